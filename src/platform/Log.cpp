@@ -1,0 +1,197 @@
+#include "platform/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <syslog.h>
+
+namespace vantile {
+
+const char* toString(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+namespace {
+
+struct Sinks {
+    std::mutex mutex;
+    std::map<int, Log::Sink> sinks;
+    int nextToken = 1;
+};
+
+Sinks& sinks()
+{
+    static Sinks* instance = new Sinks; // outlives every static logger
+    return *instance;
+}
+
+bool mirrorsToStderr()
+{
+    static const bool mirror = std::getenv("VANTILE_LOG_STDERR") != nullptr;
+    return mirror;
+}
+
+void openSyslogOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { openlog("com.vantile", LOG_PID | LOG_NDELAY, LOG_USER); });
+}
+
+int syslogPriority(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug: return LOG_DEBUG;
+    case LogLevel::Info: return LOG_INFO;
+    case LogLevel::Error: return LOG_ERR;
+    }
+    return LOG_INFO;
+}
+
+} // namespace
+
+namespace Log {
+
+int addSink(Sink sink)
+{
+    auto& s = sinks();
+    std::lock_guard lock(s.mutex);
+    const int token = s.nextToken++;
+    s.sinks.emplace(token, std::move(sink));
+    return token;
+}
+
+void removeSink(int token)
+{
+    auto& s = sinks();
+    std::lock_guard lock(s.mutex);
+    s.sinks.erase(token);
+}
+
+void write(const LogRecord& record)
+{
+    openSyslogOnce();
+    // "%s" keeps the message from being read as a format.
+    syslog(syslogPriority(record.level), "[%s] %s", record.category.c_str(), record.message.c_str());
+    if (mirrorsToStderr())
+        std::fprintf(stderr, "%s [%s] %s: %s\n", record.subsystem.c_str(), record.category.c_str(),
+                     toString(record.level), record.message.c_str());
+    auto& s = sinks();
+    std::lock_guard lock(s.mutex);
+    for (auto& [token, sink] : s.sinks)
+        sink(record);
+}
+
+} // namespace Log
+
+Logger::Logger(std::string subsystem, std::string category)
+    : m_subsystem(std::move(subsystem))
+    , m_category(std::move(category))
+{
+}
+
+void Logger::debug(std::string_view message) const { write(LogLevel::Debug, message); }
+void Logger::info(std::string_view message) const { write(LogLevel::Info, message); }
+void Logger::error(std::string_view message) const { write(LogLevel::Error, message); }
+
+void Logger::write(LogLevel level, std::string_view message) const
+{
+    Log::write(LogRecord{level, m_subsystem, m_category, std::string(message)});
+}
+
+namespace {
+std::atomic<std::uint64_t> gNextSignpostID{1};
+}
+
+SignpostInterval::SignpostInterval(const Logger& log, std::string name)
+    : m_log(&log)
+    , m_name(std::move(name))
+    , m_id(gNextSignpostID.fetch_add(1, std::memory_order_relaxed))
+    , m_start(std::chrono::steady_clock::now())
+{
+}
+
+SignpostInterval::SignpostInterval(SignpostInterval&& other) noexcept
+    : m_log(other.m_log)
+    , m_name(std::move(other.m_name))
+    , m_id(other.m_id)
+    , m_start(other.m_start)
+{
+    other.m_log = nullptr;
+}
+
+SignpostInterval::~SignpostInterval()
+{
+    end();
+}
+
+void SignpostInterval::end()
+{
+    if (!m_log)
+        return;
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start);
+    char text[64];
+    std::snprintf(text, sizeof text, ": %.3f ms (signpost %llu)", elapsed.count(),
+                  static_cast<unsigned long long>(m_id));
+    m_log->debug(m_name + text);
+    m_log = nullptr;
+}
+
+struct LogCapture::Store {
+    mutable std::mutex mutex;
+    std::vector<LogRecord> records;
+};
+
+LogCapture::LogCapture()
+    : m_store(new Store)
+{
+    Store* store = m_store;
+    m_token = Log::addSink([store](const LogRecord& record) {
+        std::lock_guard lock(store->mutex);
+        store->records.push_back(record);
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    Log::removeSink(m_token);
+    delete m_store;
+}
+
+std::vector<LogRecord> LogCapture::records() const
+{
+    std::lock_guard lock(m_store->mutex);
+    return m_store->records;
+}
+
+std::vector<LogRecord> LogCapture::records(std::string_view category) const
+{
+    std::vector<LogRecord> result;
+    for (auto& record : records())
+        if (record.category == category)
+            result.push_back(record);
+    return result;
+}
+
+std::vector<std::string> LogCapture::messages(std::string_view category) const
+{
+    std::vector<std::string> result;
+    for (auto& record : records(category))
+        result.push_back(record.message);
+    return result;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard lock(m_store->mutex);
+    m_store->records.clear();
+}
+
+} // namespace vantile

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vantile and its tests, and runs every test.
+#   ./test.sh             the normal build (build/)
+#   ./test.sh --sanitize  a separate AddressSanitizer + UBSan build (build-sanitize/)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build=build
+config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize)
+      build=build-sanitize
+      config=(-DCMAKE_BUILD_TYPE=Debug -DVANTILE_SANITIZE=ON -DVANTILE_BUILD_BENCH=OFF)
+      # Qt keeps a few process-lifetime allocations; leaks are checked in the
+      # layers below Qt by their own tests.
+      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+      export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+      ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
+./scripts/setup-deps.sh
+cmake -S . -B "$build" -G Ninja "${config[@]}" >/dev/null
+cmake --build "$build" --parallel
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
