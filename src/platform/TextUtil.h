@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantile {
+
+// The text without its trailing line breaks: while the last character is a
+// lone LF or a lone CR it is removed. A final CR LF is one character, neither
+// lone LF nor lone CR, so it stays.
+std::string trimmingTrailingNewlines(std::string_view text);
+
+} // namespace vantile

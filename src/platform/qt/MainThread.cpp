@@ -1,0 +1,93 @@
+#include "platform/qt/MainThread.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <deque>
+#include <mutex>
+
+namespace vantile {
+
+namespace {
+
+class MainQueue : public QObject {
+    Q_OBJECT
+public:
+    void post(std::function<void()> block)
+    {
+        bool needsWake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_blocks.push_back(std::move(block));
+            if (!m_wakeScheduled)
+                needsWake = m_wakeScheduled = true;
+        }
+        if (needsWake)
+            QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    }
+
+private slots:
+    void drain()
+    {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(m_mutex);
+            batch.swap(m_blocks);
+            m_wakeScheduled = false;
+        }
+        // Blocks queued while these run schedule a new drain and so keep
+        // their place after this batch.
+        for (auto& block : batch)
+            block();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_blocks;
+    bool m_wakeScheduled = false;
+};
+
+MainQueue* mainQueue()
+{
+    static std::mutex creation;
+    static MainQueue* queue = nullptr;
+    std::lock_guard lock(creation);
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (!queue) {
+        queue = new MainQueue;
+        // Made on whichever thread asked first; it must live on the main one.
+        queue->moveToThread(app->thread());
+        // Forgotten (not deleted: another thread may still hold it) when the
+        // application goes, so late blocks are dropped instead of queued to a dead loop.
+        QObject::connect(app, &QObject::destroyed, [] {
+            std::lock_guard relock(creation);
+            queue = nullptr;
+        });
+    }
+    return queue;
+}
+
+} // namespace
+
+namespace MainThread {
+
+void async(std::function<void()> block)
+{
+    if (auto* queue = mainQueue())
+        queue->post(std::move(block));
+}
+
+bool isMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace MainThread
+
+} // namespace vantile
+
+#include "MainThread.moc"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/AccessibilityEnvironment.h"
+
+namespace vantile::SystemAppearance {
+
+// True for a light system appearance: the lightness of the application
+// palette's window colour, unless VANTILE_APPEARANCE=light|dark says otherwise.
+bool isLight();
+
+// The system's accessibility settings as far as Qt reports them (Qt 6.4
+// reports none, so the standard values), overridden by VANTILE_REDUCE_MOTION,
+// VANTILE_REDUCE_TRANSPARENCY, VANTILE_BOLD_TEXT and VANTILE_HIGH_CONTRAST
+// ("1", "true", "yes" or "on" turn a setting on; "0", "false", "no", "off" off).
+AccessibilityEnvironment::Snapshot accessibility();
+
+} // namespace vantile::SystemAppearance

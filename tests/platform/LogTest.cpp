@@ -1,0 +1,58 @@
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vantile;
+
+TEST(LogTest, CaptureSeesLevelCategoryAndExactText)
+{
+    LogCapture capture;
+    Logger log("com.vantile", "Breadcrumbs");
+    log.info("BREADCRUMB: 100% %s %n done"); // format characters stay literal
+    log.error("failed");
+    const auto records = capture.records("Breadcrumbs");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].level, LogLevel::Info);
+    EXPECT_EQ(records[0].subsystem, "com.vantile");
+    EXPECT_EQ(records[0].message, "BREADCRUMB: 100% %s %n done");
+    EXPECT_EQ(records[1].level, LogLevel::Error);
+    EXPECT_TRUE(capture.records("Other").empty());
+}
+
+TEST(LogTest, CaptureStopsWhenDestroyedAndSurvivesManyThreads)
+{
+    Logger log("com.vantile", "Threads");
+    auto capture = std::make_unique<LogCapture>();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < 250; ++i)
+                log.debug("x");
+        });
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(capture->records("Threads").size(), 1000u);
+    capture.reset();
+    log.info("after"); // no sink left to crash into
+}
+
+TEST(LogTest, SignpostIntervalEndsOnceWithItsNameAndElapsedTime)
+{
+    LogCapture capture;
+    Logger perf("com.vantile", "Performance");
+    {
+        SignpostInterval interval(perf, "flush");
+        interval.end();
+    } // the destructor does not end it a second time
+    {
+        SignpostInterval interval(perf, "reparse");
+        SignpostInterval moved(std::move(interval));
+    }
+    const auto messages = capture.messages("Performance");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("flush: ", 0), 0u);
+    EXPECT_NE(messages[0].find(" ms"), std::string::npos);
+    EXPECT_EQ(messages[1].rfind("reparse: ", 0), 0u);
+}

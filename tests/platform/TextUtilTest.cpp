@@ -1,0 +1,26 @@
+#include "platform/TextUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantile;
+
+TEST(TextUtilTest, TrimmingTrailingNewlines)
+{
+    const struct {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"ls -la", "ls -la"},
+        {"ls\n", "ls"},
+        {"ls\n\n\r", "ls"},
+        {"\n\n", ""},
+        {"ls\r\n", "ls\r\n"},     // CR LF is one character
+        {"ls\r\n\n", "ls\r\n"},   // the lone LF goes, the pair stays
+        {"ls\n\r", "ls"},         // LF then CR are two lone characters
+        {"a\nb\n", "a\nb"},       // only the end is trimmed
+        {"é\n", "é"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trimmingTrailingNewlines(c.input), c.expected) << '"' << c.input << '"';
+}
