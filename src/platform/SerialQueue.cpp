@@ -2,11 +2,17 @@
 
 #include "platform/Log.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace vantile {
 
@@ -14,30 +20,93 @@ namespace {
 thread_local SerialQueue* tCurrentQueue = nullptr;
 }
 
+// What a read source shares with its queue's thread.
+struct ReadSource::Shared {
+    int fd = -1;
+    SerialQueue::Block eventHandler;
+    SerialQueue::Block cancelHandler;
+    bool resumed = false;   // guarded by the queue's mutex
+    bool cancelled = false; // guarded by the queue's mutex
+    std::weak_ptr<SerialQueue::State> queue;
+};
+
 struct SerialQueue::State {
     std::string label;
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<Block> blocks;
+    std::vector<std::shared_ptr<ReadSource::Shared>> sources;
     bool stopping = false;
+    int wakeFd = -1;
     std::thread thread;
+
+    ~State()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    void wake()
+    {
+        const std::uint64_t one = 1;
+        while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    void drainWake()
+    {
+        std::uint64_t value;
+        while (::read(wakeFd, &value, sizeof value) < 0 && errno == EINTR) {
+        }
+    }
 
     static void run(std::shared_ptr<State> state, SerialQueue* owner)
     {
         const std::string name = state->label.substr(0, 15);
         pthread_setname_np(pthread_self(), name.c_str());
         tCurrentQueue = owner;
-        std::unique_lock lock(state->mutex);
+        std::vector<pollfd> fds;
+        std::vector<std::shared_ptr<ReadSource::Shared>> watched;
         for (;;) {
-            state->wake.wait(lock, [&] { return state->stopping || !state->blocks.empty(); });
-            if (state->blocks.empty())
-                break; // stopping and drained
-            Block block = std::move(state->blocks.front());
-            state->blocks.pop_front();
-            lock.unlock();
-            block();
-            block = nullptr; // release captures before taking the lock again
-            lock.lock();
+            Block block;
+            {
+                std::unique_lock lock(state->mutex);
+                if (!state->blocks.empty()) {
+                    block = std::move(state->blocks.front());
+                    state->blocks.pop_front();
+                } else if (state->stopping) {
+                    break;
+                } else {
+                    fds.assign(1, pollfd{state->wakeFd, POLLIN, 0});
+                    watched.clear();
+                    for (auto& source : state->sources)
+                        if (source->resumed && !source->cancelled) {
+                            fds.push_back(pollfd{source->fd, POLLIN, 0});
+                            watched.push_back(source);
+                        }
+                }
+            }
+            if (block) {
+                block();
+                continue;
+            }
+            const int ready = ::poll(fds.data(), fds.size(), -1);
+            if (ready < 0)
+                continue; // EINTR: look again
+            if (fds[0].revents)
+                state->drainWake();
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                bool live;
+                {
+                    std::lock_guard lock(state->mutex);
+                    live = !watched[i - 1]->cancelled;
+                }
+                // A handler earlier in this round may have cancelled the source.
+                if (live)
+                    watched[i - 1]->eventHandler();
+            }
+            watched.clear();
         }
         tCurrentQueue = nullptr;
     }
@@ -47,6 +116,7 @@ SerialQueue::SerialQueue(std::string label)
     : m_state(std::make_shared<State>())
 {
     m_state->label = std::move(label);
+    m_state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_state->thread = std::thread(&State::run, m_state, this);
 }
 
@@ -55,8 +125,10 @@ SerialQueue::~SerialQueue()
     {
         std::lock_guard lock(m_state->mutex);
         m_state->stopping = true;
+        for (auto& source : m_state->sources)
+            source->resumed = false;
     }
-    m_state->wake.notify_one();
+    m_state->wake();
     if (m_state->thread.get_id() == std::this_thread::get_id()) {
         // Destroyed by one of our own blocks: the thread holds the state and
         // drains what is left without touching this object again.
@@ -78,7 +150,7 @@ void SerialQueue::async(Block block)
         std::lock_guard lock(m_state->mutex);
         m_state->blocks.push_back(std::move(block));
     }
-    m_state->wake.notify_one();
+    m_state->wake();
 }
 
 bool SerialQueue::sync(const Block& block)
@@ -102,6 +174,20 @@ bool SerialQueue::sync(const Block& block)
     return true;
 }
 
+std::shared_ptr<ReadSource> SerialQueue::makeReadSource(int fd, Block eventHandler, Block cancelHandler)
+{
+    auto shared = std::make_shared<ReadSource::Shared>();
+    shared->fd = fd;
+    shared->eventHandler = std::move(eventHandler);
+    shared->cancelHandler = std::move(cancelHandler);
+    shared->queue = m_state;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->sources.push_back(shared);
+    }
+    return std::shared_ptr<ReadSource>(new ReadSource(std::move(shared), fd));
+}
+
 bool SerialQueue::isCurrent() const
 {
     return m_state->thread.get_id() == std::this_thread::get_id();
@@ -110,6 +196,68 @@ bool SerialQueue::isCurrent() const
 SerialQueue* SerialQueue::current()
 {
     return tCurrentQueue;
+}
+
+ReadSource::ReadSource(std::shared_ptr<Shared> shared, int fd)
+    : m_shared(std::move(shared))
+    , m_fd(fd)
+{
+}
+
+ReadSource::~ReadSource() = default;
+
+void ReadSource::resume()
+{
+    auto queue = m_shared->queue.lock();
+    if (!queue)
+        return;
+    {
+        std::lock_guard lock(queue->mutex);
+        if (m_shared->cancelled)
+            return;
+        m_shared->resumed = true;
+    }
+    queue->wake();
+}
+
+void ReadSource::cancel()
+{
+    auto queue = m_shared->queue.lock();
+    if (!queue) {
+        // The queue is gone: nothing can race with us, run the handler here.
+        if (!m_shared->cancelled) {
+            m_shared->cancelled = true;
+            if (auto handler = std::move(m_shared->cancelHandler))
+                handler();
+        }
+        return;
+    }
+    {
+        std::lock_guard lock(queue->mutex);
+        if (m_shared->cancelled)
+            return;
+        m_shared->cancelled = true;
+        m_shared->resumed = false;
+        std::erase(queue->sources, m_shared);
+        // Queued, so it runs after the event handler that may be under way.
+        auto shared = m_shared;
+        queue->blocks.push_back([shared] {
+            auto handler = std::move(shared->cancelHandler);
+            shared->eventHandler = nullptr; // drop its captures now
+            if (handler)
+                handler();
+        });
+    }
+    queue->wake();
+}
+
+bool ReadSource::isCancelled() const
+{
+    auto queue = m_shared->queue.lock();
+    if (!queue)
+        return true;
+    std::lock_guard lock(queue->mutex);
+    return m_shared->cancelled;
 }
 
 } // namespace vantile

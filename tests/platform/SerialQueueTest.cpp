@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 #include <future>
 #include <pthread.h>
 #include <thread>
@@ -98,4 +101,95 @@ TEST(SerialQueueTest, DestroyedFromItsOwnBlockFinishesTheRestWithoutDeadlock)
     raw->async([&] { lastRan.set_value(); });
     open.set_value();
     EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+namespace {
+struct Pipe {
+    int fds[2];
+    Pipe() { EXPECT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0); }
+    ~Pipe()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+} // namespace
+
+TEST(SerialQueueTest, ReadSourceDeliversOnTheQueueUntilCancelledThenRunsCancelOnce)
+{
+    Pipe pipe;
+    SerialQueue queue("com.vantile.test.source");
+    std::mutex mutex;
+    std::string received;
+    std::atomic<int> cancels{0};
+    std::atomic<bool> offQueue{false};
+    std::promise<void> cancelled;
+    auto source = queue.makeReadSource(
+        pipe.fds[0],
+        [&] {
+            offQueue = offQueue || !queue.isCurrent();
+            char buffer[4]; // small on purpose: the source must fire again while data remains
+            const ssize_t n = ::read(pipe.fds[0], buffer, sizeof buffer);
+            if (n > 0) {
+                std::lock_guard lock(mutex);
+                received.append(buffer, size_t(n));
+            }
+        },
+        [&] {
+            ++cancels;
+            cancelled.set_value();
+        });
+    ASSERT_EQ(::write(pipe.fds[1], "early", 5), 5); // waits for resume
+    source->resume();
+    ASSERT_EQ(::write(pipe.fds[1], " and more text", 14), 14);
+    for (int i = 0; i < 500; ++i) {
+        std::lock_guard lock(mutex);
+        if (received.size() == 19)
+            break;
+        mutex.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        mutex.lock();
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(received, "early and more text");
+    }
+    source->cancel();
+    source->cancel();
+    ASSERT_EQ(cancelled.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(::write(pipe.fds[1], "late", 4), 4);
+    queue.sync([] {}); // a turn of the queue: a live source would have read "late"
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(received, "early and more text");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(offQueue);
+    EXPECT_TRUE(source->isCancelled());
+}
+
+TEST(SerialQueueTest, BlocksStillRunWhileASourceWaitsAndCancelFromTheHandlerIsClean)
+{
+    Pipe pipe;
+    SerialQueue queue("com.vantile.test.mixed");
+    std::atomic<int> events{0};
+    std::atomic<int> cancels{0};
+    std::shared_ptr<ReadSource> source;
+    source = queue.makeReadSource(
+        pipe.fds[0],
+        [&] {
+            ++events;
+            source->cancel(); // as a handler does at end of file
+        },
+        [&] { ++cancels; });
+    source->resume();
+    bool ran = false;
+    EXPECT_TRUE(queue.sync([&] { ran = true; })); // not starved by the idle source
+    EXPECT_TRUE(ran);
+    ::close(pipe.fds[1]); // hang-up wakes the source
+    pipe.fds[1] = -1;
+    for (int i = 0; i < 500 && cancels == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    queue.sync([] {});
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(cancels, 1);
 }
