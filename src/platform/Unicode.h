@@ -20,6 +20,8 @@ enum class GeneralCategory : std::uint8_t {
 };
 
 GeneralCategory generalCategory(char32_t scalar);
+// The two-letter short name ("Lu", "Mn", ...).
+std::string_view toString(GeneralCategory category);
 // Mn, Mc or Me.
 bool isMark(char32_t scalar);
 bool isEmojiPresentation(char32_t scalar);
@@ -43,30 +45,59 @@ std::u32string toUtf32(std::string_view text);
 std::string toUtf8(std::u32string_view text);
 
 // Byte offset of the end of the grapheme cluster that starts at `pos`.
-// CR LF is one cluster. Returns text.size() at or past the end.
+// CR LF is one cluster. Returns text.size() at or past the end. Walking a whole
+// text this way rescans non-ASCII runs; use GraphemeIterator for that.
 std::size_t nextGraphemeBoundary(std::string_view text, std::size_t pos);
 
 // Walks the clusters of a text in order, handing each one's byte range to the
-// visitor as a string_view into `text`. One pass; no allocation for ASCII text.
+// visitor as a string_view into `text`. One pass; no allocation, and no ICU,
+// for ASCII text. A byte that is not valid UTF-8 is a cluster of its own.
+// Several iterators may be interleaved on one thread.
 class GraphemeIterator {
 public:
-    explicit GraphemeIterator(std::string_view text);
-    ~GraphemeIterator();
+    explicit GraphemeIterator(std::string_view text) : m_text(text) {}
+    ~GraphemeIterator() = default;
     GraphemeIterator(const GraphemeIterator&) = delete;
     GraphemeIterator& operator=(const GraphemeIterator&) = delete;
 
     // The next cluster, or false at the end.
-    bool next(std::string_view& cluster);
+    bool next(std::string_view& cluster)
+    {
+        // Two ASCII bytes in a row always have a boundary between them, except
+        // CR LF; only the rest needs ICU.
+        if (m_pos >= m_segmentEnd && m_pos + 1 < m_text.size()) {
+            const auto c = static_cast<unsigned char>(m_text[m_pos]);
+            const auto d = static_cast<unsigned char>(m_text[m_pos + 1]);
+            if ((c | d) < 0x80) {
+                // A branch, not a select: the common step then never waits
+                // for the bytes to load.
+                if (c == '\r' && d == '\n') [[unlikely]] {
+                    cluster = std::string_view(m_text.data() + m_pos, 2);
+                    m_pos += 2;
+                } else {
+                    cluster = std::string_view(m_text.data() + m_pos, 1);
+                    m_pos += 1;
+                }
+                return true;
+            }
+        }
+        return nextSlow(cluster);
+    }
     std::size_t position() const { return m_pos; }
 
 private:
+    bool nextSlow(std::string_view& cluster);
     bool nextFromSegment(std::string_view& cluster);
+    void emit(std::string_view& cluster, std::size_t length);
 
     std::string_view m_text;
     std::size_t m_pos = 0;
-    // Boundaries of the current non-ASCII segment, computed by ICU.
+    // The run handed to ICU: both ends are certain boundaries.
+    std::size_t m_segmentStart = 0;
     std::size_t m_segmentEnd = 0;
-    void* m_breaker = nullptr;
+    // Which use of this thread's shared break iterator is ours; when another
+    // iterator took it over in between, the segment is handed to it again.
+    std::uint64_t m_ticket = 0;
 };
 
 template <typename Visitor>

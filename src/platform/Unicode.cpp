@@ -1,0 +1,477 @@
+#include "platform/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <climits>
+#include <memory>
+
+namespace vantile::Unicode {
+
+namespace {
+
+using GC = GeneralCategory;
+
+GC fromIcu(std::int8_t type)
+{
+    switch (static_cast<UCharCategory>(type)) {
+    case U_UPPERCASE_LETTER: return GC::Lu;
+    case U_LOWERCASE_LETTER: return GC::Ll;
+    case U_TITLECASE_LETTER: return GC::Lt;
+    case U_MODIFIER_LETTER: return GC::Lm;
+    case U_OTHER_LETTER: return GC::Lo;
+    case U_NON_SPACING_MARK: return GC::Mn;
+    case U_COMBINING_SPACING_MARK: return GC::Mc;
+    case U_ENCLOSING_MARK: return GC::Me;
+    case U_DECIMAL_DIGIT_NUMBER: return GC::Nd;
+    case U_LETTER_NUMBER: return GC::Nl;
+    case U_OTHER_NUMBER: return GC::No;
+    case U_CONNECTOR_PUNCTUATION: return GC::Pc;
+    case U_DASH_PUNCTUATION: return GC::Pd;
+    case U_START_PUNCTUATION: return GC::Ps;
+    case U_END_PUNCTUATION: return GC::Pe;
+    case U_INITIAL_PUNCTUATION: return GC::Pi;
+    case U_FINAL_PUNCTUATION: return GC::Pf;
+    case U_OTHER_PUNCTUATION: return GC::Po;
+    case U_MATH_SYMBOL: return GC::Sm;
+    case U_CURRENCY_SYMBOL: return GC::Sc;
+    case U_MODIFIER_SYMBOL: return GC::Sk;
+    case U_OTHER_SYMBOL: return GC::So;
+    case U_SPACE_SEPARATOR: return GC::Zs;
+    case U_LINE_SEPARATOR: return GC::Zl;
+    case U_PARAGRAPH_SEPARATOR: return GC::Zp;
+    case U_CONTROL_CHAR: return GC::Cc;
+    case U_FORMAT_CHAR: return GC::Cf;
+    case U_SURROGATE: return GC::Cs;
+    case U_PRIVATE_USE_CHAR: return GC::Co;
+    default: return GC::Cn;
+    }
+}
+
+// Latin-1 is most of what a terminal prints; answer it without ICU.
+constexpr std::array<GC, 256> makeLatin1Categories()
+{
+    std::array<GC, 256> t{};
+    auto fill = [&t](unsigned from, unsigned to, GC gc) {
+        for (unsigned c = from; c <= to; ++c)
+            t[c] = gc;
+    };
+    fill(0x00, 0x1F, GC::Cc);
+    fill(0x20, 0x20, GC::Zs);
+    fill(0x21, 0x23, GC::Po);
+    fill(0x24, 0x24, GC::Sc);
+    fill(0x25, 0x27, GC::Po);
+    fill(0x28, 0x28, GC::Ps);
+    fill(0x29, 0x29, GC::Pe);
+    fill(0x2A, 0x2A, GC::Po);
+    fill(0x2B, 0x2B, GC::Sm);
+    fill(0x2C, 0x2C, GC::Po);
+    fill(0x2D, 0x2D, GC::Pd);
+    fill(0x2E, 0x2F, GC::Po);
+    fill(0x30, 0x39, GC::Nd);
+    fill(0x3A, 0x3B, GC::Po);
+    fill(0x3C, 0x3E, GC::Sm);
+    fill(0x3F, 0x40, GC::Po);
+    fill(0x41, 0x5A, GC::Lu);
+    fill(0x5B, 0x5B, GC::Ps);
+    fill(0x5C, 0x5C, GC::Po);
+    fill(0x5D, 0x5D, GC::Pe);
+    fill(0x5E, 0x5E, GC::Sk);
+    fill(0x5F, 0x5F, GC::Pc);
+    fill(0x60, 0x60, GC::Sk);
+    fill(0x61, 0x7A, GC::Ll);
+    fill(0x7B, 0x7B, GC::Ps);
+    fill(0x7C, 0x7C, GC::Sm);
+    fill(0x7D, 0x7D, GC::Pe);
+    fill(0x7E, 0x7E, GC::Sm);
+    fill(0x7F, 0x9F, GC::Cc);
+    fill(0xA0, 0xA0, GC::Zs);
+    fill(0xA1, 0xA1, GC::Po);
+    fill(0xA2, 0xA5, GC::Sc);
+    fill(0xA6, 0xA6, GC::So);
+    fill(0xA7, 0xA7, GC::Po);
+    fill(0xA8, 0xA8, GC::Sk);
+    fill(0xA9, 0xA9, GC::So);
+    fill(0xAA, 0xAA, GC::Lo);
+    fill(0xAB, 0xAB, GC::Pi);
+    fill(0xAC, 0xAC, GC::Sm);
+    fill(0xAD, 0xAD, GC::Cf);
+    fill(0xAE, 0xAE, GC::So);
+    fill(0xAF, 0xAF, GC::Sk);
+    fill(0xB0, 0xB0, GC::So);
+    fill(0xB1, 0xB1, GC::Sm);
+    fill(0xB2, 0xB3, GC::No);
+    fill(0xB4, 0xB4, GC::Sk);
+    fill(0xB5, 0xB5, GC::Ll);
+    fill(0xB6, 0xB7, GC::Po);
+    fill(0xB8, 0xB8, GC::Sk);
+    fill(0xB9, 0xB9, GC::No);
+    fill(0xBA, 0xBA, GC::Lo);
+    fill(0xBB, 0xBB, GC::Pf);
+    fill(0xBC, 0xBE, GC::No);
+    fill(0xBF, 0xBF, GC::Po);
+    fill(0xC0, 0xD6, GC::Lu);
+    fill(0xD7, 0xD7, GC::Sm);
+    fill(0xD8, 0xDE, GC::Lu);
+    fill(0xDF, 0xF6, GC::Ll);
+    fill(0xF7, 0xF7, GC::Sm);
+    fill(0xF8, 0xFF, GC::Ll);
+    return t;
+}
+
+constexpr auto kLatin1Categories = makeLatin1Categories();
+
+struct Range {
+    char32_t from;
+    char32_t to;
+};
+
+// The grids' own wide table, sorted, inclusive.
+constexpr std::array<Range, 20> kWideRanges{{
+    {0x1100, 0x115F},
+    {0x2329, 0x232A},
+    {0x2E80, 0x303E},
+    {0x3041, 0x4DBF},
+    {0x4E00, 0xA4CF},
+    {0xA960, 0xA97F},
+    {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},
+    {0xFE10, 0xFE19},
+    {0xFE30, 0xFE6F},
+    {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},
+    {0x16FE0, 0x16FE4},
+    {0x17000, 0x18CFF},
+    {0x1B000, 0x1B2FF},
+    {0x1F200, 0x1F2FF},
+    {0x1F300, 0x1F64F},
+    {0x1F900, 0x1F9FF},
+    {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+}};
+
+// Nothing below this is a mark, a format character, an emoji or wide.
+constexpr char32_t kFirstNonTrivial = 0x300;
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Length of the well-formed sequence at `pos`, or 0 when it is not one.
+std::size_t validLength(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80)
+        return 1;
+    const std::size_t avail = text.size() - pos;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return avail >= 2 && isContinuation(at(1)) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (avail < 3)
+            return 0;
+        const unsigned char b1 = at(1);
+        // E0 needs A0.. (no overlongs), ED stops at 9F (no surrogates).
+        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+        return b1 >= lo && b1 <= hi && isContinuation(at(2)) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (avail < 4)
+            return 0;
+        const unsigned char b1 = at(1);
+        // F0 needs 90.. (no overlongs), F4 stops at 8F (nothing past U+10FFFF).
+        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        return b1 >= lo && b1 <= hi && isContinuation(at(2)) && isContinuation(at(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+// One character break iterator per thread, made once and re-pointed at each
+// segment: creating one costs far more than a whole segment.
+struct ThreadBreaker {
+    std::unique_ptr<icu::BreakIterator> breaker;
+    UText text = UTEXT_INITIALIZER;
+    std::uint64_t ticket = 0;
+
+    ThreadBreaker()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        breaker.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            breaker.reset();
+    }
+    ~ThreadBreaker()
+    {
+        breaker.reset();
+        utext_close(&text);
+    }
+    ThreadBreaker(const ThreadBreaker&) = delete;
+    ThreadBreaker& operator=(const ThreadBreaker&) = delete;
+};
+
+ThreadBreaker& threadBreaker()
+{
+    thread_local ThreadBreaker instance;
+    return instance;
+}
+
+// Tickets are unique across threads, so a ticket can only match the breaker of
+// the thread that issued it.
+std::atomic<std::uint64_t> g_nextTicket{1};
+
+// ICU's break positions are 32-bit; no real terminal run comes near this.
+constexpr std::size_t kMaxSegment = INT32_MAX / 2;
+
+// End of the run ICU must see, starting at a known boundary `start`: just past
+// the first ASCII byte that is followed by another ASCII byte (other than CR LF)
+// or by the end, since nothing joins across such a pair. An invalid byte also
+// ends the run; it is a cluster of its own.
+std::size_t findSegmentEnd(std::string_view text, std::size_t start)
+{
+    const std::size_t n = text.size();
+    const std::size_t limit = start + std::min(n - start, kMaxSegment);
+    std::size_t i = start;
+    while (i < limit) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (i + 1 == n)
+                return n;
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if (d < 0x80 && !(c == '\r' && d == '\n'))
+                return i + 1;
+            ++i;
+            continue;
+        }
+        const std::size_t length = validLength(text, i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return i;
+}
+
+} // namespace
+
+GeneralCategory generalCategory(char32_t scalar)
+{
+    if (scalar < 0x100)
+        return kLatin1Categories[scalar];
+    return fromIcu(u_charType(static_cast<UChar32>(scalar)));
+}
+
+std::string_view toString(GeneralCategory category)
+{
+    static constexpr std::array<std::string_view, 30> names{
+        "Lu", "Ll", "Lt", "Lm", "Lo",
+        "Mn", "Mc", "Me",
+        "Nd", "Nl", "No",
+        "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po",
+        "Sm", "Sc", "Sk", "So",
+        "Zs", "Zl", "Zp",
+        "Cc", "Cf", "Cs", "Co", "Cn",
+    };
+    const auto index = static_cast<std::size_t>(category);
+    return index < names.size() ? names[index] : "Cn";
+}
+
+bool isMark(char32_t scalar)
+{
+    if (scalar < kFirstNonTrivial)
+        return false;
+    const GC gc = generalCategory(scalar);
+    return gc == GC::Mn || gc == GC::Mc || gc == GC::Me;
+}
+
+bool isEmojiPresentation(char32_t scalar)
+{
+    if (scalar < kFirstNonTrivial)
+        return false;
+    return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_EMOJI_PRESENTATION);
+}
+
+bool isEastAsianWide(char32_t scalar)
+{
+    if (scalar < kWideRanges.front().from)
+        return false;
+    const auto it = std::upper_bound(kWideRanges.begin(), kWideRanges.end(), scalar,
+                                     [](char32_t c, const Range& r) { return c < r.from; });
+    return it != kWideRanges.begin() && scalar <= std::prev(it)->to;
+}
+
+int displayWidth(char32_t scalar)
+{
+    if (scalar < kFirstNonTrivial)
+        return 1;
+    const GC gc = generalCategory(scalar);
+    if (gc == GC::Mn || gc == GC::Me || gc == GC::Cf)
+        return 0;
+    if (scalar >= 0x1160 && scalar <= 0x11FF)
+        return 0;
+    if (scalar >= 0x1F3FB && scalar <= 0x1F3FF)
+        return 0;
+    if (isEmojiPresentation(scalar))
+        return 2;
+    if (isEastAsianWide(scalar))
+        return 2;
+    return 1;
+}
+
+DecodedScalar decodeUtf8(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80)
+        return {b0, 1};
+    const std::size_t length = validLength(text, pos);
+    auto tail = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[pos + i]) & 0x3F); };
+    switch (length) {
+    case 2: return {(char32_t(b0 & 0x1F) << 6) | tail(1), 2};
+    case 3: return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
+    case 4: return {(char32_t(b0 & 0x07) << 18) | (tail(1) << 12) | (tail(2) << 6) | tail(3), 4};
+    default: return {kReplacementCharacter, 1};
+    }
+}
+
+void appendUtf8(std::string& out, char32_t scalar)
+{
+    if ((scalar >= 0xD800 && scalar <= 0xDFFF) || scalar > 0x10FFFF)
+        scalar = kReplacementCharacter;
+    if (scalar < 0x80) {
+        out.push_back(static_cast<char>(scalar));
+    } else if (scalar < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else if (scalar < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    }
+}
+
+std::u32string toUtf32(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const DecodedScalar d = decodeUtf8(text, pos);
+        out.push_back(d.scalar);
+        pos += d.length;
+    }
+    return out;
+}
+
+std::string toUtf8(std::u32string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        appendUtf8(out, c);
+    return out;
+}
+
+void GraphemeIterator::emit(std::string_view& cluster, std::size_t length)
+{
+    cluster = m_text.substr(m_pos, length);
+    m_pos += length;
+}
+
+bool GraphemeIterator::nextSlow(std::string_view& cluster)
+{
+    if (m_pos < m_segmentEnd)
+        return nextFromSegment(cluster);
+    const std::size_t n = m_text.size();
+    if (m_pos >= n)
+        return false;
+    // The last byte, when ASCII, is a cluster of its own (the inline path
+    // needs a byte after it).
+    if (m_pos + 1 == n && static_cast<unsigned char>(m_text[m_pos]) < 0x80) {
+        emit(cluster, 1);
+        return true;
+    }
+    if (validLength(m_text, m_pos) == 0) {
+        emit(cluster, 1);
+        return true;
+    }
+    m_segmentStart = m_pos;
+    m_segmentEnd = findSegmentEnd(m_text, m_pos);
+    m_ticket = 0;
+    // An ASCII character cut off by an invalid byte needs no ICU.
+    if (m_segmentEnd - m_segmentStart == 1) {
+        emit(cluster, 1);
+        return true;
+    }
+    return nextFromSegment(cluster);
+}
+
+bool GraphemeIterator::nextFromSegment(std::string_view& cluster)
+{
+    const std::size_t segmentLength = m_segmentEnd - m_segmentStart;
+    const auto offset = static_cast<std::int32_t>(m_pos - m_segmentStart);
+    ThreadBreaker& tb = threadBreaker();
+    std::int32_t boundary = icu::BreakIterator::DONE;
+    if (tb.breaker && m_ticket != 0 && tb.ticket == m_ticket) {
+        boundary = tb.breaker->next();
+    } else if (tb.breaker) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUTF8(&tb.text, m_text.data() + m_segmentStart,
+                       static_cast<std::int64_t>(segmentLength), &status);
+        tb.breaker->setText(&tb.text, status);
+        if (U_SUCCESS(status)) {
+            m_ticket = tb.ticket = g_nextTicket.fetch_add(1, std::memory_order_relaxed);
+            boundary = offset == 0 ? tb.breaker->next() : tb.breaker->following(offset);
+        } else {
+            tb.ticket = 0;
+        }
+    }
+    std::size_t length;
+    if (boundary != icu::BreakIterator::DONE && boundary > offset
+        && static_cast<std::size_t>(boundary) <= segmentLength) {
+        length = static_cast<std::size_t>(boundary - offset);
+    } else {
+        // Without ICU data, fall back to one scalar per cluster.
+        length = std::max<std::size_t>(1, validLength(m_text, m_pos));
+        m_ticket = 0;
+    }
+    emit(cluster, length);
+    return true;
+}
+
+std::size_t nextGraphemeBoundary(std::string_view text, std::size_t pos)
+{
+    if (pos >= text.size())
+        return text.size();
+    GraphemeIterator it(text.substr(pos));
+    std::string_view cluster;
+    it.next(cluster);
+    return pos + cluster.size();
+}
+
+std::size_t graphemeCount(std::string_view text)
+{
+    std::size_t count = 0;
+    forEachGrapheme(text, [&count](std::string_view) { ++count; });
+    return count;
+}
+
+bool isSingleGrapheme(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    GraphemeIterator it(text);
+    std::string_view cluster;
+    return it.next(cluster) && cluster.size() == text.size();
+}
+
+} // namespace vantile::Unicode

@@ -1,0 +1,271 @@
+#include "platform/qt/DefaultsStore.h"
+
+#include "platform/Log.h"
+#include "platform/qt/AppIdentity.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace vantile {
+
+namespace {
+
+const Logger& defaultsLog()
+{
+    static const Logger* logger = new Logger("com.vantile", "Defaults");
+    return *logger;
+}
+
+void logError(const QString& message)
+{
+    defaultsLog().error(message.toStdString());
+}
+
+// Never replaces an existing file: a corrupt file moved aside earlier is the
+// user's only copy of those settings.
+bool renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // The file system knows no RENAME_NOREPLACE; link() refuses an existing name too.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+} // namespace
+
+DefaultsStore::DefaultsStore(QString filePath, QObject* parent)
+    : DefaultsStore(std::move(filePath), WallClock(), parent)
+{
+}
+
+DefaultsStore::DefaultsStore(QString filePath, WallClock wallClock, QObject* parent)
+    : QObject(parent)
+    , m_path(std::move(filePath))
+    , m_wallClock(wallClock ? std::move(wallClock) : WallClock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+    load();
+}
+
+DefaultsStore& DefaultsStore::standard()
+{
+    // Never destroyed: nothing is pending at exit, since every change is written at once.
+    static DefaultsStore* store = new DefaultsStore(Paths::configDirectory() + QStringLiteral("/defaults.json"));
+    return *store;
+}
+
+void DefaultsStore::load()
+{
+    if (!QFileInfo::exists(m_path))
+        return;
+    QFile file(m_path);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        m_refusal = QStringLiteral("it could not be read (%1)").arg(file.errorString());
+        logError(QStringLiteral("Cannot read %1 (%2); starting from defaults and leaving the file untouched")
+                     .arg(m_path, file.errorString()));
+        return;
+    }
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isObject()) {
+        m_values = document.object();
+        return;
+    }
+
+    const QString reason = parseError.error != QJsonParseError::NoError
+        ? QStringLiteral("not valid JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset)
+        : QStringLiteral("valid JSON but not an object");
+    QString moveError;
+    const QString movedTo = moveAside(&moveError);
+    if (movedTo.isEmpty()) {
+        m_refusal = QStringLiteral("it is damaged and could not be moved aside");
+        logError(QStringLiteral("%1 is %2, and moving it aside failed (%3); starting from defaults and leaving the file untouched")
+                     .arg(m_path, reason, moveError));
+        return;
+    }
+    logError(QStringLiteral("%1 is %2; moved it to %3 and started from defaults").arg(m_path, reason, movedTo));
+}
+
+QString DefaultsStore::moveAside(QString* error) const
+{
+    const QString base = m_path + QStringLiteral(".corrupt-")
+        + m_wallClock().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        if (renameWithoutReplacing(m_path, candidate))
+            return candidate;
+        if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+    }
+    *error = QStringLiteral("every name for it is taken");
+    return {};
+}
+
+std::optional<bool> DefaultsStore::boolValue(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<double> DefaultsStore::doubleValue(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
+}
+
+std::optional<qint64> DefaultsStore::intValue(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    // toInteger() falls back to the default for a fraction or a number out of
+    // range; a real zero is told apart by its double value.
+    const qint64 integer = v.toInteger(0);
+    if (integer == 0 && v.toDouble() != 0.0)
+        return std::nullopt;
+    return integer;
+}
+
+std::optional<QString> DefaultsStore::stringValue(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+std::optional<QJsonArray> DefaultsStore::arrayValue(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    return v.isArray() ? std::optional(v.toArray()) : std::nullopt;
+}
+
+std::optional<QJsonObject> DefaultsStore::objectValue(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    return v.isObject() ? std::optional(v.toObject()) : std::nullopt;
+}
+
+bool DefaultsStore::setValue(const QString& key, const QJsonValue& value)
+{
+    // A QJsonObject drops an undefined entry on insert, so removal goes in as null.
+    QJsonObject change;
+    change.insert(key, value.isUndefined() ? QJsonValue(QJsonValue::Null) : value);
+    return setValues(change);
+}
+
+bool DefaultsStore::setValues(const QJsonObject& changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        // It would be written as null and read back as absent next launch.
+        if (it.value().isDouble() && !std::isfinite(it.value().toDouble())) {
+            logError(QStringLiteral("Refusing to store %1 under \"%2\": JSON has no such number")
+                         .arg(it.value().toDouble())
+                         .arg(it.key()));
+            return false;
+        }
+    }
+
+    QStringList changedKeys;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QJsonValue& value = it.value();
+        if (value.isNull() || value.isUndefined()) {
+            if (m_values.contains(it.key())) {
+                m_values.remove(it.key());
+                changedKeys << it.key();
+            }
+        } else if (m_values.value(it.key()) != value) {
+            m_values.insert(it.key(), value);
+            changedKeys << it.key();
+        }
+    }
+
+    const bool saved = changedKeys.isEmpty() && !m_dirty ? true : save();
+    for (const QString& key : std::as_const(changedKeys))
+        emit changed(key);
+    return saved;
+}
+
+bool DefaultsStore::clear()
+{
+    if (m_values.isEmpty() && !m_dirty)
+        return true;
+    const QStringList removed = m_values.keys();
+    m_values = QJsonObject();
+    const bool saved = save();
+    for (const QString& key : removed)
+        emit changed(key);
+    return saved;
+}
+
+bool DefaultsStore::save()
+{
+    m_dirty = true;
+    if (!m_refusal.isEmpty()) {
+        logError(QStringLiteral("Not writing %1: %2 at launch, and is kept as it was").arg(m_path, m_refusal));
+        return false;
+    }
+
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo::exists(folder) && !Paths::ensurePrivateDirectory(folder)) {
+        logError(QStringLiteral("Cannot write %1: creating its folder failed").arg(m_path));
+        return false;
+    }
+
+    // QSaveFile writes a temporary file beside the target and renames it over
+    // the target only once everything reached the disk.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+        return false;
+    }
+    // The temporary file takes an existing file's mode; settings are private.
+    if (::fchmod(file.handle(), 0600) != 0) {
+        logError(QStringLiteral("Cannot write %1: setting its mode failed (%2)")
+                     .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        file.cancelWriting();
+        return false;
+    }
+    // commit() of this Qt ignores a failure to flush its buffer and would put
+    // a cut-off file in place, so the data is flushed and synced here first;
+    // the destructor then discards the temporary file.
+    const QByteArray data = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    if (file.write(data) != data.size() || !file.flush()) {
+        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+        return false;
+    }
+    if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != EROFS) {
+        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (!file.commit()) {
+        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+        return false;
+    }
+    m_dirty = false;
+    ++m_writeCount;
+    return true;
+}
+
+} // namespace vantile
