@@ -2,11 +2,11 @@
 
 #include "platform/Log.h"
 #include "platform/qt/AppIdentity.h"
+#include "platform/qt/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
@@ -233,34 +233,9 @@ bool DefaultsStore::save()
         return false;
     }
 
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target only once everything reached the disk.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
-        return false;
-    }
-    // The temporary file takes an existing file's mode; settings are private.
-    if (::fchmod(file.handle(), 0600) != 0) {
-        logError(QStringLiteral("Cannot write %1: setting its mode failed (%2)")
-                     .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
-        file.cancelWriting();
-        return false;
-    }
-    // commit() of this Qt ignores a failure to flush its buffer and would put
-    // a cut-off file in place, so the data is flushed and synced here first;
-    // the destructor then discards the temporary file.
-    const QByteArray data = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (file.write(data) != data.size() || !file.flush()) {
-        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
-        return false;
-    }
-    if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != EROFS) {
-        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
-    if (!file.commit()) {
-        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+    const QString error = writeFileAtomically(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!error.isEmpty()) {
+        logError(QStringLiteral("Cannot write %1: %2").arg(m_path, error));
         return false;
     }
     m_dirty = false;
