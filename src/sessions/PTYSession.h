@@ -1,0 +1,208 @@
+#pragma once
+
+#include "emulation/StyledText.h"
+#include "sessions/PTYMasterFD.h"
+#include "sessions/ScreenSwitchRouter.h"
+#include "sessions/UTF8StreamDecoder.h"
+
+#include <QObject>
+#include <QUuid>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantile {
+
+class ReadSource;
+class SerialQueue;
+
+// The application store as a session sees it: it records the commands the
+// user runs. Held weakly; the sessions touch nothing else of it.
+class SessionAppState {
+public:
+    virtual ~SessionAppState() = default;
+    virtual void addRecentCommand(const std::string& line, const std::string& paneTitle) = 0;
+};
+
+// One shell on its own pseudo-terminal and everything a pane shows of it.
+// Lives on the main thread: every published property is written there and
+// announced by its signal only when the value changes. The shell's output is
+// read and routed on the session's own read queue; input leaves on its write
+// queue. Made only through create(), owned by shared pointers; the last owner
+// may let go on any thread, the object is always destroyed on the main thread.
+class PTYSession : public QObject, private ScreenSwitchTarget, public std::enable_shared_from_this<PTYSession> {
+    Q_OBJECT
+public:
+    struct Options {
+        std::string shellPath = "/bin/zsh";
+        int maxLines = 1000;
+        std::optional<std::string> workingDirectory;
+        std::uint16_t terminalCols = 88;
+        std::uint16_t terminalRows = 20;
+        bool autoSpawn = true;
+    };
+
+    static constexpr std::size_t kReadBufferSize = 16384;
+    static constexpr int kMaxPendingBytes = 256000;
+    static constexpr int kMaxCompletedBufferLines = 200;
+    static constexpr int kMaxAltRawBufferBytes = 512000;
+
+    static std::shared_ptr<PTYSession> create(Options options);
+    ~PTYSession() override;
+
+    // The upper-case text form of `id`, as breadcrumbs and snapshots write it.
+    static std::string uuidString(const QUuid& uuid);
+
+    const QUuid& id() const { return m_id; }
+    const std::string& shellPath() const { return m_shellPath; }
+    const std::optional<std::string>& workingDirectory() const { return m_workingDirectory; }
+
+    // Published state (main thread).
+    const std::vector<StyledText>& lines() const { return m_lines; }
+    const std::vector<std::string>& rawLines() const { return m_rawLines; }
+    const std::vector<std::int64_t>& lineIDs() const { return m_lineIDs; }
+    bool isRunning() const { return m_isRunning; }
+    const std::string& shellName() const { return m_shellName; }
+    bool hasUserInput() const { return m_hasUserInput; }
+    int maxLines() const { return m_maxLines; }
+    const std::string& defaultTextColorHex() const { return m_defaultTextColorHex; }
+    const std::string& currentFontName() const { return m_currentFontName; }
+    double currentFontSize() const { return m_currentFontSize; }
+    std::uint16_t lastAppliedRows() const { return m_lastAppliedRows; }
+    std::uint16_t lastAppliedCols() const { return m_lastAppliedCols; }
+    std::uint16_t currentTermRows() const { return m_currentTermRows; }
+    std::uint16_t currentTermCols() const { return m_currentTermCols; }
+
+    std::weak_ptr<SessionAppState> appState;
+    std::string paneTitle;
+
+    pid_t childPid() const { return m_childPid.load(); }
+
+    // Window size and ending the shell (main thread).
+    void setWindowSize(std::uint16_t rows, std::uint16_t cols);
+    bool shellIsForegroundProcess() const;
+    void terminate();
+    // Kills the shell's process groups at once; returns the pid for the caller
+    // to reap (0 when there was no shell).
+    pid_t beginForceKill();
+
+    // Sends text to the shell as UTF-8 on the write queue, in call order.
+    void writeInput(std::string_view text, bool trackTypedLine);
+    // Writes every byte unless the descriptor closes or no byte is accepted
+    // for longer than `stallTimeout`; returns the errno of a failed write.
+    static std::optional<int> writeAll(std::string_view bytes, PTYMasterFD& master,
+                                       std::chrono::milliseconds stallTimeout);
+
+    // The read path after read(): decodes a chunk and routes it, exactly as a
+    // chunk read from the pseudo-terminal. Call on the read queue (or, with no
+    // shell, from one thread at a time: the replay tool and tests do).
+    void ingestOutput(const char* bytes, std::size_t length);
+
+    // Where routed output goes until the screens are modelled; tests observe
+    // the road through it. Called on the read queue.
+    enum class Route { AltScreen, EnterAltScreen, ExitAltScreen, Inline, EndInline, Normal };
+    using OutputTap = std::function<void(Route, std::string_view)>;
+    void setOutputTap(OutputTap tap);
+
+    // Appends a line that does not come from the shell ("[Shell failed to
+    // start: …]", "[Shell disconnected]") straight to the committed lines.
+    void appendSystemLine(const std::string& raw);
+    StyledText renderLine(std::string_view raw, bool renderBackgrounds) const;
+
+    SerialQueue& readQueue() { return *m_readQueue; }
+    SerialQueue& writeQueue() { return *m_writeQueue; }
+    const std::string& readQueueLabel() const;
+    const std::string& writeQueueLabel() const;
+
+    // The shell's environment and arguments, as the spawn builds them.
+    struct SpawnPlan {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> arguments;
+        std::string directory;
+    };
+    static SpawnPlan makeSpawnPlan(const std::string& shellPath, const std::optional<std::string>& workingDirectory,
+                                   std::map<std::string, std::string> environment);
+    // "en_US.UTF-8" when that locale is installed, else "C.UTF-8".
+    static const std::string& shellLocale();
+
+signals:
+    void linesChanged();
+    void isRunningChanged();
+    void shellNameChanged();
+    void hasUserInputChanged();
+
+private:
+    explicit PTYSession(Options options);
+    void startShell();
+    void handleReadable(int fd);
+    void endOfOutput(std::optional<int> readError);
+    pid_t foregroundGroup() const;
+    void signalShellGroups(int signal);
+    void cancelReadSource();
+    std::int64_t takeLineID();
+    void appendCommittedLine(StyledText line, std::string raw);
+    void setRunning(bool running);
+    void reportWriteFailure(int error);
+
+    // ScreenSwitchTarget: the three places output can go.
+    bool usesScreenBuffer() const override;
+    bool hasInlineRegion() const override;
+    void feedAltScreen(std::string_view text) override;
+    void enterScreenBuffer() override;
+    void screenBufferExitAltScreen() override;
+    bool processInlineTUIOutput(std::string_view text) override;
+    void endInlineRegion() override;
+    void processNormalOutput(std::string_view text) override;
+
+    const QUuid m_id;
+    const std::string m_shellPath;
+    const std::optional<std::string> m_workingDirectory;
+    const std::uint16_t m_terminalCols;
+    const std::uint16_t m_terminalRows;
+
+    std::vector<StyledText> m_lines;
+    std::vector<std::string> m_rawLines;
+    std::vector<std::int64_t> m_lineIDs;
+    bool m_isRunning = false;
+    std::string m_shellName = "zsh";
+    bool m_hasUserInput = false;
+    int m_maxLines;
+    std::string m_defaultTextColorHex = "#FFFFFF";
+    std::string m_currentFontName = "SF Mono";
+    double m_currentFontSize = 12.0;
+    std::uint16_t m_lastAppliedCols = 0;
+    std::uint16_t m_lastAppliedRows = 0;
+    std::uint16_t m_currentTermRows = 24;
+    std::uint16_t m_currentTermCols = 80;
+
+    std::shared_ptr<PTYMasterFD> m_master = std::make_shared<PTYMasterFD>();
+    std::atomic<pid_t> m_childPid{0};
+    std::shared_ptr<ReadSource> m_readSource;
+
+    // Read queue state.
+    std::unique_ptr<char[]> m_readBuffer;
+    UTF8StreamDecoder m_utf8Decoder;
+    std::string m_decoded;
+    ScreenSwitchRouter m_router;
+    std::atomic<bool> m_useScreenBuffer{false};
+    OutputTap m_outputTap;
+
+    // Shared with the read queue.
+    std::mutex m_bufferLock;
+    std::int64_t m_completedLineCountStore = 0;
+
+    // Declared last-but-one and last: the read queue goes first at
+    // destruction, so its cancel handler closes the descriptor before the
+    // write queue drains (queued writes then end at once).
+    std::unique_ptr<SerialQueue> m_writeQueue;
+    std::unique_ptr<SerialQueue> m_readQueue;
+};
+
+} // namespace vantile

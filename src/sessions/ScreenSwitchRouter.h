@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantile {
+
+enum class ScreenSwitchKind { Enter, Exit };
+
+// Where the router hands the pieces of a read; the session implements it.
+// Every call happens on the session's read queue.
+class ScreenSwitchTarget {
+public:
+    virtual ~ScreenSwitchTarget() = default;
+    // Whether the alternate screen is current; asked afresh at each decision,
+    // since a switch earlier in the same read changes the answer.
+    virtual bool usesScreenBuffer() const = 0;
+    virtual bool hasInlineRegion() const = 0;
+    virtual void feedAltScreen(std::string_view text) = 0;
+    virtual void enterScreenBuffer() = 0;
+    virtual void screenBufferExitAltScreen() = 0;
+    // True when an active inline region took the text.
+    virtual bool processInlineTUIOutput(std::string_view text) = 0;
+    virtual void endInlineRegion() = 0;
+    virtual void processNormalOutput(std::string_view text) = 0;
+};
+
+// Cuts decoded output at the sequences that enter and leave the alternate
+// screen (ESC[?1049h/l, ESC[?1047h/l, ESC[?47h/l), performs each switch in
+// order with the text around it, and holds back a sequence cut by the end of
+// a read so that it is seen whole with the next one.
+class ScreenSwitchRouter {
+public:
+    // Once per decoded read: the held-back carry and `text` are joined, the
+    // end that may begin a watched sequence becomes the new carry, and the
+    // rest is routed.
+    void collectAndAppendOutput(std::string_view text, ScreenSwitchTarget& target);
+
+    // The longest end of `text` that is a proper prefix of a switch sequence
+    // or of ESC[?1004h/l (carried so that the inline region sees focus
+    // reporting whole); empty when there is none. A view into `text`.
+    static std::string_view switchSequenceTail(std::string_view text);
+
+    // Delivers `chunk`, acting on each switch sequence in it from left to
+    // right; the sequences themselves go nowhere. An exit from an alternate
+    // screen that was never entered abandons the search, and the rest of the
+    // chunk is delivered whole.
+    static void routeChunk(std::string_view chunk, ScreenSwitchTarget& target);
+
+    // Empty, or at most 7 bytes of ASCII.
+    const std::string& switchSequenceCarry() const { return m_carry; }
+
+private:
+    std::string m_carry;
+    std::string m_joined; // carry + text, reused from read to read
+};
+
+} // namespace vantile

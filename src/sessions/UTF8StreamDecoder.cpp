@@ -1,0 +1,164 @@
+#include "sessions/UTF8StreamDecoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace vantile {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The well-formed character at `s` gives its length; anything else gives
+// minus the length of its maximal ill-formed subpart, so that one U+FFFD
+// stands for each. `n` (at least 1) is what is available.
+int scanSequence(const unsigned char* s, std::size_t n)
+{
+    const unsigned char lead = s[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // beyond U+10FFFF
+    } else {
+        return -1;
+    }
+    // The second byte's range is narrower than a continuation byte's for some
+    // leads; a byte outside it ends the subpart after the lead alone.
+    if (n < 2 || s[1] < low || s[1] > high)
+        return -1;
+    for (int i = 2; i < length; ++i) {
+        if (std::size_t(i) >= n || !isContinuation(s[i]))
+            return -i;
+    }
+    return length;
+}
+
+// Valid runs are appended whole, so well-formed input costs one copy.
+void appendRepaired(const unsigned char* s, std::size_t n, std::string& out)
+{
+    const char* chars = reinterpret_cast<const char*>(s);
+    std::size_t i = 0;
+    std::size_t runStart = 0;
+    while (i < n) {
+        // Most output is ASCII: pass it eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        while (i < n && s[i] < 0x80)
+            ++i;
+        // Characters of a non-Latin script tend to follow each other.
+        while (i < n && s[i] >= 0x80) {
+            const int length = scanSequence(s + i, n - i);
+            if (length > 0) {
+                i += std::size_t(length);
+                continue;
+            }
+            out.append(chars + runStart, i - runStart);
+            out.append(kReplacement);
+            i += std::size_t(-length);
+            runStart = i;
+        }
+    }
+    out.append(chars + runStart, n - runStart);
+}
+
+} // namespace
+
+int UTF8StreamDecoder::incompleteTailLength(std::string_view bytes)
+{
+    const std::size_t n = bytes.size();
+    const std::size_t window = std::min<std::size_t>(n, 3);
+    for (std::size_t k = 1; k <= window; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[n - k]);
+        if (isContinuation(b))
+            continue;
+        const int announced = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        return int(k) < announced ? int(k) : 0;
+    }
+    return 0;
+}
+
+bool UTF8StreamDecoder::decode(const char* bytes, std::size_t length, std::string& out)
+{
+    out.clear();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+
+    if (partial.empty()) {
+        const std::size_t complete = length - std::size_t(incompleteTailLength({bytes, length}));
+        partial.assign(bytes + complete, length - complete);
+        if (complete == 0)
+            return false;
+        out.reserve(complete);
+        appendRepaired(in, complete, out);
+        return true;
+    }
+
+    // The tail depends only on the last three bytes of partial + bytes.
+    const std::size_t held = partial.size();
+    const std::size_t total = held + length;
+    char last[3];
+    const std::size_t lastLength = std::min<std::size_t>(total, 3);
+    for (std::size_t k = 0; k < lastLength; ++k) {
+        const std::size_t at = total - lastLength + k;
+        last[k] = at < held ? partial[at] : bytes[at - held];
+    }
+    const std::size_t complete = total - std::size_t(incompleteTailLength({last, lastLength}));
+    if (complete == 0) {
+        partial.append(bytes, length);
+        return false;
+    }
+    out.reserve(complete);
+
+    // Decode the held bytes with just enough of the new ones to finish the
+    // subparts that start among them (at most four bytes each), rather than
+    // copying the whole read behind them. A short string needs no allocation.
+    std::string head = partial;
+    head.append(bytes, std::min<std::size_t>(length, 3));
+    const std::size_t headLength = head.size();
+    const std::size_t headEnd = std::min(headLength, complete);
+    const auto* headBytes = reinterpret_cast<const unsigned char*>(head.data());
+    std::size_t pos = 0;
+    while (pos < held && pos < headEnd) {
+        const int sequence = scanSequence(headBytes + pos, headEnd - pos);
+        if (sequence > 0)
+            out.append(head, pos, std::size_t(sequence));
+        else
+            out.append(kReplacement);
+        pos += std::size_t(sequence > 0 ? sequence : -sequence);
+    }
+    if (pos < held) {
+        // The incomplete tail begins inside `partial` itself.
+        partial.erase(0, complete);
+        partial.append(bytes, length);
+        return true;
+    }
+    const std::size_t completeInBytes = complete - held;
+    const std::size_t offset = pos - held;
+    appendRepaired(in + offset, completeInBytes - offset, out);
+    partial.assign(bytes + completeInBytes, length - completeInBytes);
+    return true;
+}
+
+} // namespace vantile

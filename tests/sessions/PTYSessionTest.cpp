@@ -1,0 +1,338 @@
+#include "sessions/PTYSession.h"
+
+#include "common/TestSupport.h"
+#include "platform/Log.h"
+#include "platform/SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::optional<std::string> findShell(const char* name)
+{
+    for (const char* folder : {"/bin/", "/usr/bin/"}) {
+        const std::string path = std::string(folder) + name;
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return std::nullopt;
+}
+
+// A session with its shell's normal-screen output collected as text.
+class ShellProbe {
+public:
+    explicit ShellProbe(const std::string& shellPath, PTYSession::Options options = {})
+    {
+        options.shellPath = shellPath;
+        options.workingDirectory = options.workingDirectory.value_or(QDir::tempPath().toStdString());
+        session = PTYSession::create(options);
+        session->setOutputTap([this](PTYSession::Route route, std::string_view text) {
+            if (route != PTYSession::Route::Normal && route != PTYSession::Route::AltScreen)
+                return;
+            std::lock_guard lock(m_mutex);
+            m_output.append(text);
+        });
+    }
+
+    std::string output() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_output;
+    }
+
+    std::size_t count(const std::string& needle) const
+    {
+        const std::string text = output();
+        std::size_t n = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    }
+
+    bool waitFor(const std::string& needle, int limitMs = 10000) const
+    {
+        return test::waitUntil([&] { return output().find(needle) != std::string::npos; }, limitMs);
+    }
+
+    // Types a command; the marker is built by the shell so the echo of the
+    // command line never matches it.
+    void run(const std::string& command) { session->writeInput(command + "\n", true); }
+
+    std::shared_ptr<PTYSession> session;
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_output;
+};
+
+class PTYSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        // The shells read their start-up files from an empty home.
+        m_home = m_xdg.path() + "/home";
+        QDir().mkpath(m_home);
+        qputenv("HOME", m_home.toUtf8());
+    }
+    void TearDown() override { qputenv("HOME", m_savedHome.c_str()); }
+
+    test::ScopedXdgHome m_xdg;
+    QString m_home;
+    std::string m_savedHome;
+};
+
+PTYSession::Options unspawned()
+{
+    PTYSession::Options options;
+    options.autoSpawn = false;
+    return options;
+}
+
+std::vector<std::string> commandLineOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(file, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
+}
+
+} // namespace
+
+TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
+{
+    qputenv("TERM", "dumb"); // our own TERM must not leak through
+    const struct {
+        const char* shell;
+        std::vector<std::string> extraArguments; // after the path
+    } cases[] = {
+        {"zsh", {"-l"}},
+        {"bash", {"--rcfile", "*", "-i"}},
+        {"fish", {"-l"}},
+        {"sh", {"-l"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shell);
+        const auto path = findShell(c.shell);
+        if (!path) {
+            ADD_FAILURE() << c.shell << " is not installed";
+            continue;
+        }
+        ShellProbe probe(*path);
+        ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+        // Running is published right after the fork; the exec may still be under way.
+        std::vector<std::string> arguments;
+        test::waitUntil([&] {
+            arguments = commandLineOf(probe.session->childPid());
+            return !arguments.empty() && arguments[0] == *path;
+        });
+        ASSERT_EQ(arguments.size(), 1 + c.extraArguments.size());
+        EXPECT_EQ(arguments[0], *path);
+        for (std::size_t i = 0; i < c.extraArguments.size(); ++i) {
+            if (c.extraArguments[i] != "*") {
+                EXPECT_EQ(arguments[i + 1], c.extraArguments[i]);
+            }
+        }
+        EXPECT_EQ(probe.session->shellName(), c.shell);
+
+        probe.run("printf '<%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" \"$ITERM_SHELL_INTEGRATION\"");
+        const std::string expected = "<xterm-256color|Vantile|" + PTYSession::shellLocale() + "|1|1>";
+        EXPECT_TRUE(probe.waitFor(expected)) << probe.output();
+        probe.run("pwd");
+        EXPECT_TRUE(probe.waitFor(QDir::tempPath().toStdString() + "\r\n")) << probe.output();
+    }
+    qunsetenv("TERM");
+}
+
+TEST_F(PTYSessionTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundProgram)
+{
+    PTYSession::Options options;
+    options.terminalCols = 77;
+    options.terminalRows = 21;
+    ShellProbe probe(*findShell("bash"), options);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    probe.run("stty size");
+    EXPECT_TRUE(probe.waitFor("21 77\r\n")) << probe.output();
+    EXPECT_TRUE(test::waitUntil([&] { return probe.session->shellIsForegroundProcess(); }));
+
+    // A foreground program that reports every SIGWINCH it gets; the quotes
+    // keep the echoed command line from matching the markers.
+    probe.run("sh -c 'trap \"echo WIN\"\"CH\" WINCH; echo REA\"\"DY; while :; do sleep 0.05; done'");
+    ASSERT_TRUE(probe.waitFor("READY\r\n")) << probe.output();
+    EXPECT_FALSE(probe.session->shellIsForegroundProcess());
+    probe.session->setWindowSize(30, 100);
+    probe.session->setWindowSize(30, 100); // the same size again: no ioctl, no signal
+    EXPECT_TRUE(probe.waitFor("WINCH\r\n")) << probe.output();
+    probe.session->writeInput("\x03", true);
+    probe.run("stty size");
+    EXPECT_TRUE(probe.waitFor("30 100\r\n")) << probe.output();
+    EXPECT_EQ(probe.count("WINCH\r\n"), 1u) << probe.output();
+    EXPECT_EQ(probe.session->currentTermRows(), 30);
+    EXPECT_EQ(probe.session->currentTermCols(), 100);
+}
+
+TEST_F(PTYSessionTest, ExitEndsTheSessionWithOneEOFBreadcrumbAndNoDisconnectLine)
+{
+    LogCapture capture;
+    ShellProbe probe(*findShell("bash"));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    const pid_t pid = probe.session->childPid();
+    probe.run("exit");
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
+    EXPECT_EQ(probe.session->childPid(), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; })) << "not reaped";
+    const std::string id = PTYSession::uuidString(probe.session->id());
+    int eofs = 0, spawned = 0;
+    for (const auto& message : capture.messages("Breadcrumbs")) {
+        eofs += message == "BREADCRUMB: Session EOF: " + id;
+        spawned += message == "BREADCRUMB: Session spawned: " + id;
+        EXPECT_EQ(message.find("read error"), std::string::npos);
+    }
+    EXPECT_EQ(eofs, 1);
+    EXPECT_EQ(spawned, 1);
+    EXPECT_TRUE(probe.session->rawLines().empty());
+}
+
+TEST_F(PTYSessionTest, AShellIgnoringTermAndHupIsKilledAboutASecondAfterTerminate)
+{
+    ShellProbe probe(*findShell("sh"));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    probe.run("trap '' TERM HUP; echo IGNOR''ING");
+    ASSERT_TRUE(probe.waitFor("IGNORING"));
+    const pid_t pid = probe.session->childPid();
+    probe.session->terminate();
+    EXPECT_EQ(probe.session->childPid(), 0);
+    // It ignores the polite request, so it is still there for the grace period.
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_TRUE(probe.session->isRunning());
+    EXPECT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }, 5000));
+    EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "killed and reaped";
+}
+
+TEST_F(PTYSessionTest, ForceKillReturnsThePidOnceAndDestroyingASessionReapsItsShell)
+{
+    {
+        ShellProbe probe(*findShell("bash"));
+        ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+        const pid_t pid = probe.session->childPid();
+        EXPECT_EQ(probe.session->beginForceKill(), pid);
+        EXPECT_EQ(probe.session->beginForceKill(), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
+        ::waitpid(pid, nullptr, 0); // the caller reaps what it force-killed
+    }
+    pid_t pid = 0;
+    {
+        ShellProbe probe(*findShell("bash"));
+        ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+        pid = probe.session->childPid();
+    } // destroyed with its shell running
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
+}
+
+TEST_F(PTYSessionTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
+{
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &saved);
+    sigset_t blockQuit, savedMask;
+    sigemptyset(&blockQuit);
+    sigaddset(&blockQuit, SIGQUIT);
+    ::pthread_sigmask(SIG_BLOCK, &blockQuit, &savedMask);
+
+    ShellProbe probe(*findShell("bash"));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    probe.run("sleep 60; echo after-$((40+2))");
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.session->shellIsForegroundProcess(); }));
+    probe.session->writeInput("\x03", true);
+    probe.run("echo back-$((1+1))");
+    EXPECT_TRUE(probe.waitFor("back-2", 10000)) << probe.output();
+    EXPECT_EQ(probe.output().find("after-42"), std::string::npos);
+
+    ::sigaction(SIGINT, &saved, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+}
+
+TEST_F(PTYSessionTest, AShellSeesNoOtherSessionsMasterDescriptor)
+{
+    ShellProbe first(*findShell("bash"));
+    ShellProbe second(*findShell("bash"));
+    ASSERT_TRUE(test::waitUntil([&] { return first.session->isRunning() && second.session->isRunning(); }));
+    // A master is the multiplexer device; the shell holds only its own slave.
+    second.run("echo \"masters:$(ls -l /proc/$$/fd | grep -c ptmx)\"");
+    EXPECT_TRUE(second.waitFor("masters:0\r\n")) << second.output();
+}
+
+TEST_F(PTYSessionTest, AMissingShellExitsAndShowsTheSessionEnded)
+{
+    ShellProbe probe("/nonexistent/shell");
+    EXPECT_TRUE(test::waitUntil([&] { return probe.session->childPid() == 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
+    EXPECT_TRUE(probe.session->rawLines().empty());
+}
+
+TEST_F(PTYSessionTest, ASessionWithoutAShellIsHarmless)
+{
+    auto session = PTYSession::create(unspawned());
+    auto other = PTYSession::create(unspawned());
+    EXPECT_EQ(session->childPid(), 0);
+    EXPECT_FALSE(session->isRunning());
+    session->setWindowSize(40, 120);
+    EXPECT_EQ(session->lastAppliedRows(), 40);
+    session->writeInput("ls\n", true);
+    EXPECT_FALSE(session->hasUserInput());
+    EXPECT_EQ(session->beginForceKill(), 0);
+    session->terminate();
+    EXPECT_FALSE(session->shellIsForegroundProcess());
+    EXPECT_NE(session->readQueueLabel(), other->readQueueLabel());
+    EXPECT_EQ(session->readQueueLabel().rfind("com.vantile.pty.read.", 0), 0u);
+    EXPECT_EQ(session->writeQueueLabel(), "com.vantile.pty.write");
+    EXPECT_EQ(other->writeQueueLabel(), "com.vantile.pty.write");
+}
+
+TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
+{
+    using Route = PTYSession::Route;
+    using Call = std::pair<Route, std::string>;
+    const std::string stream = "a\xC3\xA9\xE4\xB8\xAD" "b\xF0\x9F\x98\x80\x1b[?1049hX\xE2\x82\xAC\x1b[?1049lY";
+    const auto routeAll = [](const std::vector<std::string>& chunks) {
+        auto session = PTYSession::create(unspawned());
+        std::vector<Call> calls;
+        session->setOutputTap([&](Route route, std::string_view text) {
+            // A piece may arrive in two deliveries to the same place; only order and bytes matter.
+            const bool carriesText = route == Route::Normal || route == Route::AltScreen;
+            if (carriesText && !calls.empty() && calls.back().first == route)
+                calls.back().second.append(text);
+            else
+                calls.emplace_back(route, std::string(text));
+        });
+        session->readQueue().sync([&] {
+            for (const auto& chunk : chunks)
+                session->ingestOutput(chunk.data(), chunk.size());
+        });
+        return calls;
+    };
+    const std::vector<Call> expected = {
+        {Route::Normal, "a\xC3\xA9\xE4\xB8\xAD" "b\xF0\x9F\x98\x80"},
+        {Route::EnterAltScreen, ""},
+        {Route::AltScreen, "X\xE2\x82\xAC"},
+        {Route::ExitAltScreen, ""},
+        {Route::Normal, "Y"},
+    };
+    EXPECT_EQ(routeAll({stream}), expected);
+    for (std::size_t cut = 1; cut < stream.size(); ++cut)
+        EXPECT_EQ(routeAll({stream.substr(0, cut), stream.substr(cut)}), expected) << "cut at " << cut;
+}
