@@ -1,0 +1,104 @@
+#pragma once
+
+#include "emulation/Color.h"
+#include "emulation/ThemePreset.h"
+
+#include <array>
+#include <optional>
+
+namespace vantile {
+
+// The interface palette: fixed colours in a dark, a light and a high-contrast
+// family, the 16 ANSI colours of the terminal, the accent preset and the
+// user's colour overrides. Everything here may be read from any thread.
+struct AppTheme {
+    AppTheme() = delete;
+
+    static constexpr Color darkBackground = Color::rgb8(17, 18, 20);
+    static constexpr Color darkCardBackground = Color::rgb8(26, 27, 31);
+    static constexpr Color darkTerminalBg = Color::rgb8(20, 21, 23);
+    static constexpr Color darkBorder = Color::rgb8(42, 43, 46);
+    static constexpr Color darkTextPrimary = Color::white();
+    static constexpr Color darkTextSecondary = Color::rgb8(153, 153, 153);
+    static constexpr Color darkTextMuted = Color::rgb8(102, 102, 102);
+
+    static constexpr Color lightBackground = Color::rgb8(242, 242, 247);
+    static constexpr Color lightCardBackground = Color::rgb8(255, 255, 255);
+    static constexpr Color lightTerminalBg = Color::rgb8(232, 232, 237);
+    static constexpr Color lightBorder = Color::rgb8(209, 209, 214);
+    static constexpr Color lightTextPrimary = Color::rgb8(29, 29, 31);
+    static constexpr Color lightTextSecondary = Color::rgb8(110, 110, 115);
+    static constexpr Color lightTextMuted = Color::rgb8(174, 174, 178);
+
+    static constexpr Color highContrastLightBorder = Color::rgb8(142, 142, 147);
+    static constexpr Color highContrastDarkBorder = Color::rgb8(85, 85, 88);
+    static constexpr Color highContrastLightTextSec = Color::rgb8(58, 58, 60);
+    static constexpr Color highContrastDarkTextSec = Color::rgb8(235, 235, 245);
+    static constexpr Color highContrastLightTextMuted = Color::rgb8(99, 99, 102);
+    static constexpr Color highContrastDarkTextMuted = Color::rgb8(152, 152, 158);
+
+    static constexpr Color ansiBlack = Color::rgb8(30, 30, 30);
+    static constexpr Color ansiRed = Color::rgb8(255, 107, 107);
+    static constexpr Color ansiGreen = Color::rgb8(52, 199, 89);
+    static constexpr Color ansiYellow = Color::rgb8(255, 214, 10);
+    static constexpr Color ansiBlue = Color::rgb8(87, 179, 227);
+    static constexpr Color ansiMagenta = Color::rgb8(191, 90, 242);
+    static constexpr Color ansiCyan = Color::rgb8(100, 210, 255);
+    static constexpr Color ansiWhite = Color::white();
+    static constexpr Color ansiBrightBlack = Color::rgb8(102, 102, 102);
+    static constexpr Color ansiBrightRed = Color::rgb8(255, 153, 153);
+    static constexpr Color ansiBrightGreen = Color::rgb8(105, 219, 124);
+    static constexpr Color ansiBrightYellow = Color::rgb8(255, 224, 102);
+    static constexpr Color ansiBrightBlue = Color::rgb8(142, 200, 240);
+    static constexpr Color ansiBrightMagenta = Color::rgb8(212, 138, 247);
+    static constexpr Color ansiBrightCyan = Color::rgb8(154, 225, 255);
+    static constexpr Color ansiBrightWhite = Color::rgb8(255, 255, 255);
+
+    // The 16 ANSI colours by palette index (0-7 normal, 8-15 bright).
+    static constexpr std::array<Color, 16> ansiPalette = {
+        ansiBlack,       ansiRed,          ansiGreen,         ansiYellow,
+        ansiBlue,        ansiMagenta,      ansiCyan,          ansiWhite,
+        ansiBrightBlack, ansiBrightRed,    ansiBrightGreen,   ansiBrightYellow,
+        ansiBrightBlue,  ansiBrightMagenta, ansiBrightCyan,   ansiBrightWhite,
+    };
+
+    // Whether the interface uses the light family. False until the GUI side
+    // reports the system appearance through setLightMode.
+    static bool isLightMode();
+    // Called by the GUI side whenever the system appearance is known or
+    // changes. A flag rather than a callback, so that sessions rendering on
+    // other threads never call into the toolkit.
+    static void setLightMode(bool light);
+
+    // Contrast-aware colours: the high-contrast member while the system's
+    // contrast is increased, the light or dark member otherwise.
+    static Color border();
+    static Color textSecondary();
+    static Color textMuted();
+
+    // The light or dark member of a pair, by isLightMode().
+    static Color windowBackground();
+    static Color cardBackground();
+    static Color textPrimary();
+
+    // The user's terminal background when set, else the light or dark one;
+    // evaluated afresh on every call.
+    static Color terminalBackground();
+
+    // Stored settings, written by the application model when a setting is
+    // loaded, changed, imported or reset.
+    static ThemePreset currentPreset();
+    static void setCurrentPreset(ThemePreset preset);
+    static std::optional<Color> userTerminalBgOverride();
+    static void setUserTerminalBgOverride(std::optional<Color> color);
+    static std::optional<Color> userCPUColorOverride();
+    static void setUserCPUColorOverride(std::optional<Color> color);
+    static std::optional<Color> userRAMColorOverride();
+    static void setUserRAMColorOverride(std::optional<Color> color);
+    static std::optional<Color> userDiskColorOverride();
+    static void setUserDiskColorOverride(std::optional<Color> color);
+    static std::optional<double> userRingOpacityOverride();
+    static void setUserRingOpacityOverride(std::optional<double> opacity);
+};
+
+} // namespace vantile

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "emulation/Color.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The SGR parameter grammar and colour decoding shared by the line styler and
+// the alternate-screen buffer. Pure functions, callable from any thread.
+namespace vantile::SGR {
+
+// The parameters of one CSI ... m sequence: groups separated by ";", each a
+// list of elements separated by ":". An element is absent when it has no
+// digits. Short lists (the usual case) are held without heap allocation.
+class ParameterList {
+public:
+    // A view of one group; valid while its list lives and is not changed.
+    class Group {
+    public:
+        Group(const std::int32_t* elements, std::size_t size) : m_elements(elements), m_size(size) {}
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        // Element i (i < size()), or none when it is absent.
+        std::optional<int> operator[](std::size_t i) const
+        {
+            const std::int32_t v = m_elements[i];
+            return v < 0 ? std::nullopt : std::optional<int>(v);
+        }
+        // The first element; none when absent or the group is empty.
+        std::optional<int> first() const { return m_size ? (*this)[0] : std::nullopt; }
+
+    private:
+        const std::int32_t* m_elements;
+        std::size_t m_size;
+    };
+
+    ParameterList() = default;
+    static ParameterList fromGroups(const std::vector<std::vector<std::optional<int>>>& groups);
+
+    std::size_t size() const { return m_groupEnds.size(); }
+    bool empty() const { return m_groupEnds.empty(); }
+    Group operator[](std::size_t index) const
+    {
+        const std::size_t begin = index == 0 ? 0 : m_groupEnds[index - 1];
+        return Group(m_elements.data() + begin, m_groupEnds[index] - begin);
+    }
+
+    void clear();
+    // Building: elements go into the open group, endGroup closes it.
+    void appendElement(std::optional<int> value);
+    void endGroup();
+
+    bool operator==(const ParameterList& other) const;
+
+private:
+    friend bool parseParameters(std::string_view text, ParameterList& out);
+
+    // Inline storage that moves to the heap when a list outgrows it.
+    template <typename T, std::size_t N>
+    class InlineVector {
+    public:
+        // Inlined into the parameter decoder, the one hot caller.
+        [[gnu::always_inline]] void push_back(T value)
+        {
+            if (m_size < N) [[likely]]
+                m_inline[m_size++] = value;
+            else
+                pushToHeap(value);
+        }
+        void clear()
+        {
+            if (m_size > N)
+                m_heap.clear();
+            m_size = 0;
+        }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const T* data() const { return m_heap.empty() ? m_inline : m_heap.data(); }
+        T operator[](std::size_t i) const { return data()[i]; }
+
+    private:
+        // Past N the whole list lives on the heap.
+        [[gnu::noinline]] void pushToHeap(T value)
+        {
+            if (m_size == N)
+                m_heap.assign(m_inline, m_inline + N);
+            m_heap.push_back(value);
+            ++m_size;
+        }
+
+        T m_inline[N]{};
+        std::vector<T> m_heap;
+        std::size_t m_size = 0;
+    };
+
+    InlineVector<std::int32_t, 24> m_elements; // -1 marks an absent element
+    InlineVector<std::size_t, 16> m_groupEnds;
+};
+
+// Element values saturate here.
+inline constexpr int kMaxParameterValue = 1000000;
+
+// The parameter text between "[" and the final byte; none when it holds any
+// character but the digits, ";" and ":" (the caller then ignores the whole
+// sequence). An empty text is one group with one absent element.
+std::optional<ParameterList> parameters(std::string_view text);
+// The same into a list the caller reuses; false (list unspecified) for none.
+bool parseParameters(std::string_view text, ParameterList& out);
+
+// The colour of a basic or bright foreground or background code (30-37,
+// 40-47, 90-97, 100-107); none for every other code.
+std::optional<Color> basicColor(int code);
+
+// A colour of the 256-colour palette: 0-15 the ANSI colours of AppTheme, then
+// the 6x6x6 cube and the grey ramp; white for an index outside 0-255.
+Color color256(int index);
+
+struct RGB {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    bool operator==(const RGB&) const = default;
+};
+
+// The components of palette indices 16-255; none for the others.
+std::optional<RGB> rgb256(int index);
+
+// Decodes the extended colour (38, 48 or 58 followed by 5;n or 2;r;g;b, with
+// semicolons or colons) whose introducer is the group at index, and moves the
+// index onto the last group the colour used. An index outside the list gives
+// none and is left alone.
+std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index);
+
+} // namespace vantile::SGR

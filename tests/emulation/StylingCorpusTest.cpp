@@ -1,0 +1,49 @@
+#include "fuzz/StylingChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace vantile {
+namespace {
+
+// Every input the fuzzer kept stays a regression case of the normal build.
+TEST(StylingCorpusTest, EveryCorpusInputKeepsTheInvariants)
+{
+    const std::filesystem::path corpus = std::filesystem::path(VANTILE_SOURCE_DIR) / "tests/fuzz/corpus";
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(fuzz::stylingViolation(fuzz::decodeLeniently(bytes)), "") << entry.path().filename();
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}
+
+TEST(StylingCorpusTest, LenientDecodingGivesValidText)
+{
+    struct Row {
+        std::string bytes;
+        std::string expected;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Row rows[] = {
+        {"abc", "abc"},
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"\xc3", fffd},
+        {"\xc0\xaf", fffd + fffd},              // overlong
+        {"\xed\xa0\x80", fffd + fffd + fffd},   // a surrogate
+        {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"\xe2\x82" "a", fffd + fffd + "a"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(fuzz::decodeLeniently(row.bytes), row.expected);
+}
+
+} // namespace
+} // namespace vantile
