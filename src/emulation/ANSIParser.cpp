@@ -209,9 +209,14 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
                     i = n;
                     break;
                 }
-                i = k + 1;
-                if (line[k] == kESC && i < n && line[i] == '\\')
-                    ++i;
+                // ST (ESC \) ends the string; any other ESC both ends it and
+                // begins the next sequence, as terminals read it.
+                if (line[k] == kBEL)
+                    i = k + 1;
+                else if (k + 1 < n && line[k + 1] == '\\')
+                    i = k + 2;
+                else
+                    i = k;
             } else {
                 // Only the ESC goes; "ESC ( B" leaves "(B".
                 i = j + 1;

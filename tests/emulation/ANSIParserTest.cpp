@@ -190,8 +190,8 @@ TEST(ANSIParserTest, OtherEscapesAreRemoved)
                    {"\x1b]0;title\x07X", {{"X", plain()}}},
                    {"\x1b]0;title\x1b\\X", {{"X", plain()}}},
                    {"\x1b]0;title\x1bX", {{"X", plain()}}},
-                   // An OSC ended by a bare ESC leaves what follows as text.
-                   {"\x1b]0;t\x1b[31mX", {{"[31mX", plain()}}},
+                   // A bare ESC ends an OSC and begins the next sequence.
+                   {"\x1b]0;t\x1b[31mX", {{"X", red}}},
                    {"ab\x1b]0;title", {{"ab", plain()}}},
                    {"\x1b(B", {{"(B", plain()}}},
                    {"\x1b\x1b[31mX", {{"X", red}}},
