@@ -201,7 +201,9 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
                 if (line[k] == 'm' && SGR::parseParameters(line.substr(j + 2, k - j - 2), parameters))
                     applyList(pen, parameters, defaultColor);
                 i = k + 1;
-            } else if (introducer == ']') {
+            } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^'
+                       || introducer == '_') {
+                // OSC, DCS, SOS, PM and APC strings run to BEL or ST.
                 std::size_t k = j + 2;
                 while (k < n && line[k] != kBEL && line[k] != kESC)
                     ++k;
@@ -218,8 +220,14 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
                 else
                     i = k;
             } else {
-                // Only the ESC goes; "ESC ( B" leaves "(B".
-                i = j + 1;
+                // ESC, intermediates (0x20-0x2F), then a final (0x30-0x7E):
+                // charset designations ("ESC ( B" from tput sgr0), cursor
+                // save and keypad modes show nothing. Anything else loses
+                // only the ESC.
+                std::size_t k = j + 1;
+                while (k < n && line[k] >= 0x20 && line[k] <= 0x2F)
+                    ++k;
+                i = (k < n && line[k] >= 0x30 && line[k] <= 0x7E) ? k + 1 : j + 1;
             }
             break;
         }

@@ -189,11 +189,15 @@ TEST(ANSIParserTest, OtherEscapesAreRemoved)
                    {"\x1b[1 qX", {{"X", plain()}}},
                    {"\x1b]0;title\x07X", {{"X", plain()}}},
                    {"\x1b]0;title\x1b\\X", {{"X", plain()}}},
-                   {"\x1b]0;title\x1bX", {{"X", plain()}}},
+                   {"\x1b]0;title\x1b" "7X", {{"X", plain()}}},
                    // A bare ESC ends an OSC and begins the next sequence.
                    {"\x1b]0;t\x1b[31mX", {{"X", red}}},
                    {"ab\x1b]0;title", {{"ab", plain()}}},
-                   {"\x1b(B", {{"(B", plain()}}},
+                   // Charset designations, cursor saves and string sequences show nothing.
+                   {"a\x1b(Bb\x1b[m", {{"ab", plain()}}},
+                   {"\x1b" "7x\x1b" "8\x1b=", {{"x", plain()}}},
+                   {"\x1bPq#0;2;0;0;0\x1b\\x", {{"x", plain()}}},
+                   {"a\x1b\x01" "b", {{"a\x01" "b", plain()}}},
                    {"\x1b\x1b[31mX", {{"X", red}}},
                    {"abc\x1b", {{"abc", plain()}}},
                    {"ab\x1b[31", {{"ab", plain()}}},
