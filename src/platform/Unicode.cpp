@@ -381,7 +381,7 @@ std::string toUtf8(std::u32string_view text)
     return out;
 }
 
-void GraphemeIterator::emit(std::string_view& cluster, std::size_t length)
+void GraphemeIterator::takeCluster(std::string_view& cluster, std::size_t length)
 {
     cluster = m_text.substr(m_pos, length);
     m_pos += length;
@@ -397,11 +397,11 @@ bool GraphemeIterator::nextSlow(std::string_view& cluster)
     // The last byte, when ASCII, is a cluster of its own (the inline path
     // needs a byte after it).
     if (m_pos + 1 == n && static_cast<unsigned char>(m_text[m_pos]) < 0x80) {
-        emit(cluster, 1);
+        takeCluster(cluster, 1);
         return true;
     }
     if (validLength(m_text, m_pos) == 0) {
-        emit(cluster, 1);
+        takeCluster(cluster, 1);
         return true;
     }
     m_segmentStart = m_pos;
@@ -409,7 +409,7 @@ bool GraphemeIterator::nextSlow(std::string_view& cluster)
     m_ticket = 0;
     // An ASCII character cut off by an invalid byte needs no ICU.
     if (m_segmentEnd - m_segmentStart == 1) {
-        emit(cluster, 1);
+        takeCluster(cluster, 1);
         return true;
     }
     return nextFromSegment(cluster);
@@ -444,7 +444,7 @@ bool GraphemeIterator::nextFromSegment(std::string_view& cluster)
         length = std::max<std::size_t>(1, validLength(m_text, m_pos));
         m_ticket = 0;
     }
-    emit(cluster, length);
+    takeCluster(cluster, length);
     return true;
 }
 

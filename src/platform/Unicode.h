@@ -88,7 +88,7 @@ public:
 private:
     bool nextSlow(std::string_view& cluster);
     bool nextFromSegment(std::string_view& cluster);
-    void emit(std::string_view& cluster, std::size_t length);
+    void takeCluster(std::string_view& cluster, std::size_t length);
 
     std::string_view m_text;
     std::size_t m_pos = 0;

@@ -5,6 +5,7 @@
 #include "emulation/Color.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/SystemBeep.h"
 #include "sessions/ChildReaper.h"
 #include "sessions/CrashReporter.h"
 #include "sessions/ShellIntegration.h"
@@ -336,12 +337,6 @@ void PTYSession::endInlineRegion()
         m_outputTap(Route::EndInline, {});
 }
 
-void PTYSession::processNormalOutput(std::string_view text)
-{
-    if (m_outputTap)
-        m_outputTap(Route::Normal, text);
-}
-
 pid_t PTYSession::foregroundGroup() const
 {
     std::lock_guard guard(m_master->lock);
@@ -367,6 +362,7 @@ void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
         ::kill(-group, SIGWINCH);
     m_currentTermRows = rows;
     m_currentTermCols = cols;
+    m_modelRows = rows;
 }
 
 bool PTYSession::shellIsForegroundProcess() const
@@ -446,15 +442,20 @@ void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
     if (text.empty())
         return;
     std::weak_ptr<PTYSession> weak = weak_from_this();
-    m_writeQueue->async([bytes = std::string(text), master = m_master, weak] {
-        if (const auto error = writeAll(bytes, *master, std::chrono::seconds(10)))
-            MainThread::async(weak, [code = *error](PTYSession& session) { session.reportWriteFailure(code); });
+    m_writeQueue->async([bytes = std::string(text), master = m_master, owed = m_owedInput, weak,
+                         timeout = m_writeStallTimeout] {
+        const WriteResult result = writeText(bytes, *owed, *master, timeout);
+        if (result.outcome == WriteResult::Outcome::Failed)
+            MainThread::async(weak, [code = result.error](PTYSession& session) { session.reportWriteFailure(code); });
+        else if (result.outcome == WriteResult::Outcome::Stalled)
+            MainThread::async(weak, [](PTYSession& session) { session.reportInputDropped(); });
     });
 }
 
-std::optional<int> PTYSession::writeAll(std::string_view bytes, PTYMasterFD& master,
-                                        std::chrono::milliseconds stallTimeout)
+PTYSession::WriteResult PTYSession::writeAll(std::string_view bytes, PTYMasterFD& master,
+                                             std::chrono::milliseconds stallTimeout)
 {
+    using Outcome = WriteResult::Outcome;
     std::size_t offset = 0;
     bool stalled = false;
     std::chrono::steady_clock::time_point stallStart;
@@ -464,7 +465,7 @@ std::optional<int> PTYSession::writeAll(std::string_view bytes, PTYMasterFD& mas
         {
             std::lock_guard guard(master.lock);
             if (master.fd < 0)
-                return std::nullopt;
+                return {Outcome::Closed, 0, offset};
             written = ::write(master.fd, bytes.data() + offset, bytes.size() - offset);
             if (written < 0)
                 error = errno;
@@ -477,28 +478,59 @@ std::optional<int> PTYSession::writeAll(std::string_view bytes, PTYMasterFD& mas
         if (written < 0 && error == EINTR)
             continue;
         if (written < 0 && error != EAGAIN && error != EWOULDBLOCK)
-            return error;
-        // The shell is not reading: wait for room, but not for ever.
+            return {Outcome::Failed, error, offset};
+        // The shell is not reading: wait for room, but not for ever. The
+        // clock is monotonic, so a change of the wall clock cannot cut the
+        // wait short or stretch it.
         const auto now = std::chrono::steady_clock::now();
         if (!stalled) {
             stalled = true;
             stallStart = now;
         } else if (now - stallStart > stallTimeout) {
-            return std::nullopt;
+            return {Outcome::Stalled, 0, offset};
         }
         const int fd = master.load();
         if (fd < 0)
-            return std::nullopt;
+            return {Outcome::Closed, 0, offset};
         pollfd waitForRoom{fd, POLLOUT, 0};
         ::poll(&waitForRoom, 1, 50);
     }
-    return std::nullopt;
+    return {Outcome::Written, 0, offset};
+}
+
+PTYSession::WriteResult PTYSession::writeText(std::string_view text, std::string& owed, PTYMasterFD& master,
+                                              std::chrono::milliseconds stallTimeout)
+{
+    std::string joined;
+    std::string_view bytes = text;
+    if (!owed.empty()) {
+        joined = std::move(owed);
+        joined.append(text);
+        bytes = joined;
+    }
+    owed.clear();
+    WriteResult result = writeAll(bytes, master, stallTimeout);
+    if (result.outcome == WriteResult::Outcome::Stalled) {
+        // The shell may hold the start of a character: the rest of it goes
+        // first next time, so what the shell reads is never a broken character.
+        std::size_t end = result.written;
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            ++end;
+        owed.assign(bytes.substr(result.written, end - result.written));
+    }
+    return result;
 }
 
 void PTYSession::reportWriteFailure(int error)
 {
     setRunning(false);
     appendSystemLine(std::string("\x1b[31m[Write failed: ") + std::strerror(error) + "]\x1b[0m");
+}
+
+void PTYSession::reportInputDropped()
+{
+    appendSystemLine("\x1b[33m[Input dropped: the shell stopped reading]\x1b[0m");
+    SystemBeep::beep();
 }
 
 std::int64_t PTYSession::takeLineID()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "emulation/SGRStyle.h"
 #include "emulation/StyledText.h"
+#include "platform/qt/Clock.h"
 #include "sessions/PTYMasterFD.h"
 #include "sessions/ScreenSwitchRouter.h"
 #include "sessions/UTF8StreamDecoder.h"
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,9 +68,10 @@ public:
     const std::optional<std::string>& workingDirectory() const { return m_workingDirectory; }
 
     // Published state (main thread).
-    const std::vector<StyledText>& lines() const { return m_lines; }
-    const std::vector<std::string>& rawLines() const { return m_rawLines; }
-    const std::vector<std::int64_t>& lineIDs() const { return m_lineIDs; }
+    // Committed lines, oldest first; trimmed at the front, so kept in deques.
+    const std::deque<StyledText>& lines() const { return m_lines; }
+    const std::deque<std::string>& rawLines() const { return m_rawLines; }
+    const std::deque<std::int64_t>& lineIDs() const { return m_lineIDs; }
     bool isRunning() const { return m_isRunning; }
     const std::string& shellName() const { return m_shellName; }
     bool hasUserInput() const { return m_hasUserInput; }
@@ -79,6 +83,22 @@ public:
     std::uint16_t lastAppliedCols() const { return m_lastAppliedCols; }
     std::uint16_t currentTermRows() const { return m_currentTermRows; }
     std::uint16_t currentTermCols() const { return m_currentTermCols; }
+    const std::vector<int>& promptMarkers() const { return m_promptMarkers; }
+    const std::string& rawCurrentLine() const { return m_rawCurrentLine; }
+    const StyledText& currentLine() const { return m_currentLine; }
+    int pendingCursorColumn() const { return m_pendingCursorColumn; }
+    int pendingCursorRow() const { return m_pendingCursorRow; }
+    bool needsReparse() const { return m_needsReparse; }
+    bool suppressShellPlaceholder() const { return m_suppressShellPlaceholder; }
+    const std::string& terminalTitle() const { return m_terminalTitle; }
+    const std::string& currentWorkingDirectory() const { return m_currentWorkingDirectory; }
+    bool isAlternateScreen() const { return m_isAlternateScreen; }
+
+    // True exactly while a pane view shows the session. Showing: flushNow(),
+    // then setDisplayed(true), then reparseIfNeeded(). Hiding:
+    // setDisplayed(false), then scheduleDeferredDiscard().
+    bool isDisplayed() const { return m_isDisplayed; }
+    void setDisplayed(bool displayed);
 
     std::weak_ptr<SessionAppState> appState;
     std::string paneTitle;
@@ -95,10 +115,45 @@ public:
 
     // Sends text to the shell as UTF-8 on the write queue, in call order.
     void writeInput(std::string_view text, bool trackTypedLine);
-    // Writes every byte unless the descriptor closes or no byte is accepted
-    // for longer than `stallTimeout`; returns the errno of a failed write.
-    static std::optional<int> writeAll(std::string_view bytes, PTYMasterFD& master,
-                                       std::chrono::milliseconds stallTimeout);
+
+    struct WriteResult {
+        enum class Outcome { Written, Closed, Stalled, Failed };
+        Outcome outcome = Outcome::Written;
+        int error = 0;            // errno of a failed write
+        std::size_t written = 0;  // bytes the shell took
+    };
+    // Writes every byte unless the descriptor closes, a write fails, or no
+    // byte is accepted for longer than `stallTimeout` (monotonic time).
+    static WriteResult writeAll(std::string_view bytes, PTYMasterFD& master, std::chrono::milliseconds stallTimeout);
+    // writeAll for one text of a stream: `owed` holds the rest of a character
+    // whose start the shell took before a text was given up; it goes first.
+    static WriteResult writeText(std::string_view text, std::string& owed, PTYMasterFD& master,
+                                 std::chrono::milliseconds stallTimeout);
+    static constexpr std::chrono::seconds kWriteStallTimeout{10};
+    // How long writes wait for a shell that does not read (tests shorten it).
+    void setWriteStallTimeout(std::chrono::milliseconds timeout) { m_writeStallTimeout = timeout; }
+
+    // The normal screen's commit road (main thread unless noted).
+    void scheduleFlush(bool immediate); // any thread
+    std::vector<std::string> drainCompletedLinesBuffer(); // any thread
+    void commitBufferedOutput();
+    void flushNow();
+    bool isFlushScheduled() const;
+
+    // The line cap and the rendering cache.
+    void trimToMaxLines();
+    void adjustMaxLines(int maxLines);
+    void reparseAllLines();
+    void reparseIfNeeded();
+    void discardAttributedLines();
+    void scheduleDeferredDiscard();
+    void clearAllScrollback();
+    // Colour and font of rendered lines; a change re-renders every line.
+    void setRenderingSettings(const std::string& textColorHex, const std::string& fontName, double fontSize);
+
+    // The terminal size the output model assumes, for a session without a
+    // pseudo-terminal (the replay tool); a spawned session follows setWindowSize.
+    void setModelSize(std::uint16_t rows, std::uint16_t cols);
 
     // The read path after read(): decodes a chunk and routes it, exactly as a
     // chunk read from the pseudo-terminal. Call on the read queue (or, with no
@@ -115,6 +170,7 @@ public:
     // start: …]", "[Shell disconnected]") straight to the committed lines.
     void appendSystemLine(const std::string& raw);
     StyledText renderLine(std::string_view raw, bool renderBackgrounds) const;
+    StyledText parseLiveLine(std::string_view raw) const;
 
     SerialQueue& readQueue() { return *m_readQueue; }
     SerialQueue& writeQueue() { return *m_writeQueue; }
@@ -132,11 +188,22 @@ public:
     // "en_US.UTF-8" when that locale is installed, else "C.UTF-8".
     static const std::string& shellLocale();
 
+    static constexpr std::size_t kMaxCommittedLineBytes = 16384;
+    static constexpr auto kVisibleFlushDelay = std::chrono::milliseconds(8);
+    static constexpr auto kHiddenFlushDelay = std::chrono::milliseconds(500);
+    static constexpr auto kDeferredDiscardDelay = std::chrono::milliseconds(350);
+
 signals:
+    // lines, rawLines, lineIDs or promptMarkers changed.
     void linesChanged();
+    // rawCurrentLine, currentLine or the live-line cursor changed.
+    void currentLineChanged();
     void isRunningChanged();
     void shellNameChanged();
     void hasUserInputChanged();
+    void needsReparseChanged();
+    void suppressShellPlaceholderChanged();
+    void maxLinesChanged();
 
 private:
     explicit PTYSession(Options options);
@@ -150,6 +217,26 @@ private:
     void appendCommittedLine(StyledText line, std::string raw);
     void setRunning(bool running);
     void reportWriteFailure(int error);
+    void reportInputDropped();
+
+    // The normal screen (read queue unless noted).
+    void resetLineEditor();
+    void applyLineState(std::string_view line, std::int64_t lineIndex);
+    void updateLiveLine();
+    void startFlushTask(std::uint64_t generation, bool immediate); // main
+    void runFlushTask(std::uint64_t generation);                  // main
+    void updateCurrentLine(const std::string& raw);               // main
+    void refreshPublishedCursor();                                // main
+    void setNeedsReparse(bool value);                             // main
+    // Background rendering of lines whose ids start at `firstID`, applied
+    // only where the ids still line up with `lines` (main).
+    void renderInBackground(std::vector<std::string> raws, std::int64_t firstID, bool replaceAll);
+    void applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered, bool replaceAll,
+                        const std::string& colorHex, const std::string& fontName, double fontSize,
+                        std::optional<StyledText> liveLine);
+    bool linesInStep() const { return m_lines.size() == m_rawLines.size(); }
+    void rebuildLinesNow();
+    void trimFront(std::size_t excess, bool emptyOutOfStepLines);
 
     // ScreenSwitchTarget: the three places output can go.
     bool usesScreenBuffer() const override;
@@ -167,9 +254,9 @@ private:
     const std::uint16_t m_terminalCols;
     const std::uint16_t m_terminalRows;
 
-    std::vector<StyledText> m_lines;
-    std::vector<std::string> m_rawLines;
-    std::vector<std::int64_t> m_lineIDs;
+    std::deque<StyledText> m_lines;
+    std::deque<std::string> m_rawLines;
+    std::deque<std::int64_t> m_lineIDs;
     bool m_isRunning = false;
     std::string m_shellName = "zsh";
     bool m_hasUserInput = false;
@@ -181,8 +268,27 @@ private:
     std::uint16_t m_lastAppliedRows = 0;
     std::uint16_t m_currentTermRows = 24;
     std::uint16_t m_currentTermCols = 80;
+    std::vector<int> m_promptMarkers;
+    std::string m_rawCurrentLine;
+    StyledText m_currentLine;
+    int m_pendingCursorColumn = 0;
+    int m_pendingCursorRow = 0;
+    bool m_isDisplayed = false;
+    bool m_needsReparse = false;
+    bool m_suppressShellPlaceholder = false;
+    std::string m_terminalTitle;
+    std::string m_currentWorkingDirectory;
+    bool m_isAlternateScreen = false;
+    TaskHandle m_pendingFlushTask;     // main
+    TaskHandle m_deferredDiscardTask;  // main
+    // Bumped by clearing, so a rendering started before a clear never lands
+    // on the lines after it (their ids start again at 0).
+    std::uint64_t m_renderEpoch = 0;
+    bool m_reparseRunning = false;
 
     std::shared_ptr<PTYMasterFD> m_master = std::make_shared<PTYMasterFD>();
+    std::chrono::milliseconds m_writeStallTimeout = kWriteStallTimeout;
+    std::shared_ptr<std::string> m_owedInput = std::make_shared<std::string>(); // write queue only
     std::atomic<pid_t> m_childPid{0};
     std::shared_ptr<ReadSource> m_readSource;
 
@@ -194,9 +300,19 @@ private:
     std::atomic<bool> m_useScreenBuffer{false};
     OutputTap m_outputTap;
 
+    SGRStyle m_lineStyleCarry;                 // read queue
+    std::uint16_t m_cursorRow = 1;             // read queue
+    std::uint16_t m_cursorCol = 1;             // read queue
+    std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor wraps at
+
     // Shared with the read queue.
-    std::mutex m_bufferLock;
+    mutable std::mutex m_pendingLock;
+    std::string m_pendingOutputStore;
+    mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
+    std::vector<std::string> m_completedLinesBuffer;
+    bool m_flushScheduled = false;
+    std::uint64_t m_flushGeneration = 0;
 
     // Declared last-but-one and last: the read queue goes first at
     // destruction, so its cancel handler closes the descriptor before the

@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
+#include "platform/qt/SystemBeep.h"
 
 #include <gtest/gtest.h>
 
@@ -335,4 +336,31 @@ TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
     EXPECT_EQ(routeAll({stream}), expected);
     for (std::size_t cut = 1; cut < stream.size(); ++cut)
         EXPECT_EQ(routeAll({stream.substr(0, cut), stream.substr(cut)}), expected) << "cut at " << cut;
+}
+
+TEST_F(PTYSessionTest, InputAShellNeverReadsIsDroppedWithOneLineAndABeep)
+{
+    // A "shell" that never reads its terminal.
+    const QString script = m_home + "/deaf-shell";
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexec sleep 1000\n");
+    }
+    ::chmod(script.toUtf8().constData(), 0755);
+    int beeps = 0;
+    SystemBeep::setHandler([&] { ++beeps; });
+    ShellProbe probe(script.toStdString());
+    probe.session->setWriteStallTimeout(200ms);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    std::string lines; // whole lines: the terminal queues them for a reader that never comes
+    for (int i = 0; i < 5000; ++i)
+        lines += std::string(60, 'x') + "\n";
+    probe.session->writeInput(lines, true);
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.session->rawLines().empty(); }, 10000));
+    SystemBeep::setHandler({});
+    EXPECT_EQ(probe.session->rawLines().size(), 1u);
+    EXPECT_EQ(probe.session->lines().back().text(), "[Input dropped: the shell stopped reading]");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(probe.session->isRunning()) << "a stall is not the end of the shell";
 }

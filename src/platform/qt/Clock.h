@@ -81,13 +81,20 @@ private:
     std::multimap<std::pair<TimePoint, std::uint64_t>, std::shared_ptr<TaskHandle::State>> m_tasks;
 };
 
-// Installs a clock for the life of the object (tests).
+// Installs a clock for the life of the object (tests); scopes nest.
 class ScopedClock {
 public:
-    explicit ScopedClock(Clock& clock) { Clock::setShared(&clock); }
-    ~ScopedClock() { Clock::setShared(nullptr); }
+    explicit ScopedClock(Clock& clock)
+        : m_previous(&Clock::shared())
+    {
+        Clock::setShared(&clock);
+    }
+    ~ScopedClock() { Clock::setShared(m_previous); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    Clock* m_previous;
 };
 
 } // namespace vantile

@@ -1,0 +1,585 @@
+// The normal screen of a session: splitting output into committed lines and a
+// live line on the read queue, and committing, capping and rendering them on
+// the main thread.
+
+#include "sessions/PTYSession.h"
+
+#include "emulation/ANSIParser.h"
+#include "emulation/AppTheme.h"
+#include "emulation/Color.h"
+#include "platform/SerialQueue.h"
+#include "platform/Unicode.h"
+#include "platform/qt/MainThread.h"
+#include "sessions/CrashReporter.h"
+#include "sessions/LineText.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace vantile {
+
+namespace {
+
+struct RenderSettings {
+    Color color;
+    std::string fontName;
+    double fontSize;
+};
+
+StyledText render(std::string_view raw, const RenderSettings& settings)
+{
+    return ANSIParser::parse(raw, settings.color, AppTheme::terminalBackground(), settings.fontName,
+                             settings.fontSize, true);
+}
+
+} // namespace
+
+// MARK: read queue
+
+void PTYSession::processNormalOutput(std::string_view text)
+{
+    if (m_outputTap)
+        m_outputTap(Route::Normal, text);
+
+    std::string pending;
+    {
+        std::lock_guard guard(m_pendingLock);
+        m_pendingOutputStore.append(text);
+        pending = m_pendingOutputStore;
+    }
+
+    std::string_view rest = pending;
+    std::string carry; // the line so far, with its lone CRs
+    std::vector<std::string> completed;
+    const std::uint16_t rows = m_modelRows.load(std::memory_order_relaxed);
+    while (const auto terminator = LineText::earliestLineTerminator(rest)) {
+        if (terminator->kind == LineText::TerminatorKind::CR) {
+            // A CR at the very end may be the first half of a CR LF.
+            if (terminator->hi == rest.size())
+                break;
+            carry.append(rest.substr(0, terminator->lo)).push_back('\r');
+            rest.remove_prefix(terminator->hi);
+            m_cursorCol = 1;
+            continue;
+        }
+        if (carry.empty()) {
+            completed.emplace_back(rest.substr(0, terminator->lo));
+        } else {
+            carry.append(rest.substr(0, terminator->lo));
+            completed.push_back(std::move(carry));
+            carry.clear();
+        }
+        rest.remove_prefix(terminator->hi);
+        m_cursorRow = rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, rows);
+        if (terminator->kind == LineText::TerminatorKind::CRLF)
+            m_cursorCol = 1;
+    }
+    std::string live = std::move(carry);
+    live.append(rest);
+
+    if (!completed.empty()) {
+        resetLineEditor();
+        // Each line starts with the pen the one before it left: its lone CRs
+        // are folded from that pen, and the pen goes in front of it.
+        SGRStyle pen = m_lineStyleCarry;
+        std::string prefix;
+        for (auto& line : completed) {
+            if (line.find('\r') != std::string::npos)
+                line = LineText::resolveCarriageReturns(line, pen);
+            if (!pen.isDefault()) {
+                prefix.clear();
+                pen.appendSerialization(prefix);
+                line.insert(0, prefix);
+            }
+            LineText::scanStyle(line, pen);
+        }
+        m_lineStyleCarry = pen;
+        const std::string penPrefix = pen.serialization();
+        if (!penPrefix.empty() && !std::string_view(live).starts_with(penPrefix))
+            live.insert(0, penPrefix);
+
+        std::int64_t firstIndex;
+        {
+            std::lock_guard guard(m_bufferLock);
+            firstIndex = m_completedLineCountStore + std::int64_t(m_completedLinesBuffer.size());
+        }
+        for (std::size_t i = 0; i < completed.size(); ++i)
+            applyLineState(completed[i], firstIndex + std::int64_t(i));
+        std::size_t buffered;
+        {
+            std::lock_guard guard(m_bufferLock);
+            for (auto& line : completed)
+                m_completedLinesBuffer.push_back(line.size() > kMaxCommittedLineBytes
+                                                     ? LineText::truncateLine(line, kMaxCommittedLineBytes)
+                                                     : std::move(line));
+            buffered = m_completedLinesBuffer.size();
+        }
+        if (buffered >= std::size_t(kMaxCompletedBufferLines))
+            scheduleFlush(true);
+    }
+
+    if (live.size() > std::size_t(kMaxPendingBytes))
+        live = LineText::keepTail(live, std::size_t(kMaxPendingBytes));
+    {
+        std::lock_guard guard(m_pendingLock);
+        m_pendingOutputStore = std::move(live);
+    }
+    updateLiveLine();
+    scheduleFlush(false);
+}
+
+void PTYSession::resetLineEditor()
+{
+    // The live-line editor keeps no state of its own yet: the published live
+    // line is the pending text itself.
+}
+
+void PTYSession::applyLineState(std::string_view, std::int64_t)
+{
+    // Modes, titles and prompt marks of committed lines are read here.
+}
+
+void PTYSession::updateLiveLine()
+{
+    // Rendering of the live line happens at publication, on the main thread.
+}
+
+// MARK: flush and commit
+
+void PTYSession::scheduleFlush(bool immediate)
+{
+    std::uint64_t generation;
+    {
+        std::lock_guard guard(m_bufferLock);
+        if (m_flushScheduled && !immediate)
+            return;
+        m_flushScheduled = true;
+        generation = ++m_flushGeneration;
+    }
+    // The task itself is made on the main thread, which owns the timers; a
+    // newer request makes this one stale before it starts.
+    if (MainThread::isMainThread())
+        startFlushTask(generation, immediate);
+    else
+        MainThread::async(weak_from_this(), [generation, immediate](PTYSession& session) {
+            session.startFlushTask(generation, immediate);
+        });
+}
+
+bool PTYSession::isFlushScheduled() const
+{
+    std::lock_guard guard(m_bufferLock);
+    return m_flushScheduled;
+}
+
+void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
+{
+    {
+        std::lock_guard guard(m_bufferLock);
+        if (generation != m_flushGeneration || !m_flushScheduled)
+            return;
+    }
+    std::weak_ptr<PTYSession> weak = weak_from_this();
+    const auto delay = immediate ? Clock::Duration::zero() : m_isDisplayed ? kVisibleFlushDelay : kHiddenFlushDelay;
+    m_pendingFlushTask = Clock::shared().schedule(delay, [weak, generation] {
+        if (auto session = weak.lock())
+            session->runFlushTask(generation);
+    });
+}
+
+void PTYSession::runFlushTask(std::uint64_t generation)
+{
+    {
+        std::lock_guard guard(m_bufferLock);
+        if (generation != m_flushGeneration)
+            return;
+        m_flushScheduled = false;
+    }
+    commitBufferedOutput();
+    bool more;
+    {
+        std::lock_guard guard(m_bufferLock);
+        more = !m_completedLinesBuffer.empty();
+    }
+    if (more)
+        scheduleFlush(false);
+}
+
+std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
+{
+    std::vector<std::string> lines;
+    std::lock_guard guard(m_bufferLock);
+    lines.swap(m_completedLinesBuffer);
+    return lines;
+}
+
+void PTYSession::commitBufferedOutput()
+{
+    SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
+    std::vector<std::string> fresh = drainCompletedLinesBuffer();
+    if (!fresh.empty()) {
+        const bool wasInStep = linesInStep();
+        std::int64_t base;
+        {
+            std::lock_guard guard(m_bufferLock);
+            base = m_completedLineCountStore;
+            m_completedLineCountStore += std::int64_t(fresh.size());
+        }
+        const std::size_t total = m_rawLines.size() + fresh.size();
+        const std::size_t excess = total > std::size_t(m_maxLines) ? total - std::size_t(m_maxLines) : 0;
+        // Only lines that survive the cap are worth rendering: a flood would
+        // otherwise style thousands of lines that are dropped at once.
+        const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
+        if (m_isDisplayed && wasInStep) {
+            const RenderSettings settings{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+            if (firstSurvivor > 0)
+                m_lines.clear(); // every old line goes too
+            for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
+                m_lines.push_back(render(fresh[i], settings));
+        }
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            m_rawLines.push_back(std::move(fresh[i]));
+            m_lineIDs.push_back(base + std::int64_t(i));
+        }
+        if (excess > 0) {
+            if (m_isDisplayed && wasInStep && firstSurvivor > 0) {
+                // m_lines already holds exactly the survivors.
+                m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(excess));
+                m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(excess));
+                std::vector<int> kept;
+                for (int marker : m_promptMarkers)
+                    if (marker - std::int64_t(excess) >= 0)
+                        kept.push_back(marker - int(excess));
+                m_promptMarkers.swap(kept);
+            } else {
+                trimFront(excess, true);
+            }
+        }
+        if (m_isDisplayed && !linesInStep())
+            rebuildLinesNow();
+        emit linesChanged();
+    }
+    std::string pending;
+    {
+        std::lock_guard guard(m_pendingLock);
+        pending = m_pendingOutputStore;
+    }
+    updateCurrentLine(pending);
+    m_pendingFlushTask.detach();
+}
+
+void PTYSession::trimFront(std::size_t excess, bool emptyOutOfStepLines)
+{
+    if (excess == 0)
+        return;
+    const bool wasInStep = linesInStep();
+    excess = std::min(excess, m_rawLines.size());
+    m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(excess));
+    if (wasInStep || !emptyOutOfStepLines) {
+        m_lines.erase(m_lines.begin(), m_lines.begin() + std::ptrdiff_t(std::min(excess, m_lines.size())));
+    } else if (!m_lines.empty()) {
+        m_lines.clear();
+        setNeedsReparse(true);
+    }
+    m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(std::min(excess, m_lineIDs.size())));
+    if (!m_promptMarkers.empty()) {
+        std::vector<int> kept;
+        for (int marker : m_promptMarkers)
+            if (marker >= int(excess))
+                kept.push_back(marker - int(excess));
+        m_promptMarkers.swap(kept);
+    }
+}
+
+void PTYSession::flushNow()
+{
+    if (m_isDisplayed)
+        return;
+    m_pendingFlushTask.cancel();
+    {
+        std::lock_guard guard(m_bufferLock);
+        m_flushScheduled = false;
+        ++m_flushGeneration; // a hand-off on its way is stale now
+    }
+    std::vector<std::string> fresh = drainCompletedLinesBuffer();
+    if (!fresh.empty()) {
+        std::int64_t base;
+        {
+            std::lock_guard guard(m_bufferLock);
+            base = m_completedLineCountStore;
+            m_completedLineCountStore += std::int64_t(fresh.size());
+        }
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            m_rawLines.push_back(fresh[i]);
+            m_lineIDs.push_back(base + std::int64_t(i));
+        }
+        emit linesChanged();
+        renderInBackground(std::move(fresh), base, false);
+    }
+    refreshPublishedCursor();
+    std::string pending;
+    {
+        std::lock_guard guard(m_pendingLock);
+        pending = m_pendingOutputStore;
+    }
+    if (pending != m_rawCurrentLine) {
+        m_rawCurrentLine = pending;
+        m_currentLine = parseLiveLine(pending);
+        emit currentLineChanged();
+    }
+}
+
+void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t firstID, bool replaceAll)
+{
+    std::weak_ptr<PTYSession> weak = weak_from_this();
+    const std::uint64_t epoch = m_renderEpoch;
+    const std::string colorHex = m_defaultTextColorHex;
+    const std::string fontName = m_currentFontName;
+    const double fontSize = m_currentFontSize;
+    const std::string liveRaw = replaceAll ? m_rawCurrentLine : std::string();
+    if (replaceAll)
+        m_reparseRunning = true;
+    QThreadPool::globalInstance()->start([=, raws = std::move(raws)] {
+        std::optional<SignpostInterval> signpost;
+        if (replaceAll)
+            signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");
+        const RenderSettings settings{Color::fromHex(colorHex), fontName, fontSize};
+        std::vector<StyledText> rendered;
+        rendered.reserve(raws.size());
+        for (const auto& raw : raws)
+            rendered.push_back(render(raw, settings));
+        std::optional<StyledText> live;
+        if (!liveRaw.empty())
+            live = ANSIParser::parse(liveRaw, settings.color, AppTheme::terminalBackground(), fontName, fontSize, false);
+        MainThread::async(weak, [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
+            session.applyRendering(epoch, firstID, std::move(rendered), replaceAll, colorHex, fontName, fontSize,
+                                   std::move(live));
+        });
+    });
+}
+
+void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered,
+                                bool replaceAll, const std::string& colorHex, const std::string& fontName,
+                                double fontSize, std::optional<StyledText> liveLine)
+{
+    if (replaceAll)
+        m_reparseRunning = false;
+    const bool sameSettings =
+        colorHex == m_defaultTextColorHex && fontName == m_currentFontName && fontSize == m_currentFontSize;
+    if (epoch != m_renderEpoch || !sameSettings)
+        return; // a clear or a settings change made this rendering stale
+    if (!m_isDisplayed) {
+        setNeedsReparse(true);
+        return;
+    }
+    // Line ids are consecutive, so a rendering lines up with `lines` exactly
+    // when its first surviving id is the next one `lines` lacks.
+    const std::int64_t frontID = m_lineIDs.empty() ? firstID : m_lineIDs.front();
+    std::size_t skip = firstID < frontID ? std::size_t(frontID - firstID) : 0;
+    skip = std::min(skip, rendered.size());
+    const std::size_t position = std::size_t(std::max<std::int64_t>(firstID - frontID, 0));
+    if (replaceAll) {
+        if (position != 0) {
+            rebuildLinesNow();
+        } else {
+            m_lines.assign(std::make_move_iterator(rendered.begin() + std::ptrdiff_t(skip)),
+                           std::make_move_iterator(rendered.end()));
+            if (m_lines.size() > m_rawLines.size())
+                m_lines.resize(m_rawLines.size());
+            if (liveLine) {
+                m_currentLine = std::move(*liveLine);
+                emit currentLineChanged();
+            }
+            setNeedsReparse(false);
+        }
+    } else if (m_lines.size() == position) {
+        for (std::size_t i = skip; i < rendered.size() && m_lines.size() < m_rawLines.size(); ++i)
+            m_lines.push_back(std::move(rendered[i]));
+    }
+    // Anything committed while the rendering ran, or a rendering that no
+    // longer lines up, is rendered now rather than left out of order.
+    if (!linesInStep())
+        rebuildLinesNow();
+    emit linesChanged();
+}
+
+void PTYSession::rebuildLinesNow()
+{
+    if (m_reparseRunning)
+        return; // its result is followed by a rebuild of whatever it lacks
+    if (m_lines.size() > m_rawLines.size())
+        m_lines.clear();
+    const std::size_t missing = m_rawLines.size() - m_lines.size();
+    // A short tail is rendered here; a long one goes to the background.
+    constexpr std::size_t kInlineRenderLimit = 256;
+    if (missing <= kInlineRenderLimit) {
+        const RenderSettings settings{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+        for (std::size_t i = m_lines.size(); i < m_rawLines.size(); ++i)
+            m_lines.push_back(render(m_rawLines[i], settings));
+        setNeedsReparse(false);
+    } else if (!m_reparseRunning) {
+        setNeedsReparse(true);
+        reparseAllLines();
+    }
+}
+
+// MARK: the live line
+
+StyledText PTYSession::parseLiveLine(std::string_view raw) const
+{
+    return renderLine(raw, false);
+}
+
+void PTYSession::updateCurrentLine(const std::string& raw)
+{
+    if (raw == m_rawCurrentLine)
+        return;
+    m_rawCurrentLine = raw;
+    m_currentLine = m_isDisplayed ? parseLiveLine(raw) : StyledText();
+    refreshPublishedCursor();
+    emit currentLineChanged();
+}
+
+void PTYSession::refreshPublishedCursor()
+{
+    // Until the live-line editor models cursor movement, the cursor stands
+    // after the last visible character of the live line.
+    const StyledText rendered = m_currentLine.empty() && !m_rawCurrentLine.empty() ? parseLiveLine(m_rawCurrentLine)
+                                                                                   : m_currentLine;
+    m_pendingCursorColumn = int(Unicode::graphemeCount(rendered.text()));
+    m_pendingCursorRow = 0;
+}
+
+// MARK: cap, cache and clearing
+
+void PTYSession::setDisplayed(bool displayed)
+{
+    m_isDisplayed = displayed;
+}
+
+void PTYSession::setNeedsReparse(bool value)
+{
+    if (m_needsReparse == value)
+        return;
+    m_needsReparse = value;
+    emit needsReparseChanged();
+}
+
+void PTYSession::trimToMaxLines()
+{
+    if (m_rawLines.size() > std::size_t(m_maxLines)) {
+        trimFront(m_rawLines.size() - std::size_t(m_maxLines), false);
+        emit linesChanged();
+    }
+}
+
+void PTYSession::adjustMaxLines(int maxLines)
+{
+    if (maxLines == m_maxLines)
+        return;
+    m_maxLines = maxLines;
+    emit maxLinesChanged();
+    trimToMaxLines();
+}
+
+void PTYSession::reparseAllLines()
+{
+    if (!m_isDisplayed) {
+        setNeedsReparse(true);
+        return;
+    }
+    renderInBackground(std::vector<std::string>(m_rawLines.begin(), m_rawLines.end()),
+                       m_lineIDs.empty() ? 0 : m_lineIDs.front(), true);
+}
+
+void PTYSession::reparseIfNeeded()
+{
+    if (m_needsReparse || (m_lines.empty() && !m_rawLines.empty()))
+        reparseAllLines();
+    if (m_currentLine.empty() && !m_rawCurrentLine.empty()) {
+        m_currentLine = parseLiveLine(m_rawCurrentLine);
+        emit currentLineChanged();
+    }
+}
+
+void PTYSession::discardAttributedLines()
+{
+    m_lines.clear();
+    m_currentLine = StyledText();
+    if (!m_rawLines.empty() || !m_rawCurrentLine.empty())
+        setNeedsReparse(true);
+    emit linesChanged();
+    emit currentLineChanged();
+}
+
+void PTYSession::scheduleDeferredDiscard()
+{
+    std::weak_ptr<PTYSession> weak = weak_from_this();
+    m_deferredDiscardTask = Clock::shared().schedule(kDeferredDiscardDelay, [weak] {
+        auto session = weak.lock();
+        if (!session)
+            return;
+        session->m_deferredDiscardTask.detach();
+        if (!session->m_isDisplayed)
+            session->discardAttributedLines();
+    });
+}
+
+void PTYSession::clearAllScrollback()
+{
+    if (!m_suppressShellPlaceholder) {
+        m_suppressShellPlaceholder = true;
+        emit suppressShellPlaceholderChanged();
+    }
+    ++m_renderEpoch;
+    m_lines.clear();
+    m_rawLines.clear();
+    m_lineIDs.clear();
+    m_currentLine = StyledText();
+    m_pendingCursorColumn = 0;
+    m_pendingCursorRow = 0;
+    m_rawCurrentLine.clear();
+    m_promptMarkers.clear();
+    {
+        std::lock_guard guard(m_bufferLock);
+        m_completedLineCountStore = 0;
+    }
+    m_pendingFlushTask.cancel();
+    // The read queue's half of the model is emptied between two chunks.
+    m_readQueue->sync([this] {
+        {
+            std::lock_guard guard(m_pendingLock);
+            m_pendingOutputStore.clear();
+        }
+        resetLineEditor();
+        {
+            std::lock_guard guard(m_bufferLock);
+            m_completedLinesBuffer.clear();
+            m_flushScheduled = false;
+            ++m_flushGeneration;
+        }
+        m_lineStyleCarry = SGRStyle();
+    });
+    emit linesChanged();
+    emit currentLineChanged();
+}
+
+void PTYSession::setRenderingSettings(const std::string& textColorHex, const std::string& fontName, double fontSize)
+{
+    if (textColorHex == m_defaultTextColorHex && fontName == m_currentFontName && fontSize == m_currentFontSize)
+        return;
+    m_defaultTextColorHex = textColorHex;
+    m_currentFontName = fontName;
+    m_currentFontSize = fontSize;
+    reparseAllLines();
+}
+
+void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
+{
+    m_currentTermRows = rows;
+    m_currentTermCols = cols;
+    m_modelRows = rows;
+}
+
+} // namespace vantile

@@ -1,0 +1,438 @@
+#include "sessions/LineText.h"
+
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantile::LineText {
+
+void PrintTo(const Terminator& t, std::ostream* os)
+{
+    static const char* const kinds[] = {"CRLF", "LF", "CR"};
+    *os << '[' << t.lo << ", " << t.hi << ") " << kinds[static_cast<int>(t.kind)];
+}
+
+namespace {
+
+using ColorSpec = SGRStyle::ColorSpec;
+
+// The search as first described: three substring searches, the smallest start
+// winning, CR LF winning ties.
+std::optional<Terminator> referenceTerminator(std::string_view text, std::size_t from)
+{
+    if (from > text.size())
+        return std::nullopt;
+    const std::string_view rest = text.substr(from);
+    std::optional<Terminator> best;
+    auto consider = [&](std::string_view needle, TerminatorKind kind) {
+        const std::size_t at = rest.find(needle);
+        if (at != std::string_view::npos && (!best || from + at < best->lo))
+            best = Terminator{from + at, from + at + needle.size(), kind};
+    };
+    consider("\r\n", TerminatorKind::CRLF);
+    consider("\n", TerminatorKind::LF);
+    consider("\r", TerminatorKind::CR);
+    return best;
+}
+
+TEST(LineTextTest, EarliestLineTerminatorTable)
+{
+    using K = TerminatorKind;
+    struct Row {
+        std::string text;
+        std::size_t from;
+        std::optional<Terminator> expected;
+    };
+    const Row rows[] = {
+        {"", 0, std::nullopt},
+        {"plain text with no break", 0, std::nullopt},
+        {"a\nb", 0, Terminator{1, 2, K::LF}},
+        {"a\r\nb", 0, Terminator{1, 3, K::CRLF}},
+        {"a\rb", 0, Terminator{1, 2, K::CR}},
+        {"a\r", 0, Terminator{1, 2, K::CR}},        // CR at the very end: the caller holds it back
+        {"\n\r\n", 0, Terminator{0, 1, K::LF}},
+        {"\r\r\n", 0, Terminator{0, 1, K::CR}},     // lone CR first, CR LF after it
+        {"ab\r\nc", 3, Terminator{3, 4, K::LF}},    // starting inside a CR LF sees its LF alone
+        {"ab\r\nc", 5, std::nullopt},
+        {"ab\r\nc", 99, std::nullopt},
+        {"0123456789abcdef\r\n", 0, Terminator{16, 18, K::CRLF}}, // past the first eight-byte words
+        {"0123456\r\n", 0, Terminator{7, 9, K::CRLF}},            // CR LF across a word boundary
+        {"\x8D\x8A\x0C\x0E\x1D\x1A\x2D\x2A\n", 0, Terminator{8, 9, K::LF}}, // near misses of CR and LF
+        {"\xE4\xB8\xAD\xE6\x96\x87\r", 0, Terminator{6, 7, K::CR}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(earliestLineTerminator(row.text, row.from), row.expected)
+            << testing::PrintToString(row.text) << " from " << row.from;
+}
+
+TEST(LineTextTest, EarliestLineTerminatorMatchesThreeSearches)
+{
+    // Bytes that differ from CR or LF in one bit, in the top bit or not at all.
+    const char alphabet[] = {'\r', '\n', 'a', '\x8D', '\x8A', '\x0C', '\x0E', '\x0B', '\x09', '\x4D', '\x00'};
+    std::mt19937 random(7);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(random() % 41, 'x');
+        for (char& c : text)
+            c = alphabet[random() % sizeof alphabet];
+        const std::size_t from = random() % (text.size() + 2);
+        ASSERT_EQ(earliestLineTerminator(text, from), referenceTerminator(text, from))
+            << testing::PrintToString(text) << " from " << from;
+    }
+}
+
+TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByCluster)
+{
+    struct Row {
+        std::string line;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"abcdef\rXY", "XYcdef"},
+        {"10%\r100%", "100%"},
+        {"50%\r100%", "100%"},
+        {"abc\r\r", "abc"},
+        {"abc\rX", "Xbc"},
+        {"\rabc", "abc"},
+        {"a\rb\rc", "c"},
+        {"abc\r\rX\r", "Xbc"},
+        {"ab\r\xE4\xB8\xAD", "\xE4\xB8\xAD" "b"},                            // a wide character is one cell
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE5\xAD\x97"},      // 中文字
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Yx"},                      // thumbs up with skin tone
+        {"e\xCC\x81" "f\rX", "Xf"},                                          // e + combining acute
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
+         "X\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},                               // two flags
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab"}, // ZWJ family
+        {"ab\r\xCC\x81", "\xCC\x81" "b"},                                    // a lone mark at column 0 takes the cell
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(resolveCarriageReturns(row.line), row.expected) << testing::PrintToString(row.line);
+}
+
+TEST(LineTextTest, LinesWithoutCarriageReturnComeBackUnchanged)
+{
+    for (const std::string line : {"", "plain", "\x1b[31mred\x1b[0m \x1b]0;title\x07 \x1b[K", "tail\x1b[3"})
+        EXPECT_EQ(resolveCarriageReturns(line, SGRStyle{.bold = true}), line);
+}
+
+// What a reader of a folded line sees: text runs under their pens (written as
+// SGR parameters, "" for the default pen), the other sequences in order, and
+// the pen at the end.
+struct PenRun {
+    std::string pen;
+    std::string text;
+    bool operator==(const PenRun&) const = default;
+};
+
+void PrintTo(const PenRun& run, std::ostream* os)
+{
+    *os << '{' << run.pen << ": " << testing::PrintToString(run.text) << '}';
+}
+
+struct Seen {
+    std::vector<PenRun> runs;
+    std::vector<std::string> sequences;
+    std::string endPen;
+};
+
+Seen read(std::string_view text, SGRStyle pen)
+{
+    Seen seen;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '\x1b') {
+            const std::size_t j = std::min(text.find('\x1b', i), n);
+            if (!seen.runs.empty() && seen.runs.back().pen == pen.parameters())
+                seen.runs.back().text.append(text.substr(i, j - i));
+            else
+                seen.runs.push_back(PenRun{pen.parameters(), std::string(text.substr(i, j - i))});
+            i = j;
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < n && text[j] == '[') {
+            ++j;
+            while (j < n && !(text[j] >= 0x40 && text[j] <= 0x7E))
+                ++j;
+            ++j;
+        } else if (j < n && text[j] == ']') {
+            while (j < n && text[j] != '\a' && !(text[j] == '\x1b' && j + 1 < n && text[j + 1] == '\\'))
+                ++j;
+            j += j < n && text[j] == '\a' ? 1 : 2;
+        } else {
+            while (j < n && text[j] >= 0x20 && text[j] <= 0x2F)
+                ++j;
+            ++j;
+        }
+        j = std::min(j, n);
+        const std::string_view sequence = text.substr(i, j - i);
+        if (sequence.size() > 2 && sequence[1] == '[' && sequence.back() == 'm' && !(sequence[2] >= '<' && sequence[2] <= '?'))
+            scanStyle(sequence, pen);
+        else
+            seen.sequences.emplace_back(sequence);
+        i = j;
+    }
+    seen.endPen = pen.parameters();
+    return seen;
+}
+
+TEST(LineTextTest, CarriageReturnsKeepPensAndSequencesInPlace)
+{
+    const SGRStyle red{.foreground = ColorSpec::palette(1)};
+    struct Row {
+        std::string line;
+        SGRStyle start;
+        std::vector<PenRun> runs;
+        std::vector<std::string> sequences;
+        std::string endPen;
+        std::string exact = {}; // the whole result, where its form matters
+    };
+    const Row rows[] = {
+        // The coloured progress bar: the bar stays green, the figure plain.
+        {"\x1b[32m[###   ]\x1b[0m 30%\r\x1b[32m[######]\x1b[0m 60%", {},
+         {{"32", "[######]"}, {"", " 60%"}}, {}, ""},
+        // A progress bar overwritten by the same bar leaves no escape noise.
+        {"\x1b[31mabc\x1b[0m\rxyz", {}, {{"", "xyz"}}, {}, "", "xyz"},
+        // The pen goes on across the CR; untouched cells keep theirs.
+        {"\x1b[31mabc\rXY", {}, {{"31", "XYc"}}, {}, "31"},
+        {"\x1b[31mabcdef\rX\x1b[32mY", {}, {{"31", "X"}, {"32", "Y"}, {"31", "cdef"}}, {}, "32"},
+        {"\x1b[1;31mab\x1b[22;34mcd\r\x1b[1mef\x1b[0m", {}, {{"1;34", "ef"}, {"34", "cd"}}, {}, ""},
+        // Relative to the carried pen: cells back at it return to it.
+        {"ab\x1b[32mcd\rX", red, {{"32", "X"}, {"31", "b"}, {"32", "cd"}}, {}, "32"},
+        {"abc\rX\x1b[1m", {}, {{"", "Xbc"}}, {}, "1"},        // the last SGR coloured nothing left
+        {"\x1b[7m\r", {}, {}, {}, "7"},
+        // Wide characters, emoji and combining marks take one cell each.
+        {"\x1b[31m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m!\r\x1b[32m\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", {},
+         {{"32", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, {"31", "\xE6\x96\x87"}, {"", "!"}}, {}, "32"},
+        {"e\x1b[31m\xCC\x81x\x1b[0m\ry", {}, {{"", "y"}, {"31", "x"}}, {}, ""}, // the mark joined the e
+        {"abc\rx\x1b[1m\xCC\x81", {}, {{"", "x\xCC\x81" "bc"}}, {}, "1"},
+        // Other sequences stay, in their order, before the cell where they came.
+        {"\x1b]0;title\x07" "abc\rX", {}, {{"", "Xbc"}}, {"\x1b]0;title\x07"}, "", "\x1b]0;title\x07Xbc"},
+        {"\x1b]133;A\x07$ ls\r\x1b]133;B\x1b\\$ ls -l", {}, {{"", "$ ls -l"}},
+         {"\x1b]133;A\x07", "\x1b]133;B\x1b\\"}, ""},
+        {"abcdef\x1b[?2004h\r\x1b[?2004l", {}, {{"", "abcdef"}}, {"\x1b[?2004h", "\x1b[?2004l"}, "",
+         "abcdef\x1b[?2004h\x1b[?2004l"},
+        {"\x1b[1mabc\x1b(B\x1b[m\rX", {}, {{"", "X"}, {"1", "bc"}}, {"\x1b(B"}, ""}, // tput sgr0
+        {"\x1b[>4;1mab\rc", red, {{"31", "cb"}}, {"\x1b[>4;1m"}, "31"}, // a private "m" is no SGR
+        // Erase in line, as progress printers use it.
+        {"downloading 50%\r\x1b[Kdone", {}, {{"", "done"}}, {"\x1b[K"}, ""},
+        {"xyz\rabc\x1b[2Kd", {}, {{"", "   d"}}, {"\x1b[2K"}, ""},
+        {"abcdef\rab\x1b[1Kc", {}, {{"", "  cdef"}}, {"\x1b[1K"}, ""},
+        {"\x1b[41mabcdef\r\x1b[0K\x1b[0mok", {}, {{"", "ok"}}, {"\x1b[0K"}, ""},
+        // Fragments cut by a CR or by the end are dropped.
+        {"ab\x1b[3\rX", {}, {{"", "Xb"}}, {}, "", "Xb"},
+        {"ab\x1b]0;t\rX", {}, {{"", "Xb"}}, {}, "", "Xb"},
+        {"ab\rX\x1b[3", {}, {{"", "Xb"}}, {}, "", "Xb"},
+        {"ab\rX\x1b", {}, {{"", "Xb"}}, {}, "", "Xb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.line));
+        const std::string folded = resolveCarriageReturns(row.line, row.start);
+        EXPECT_EQ(folded.find('\r'), std::string::npos);
+        const Seen seen = read(folded, row.start);
+        EXPECT_EQ(seen.runs, row.runs) << testing::PrintToString(folded);
+        EXPECT_EQ(seen.sequences, row.sequences);
+        EXPECT_EQ(seen.endPen, row.endPen);
+        if (!row.exact.empty()) {
+            EXPECT_EQ(folded, row.exact);
+        }
+
+        // The pipeline's view: carried pen in front, then scanned. Folding
+        // never changes the pen that is carried on.
+        SGRStyle afterFolded;
+        scanStyle(row.start.serialization() + folded, afterFolded);
+        SGRStyle afterRaw = row.start;
+        scanStyle(row.line, afterRaw);
+        EXPECT_EQ(afterFolded.parameters(), row.endPen);
+        EXPECT_EQ(afterRaw.parameters(), row.endPen);
+    }
+}
+
+std::vector<std::string> clustersOf(std::string_view text)
+{
+    std::vector<std::string> out;
+    Unicode::forEachGrapheme(text, [&](std::string_view cluster) { out.emplace_back(cluster); });
+    return out;
+}
+
+// The overwrite as first described, escape sequences counting as characters.
+std::string overwriteFold(std::string_view line)
+{
+    std::vector<std::string> cells;
+    std::size_t pos = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t cr = std::min(line.find('\r', pos), line.size());
+        const std::vector<std::string> unit = clustersOf(line.substr(pos, cr - pos));
+        if (first)
+            cells = unit;
+        for (std::size_t j = 0; !first && j < unit.size(); ++j) {
+            if (j < cells.size())
+                cells[j] = unit[j];
+            else
+                cells.push_back(unit[j]);
+        }
+        if (cr == line.size())
+            break;
+        pos = cr + 1;
+    }
+    std::string out;
+    for (const std::string& cell : cells)
+        out += cell;
+    return out;
+}
+
+TEST(LineTextTest, FoldingHoldsOnRandomLines)
+{
+    const std::vector<std::string> text = {"a", "bc", " ", "\r", "\r", "\t", "\xE4\xB8\xAD", "e\xCC\x81", "\xCC\x81",
+                                           "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x87\xAB"};
+    const std::vector<std::string> escapes = {"\x1b[31m", "\x1b[0m", "\x1b[m", "\x1b[1;48;5;20m", "\x1b[K", "\x1b[2K",
+                                              "\x1b]0;t\x07", "\x1b]133;A\x1b\\", "\x1b[?25l", "\x1b(B", "\x1b[38;2;1;2;3m"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        std::string plain, coloured;
+        for (int k = random() % 12; k > 0; --k) {
+            const std::string& unit = text[random() % text.size()];
+            plain += unit;
+            coloured += unit;
+            if (random() % 3 == 0)
+                coloured += escapes[random() % escapes.size()];
+        }
+        ASSERT_EQ(resolveCarriageReturns(plain), overwriteFold(plain)) << testing::PrintToString(plain);
+
+        const SGRStyle start{.foreground = ColorSpec::indexed(random() % 3)};
+        const std::string folded = resolveCarriageReturns(coloured, start);
+        ASSERT_EQ(folded.find('\r'), std::string::npos) << testing::PrintToString(coloured);
+        SGRStyle afterFolded = start;
+        scanStyle(folded, afterFolded);
+        SGRStyle afterRaw = start;
+        scanStyle(coloured, afterRaw);
+        ASSERT_TRUE(afterFolded == afterRaw) << testing::PrintToString(coloured) << " gave " << testing::PrintToString(folded);
+    }
+}
+
+TEST(LineTextTest, ScanStyleAppliesOnlySGR)
+{
+    const SGRStyle red{.foreground = ColorSpec::palette(1)};
+    const SGRStyle boldRed{.foreground = ColorSpec::palette(1), .bold = true};
+    struct Row {
+        SGRStyle start;
+        std::string line;
+        SGRStyle expected;
+    };
+    const Row rows[] = {
+        {red, "no escapes [1m at all", red},
+        {{}, "\x1b[31mx", red},
+        {{}, "a\x1b[1mb\x1b[31mc", boldRed},
+        {{}, "\x1b[1m\x1b[31m\x1b[22m", red},
+        {boldRed, "\x1b[m", {}},
+        {boldRed, "\x1b[0m", {}},
+        {boldRed, "x\x1b[;m", {}},
+        {{}, "\x1b[2;1;48;5;236m", {.background = ColorSpec::indexed(236), .bold = true, .dim = true}},
+        {{}, "\x1b[38;2;1;2;300m", {.foreground = ColorSpec::rgb(1, 2, 255)}},
+        {{}, "\x1b[38:5:208m", {.foreground = ColorSpec::indexed(208)}},
+        // String sequences: their content is never read as SGR.
+        {{}, "\x1b]0;t\x07\x1b[31m", red},
+        {{}, "\x1b]0;t\x1b\\\x1b[31m", red},
+        {{}, "\x1b]0;t\x1b[31m", red},                     // ended by the next ESC
+        {{}, "\x1bP1$r[31m\x1b\\\x1b[1m", {.bold = true}},
+        {red, "\x1b_x[0m\x07", red},
+        {red, "\x1b]0;[0m", red},                           // unterminated: the scan ends
+        {red, "\x1b]0;t\x1b", red},
+        // Control sequences that are not SGR, or broken.
+        {red, "\x1b[2J\x1b[K\x1b[?25l", red},
+        {{}, "\x1b[2J\x1b[1m", {.bold = true}},
+        {red, "\x1b[3\x01" "2m", red},                     // a control inside
+        {red, "\x1b[3\xC3\xA9" "2m", red},                 // a non-ASCII scalar inside
+        {red, "\x1b[0", red},                              // no final
+        {red, "\x1b[0;", red},
+        {{}, "\x1b[3 1m", red},                            // intermediates are skipped
+        {red, "\x1b[>4;1m", red},                          // xterm key modifiers, not SGR
+        {red, "\x1b[?0m", red},
+        // ESC and any other scalar: both skipped.
+        {{}, "\x1b(B\x1b[1m", {.bold = true}},
+        {red, "\x1b\x1b[0m", red},
+        {{}, "\x1b\xC3\xA9\x1b[1m", {.bold = true}},
+        {red, "abc\x1b", red},
+    };
+    for (const Row& row : rows) {
+        SGRStyle pen = row.start;
+        scanStyle(row.line, pen);
+        EXPECT_EQ(pen.parameters(), row.expected.parameters()) << testing::PrintToString(row.line);
+        EXPECT_TRUE(pen == row.expected) << testing::PrintToString(row.line);
+    }
+}
+
+TEST(LineTextTest, BoundsCutOnlyBetweenCharacters)
+{
+    const std::string ellipsis = "\u2026";
+    struct Row {
+        std::string text;
+        std::size_t bound;
+        std::string truncated;
+        std::string tail;
+    };
+    const Row rows[] = {
+        {"", 0, "", ""},
+        {"abc", 3, "abc", "abc"},                                   // exactly at the bound
+        {"abcd", 3, "abc" + ellipsis, "bcd"},                       // one over
+        {"ab", 0, ellipsis, ""},
+        {"a\xC3\xA9" "b", 2, "a" + ellipsis, "b"},      // é at the cut
+        {"\xE6\x97\xA5\xE6\x9C\xAC", 4, "\xE6\x97\xA5" + ellipsis, "\xE6\x9C\xAC"}, // 日本
+        {"xe\xCC\x81y", 3, "x" + ellipsis, "y"},                     // combining mark at the cut
+        {"xe\xCC\x81y", 4, "xe\xCC\x81" + ellipsis, "e\xCC\x81y"},
+        {"ab\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 6, "ab" + ellipsis, ""}, // emoji with modifier
+        {"a\r\nb", 2, "a" + ellipsis, "b"},                          // CR LF is one character
+        {"abc\xE4\xB8\xAD", 4, "abc" + ellipsis, "c\xE4\xB8\xAD"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(truncateLine(row.text, row.bound), row.truncated) << testing::PrintToString(row.text) << " " << row.bound;
+        EXPECT_EQ(keepTail(row.text, row.bound), row.tail) << testing::PrintToString(row.text) << " " << row.bound;
+    }
+
+    const std::string longLine(20000, 'a');
+    EXPECT_EQ(truncateLine(longLine, 16384), std::string(16384, 'a') + ellipsis);
+    EXPECT_EQ(truncateLine(longLine.substr(0, 16384), 16384), longLine.substr(0, 16384));
+    EXPECT_EQ(keepTail(longLine, 256), longLine.substr(0, 256));
+}
+
+// The bounds start their cluster walk near the cut; on text where safe starting
+// points are rare and far apart they must still agree with a walk from the front.
+TEST(LineTextTest, BoundsAgreeWithAWalkFromTheFront)
+{
+    const std::vector<std::string> units = {
+        "a", "b ", "  ", "\r\n", "\r", "\n", "\xE4\xB8\xAD", "\xE6\x96\x87\xE5\xAD\x97",
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", "\xE2\x80\x8D",
+        "\xF0\x9F\x87\xAB", "\xF0\x9F\x87\xB7", "e\xCC\x81", "\xCC\x81", "\xE1\x84\x80", "\xE1\x85\xA1",
+        "\xE1\x86\xA8", "\xED\x95\x9C", "\xEA\xB0\x80", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD", "\xE0\xA4\x95\xE0\xA5\x8D", "\xEF\xB8\x8F", "\xFF", "\xE4\xB8",
+        "\x1b[31m", "\xD8\x80", // an Arabic number sign (prepended to what follows)
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        while (text.size() < 1500) {
+            // Mostly non-ASCII, so that two ASCII bytes in a row are uncommon.
+            const std::size_t pick = random() % units.size();
+            text += units[pick];
+        }
+        std::vector<std::size_t> boundaries{0};
+        Unicode::forEachGrapheme(text, [&](std::string_view cluster) {
+            boundaries.push_back(boundaries.back() + cluster.size());
+        });
+        for (std::size_t bound = 0; bound <= text.size(); ++bound) {
+            const std::size_t head = *std::prev(std::upper_bound(boundaries.begin(), boundaries.end(), bound));
+            const std::size_t tail = *std::lower_bound(boundaries.begin(), boundaries.end(), text.size() - bound);
+            const std::string expectedHead = head == text.size() ? text : text.substr(0, head) + "\u2026";
+            ASSERT_EQ(truncateLine(text, bound), expectedHead) << "round " << round << " bound " << bound;
+            ASSERT_EQ(keepTail(text, bound), text.substr(tail)) << "round " << round << " bound " << bound;
+        }
+    }
+}
+
+} // namespace
+} // namespace vantile::LineText

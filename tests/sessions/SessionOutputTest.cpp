@@ -1,0 +1,375 @@
+#include "sessions/PTYSession.h"
+
+#include "common/TestSupport.h"
+#include "emulation/CommandText.h"
+#include "platform/SerialQueue.h"
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string plain(std::string_view raw)
+{
+    return ANSIParser::stripEscapeSequences(raw);
+}
+
+// A session without a shell, fed as its read queue would be, on a clock the
+// test moves.
+class OutputHarness {
+public:
+    OutputHarness()
+    {
+        PTYSession::Options options;
+        options.autoSpawn = false;
+        session = PTYSession::create(options);
+    }
+
+    void feed(std::string_view bytes)
+    {
+        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        QCoreApplication::processEvents(); // the hand-offs of the read queue
+    }
+
+    // Lets time pass on the main thread: hand-offs, then timers due by then.
+    void settle(Clock::Duration time = 600ms)
+    {
+        QCoreApplication::processEvents();
+        clock.advance(time);
+        QCoreApplication::processEvents();
+    }
+
+    void show()
+    {
+        session->flushNow();
+        session->setDisplayed(true);
+        session->reparseIfNeeded();
+    }
+
+    void waitForRendering()
+    {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return session->lines().size() == session->rawLines().size() && !session->needsReparse();
+        }));
+    }
+
+    std::vector<std::string> plainRawLines() const
+    {
+        std::vector<std::string> result;
+        for (const auto& raw : session->rawLines())
+            result.push_back(plain(raw));
+        return result;
+    }
+
+    // Every rendered line stands beside its own raw line.
+    void expectLinesInOrder() const
+    {
+        const auto& lines = session->lines();
+        ASSERT_LE(lines.size(), session->rawLines().size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i].text(), plain(session->rawLines()[i])) << "line " << i;
+    }
+
+    static std::string numberedLines(int from, int to)
+    {
+        std::string text;
+        for (int i = from; i < to; ++i)
+            text += "line " + std::to_string(i) + "\r\n";
+        return text;
+    }
+
+    ManualClock clock;
+    ScopedClock clockScope{clock};
+    std::shared_ptr<PTYSession> session;
+};
+
+class SessionOutputTest : public ::testing::Test, protected OutputHarness {};
+
+} // namespace
+
+TEST_F(SessionOutputTest, SplitsChunksIntoCommittedLinesAndALiveLine)
+{
+    const struct {
+        std::vector<std::string> chunks;
+        std::vector<std::string> committed; // raw
+        std::string live;                    // raw
+    } cases[] = {
+        {{"a\r", "\nb"}, {"a"}, "b"},
+        {{"\n\n"}, {"", ""}, ""},
+        {{"abc\rX\n"}, {"Xbc"}, ""},
+        {{"50%\r100%\n"}, {"100%"}, ""},
+        {{"abc\r\r\n"}, {"abc"}, ""},
+        {{"a\rb\rc"}, {}, "a\rb\rc"},
+        {{"x\ny"}, {"x"}, "y"},
+        {{"\x1b[31mred\nstill\n"}, {"\x1b[31mred", "\x1b[31mstill"}, "\x1b[31m"},
+        {{"\x1b[31mred\x1b[0m\nnext\n"}, {"\x1b[31mred\x1b[0m", "next"}, ""},
+        {{"pro", "mpt$ ", "ls"}, {}, "prompt$ ls"},
+        {{"\xE4\xB8", "\xAD\n"}, {"\xE4\xB8\xAD"}, ""},
+    };
+    for (const auto& c : cases) {
+        OutputHarness fixture; // a fresh session per row
+        SCOPED_TRACE(::testing::PrintToString(c.chunks));
+        for (const auto& chunk : c.chunks)
+            fixture.feed(chunk);
+        fixture.settle();
+        EXPECT_EQ(std::vector<std::string>(fixture.session->rawLines().begin(), fixture.session->rawLines().end()),
+                  c.committed);
+        EXPECT_EQ(fixture.session->rawCurrentLine(), c.live);
+    }
+}
+
+TEST_F(SessionOutputTest, CommittedLinesAreBoundedAndTheLiveLineKeepsItsTail)
+{
+    feed(std::string(20000, 'x') + "\n" + std::string(16384, 'y') + "\n");
+    settle();
+    ASSERT_EQ(session->rawLines().size(), 2u);
+    EXPECT_EQ(session->rawLines()[0], std::string(16384, 'x') + "\xE2\x80\xA6");
+    EXPECT_EQ(session->rawLines()[1], std::string(16384, 'y'));
+
+    std::string huge;
+    for (int i = 0; i < 100000; ++i)
+        huge += "ab\xE4\xB8\xAD"; // 5 bytes a step: the cut must not split the CJK character
+    feed(huge);
+    settle();
+    EXPECT_LE(session->rawCurrentLine().size(), std::size_t(PTYSession::kMaxPendingBytes));
+    EXPECT_GE(session->rawCurrentLine().size(), std::size_t(PTYSession::kMaxPendingBytes) - 4);
+    EXPECT_TRUE(huge.ends_with(session->rawCurrentLine()));
+    EXPECT_EQ(Unicode::toUtf8(Unicode::toUtf32(session->rawCurrentLine())), session->rawCurrentLine());
+}
+
+TEST_F(SessionOutputTest, FlushWaitsLongerForHiddenPanesAndAtOnceForABurst)
+{
+    session->setDisplayed(true);
+    feed("visible\n");
+    settle(7ms);
+    EXPECT_TRUE(session->rawLines().empty());
+    settle(2ms);
+    EXPECT_EQ(session->rawLines().size(), 1u);
+
+    session->setDisplayed(false);
+    feed("hidden\n");
+    settle(400ms);
+    EXPECT_EQ(session->rawLines().size(), 1u);
+    settle(101ms);
+    EXPECT_EQ(session->rawLines().size(), 2u);
+    EXPECT_EQ(session->lines().size(), 1u) << "hidden panes render nothing";
+
+    feed(numberedLines(0, 199));
+    settle(0ms);
+    EXPECT_EQ(session->rawLines().size(), 2u) << "199 lines wait for the timer";
+    feed(numberedLines(199, 200));
+    settle(0ms);
+    EXPECT_EQ(session->rawLines().size(), 202u) << "the 200th line flushes at once";
+}
+
+TEST_F(SessionOutputTest, TheCapTrimsOldestLinesWhileIdsKeepGrowing)
+{
+    session->adjustMaxLines(100);
+    session->setDisplayed(true);
+    feed(numberedLines(0, 150));
+    settle();
+    ASSERT_EQ(session->rawLines().size(), 100u);
+    EXPECT_EQ(session->lineIDs().front(), 50);
+    EXPECT_EQ(session->lineIDs().back(), 149);
+    EXPECT_EQ(plain(session->rawLines().front()), "line 50");
+    EXPECT_EQ(session->lines().size(), 100u);
+    expectLinesInOrder();
+
+    // A flood keeps only what the cap allows, rendered and in order.
+    feed(numberedLines(150, 5150));
+    settle();
+    EXPECT_EQ(session->rawLines().size(), 100u);
+    EXPECT_EQ(plain(session->rawLines().back()), "line 5149");
+    EXPECT_EQ(session->lines().size(), 100u);
+    expectLinesInOrder();
+
+    session->adjustMaxLines(20);
+    EXPECT_EQ(session->rawLines().size(), 20u);
+    EXPECT_EQ(session->lineIDs().front(), 5130);
+    expectLinesInOrder();
+}
+
+TEST_F(SessionOutputTest, AHiddenPaneFallsBehindThenCatchesUpInOrderWhenShown)
+{
+    session->adjustMaxLines(30);
+    session->setDisplayed(true);
+    feed(numberedLines(0, 20));
+    settle();
+    ASSERT_EQ(session->lines().size(), 20u);
+
+    session->setDisplayed(false);
+    feed(numberedLines(20, 30));
+    settle();
+    EXPECT_EQ(session->lines().size(), 20u);
+    feed(numberedLines(30, 40));
+    settle();
+    EXPECT_TRUE(session->lines().empty()) << "an out-of-step cache is dropped at the trim";
+    EXPECT_TRUE(session->needsReparse());
+
+    // Shown while output keeps streaming: never out of order, never blank for good.
+    feed(numberedLines(40, 45));
+    show();
+    for (int i = 45; i < 60; ++i) {
+        feed(numberedLines(i, i + 1));
+        settle(10ms);
+        expectLinesInOrder();
+    }
+    waitForRendering();
+    expectLinesInOrder();
+    EXPECT_EQ(plain(session->rawLines().back()), "line 59");
+}
+
+TEST_F(SessionOutputTest, HidingDiscardsTheCacheLaterUnlessShownAgainInTime)
+{
+    session->setDisplayed(true);
+    feed("one\ntwo\nlive");
+    settle();
+    ASSERT_EQ(session->lines().size(), 2u);
+    EXPECT_EQ(session->currentLine().text(), "live");
+
+    session->setDisplayed(false);
+    session->scheduleDeferredDiscard();
+    settle(300ms);
+    show();
+    settle(100ms);
+    EXPECT_EQ(session->lines().size(), 2u) << "shown again within the delay";
+
+    session->setDisplayed(false);
+    session->scheduleDeferredDiscard();
+    settle(350ms);
+    EXPECT_TRUE(session->lines().empty());
+    EXPECT_TRUE(session->currentLine().empty());
+    EXPECT_TRUE(session->needsReparse());
+    show();
+    waitForRendering();
+    EXPECT_EQ(session->currentLine().text(), "live");
+    expectLinesInOrder();
+}
+
+TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
+{
+    feed(numberedLines(0, 300));
+    settle();
+    show(); // starts a background rendering of the 300 lines
+    session->clearAllScrollback();
+    EXPECT_TRUE(session->rawLines().empty());
+    EXPECT_TRUE(session->suppressShellPlaceholder());
+    feed("\x1b[31mafter\n");
+    settle();
+    test::waitUntil([] { return false; }, 50); // let a stale rendering arrive
+    QCoreApplication::processEvents();
+    ASSERT_EQ(session->rawLines().size(), 1u);
+    EXPECT_EQ(session->lineIDs(), std::deque<std::int64_t>{0});
+    EXPECT_EQ(session->lines().size(), 1u);
+    expectLinesInOrder();
+    feed("plain\n");
+    settle();
+    EXPECT_TRUE(session->rawLines()[1].starts_with("\x1b[31m")) << "the pen carries on after a clear";
+    EXPECT_EQ(plain(session->rawLines()[1]), "plain");
+}
+
+TEST_F(SessionOutputTest, SystemLinesTakeTheNextId)
+{
+    feed("a\nb\n");
+    settle();
+    session->appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m");
+    EXPECT_EQ(session->lineIDs(), (std::deque<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(session->lines().back().text(), "[Shell disconnected]");
+}
+
+namespace {
+struct Pipe {
+    int fds[2] = {-1, -1};
+    explicit Pipe(int capacity = 0)
+    {
+        EXPECT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        if (capacity)
+            ::fcntl(fds[1], F_SETPIPE_SZ, capacity);
+    }
+    ~Pipe()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+} // namespace
+
+TEST(WriteAllTest, WritesEverythingToASlowReaderInOrder)
+{
+    Pipe pipe(4096);
+    PTYMasterFD master;
+    master.fd = pipe.fds[1];
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + ",";
+    std::string received;
+    std::thread reader([&] {
+        char buffer[1000];
+        while (received.size() < text.size()) {
+            const ssize_t n = ::read(pipe.fds[0], buffer, sizeof buffer);
+            if (n > 0)
+                received.append(buffer, std::size_t(n));
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    const auto result = PTYSession::writeAll(text, master, 2s);
+    reader.join();
+    master.fd = -1;
+    EXPECT_EQ(result.outcome, PTYSession::WriteResult::Outcome::Written);
+    EXPECT_EQ(received, text);
+}
+
+TEST(WriteAllTest, GivesUpOnAStalledReaderBetweenCharactersAndReportsFailures)
+{
+    using Outcome = PTYSession::WriteResult::Outcome;
+    {
+        Pipe pipe(4096);
+        PTYMasterFD master;
+        master.fd = pipe.fds[1];
+        std::string text;
+        for (int i = 0; i < 10000; ++i)
+            text += "\xE4\xB8\xAD"; // not read for a while: the pipe fills up
+        std::string owed;
+        const auto result = PTYSession::writeText(text, owed, master, 100ms);
+        EXPECT_EQ(result.outcome, Outcome::Stalled);
+        EXPECT_GT(result.written, 0u);
+        EXPECT_LT(result.written, text.size());
+        EXPECT_EQ((result.written + owed.size()) % 3, 0u) << "owes exactly the rest of the last character";
+        // The shell reads again: the next text follows the rest of that character.
+        std::string received;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe.fds[0], buffer, sizeof buffer)) > 0;)
+            received.append(buffer, std::size_t(n));
+        EXPECT_EQ(PTYSession::writeText("ok", owed, master, 100ms).outcome, Outcome::Written);
+        for (ssize_t n; (n = ::read(pipe.fds[0], buffer, sizeof buffer)) > 0;)
+            received.append(buffer, std::size_t(n));
+        master.fd = -1;
+        EXPECT_TRUE(owed.empty());
+        EXPECT_EQ(received.size() % 3, 2u);
+        EXPECT_TRUE(received.ends_with("\xE4\xB8\xADok")) << "a character was cut in half";
+    }
+    {
+        Pipe pipe;
+        PTYMasterFD master;
+        master.fd = pipe.fds[1];
+        ::close(pipe.fds[0]);
+        pipe.fds[0] = -1;
+        std::signal(SIGPIPE, SIG_IGN);
+        const auto result = PTYSession::writeAll("ls\n", master, 1s);
+        master.fd = -1;
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_EQ(result.error, EPIPE);
+    }
+    PTYMasterFD closed;
+    EXPECT_EQ(PTYSession::writeAll("ls\n", closed, 1s).outcome, Outcome::Closed);
+}

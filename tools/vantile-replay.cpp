@@ -1,0 +1,177 @@
+// Feeds a recorded byte stream through one session's output road, exactly as
+// chunks read from a pseudo-terminal would go, and prints the resulting model
+// as JSON (or, with --bench, the throughput).
+//
+//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]
+//
+// Without FILE (or with "-") the stream is read from standard input.
+
+#include "platform/SerialQueue.h"
+#include "platform/qt/Clock.h"
+#include "sessions/PTYSession.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+using namespace vantile;
+
+namespace {
+
+struct Arguments {
+    int cols = 80;
+    int rows = 24;
+    std::size_t chunk = PTYSession::kReadBufferSize;
+    bool bench = false;
+    std::string path = "-";
+};
+
+[[noreturn]] void usage(const char* message)
+{
+    std::fprintf(stderr, "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]\n",
+                 message);
+    std::exit(2);
+}
+
+long number(const char* text, long low, long high, const char* what)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!text[0] || *end || value < low || value > high)
+        usage((std::string(what) + " must be a number from " + std::to_string(low) + " to " + std::to_string(high))
+                  .c_str());
+    return value;
+}
+
+Arguments parseArguments(int argc, char** argv)
+{
+    Arguments arguments;
+    bool havePath = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        const auto value = [&](const char* what) {
+            if (i + 1 >= argc)
+                usage((std::string(what) + " needs a value").c_str());
+            return argv[++i];
+        };
+        if (!std::strcmp(argument, "--cols"))
+            arguments.cols = int(number(value("--cols"), 1, 9999, "--cols"));
+        else if (!std::strcmp(argument, "--rows"))
+            arguments.rows = int(number(value("--rows"), 1, 9999, "--rows"));
+        else if (!std::strcmp(argument, "--chunk"))
+            arguments.chunk = std::size_t(number(value("--chunk"), 1, 1 << 30, "--chunk"));
+        else if (!std::strcmp(argument, "--bench"))
+            arguments.bench = true;
+        else if (argument[0] == '-' && argument[1] != '\0')
+            usage((std::string("unknown option ") + argument).c_str());
+        else if (havePath)
+            usage("one input file at most");
+        else {
+            arguments.path = argument;
+            havePath = true;
+        }
+    }
+    return arguments;
+}
+
+std::string readInput(const std::string& path)
+{
+    if (path == "-")
+        return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        usage(("cannot read " + path).c_str());
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+QString text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Arguments arguments = parseArguments(argc, argv);
+    const std::string input = readInput(arguments.path);
+
+    // Time stands still unless the replay moves it, so every flush happens
+    // when the model would have had it, however fast the input arrives.
+    ManualClock clock;
+    ScopedClock clockScope(clock);
+
+    PTYSession::Options options;
+    options.autoSpawn = false;
+    options.terminalCols = std::uint16_t(arguments.cols);
+    options.terminalRows = std::uint16_t(arguments.rows);
+    auto session = PTYSession::create(options);
+    session->setModelSize(std::uint16_t(arguments.rows), std::uint16_t(arguments.cols));
+    session->setDisplayed(true);
+
+    // Chunks go to the read queue as reads would, without waiting for the
+    // main thread, which commits in parallel; a few chunks may be in flight.
+    constexpr int kChunksInFlight = 4;
+    std::atomic<int> inFlight{0};
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t offset = 0; offset < input.size(); offset += arguments.chunk) {
+        const std::size_t length = std::min(arguments.chunk, input.size() - offset);
+        while (inFlight.load() >= kChunksInFlight)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ++inFlight;
+        session->readQueue().async([&, offset, length] {
+            session->ingestOutput(input.data() + offset, length);
+            --inFlight;
+        });
+        QCoreApplication::processEvents();
+        clock.advance(PTYSession::kVisibleFlushDelay);
+    }
+    session->readQueue().sync([] {});
+    do {
+        QCoreApplication::processEvents();
+        clock.advance(std::chrono::seconds(1));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    } while (session->isFlushScheduled());
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (arguments.bench) {
+        std::printf("%.1f MB/s (%zu bytes in %.3f s, %zu lines committed)\n",
+                    elapsed > 0 ? double(input.size()) / 1e6 / elapsed : 0.0, input.size(), elapsed,
+                    session->rawLines().size());
+        return 0;
+    }
+
+    QJsonArray lines;
+    for (const auto& raw : session->rawLines())
+        lines.append(text(session->renderLine(raw, true).text()));
+    QJsonArray markers;
+    for (int marker : session->promptMarkers())
+        markers.append(marker);
+    QJsonObject model{
+        {"lines", lines},
+        {"liveLine", text(session->parseLiveLine(session->rawCurrentLine()).text())},
+        {"cursor", QJsonObject{{"row", session->pendingCursorRow()}, {"col", session->pendingCursorColumn()}}},
+        {"title", text(session->terminalTitle())},
+        {"workingDirectory", text(session->currentWorkingDirectory())},
+        {"alternateScreen", session->isAlternateScreen()},
+        {"screenRows", QJsonArray()},
+        {"promptMarkers", markers},
+    };
+    const QByteArray json = QJsonDocument(model).toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
+    return 0;
+}
