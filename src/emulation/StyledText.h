@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/Color.h"
+#include "platform/Unicode.h"
 
 #include <cstddef>
 #include <optional>
@@ -96,8 +97,6 @@ private:
     FontDescription m_font;
 };
 
-// Byte offset where the last extended grapheme cluster of the text starts
-// (0 for an empty text).
-std::size_t lastGraphemeStart(std::string_view text);
+using Unicode::lastGraphemeStart;
 
 } // namespace vantile

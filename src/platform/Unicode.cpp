@@ -1,5 +1,7 @@
 #include "platform/Unicode.h"
 
+#include <unicode/ubrk.h>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace vantile::Unicode {
 
@@ -473,5 +476,116 @@ bool isSingleGrapheme(std::string_view text)
     std::string_view cluster;
     return it.next(cluster) && cluster.size() == text.size();
 }
+
+namespace {
+
+struct UBreakIteratorCloser {
+    void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+};
+
+// One character break iterator per thread, made at the first backspace over
+// non-ASCII text; opening one costs far more than using it.
+UBreakIterator* backwardCharacterBreaker()
+{
+    thread_local std::unique_ptr<UBreakIterator, UBreakIteratorCloser> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* made = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) {
+            ubrk_close(made);
+            made = nullptr;
+        }
+        return std::unique_ptr<UBreakIterator, UBreakIteratorCloser>(made);
+    }();
+    return iterator.get();
+}
+
+// The start of the scalar that ends at `end`.
+std::size_t previousScalarStart(std::string_view text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
+// Scalars that neither join the one before them nor hold on to the one after:
+// their cluster property is Other or Control, and they are no prepended mark,
+// joiner, regional indicator, Hangul jamo or Indic consonant. Between two of
+// them there is always a boundary (CR LF aside), without asking ICU.
+bool isIsolatedScalar(char32_t c)
+{
+    return c <= 0xFF                       // ASCII, C1 controls, Latin-1
+        || (c >= 0x3041 && c <= 0x3096)    // hiragana letters
+        || (c >= 0x30A1 && c <= 0x30FA)    // katakana letters
+        || (c >= 0x3400 && c <= 0x4DBF)    // CJK extension A
+        || (c >= 0x4E00 && c <= 0x9FFF);   // CJK unified ideographs
+}
+
+std::optional<char32_t> scalarEndingAt(std::string_view text, std::size_t end, std::size_t& start)
+{
+    start = previousScalarStart(text, end);
+    const auto b0 = static_cast<unsigned char>(text[start]);
+    if (b0 < 0x80)
+        return start + 1 == end ? std::optional<char32_t>(b0) : std::nullopt;
+    const DecodedScalar decoded = decodeUtf8(text, start);
+    return start + decoded.length == end ? std::optional<char32_t>(decoded.scalar) : std::nullopt;
+}
+
+} // namespace
+
+std::size_t lastGraphemeStart(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n == 0)
+        return 0;
+    const auto last = static_cast<unsigned char>(text[n - 1]);
+    // Two ASCII scalars always have a cluster boundary between them, except
+    // CR LF.
+    if (last < 0x80) {
+        if (n == 1)
+            return 0;
+        const auto before = static_cast<unsigned char>(text[n - 2]);
+        if (before < 0x80 && !(before == '\r' && last == '\n'))
+            return n - 1;
+    }
+    // The same for the common wide and accented letters.
+    std::size_t lastStart = 0;
+    const auto lastScalar = scalarEndingAt(text, n, lastStart);
+    if (lastScalar && isIsolatedScalar(*lastScalar)) {
+        if (lastStart == 0)
+            return 0;
+        std::size_t beforeStart = 0;
+        const auto before = scalarEndingAt(text, lastStart, beforeStart);
+        if (before && isIsolatedScalar(*before) && !(*before == '\r' && *lastScalar == '\n'))
+            return lastStart;
+    }
+    // Everything else takes the full rules.
+
+    UBreakIterator* breaker = backwardCharacterBreaker();
+    if (!breaker)
+        return previousScalarStart(text, n);
+    // ICU counts in 32 bits; a cluster never reaches back that far.
+    constexpr std::size_t kWindow = std::size_t{1} << 20;
+    if (n > kWindow) {
+        std::size_t start = n - kWindow;
+        while (start < n && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            ++start;
+        if (start == n)
+            return previousScalarStart(text, n);
+        return start + lastGraphemeStart(text.substr(start));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUTF8(&utext, text.data(), static_cast<int64_t>(n), &status);
+    ubrk_setUText(breaker, &utext, &status);
+    // ICU steps back from a safe point, so this costs about the length of the
+    // last cluster rather than of the whole text.
+    const int32_t boundary = U_SUCCESS(status) ? ubrk_preceding(breaker, static_cast<int32_t>(n)) : UBRK_DONE;
+    utext_close(&utext);
+    if (boundary == UBRK_DONE || boundary < 0 || static_cast<std::size_t>(boundary) >= n)
+        return previousScalarStart(text, n);
+    return static_cast<std::size_t>(boundary);
+}
+
 
 } // namespace vantile::Unicode

@@ -110,6 +110,9 @@ void forEachGrapheme(std::string_view text, Visitor&& visit)
 }
 
 std::size_t graphemeCount(std::string_view text);
+// Byte offset where the last extended grapheme cluster of the text starts (0
+// for an empty text). Costs about the length of that cluster, not of the text.
+std::size_t lastGraphemeStart(std::string_view text);
 // True when the text is exactly one extended grapheme cluster.
 bool isSingleGrapheme(std::string_view text);
 
