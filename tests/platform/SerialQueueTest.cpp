@@ -1,6 +1,8 @@
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
 
+#include "common/Pipe.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,18 +105,7 @@ TEST(SerialQueueTest, DestroyedFromItsOwnBlockFinishesTheRestWithoutDeadlock)
     EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
-namespace {
-struct Pipe {
-    int fds[2];
-    Pipe() { EXPECT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0); }
-    ~Pipe()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-};
-} // namespace
+using test::Pipe;
 
 TEST(SerialQueueTest, ReadSourceDeliversOnTheQueueUntilCancelledThenRunsCancelOnce)
 {
@@ -185,8 +176,7 @@ TEST(SerialQueueTest, BlocksStillRunWhileASourceWaitsAndCancelFromTheHandlerIsCl
     bool ran = false;
     EXPECT_TRUE(queue.sync([&] { ran = true; })); // not starved by the idle source
     EXPECT_TRUE(ran);
-    ::close(pipe.fds[1]); // hang-up wakes the source
-    pipe.fds[1] = -1;
+    pipe.close(1); // hang-up wakes the source
     for (int i = 0; i < 500 && cancels == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     queue.sync([] {});

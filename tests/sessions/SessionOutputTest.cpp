@@ -5,6 +5,8 @@
 #include "platform/SerialQueue.h"
 #include "platform/Unicode.h"
 
+#include "common/Pipe.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -285,23 +287,7 @@ TEST_F(SessionOutputTest, SystemLinesTakeTheNextId)
     EXPECT_EQ(session->lines().back().text(), "[Shell disconnected]");
 }
 
-namespace {
-struct Pipe {
-    int fds[2] = {-1, -1};
-    explicit Pipe(int capacity = 0)
-    {
-        EXPECT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
-        if (capacity)
-            ::fcntl(fds[1], F_SETPIPE_SZ, capacity);
-    }
-    ~Pipe()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-};
-} // namespace
+using test::Pipe;
 
 TEST(WriteAllTest, WritesEverythingToASlowReaderInOrder)
 {
@@ -362,8 +348,7 @@ TEST(WriteAllTest, GivesUpOnAStalledReaderBetweenCharactersAndReportsFailures)
         Pipe pipe;
         PTYMasterFD master;
         master.fd = pipe.fds[1];
-        ::close(pipe.fds[0]);
-        pipe.fds[0] = -1;
+        pipe.close(0);
         std::signal(SIGPIPE, SIG_IGN);
         const auto result = PTYSession::writeAll("ls\n", master, 1s);
         master.fd = -1;
