@@ -390,6 +390,14 @@ void PTYSession::cancelReadSource()
     }
 }
 
+void PTYSession::cancelPendingFlush()
+{
+    m_pendingFlushTask.cancel();
+    std::lock_guard guard(m_bufferLock);
+    m_flushScheduled = false;
+    ++m_flushGeneration; // a request on its way to the main thread is void too
+}
+
 void PTYSession::terminate()
 {
     const pid_t pid = m_childPid.load();
@@ -398,6 +406,7 @@ void PTYSession::terminate()
     if (pid > 0)
         signalProcessGroups(pid, group, SIGTERM);
     cancelReadSource();
+    cancelPendingFlush();
     if (pid < 1) {
         MainThread::async(weak_from_this(), [](PTYSession& session) { session.setRunning(false); });
         return;
@@ -418,6 +427,7 @@ pid_t PTYSession::beginForceKill()
     CrashReporter::shared().logBreadcrumb("Session force killed: " + uuidString(m_id));
     signalShellGroups(SIGKILL);
     cancelReadSource();
+    cancelPendingFlush();
     m_childPid = 0;
     MainThread::async(weak_from_this(), [](PTYSession& session) { session.setRunning(false); });
     return pid;

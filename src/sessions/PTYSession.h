@@ -213,6 +213,7 @@ private:
     pid_t foregroundGroup() const;
     void signalShellGroups(int signal);
     void cancelReadSource();
+    void cancelPendingFlush();
     std::int64_t takeLineID();
     void appendCommittedLine(StyledText line, std::string raw);
     void setRunning(bool running);

@@ -296,12 +296,7 @@ void PTYSession::flushNow()
 {
     if (m_isDisplayed)
         return;
-    m_pendingFlushTask.cancel();
-    {
-        std::lock_guard guard(m_bufferLock);
-        m_flushScheduled = false;
-        ++m_flushGeneration; // a hand-off on its way is stale now
-    }
+    cancelPendingFlush();
     std::vector<std::string> fresh = drainCompletedLinesBuffer();
     if (!fresh.empty()) {
         std::int64_t base;
@@ -545,7 +540,7 @@ void PTYSession::clearAllScrollback()
         std::lock_guard guard(m_bufferLock);
         m_completedLineCountStore = 0;
     }
-    m_pendingFlushTask.cancel();
+    cancelPendingFlush();
     // The read queue's half of the model is emptied between two chunks.
     m_readQueue->sync([this] {
         {
@@ -556,8 +551,6 @@ void PTYSession::clearAllScrollback()
         {
             std::lock_guard guard(m_bufferLock);
             m_completedLinesBuffer.clear();
-            m_flushScheduled = false;
-            ++m_flushGeneration;
         }
         m_lineStyleCarry = SGRStyle();
     });
