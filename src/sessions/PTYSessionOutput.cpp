@@ -42,12 +42,14 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (m_outputTap)
         m_outputTap(Route::Normal, text);
 
+    // The chunk is split in a copy: a flush that runs meanwhile must see the
+    // last live line, never the whole unsplit chunk.
     std::string pending;
     {
         std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore.append(text);
         pending = m_pendingOutputStore;
     }
+    pending.append(text);
 
     std::string_view rest = pending;
     std::string carry; // the line so far, with its lone CRs
@@ -98,7 +100,18 @@ void PTYSession::processNormalOutput(std::string_view text)
         const std::string penPrefix = pen.serialization();
         if (!penPrefix.empty() && !std::string_view(live).starts_with(penPrefix))
             live.insert(0, penPrefix);
+    }
 
+    // The new live line is in place before its lines are buffered: a flush
+    // in between shows the lines a moment late, never twice.
+    if (live.size() > std::size_t(kMaxPendingBytes))
+        live = LineText::keepTail(live, std::size_t(kMaxPendingBytes));
+    {
+        std::lock_guard guard(m_pendingLock);
+        m_pendingOutputStore = std::move(live);
+    }
+
+    if (!completed.empty()) {
         std::int64_t firstIndex;
         {
             std::lock_guard guard(m_bufferLock);
@@ -117,13 +130,6 @@ void PTYSession::processNormalOutput(std::string_view text)
         }
         if (buffered >= std::size_t(kMaxCompletedBufferLines))
             scheduleFlush(true);
-    }
-
-    if (live.size() > std::size_t(kMaxPendingBytes))
-        live = LineText::keepTail(live, std::size_t(kMaxPendingBytes));
-    {
-        std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore = std::move(live);
     }
     updateLiveLine();
     scheduleFlush(false);
@@ -309,6 +315,7 @@ void PTYSession::flushNow()
             m_rawLines.push_back(fresh[i]);
             m_lineIDs.push_back(base + std::int64_t(i));
         }
+        trimToMaxLines(); // the rendering skips the ids trimmed meanwhile
         emit linesChanged();
         renderInBackground(std::move(fresh), base, false);
     }

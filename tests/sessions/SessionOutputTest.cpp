@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <thread>
@@ -276,6 +277,37 @@ TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
     settle();
     EXPECT_TRUE(session->rawLines()[1].starts_with("\x1b[31m")) << "the pen carries on after a clear";
     EXPECT_EQ(plain(session->rawLines()[1]), "plain");
+}
+
+TEST_F(SessionOutputTest, AFlushDuringAChunkNeverPublishesTheUnsplitChunk)
+{
+    session->setDisplayed(true);
+    const std::string chunk = numberedLines(0, 300) + "$ ";
+    std::atomic<bool> done{false};
+    session->readQueue().async([&] {
+        for (int i = 0; i < 200; ++i)
+            session->ingestOutput(chunk.data(), chunk.size());
+        done = true;
+    });
+    std::size_t longest = 0;
+    while (!done) {
+        settle(8ms);
+        longest = std::max(longest, session->rawCurrentLine().size());
+    }
+    EXPECT_LE(longest, 2u) << "the live line is only ever the prompt";
+}
+
+TEST_F(SessionOutputTest, ShowingAHiddenPaneKeepsTheCap)
+{
+    feed(numberedLines(0, 1000));
+    settle();
+    feed(numberedLines(1000, 1150)); // fewer than a burst: they wait for the hidden pane's timer
+    show();
+    waitForRendering();
+    EXPECT_EQ(session->rawLines().size(), 1000u);
+    EXPECT_EQ(plain(session->rawLines().front()), "line 150");
+    EXPECT_EQ(session->lineIDs().front(), 150);
+    expectLinesInOrder();
 }
 
 TEST_F(SessionOutputTest, SystemLinesTakeTheNextId)
