@@ -1,6 +1,7 @@
 #include "sessions/PTYSession.h"
 
 #include "common/TestSupport.h"
+#include "emulation/CommandText.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/SystemBeep.h"
@@ -10,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -93,6 +96,32 @@ protected:
     QString m_home;
     std::string m_savedHome;
 };
+
+// True when a child of `parent` runs the program `name`.
+bool childRunning(pid_t parent, const std::string& name)
+{
+    QDir proc("/proc");
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        entry.toInt(&isProcess);
+        if (!isProcess)
+            continue;
+        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // pid (comm) state ppid ...
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string comm = text.substr(open + 1, close - open - 1);
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && comm == name)
+            return true;
+    }
+    return false;
+}
 
 PTYSession::Options unspawned()
 {
@@ -256,7 +285,9 @@ TEST_F(PTYSessionTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
 
     ShellProbe probe(*findShell("bash"));
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
-    probe.run("sleep 60; echo after-$((40+2))");
+    probe.run("echo sta''rted; sleep 60; echo after-$((40+2))");
+    // Ctrl-C must reach sleep itself, not the shell's fork on its way to it.
+    ASSERT_TRUE(test::waitUntil([&] { return childRunning(probe.session->childPid(), "sleep"); }));
     ASSERT_TRUE(test::waitUntil([&] { return !probe.session->shellIsForegroundProcess(); }));
     probe.session->writeInput("\x03", true);
     probe.run("echo back-$((1+1))");
@@ -363,4 +394,31 @@ TEST_F(PTYSessionTest, InputAShellNeverReadsIsDroppedWithOneLineAndABeep)
     EXPECT_EQ(probe.session->lines().back().text(), "[Input dropped: the shell stopped reading]");
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(probe.session->isRunning()) << "a stall is not the end of the shell";
+}
+
+TEST_F(PTYSessionTest, AShellsPrintfOutputBecomesCommittedLinesAndALiveLine)
+{
+    ShellProbe probe(*findShell("bash"));
+    probe.session->setDisplayed(true);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    probe.run("printf 'ab''cdef\\rXY\\n\\033[32mgre''en\\nstill\\033[0m\\nnext\\n'");
+    // Committed lines by what they show; a line also holds the marks and
+    // modes the shell sent around the command, and a pen carried into a
+    // line may stand twice when its chunk ended inside the line.
+    const auto committed = [&](const std::string& shown, std::string_view pen = {}) {
+        for (const auto& raw : probe.session->rawLines())
+            if (ANSIParser::stripEscapeSequences(raw).ends_with(shown) && raw.starts_with(pen))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return committed("next"); })) << probe.output();
+    EXPECT_TRUE(committed("XYcdef")) << ::testing::PrintToString(probe.session->rawLines());
+    EXPECT_TRUE(committed("green", "\x1b[32m"));
+    EXPECT_TRUE(committed("still", "\x1b[32m"));
+    const auto& lines = probe.session->lines();
+    ASSERT_EQ(lines.size(), probe.session->rawLines().size());
+    EXPECT_EQ(lines.back().text(), "next");
+    // The prompt waits in the live line.
+    EXPECT_TRUE(test::waitUntil([&] { return probe.session->currentLine().text().ends_with("# "); }))
+        << probe.session->rawCurrentLine();
 }
