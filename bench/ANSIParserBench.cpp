@@ -120,12 +120,30 @@ void parseIntoCorpus(benchmark::State& state, const std::vector<std::string>& li
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes(lines)));
 }
 
-void BM_ParsePlain80(benchmark::State& state) { parseCorpus(state, plainLines()); }
-void BM_ParseLsColor(benchmark::State& state) { parseCorpus(state, lsColorLines()); }
-void BM_ParseLong16K(benchmark::State& state) { parseCorpus(state, longLines()); }
-void BM_ParseIntoPlain80(benchmark::State& state) { parseIntoCorpus(state, plainLines()); }
-void BM_ParseIntoLsColor(benchmark::State& state) { parseIntoCorpus(state, lsColorLines()); }
-void BM_ParseIntoLong16K(benchmark::State& state) { parseIntoCorpus(state, longLines()); }
+void BM_ParsePlain80(benchmark::State& state)
+{
+    parseCorpus(state, plainLines());
+}
+void BM_ParseLsColor(benchmark::State& state)
+{
+    parseCorpus(state, lsColorLines());
+}
+void BM_ParseLong16K(benchmark::State& state)
+{
+    parseCorpus(state, longLines());
+}
+void BM_ParseIntoPlain80(benchmark::State& state)
+{
+    parseIntoCorpus(state, plainLines());
+}
+void BM_ParseIntoLsColor(benchmark::State& state)
+{
+    parseIntoCorpus(state, lsColorLines());
+}
+void BM_ParseIntoLong16K(benchmark::State& state)
+{
+    parseIntoCorpus(state, longLines());
+}
 
 // Backspace over wide characters needs the grapheme rules at every step; the
 // cost must stay linear in the line.

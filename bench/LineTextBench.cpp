@@ -14,7 +14,8 @@ constexpr int kLines = 200; // one burst of committed lines
 // 80-column lines, as ls, a compiler and a progress bar print them.
 std::string plainLine(int i)
 {
-    std::string line = "-rw-r--r--  1 user staff  " + std::to_string(1000 + i) + " Jun 11 09:12 file_" + std::to_string(i) + ".txt";
+    std::string line = "-rw-r--r--  1 user staff  " + std::to_string(1000 + i) + " Jun 11 09:12 file_"
+        + std::to_string(i) + ".txt";
     line.resize(80, ' ');
     return line;
 }
@@ -64,8 +65,8 @@ void splitFoldScan(benchmark::State& state, const std::string& chunk)
         benchmark::DoNotOptimize(pen);
     }
     // Seconds per line, shown with an SI prefix ("55n" is 55 ns).
-    state.counters["per_line"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(
+        kLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk.size()));
 }
 

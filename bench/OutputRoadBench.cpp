@@ -37,8 +37,8 @@ const std::string& cjkEmojiRead()
 // Coloured compiler output and cursor moves: many escapes, no screen switches.
 const std::string& escapeRead()
 {
-    static const std::string text = fillRead(
-        "\x1B[1m\x1B[31merror:\x1B[0m \x1B[1mmissing ';'\x1B[0m\r\n\x1B[2K\x1B[?25l\x1B[38;5;208m42%\x1B[0m\x1B[?25h\r");
+    static const std::string text = fillRead("\x1B[1m\x1B[31merror:\x1B[0m \x1B[1mmissing "
+                                             "';'\x1B[0m\r\n\x1B[2K\x1B[?25l\x1B[38;5;208m42%\x1B[0m\x1B[?25h\r");
     return text;
 }
 

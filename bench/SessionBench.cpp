@@ -42,7 +42,10 @@ namespace {
 // splitmix64; bench/output-road.sh has the same generator.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
     std::uint64_t next()
     {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
@@ -56,9 +59,8 @@ private:
 };
 
 constexpr std::uint64_t kSeed = 42;
-constexpr std::string_view kAlphabet =
-    "the quick brown fox jumps over the lazy dog 0123456789 "
-    "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS -_./:=+,;()[]{}";
+constexpr std::string_view kAlphabet = "the quick brown fox jumps over the lazy dog 0123456789 "
+                                       "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS -_./:=+,;()[]{}";
 
 // Any slice of up to the alphabet's length, without wrapping.
 std::string_view slice(std::uint64_t offset, std::size_t length)
@@ -101,9 +103,18 @@ std::string colouredLines(std::size_t atLeast)
 std::string wideLines(std::size_t atLeast)
 {
     static constexpr std::string_view tokens[] = {
-        "\u4E2D\u6587", "\u65E5\u672C\u8A9E", "\uD55C\uAD6D\uC5B4", "\u6F22\u5B57\u30C6\u30AD\u30B9\u30C8",
-        "\U0001F600", "\U0001F44D\U0001F3FD", "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F389",
-        "e\u0301", "a\u0308", "n\u0303", "o\u0302\u0323",
+        "\u4E2D\u6587",
+        "\u65E5\u672C\u8A9E",
+        "\uD55C\uAD6D\uC5B4",
+        "\u6F22\u5B57\u30C6\u30AD\u30B9\u30C8",
+        "\U0001F600",
+        "\U0001F44D\U0001F3FD",
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+        "\U0001F389",
+        "e\u0301",
+        "a\u0308",
+        "n\u0303",
+        "o\u0302\u0323",
         "ok",
     };
     constexpr std::size_t tokenCount = std::size(tokens);
@@ -175,8 +186,8 @@ public:
         // quiet for a while.
         return runUntil(
             [&] {
-                return !session->rawCurrentLine().empty() &&
-                       SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(lastOutput.load())) > kQuiet;
+                return !session->rawCurrentLine().empty()
+                    && SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(lastOutput.load())) > kQuiet;
             },
             std::chrono::seconds(15));
     }
@@ -227,7 +238,7 @@ private:
     }
 
     std::string m_marker; // read queue
-    std::string m_tail;   // read queue
+    std::string m_tail; // read queue
 };
 
 // Seconds from typing the command until its output has gone the whole road
@@ -249,8 +260,8 @@ double catSeconds(const std::string& path)
                 return false;
             drainMainThread();
             // Every committed line styled too, none left to a background pass.
-            return !session.isFlushScheduled() && session.lines().size() == session.rawLines().size() &&
-                   !session.needsReparse();
+            return !session.isFlushScheduled() && session.lines().size() == session.rawLines().size()
+                && !session.needsReparse();
         },
         std::chrono::seconds(120));
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
@@ -290,8 +301,8 @@ long long memoryBeyondRawText(bool displayed)
     drainMainThread();
     const std::size_t after = heapInUse();
 
-    if (session->rawLines().size() != std::size_t(kLines) ||
-        session->lines().size() != (displayed ? std::size_t(kLines) : 0)) {
+    if (session->rawLines().size() != std::size_t(kLines)
+        || session->lines().size() != (displayed ? std::size_t(kLines) : 0)) {
         std::fprintf(stderr, "memory: %zu raw and %zu styled lines, expected %d\n", session->rawLines().size(),
                      session->lines().size(), kLines);
         return -1;

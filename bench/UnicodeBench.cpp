@@ -22,8 +22,7 @@ std::string repeatTo(std::string_view unit, std::size_t size)
 // What a shell prompt and `ls -l` look like.
 const std::string& asciiText()
 {
-    static const std::string text =
-        repeatTo("drwxr-xr-x  5 user staff   160 Jun 11 09:12 src\r\n", kTextSize);
+    static const std::string text = repeatTo("drwxr-xr-x  5 user staff   160 Jun 11 09:12 src\r\n", kTextSize);
     return text;
 }
 
@@ -47,8 +46,14 @@ void walk(benchmark::State& state, const std::string& text)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
-void BM_ForEachGraphemeAscii(benchmark::State& state) { walk(state, asciiText()); }
-void BM_ForEachGraphemeMixed(benchmark::State& state) { walk(state, mixedText()); }
+void BM_ForEachGraphemeAscii(benchmark::State& state)
+{
+    walk(state, asciiText());
+}
+void BM_ForEachGraphemeMixed(benchmark::State& state)
+{
+    walk(state, mixedText());
+}
 
 void BM_DisplayWidthMixed(benchmark::State& state)
 {

@@ -40,7 +40,8 @@ struct Arguments {
 
 [[noreturn]] void usage(const char* message)
 {
-    std::fprintf(stderr, "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]\n",
+    std::fprintf(stderr,
+                 "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]\n",
                  message);
     std::exit(2);
 }

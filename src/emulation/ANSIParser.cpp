@@ -37,12 +37,12 @@ bool isFinalByte(char c)
 }
 
 struct Pen {
-    explicit Pen(const Color& defaultColor) : foreground(defaultColor) {}
-
-    void reset(const Color& defaultColor)
+    explicit Pen(const Color& defaultColor)
+        : foreground(defaultColor)
     {
-        *this = Pen(defaultColor);
     }
+
+    void reset(const Color& defaultColor) { *this = Pen(defaultColor); }
 
     Color foreground;
     Color background; // meaningful only with hasBackground
@@ -63,9 +63,7 @@ void applyList(Pen& pen, const SGR::ParameterList& list, const Color& defaultCol
         const auto group = list[index];
         const int code = group.first().value_or(0);
         switch (code) {
-        case 0:
-            pen.reset(defaultColor);
-            break;
+        case 0: pen.reset(defaultColor); break;
         case 1: pen.bold = true; break;
         case 2: pen.dim = true; break;
         case 3: pen.italic = true; break;
@@ -131,9 +129,8 @@ TextStyle styleOf(const Pen& pen, const Color& defaultBackground, bool renderBac
 
 } // namespace
 
-void parseInto(StyledText& out, std::string_view line, const Color& defaultColor,
-               const Color& defaultBackground, std::string_view fontName, double fontSize,
-               bool renderBackgrounds)
+void parseInto(StyledText& out, std::string_view line, const Color& defaultColor, const Color& defaultBackground,
+               std::string_view fontName, double fontSize, bool renderBackgrounds)
 {
     out.clear();
     out.setFont(fontName, fontSize);
@@ -161,9 +158,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
         switch (line[j]) {
         case kBEL:
         case kSO:
-        case kSI:
-            i = j + 1;
-            break;
+        case kSI: i = j + 1; break;
         case kBS:
         case kDEL:
             if (!out.pendingText().empty())
@@ -231,9 +226,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
             }
             break;
         }
-        default:
-            i = j + 1;
-            break;
+        default: i = j + 1; break;
         }
     }
     flush();

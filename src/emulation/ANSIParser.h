@@ -22,8 +22,7 @@ StyledText parse(std::string_view line, const Color& defaultColor, const Color& 
 
 // The same into a styled text the caller reuses, so that its buffers keep
 // their capacity from line to line.
-void parseInto(StyledText& out, std::string_view line, const Color& defaultColor,
-               const Color& defaultBackground, std::string_view fontName, double fontSize,
-               bool renderBackgrounds);
+void parseInto(StyledText& out, std::string_view line, const Color& defaultColor, const Color& defaultBackground,
+               std::string_view fontName, double fontSize, bool renderBackgrounds);
 
 } // namespace vantile::ANSIParser

@@ -30,16 +30,14 @@ Overrides& overrides()
     return instance;
 }
 
-template <typename T>
-std::optional<T> readOverride(std::optional<T> Overrides::*member)
+template <typename T> std::optional<T> readOverride(std::optional<T> Overrides::*member)
 {
     auto& o = overrides();
     std::lock_guard guard(o.lock);
     return o.*member;
 }
 
-template <typename T>
-void writeOverride(T Overrides::*member, T value)
+template <typename T> void writeOverride(T Overrides::*member, T value)
 {
     auto& o = overrides();
     std::lock_guard guard(o.lock);

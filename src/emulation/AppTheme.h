@@ -56,10 +56,9 @@ struct AppTheme {
 
     // The 16 ANSI colours by palette index (0-7 normal, 8-15 bright).
     static constexpr std::array<Color, 16> ansiPalette = {
-        ansiBlack,       ansiRed,          ansiGreen,         ansiYellow,
-        ansiBlue,        ansiMagenta,      ansiCyan,          ansiWhite,
-        ansiBrightBlack, ansiBrightRed,    ansiBrightGreen,   ansiBrightYellow,
-        ansiBrightBlue,  ansiBrightMagenta, ansiBrightCyan,   ansiBrightWhite,
+        ansiBlack,      ansiRed,           ansiGreen,       ansiYellow,      ansiBlue,        ansiMagenta,
+        ansiCyan,       ansiWhite,         ansiBrightBlack, ansiBrightRed,   ansiBrightGreen, ansiBrightYellow,
+        ansiBrightBlue, ansiBrightMagenta, ansiBrightCyan,  ansiBrightWhite,
     };
 
     // Whether the interface uses the light family. False until the GUI side

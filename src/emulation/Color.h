@@ -15,10 +15,7 @@ struct Color {
     float alpha = 1;
 
     // An opaque colour from 0-255 components.
-    static constexpr Color rgb8(int r, int g, int b)
-    {
-        return Color{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
-    }
+    static constexpr Color rgb8(int r, int g, int b) { return Color{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
     static constexpr Color white() { return Color{1, 1, 1, 1}; }
     static constexpr Color black() { return Color{0, 0, 0, 1}; }
 
@@ -33,10 +30,7 @@ struct Color {
     std::optional<std::string> toHex() const;
 
     // The same colour with its opacity multiplied by the factor.
-    constexpr Color withOpacity(float factor) const
-    {
-        return Color{red, green, blue, alpha * factor};
-    }
+    constexpr Color withOpacity(float factor) const { return Color{red, green, blue, alpha * factor}; }
 
     bool operator==(const Color&) const = default;
 };

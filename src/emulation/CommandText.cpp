@@ -41,8 +41,7 @@ char32_t firstScalar(std::string_view text)
     return text.empty() ? 0 : Unicode::decodeUtf8(text, 0).scalar;
 }
 
-template <typename Predicate>
-std::string_view trimmed(std::string_view text, Predicate isTrimmed)
+template <typename Predicate> std::string_view trimmed(std::string_view text, Predicate isTrimmed)
 {
     // One forward pass keeps the scalar boundaries consistent even for malformed input.
     std::size_t begin = text.size();
@@ -257,11 +256,8 @@ bool isPlausibleCommand(std::string_view text)
         case GeneralCategory::Lo:
         case GeneralCategory::Nd:
         case GeneralCategory::Nl:
-        case GeneralCategory::No:
-            found = true;
-            break;
-        default:
-            break;
+        case GeneralCategory::No: found = true; break;
+        default: break;
         }
     });
     return found;

@@ -136,8 +136,7 @@ std::optional<RGB> rgb256(int index)
 {
     if (index >= 16 && index <= 231) {
         const int k = index - 16;
-        return RGB{kCubeLevels[static_cast<std::size_t>(k / 36)],
-                   kCubeLevels[static_cast<std::size_t>((k / 6) % 6)],
+        return RGB{kCubeLevels[static_cast<std::size_t>(k / 36)], kCubeLevels[static_cast<std::size_t>((k / 6) % 6)],
                    kCubeLevels[static_cast<std::size_t>(k % 6)]};
     }
     if (index >= 232 && index <= 255) {
@@ -193,8 +192,7 @@ std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index
             return std::nullopt;
         // With six or more elements the third is the colour-space identifier.
         const std::size_t first = group.size() == 5 ? 2 : 3;
-        return trueColor({valueOrZero(group[first]), valueOrZero(group[first + 1]),
-                          valueOrZero(group[first + 2])});
+        return trueColor({valueOrZero(group[first]), valueOrZero(group[first + 1]), valueOrZero(group[first + 2])});
     }
     if (kind == 5 && group.size() >= 3)
         return paletteColor(group[2]);

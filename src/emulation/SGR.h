@@ -20,7 +20,11 @@ public:
     // A view of one group; valid while its list lives and is not changed.
     class Group {
     public:
-        Group(const std::int32_t* elements, std::size_t size) : m_elements(elements), m_size(size) {}
+        Group(const std::int32_t* elements, std::size_t size)
+            : m_elements(elements)
+            , m_size(size)
+        {
+        }
         std::size_t size() const { return m_size; }
         bool empty() const { return m_size == 0; }
         // Element i (i < size()), or none when it is absent.
@@ -59,8 +63,7 @@ private:
     friend bool parseParameters(std::string_view text, ParameterList& out);
 
     // Inline storage that moves to the heap when a list outgrows it.
-    template <typename T, std::size_t N>
-    class InlineVector {
+    template <typename T, std::size_t N> class InlineVector {
     public:
         // Inlined into the parameter decoder, the one hot caller.
         [[gnu::always_inline]] void push_back(T value)

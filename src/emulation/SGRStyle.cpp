@@ -57,7 +57,8 @@ void applySubParameters(SGRStyle& style, std::string_view part)
     std::size_t pos = 0;
     while (true) {
         const auto colon = part.find(':', pos);
-        const auto element = parseInteger(part.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
+        const auto element = parseInteger(
+            part.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
         if (count < 3)
             head[count] = element;
         tail[0] = tail[1];
@@ -121,8 +122,7 @@ void appendColor(std::string& out, const SGRStyle::ColorSpec& color, bool backgr
         out += ';';
         appendNumber(out, color.blue());
         break;
-    case Kind::none:
-        break;
+    case Kind::none: break;
     }
 }
 
@@ -217,7 +217,8 @@ void SGRStyle::apply(std::string_view text)
                     const Part g = partAt(text, r.next);
                     if (!g.isLast) {
                         const Part b = partAt(text, g.next);
-                        color = ColorSpec::rgb(clampComponent(parseInteger(r.text)), clampComponent(parseInteger(g.text)),
+                        color = ColorSpec::rgb(clampComponent(parseInteger(r.text)),
+                                               clampComponent(parseInteger(g.text)),
                                                clampComponent(parseInteger(b.text)));
                         next = b.isLast ? text.size() + 1 : b.next;
                     }

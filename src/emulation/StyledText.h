@@ -52,11 +52,17 @@ struct StyledRun {
 class StyledText {
 public:
     StyledText() = default;
-    explicit StyledText(FontDescription font) : m_font(std::move(font)) {}
+    explicit StyledText(FontDescription font)
+        : m_font(std::move(font))
+    {
+    }
 
     const std::string& text() const { return m_text; }
     const std::vector<StyledRun>& runs() const { return m_runs; }
-    std::string_view runText(const StyledRun& run) const { return std::string_view(m_text).substr(run.offset, run.length); }
+    std::string_view runText(const StyledRun& run) const
+    {
+        return std::string_view(m_text).substr(run.offset, run.length);
+    }
     bool empty() const { return m_text.empty(); }
 
     // The line font (never italic); a run's own font adds its italic flag.

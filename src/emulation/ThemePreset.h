@@ -13,9 +13,8 @@ enum class ThemePreset { green, blue, purple, amber, pink, teal, red, orange, mi
 
 // Every preset in its fixed order (the order the title bar cycles through).
 inline constexpr std::array<ThemePreset, 10> kAllThemePresets = {
-    ThemePreset::green, ThemePreset::blue, ThemePreset::purple, ThemePreset::amber,
-    ThemePreset::pink,  ThemePreset::teal, ThemePreset::red,    ThemePreset::orange,
-    ThemePreset::mint,  ThemePreset::indigo,
+    ThemePreset::green, ThemePreset::blue, ThemePreset::purple, ThemePreset::amber, ThemePreset::pink,
+    ThemePreset::teal,  ThemePreset::red,  ThemePreset::orange, ThemePreset::mint,  ThemePreset::indigo,
 };
 
 // The raw string, which is the case name.

@@ -97,9 +97,18 @@ Logger::Logger(std::string subsystem, std::string category)
 {
 }
 
-void Logger::debug(std::string_view message) const { write(LogLevel::Debug, message); }
-void Logger::info(std::string_view message) const { write(LogLevel::Info, message); }
-void Logger::error(std::string_view message) const { write(LogLevel::Error, message); }
+void Logger::debug(std::string_view message) const
+{
+    write(LogLevel::Debug, message);
+}
+void Logger::info(std::string_view message) const
+{
+    write(LogLevel::Info, message);
+}
+void Logger::error(std::string_view message) const
+{
+    write(LogLevel::Error, message);
+}
 
 void Logger::write(LogLevel level, std::string_view message) const
 {

@@ -25,7 +25,7 @@ struct ReadSource::Shared {
     int fd = -1;
     SerialQueue::Block eventHandler;
     SerialQueue::Block cancelHandler;
-    bool resumed = false;   // guarded by the queue's mutex
+    bool resumed = false; // guarded by the queue's mutex
     bool cancelled = false; // guarded by the queue's mutex
     std::weak_ptr<SerialQueue::State> queue;
 };

@@ -136,26 +136,10 @@ struct Range {
 
 // The grids' own wide table, sorted, inclusive.
 constexpr std::array<Range, 20> kWideRanges{{
-    {0x1100, 0x115F},
-    {0x2329, 0x232A},
-    {0x2E80, 0x303E},
-    {0x3041, 0x4DBF},
-    {0x4E00, 0xA4CF},
-    {0xA960, 0xA97F},
-    {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},
-    {0xFE10, 0xFE19},
-    {0xFE30, 0xFE6F},
-    {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6},
-    {0x16FE0, 0x16FE4},
-    {0x17000, 0x18CFF},
-    {0x1B000, 0x1B2FF},
-    {0x1F200, 0x1F2FF},
-    {0x1F300, 0x1F64F},
-    {0x1F900, 0x1F9FF},
-    {0x20000, 0x2FFFD},
-    {0x30000, 0x3FFFD},
+    {0x1100, 0x115F},   {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3041, 0x4DBF},   {0x4E00, 0xA4CF},
+    {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
+    {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4}, {0x17000, 0x18CFF}, {0x1B000, 0x1B2FF},
+    {0x1F200, 0x1F2FF}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 }};
 
 // Nothing below this is a mark, a format character, an emoji or wide.
@@ -273,13 +257,8 @@ GeneralCategory generalCategory(char32_t scalar)
 std::string_view toString(GeneralCategory category)
 {
     static constexpr std::array<std::string_view, 30> names{
-        "Lu", "Ll", "Lt", "Lm", "Lo",
-        "Mn", "Mc", "Me",
-        "Nd", "Nl", "No",
-        "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po",
-        "Sm", "Sc", "Sk", "So",
-        "Zs", "Zl", "Zp",
-        "Cc", "Cf", "Cs", "Co", "Cn",
+        "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe",
+        "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn",
     };
     const auto index = static_cast<std::size_t>(category);
     return index < names.size() ? names[index] : "Cn";
@@ -428,8 +407,7 @@ bool GraphemeIterator::nextFromSegment(std::string_view& cluster)
         boundary = tb.breaker->next();
     } else if (tb.breaker) {
         UErrorCode status = U_ZERO_ERROR;
-        utext_openUTF8(&tb.text, m_text.data() + m_segmentStart,
-                       static_cast<std::int64_t>(segmentLength), &status);
+        utext_openUTF8(&tb.text, m_text.data() + m_segmentStart, static_cast<std::int64_t>(segmentLength), &status);
         tb.breaker->setText(&tb.text, status);
         if (U_SUCCESS(status)) {
             m_ticket = tb.ticket = g_nextTicket.fetch_add(1, std::memory_order_relaxed);
@@ -514,11 +492,11 @@ std::size_t previousScalarStart(std::string_view text, std::size_t end)
 // them there is always a boundary (CR LF aside), without asking ICU.
 bool isIsolatedScalar(char32_t c)
 {
-    return c <= 0xFF                       // ASCII, C1 controls, Latin-1
-        || (c >= 0x3041 && c <= 0x3096)    // hiragana letters
-        || (c >= 0x30A1 && c <= 0x30FA)    // katakana letters
-        || (c >= 0x3400 && c <= 0x4DBF)    // CJK extension A
-        || (c >= 0x4E00 && c <= 0x9FFF);   // CJK unified ideographs
+    return c <= 0xFF // ASCII, C1 controls, Latin-1
+        || (c >= 0x3041 && c <= 0x3096) // hiragana letters
+        || (c >= 0x30A1 && c <= 0x30FA) // katakana letters
+        || (c >= 0x3400 && c <= 0x4DBF) // CJK extension A
+        || (c >= 0x4E00 && c <= 0x9FFF); // CJK unified ideographs
 }
 
 std::optional<char32_t> scalarEndingAt(std::string_view text, std::size_t end, std::size_t& start)
@@ -586,6 +564,5 @@ std::size_t lastGraphemeStart(std::string_view text)
         return previousScalarStart(text, n);
     return static_cast<std::size_t>(boundary);
 }
-
 
 } // namespace vantile::Unicode

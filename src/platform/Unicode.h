@@ -10,13 +10,36 @@
 namespace vantile::Unicode {
 
 enum class GeneralCategory : std::uint8_t {
-    Lu, Ll, Lt, Lm, Lo,
-    Mn, Mc, Me,
-    Nd, Nl, No,
-    Pc, Pd, Ps, Pe, Pi, Pf, Po,
-    Sm, Sc, Sk, So,
-    Zs, Zl, Zp,
-    Cc, Cf, Cs, Co, Cn,
+    Lu,
+    Ll,
+    Lt,
+    Lm,
+    Lo,
+    Mn,
+    Mc,
+    Me,
+    Nd,
+    Nl,
+    No,
+    Pc,
+    Pd,
+    Ps,
+    Pe,
+    Pi,
+    Pf,
+    Po,
+    Sm,
+    Sc,
+    Sk,
+    So,
+    Zs,
+    Zl,
+    Zp,
+    Cc,
+    Cf,
+    Cs,
+    Co,
+    Cn,
 };
 
 GeneralCategory generalCategory(char32_t scalar);
@@ -55,7 +78,10 @@ std::size_t nextGraphemeBoundary(std::string_view text, std::size_t pos);
 // Several iterators may be interleaved on one thread.
 class GraphemeIterator {
 public:
-    explicit GraphemeIterator(std::string_view text) : m_text(text) {}
+    explicit GraphemeIterator(std::string_view text)
+        : m_text(text)
+    {
+    }
     ~GraphemeIterator() = default;
     GraphemeIterator(const GraphemeIterator&) = delete;
     GraphemeIterator& operator=(const GraphemeIterator&) = delete;
@@ -100,8 +126,7 @@ private:
     std::uint64_t m_ticket = 0;
 };
 
-template <typename Visitor>
-void forEachGrapheme(std::string_view text, Visitor&& visit)
+template <typename Visitor> void forEachGrapheme(std::string_view text, Visitor&& visit)
 {
     GraphemeIterator it(text);
     std::string_view cluster;

@@ -4,10 +4,10 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
-#include <optional>
-#include <pthread.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>

@@ -75,10 +75,10 @@ bool isStringIntroducer(char c)
 // One control sequence, read from just behind ESC "[".
 struct ControlSequence {
     std::size_t end = npos; // just past the final byte; npos when there is none
-    std::size_t stop = 0;   // without a final: where the scan stopped (a CR or the end)
-    std::string_view body;  // between "[" and the final
+    std::size_t stop = 0; // without a final: where the scan stopped (a CR or the end)
+    std::string_view body; // between "[" and the final
     char final = 0;
-    bool valid = true;          // no control or non-ASCII byte inside
+    bool valid = true; // no control or non-ASCII byte inside
     bool intermediates = false; // a byte of 0x20-0x2F inside
 
     // The parameter bytes (0x30-0x3F) in order, intermediates left out.
@@ -250,9 +250,7 @@ private:
         std::from_chars(first.data(), first.data() + first.size(), mode);
         std::size_t last;
         switch (mode) {
-        case 0:
-            m_cells.resize(m_cursor);
-            return;
+        case 0: m_cells.resize(m_cursor); return;
         case 1: last = std::min(m_cursor + 1, m_cells.size()); break;
         case 2: last = m_cells.size(); break;
         default: return;

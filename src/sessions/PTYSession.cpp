@@ -162,8 +162,14 @@ PTYSession::~PTYSession()
     // The queues drain and stop as members go, read queue first.
 }
 
-const std::string& PTYSession::readQueueLabel() const { return m_readQueue->label(); }
-const std::string& PTYSession::writeQueueLabel() const { return m_writeQueue->label(); }
+const std::string& PTYSession::readQueueLabel() const
+{
+    return m_readQueue->label();
+}
+const std::string& PTYSession::writeQueueLabel() const
+{
+    return m_writeQueue->label();
+}
 
 PTYSession::SpawnPlan PTYSession::makeSpawnPlan(const std::string& shellPath,
                                                 const std::optional<std::string>& workingDirectory,
@@ -303,8 +309,14 @@ void PTYSession::setOutputTap(OutputTap tap)
         m_readQueue->sync([&] { m_outputTap = std::move(tap); });
 }
 
-bool PTYSession::usesScreenBuffer() const { return m_useScreenBuffer.load(std::memory_order_relaxed); }
-bool PTYSession::hasInlineRegion() const { return false; }
+bool PTYSession::usesScreenBuffer() const
+{
+    return m_useScreenBuffer.load(std::memory_order_relaxed);
+}
+bool PTYSession::hasInlineRegion() const
+{
+    return false;
+}
 
 void PTYSession::feedAltScreen(std::string_view text)
 {

@@ -119,8 +119,8 @@ public:
     struct WriteResult {
         enum class Outcome { Written, Closed, Stalled, Failed };
         Outcome outcome = Outcome::Written;
-        int error = 0;            // errno of a failed write
-        std::size_t written = 0;  // bytes the shell took
+        int error = 0; // errno of a failed write
+        std::size_t written = 0; // bytes the shell took
     };
     // Writes every byte unless the descriptor closes, a write fails, or no
     // byte is accepted for longer than `stallTimeout` (monotonic time).
@@ -225,10 +225,10 @@ private:
     void applyLineState(std::string_view line, std::int64_t lineIndex);
     void updateLiveLine();
     void startFlushTask(std::uint64_t generation, bool immediate); // main
-    void runFlushTask(std::uint64_t generation);                  // main
-    void updateCurrentLine(const std::string& raw);               // main
-    void refreshPublishedCursor();                                // main
-    void setNeedsReparse(bool value);                             // main
+    void runFlushTask(std::uint64_t generation); // main
+    void updateCurrentLine(const std::string& raw); // main
+    void refreshPublishedCursor(); // main
+    void setNeedsReparse(bool value); // main
     // Background rendering of lines whose ids start at `firstID`, applied
     // only where the ids still line up with `lines` (main).
     void renderInBackground(std::vector<std::string> raws, std::int64_t firstID, bool replaceAll);
@@ -280,8 +280,8 @@ private:
     std::string m_terminalTitle;
     std::string m_currentWorkingDirectory;
     bool m_isAlternateScreen = false;
-    TaskHandle m_pendingFlushTask;     // main
-    TaskHandle m_deferredDiscardTask;  // main
+    TaskHandle m_pendingFlushTask; // main
+    TaskHandle m_deferredDiscardTask; // main
     // Bumped by clearing, so a rendering started before a clear never lands
     // on the lines after it (their ids start again at 0).
     std::uint64_t m_renderEpoch = 0;
@@ -301,9 +301,9 @@ private:
     std::atomic<bool> m_useScreenBuffer{false};
     OutputTap m_outputTap;
 
-    SGRStyle m_lineStyleCarry;                 // read queue
-    std::uint16_t m_cursorRow = 1;             // read queue
-    std::uint16_t m_cursorCol = 1;             // read queue
+    SGRStyle m_lineStyleCarry; // read queue
+    std::uint16_t m_cursorRow = 1; // read queue
+    std::uint16_t m_cursorCol = 1; // read queue
     std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor wraps at
 
     // Shared with the read queue.

@@ -29,8 +29,8 @@ struct RenderSettings {
 
 StyledText render(std::string_view raw, const RenderSettings& settings)
 {
-    return ANSIParser::parse(raw, settings.color, AppTheme::terminalBackground(), settings.fontName,
-                             settings.fontSize, true);
+    return ANSIParser::parse(raw, settings.color, AppTheme::terminalBackground(), settings.fontName, settings.fontSize,
+                             true);
 }
 
 } // namespace
@@ -353,11 +353,13 @@ void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t 
             rendered.push_back(render(raw, settings));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
-            live = ANSIParser::parse(liveRaw, settings.color, AppTheme::terminalBackground(), fontName, fontSize, false);
-        MainThread::async(weak, [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
-            session.applyRendering(epoch, firstID, std::move(rendered), replaceAll, colorHex, fontName, fontSize,
-                                   std::move(live));
-        });
+            live = ANSIParser::parse(liveRaw, settings.color, AppTheme::terminalBackground(), fontName, fontSize,
+                                     false);
+        MainThread::async(weak,
+                          [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
+                              session.applyRendering(epoch, firstID, std::move(rendered), replaceAll, colorHex,
+                                                     fontName, fontSize, std::move(live));
+                          });
     });
 }
 
@@ -367,8 +369,8 @@ void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::
 {
     if (replaceAll)
         m_reparseRunning = false;
-    const bool sameSettings =
-        colorHex == m_defaultTextColorHex && fontName == m_currentFontName && fontSize == m_currentFontSize;
+    const bool sameSettings = colorHex == m_defaultTextColorHex && fontName == m_currentFontName
+        && fontSize == m_currentFontSize;
     if (epoch != m_renderEpoch || !sameSettings)
         return; // a clear or a settings change made this rendering stale
     if (!m_isDisplayed) {

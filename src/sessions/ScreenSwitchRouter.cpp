@@ -11,8 +11,7 @@ constexpr char kEsc = '\x1B';
 
 // Switches first, then focus reporting, which is carried but not routed.
 constexpr std::string_view kWatchedSequences[] = {
-    "\x1B[?1049h", "\x1B[?1047h", "\x1B[?47h", "\x1B[?1049l",
-    "\x1B[?1047l", "\x1B[?47l",   "\x1B[?1004h", "\x1B[?1004l",
+    "\x1B[?1049h", "\x1B[?1047h", "\x1B[?47h", "\x1B[?1049l", "\x1B[?1047l", "\x1B[?47l", "\x1B[?1004h", "\x1B[?1004l",
 };
 constexpr std::size_t kLongestTail = 7; // one short of ESC[?1049h
 
@@ -40,14 +39,9 @@ std::size_t switchLengthAt(std::string_view text, ScreenSwitchKind& kind)
     if (text.size() < length)
         return 0;
     switch (text[length - 1]) {
-    case 'h':
-        kind = ScreenSwitchKind::Enter;
-        return length;
-    case 'l':
-        kind = ScreenSwitchKind::Exit;
-        return length;
-    default:
-        return 0;
+    case 'h': kind = ScreenSwitchKind::Enter; return length;
+    case 'l': kind = ScreenSwitchKind::Exit; return length;
+    default: return 0;
     }
 }
 

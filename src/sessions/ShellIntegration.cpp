@@ -25,7 +25,10 @@ namespace {
 
 constexpr const char* kTemplatesFolder = ":/ShellIntegration";
 
-std::string filePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string filePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 bool stage(const QString& templatePath, const QString& templatesDirectory, const QString& destination)
 {
@@ -93,8 +96,8 @@ std::optional<ShellLaunch> shellLaunch(const std::string& shellName, Environment
         return std::nullopt;
 
     const auto zdotdir = environment.find("ZDOTDIR");
-    environment["VANTILE_ORIGINAL_ZDOTDIR"] =
-        zdotdir != environment.end() ? zdotdir->second : filePath(QDir::homePath());
+    environment["VANTILE_ORIGINAL_ZDOTDIR"] = zdotdir != environment.end() ? zdotdir->second
+                                                                           : filePath(QDir::homePath());
 
     if (shellName == "zsh") {
         environment["ZDOTDIR"] = installation->zshDirectory;

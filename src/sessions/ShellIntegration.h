@@ -12,7 +12,7 @@ namespace vantile::ShellIntegration {
 // The staged start-up files, as file-system paths.
 struct Installation {
     std::string zshDirectory; // what ZDOTDIR names for zsh
-    std::string bashRCFile;   // what bash gets with --rcfile
+    std::string bashRCFile; // what bash gets with --rcfile
 
     bool operator==(const Installation&) const = default;
 };

@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // The well-formed character at `s` gives its length; anything else gives
 // minus the length of its maximal ill-formed subpart, so that one U+FFFD

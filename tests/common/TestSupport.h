@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace vantile::test {
 

@@ -61,8 +61,7 @@ struct Row {
 void expectRows(const std::vector<Row>& rows, bool renderBackgrounds)
 {
     for (const Row& row : rows) {
-        const StyledText styled =
-            ANSIParser::parse(row.line, kDefault, kBackground, "SF Mono", 12, renderBackgrounds);
+        const StyledText styled = ANSIParser::parse(row.line, kDefault, kBackground, "SF Mono", 12, renderBackgrounds);
         EXPECT_EQ(runsOf(styled), row.expected) << testing::PrintToString(std::string(row.line));
         EXPECT_EQ(fuzz::styledTextViolation(styled), "") << testing::PrintToString(std::string(row.line));
     }
@@ -86,38 +85,39 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
     TextStyle brightRedStrong = fg(AppTheme::ansiBrightRed);
     brightRedStrong.strong = true;
 
-    expectRows({
-                   {"", {}},
-                   {"plain text", {{"plain text", plain()}}},
-                   {"\x1b[1;32mbox\x1b[0m:~ ls", {{"box", greenStrong}, {":~ ls", plain()}}},
-                   {"\x1b[1;31mred", {{"red", redStrong}}},
-                   {"\x1b[1;;31mred", {{"red", fg(AppTheme::ansiRed)}}},
-                   {"\x1b[mX", {{"X", plain()}}},
-                   {"\x1b[31m\x1b[mX", {{"X", plain()}}},
-                   {"\x1b[31;39mX", {{"X", plain()}}},
-                   {"\x1b[2;33mdim", {{"dim", dimYellow}}},
-                   {"\x1b[1;2;22mX", {{"X", plain()}}},
-                   {"\x1b[4:0mX", {{"X", plain()}}},
-                   {"\x1b[4:3mX", {{"X", underlined}}},
-                   {"\x1b[21mX", {{"X", underlined}}},
-                   {"\x1b[4mA\x1b[24mB", {{"A", underlined}, {"B", plain()}}},
-                   {"\x1b[3mX\x1b[23mY", {{"X", italic}, {"Y", plain()}}},
-                   {"\x1b[9mX\x1b[29mY", {{"X", strike}, {"Y", plain()}}},
-                   {"\x1b[90mX", {{"X", fg(AppTheme::ansiBrightBlack)}}},
-                   {"\x1b[38;5;196mX", {{"X", fg(Color::rgb8(255, 0, 0))}}},
-                   {"\x1b[38;2;1;2;3mX", {{"X", fg(Color::rgb8(1, 2, 3))}}},
-                   {"\x1b[38:2::1:2:3mX", {{"X", fg(Color::rgb8(1, 2, 3))}}},
-                   {"\x1b[38;5;99999999mX", {{"X", plain()}}},
-                   {"\x1b[38;5;9;1mX", {{"X", brightRedStrong}}},
-                   {"\x1b[38;7;1mX", {{"X", strong}}},
-                   // 38;2 runs out of groups and ends the list, so 1 is not bold.
-                   {"\x1b[38;2;1;2mX", {{"X", plain()}}},
-                   {"\x1b[58;2;1;2;3;1mX", {{"X", strong}}},
-                   {"\x1b[31;1:2mX", {{"X", redStrong}}},
-                   // Equal neighbours merge; runs differ from their neighbours.
-                   {"a\x1b[0mb\x1b[31m\x1b[39mc", {{"abc", plain()}}},
-               },
-               true);
+    expectRows(
+        {
+            {"", {}},
+            {"plain text", {{"plain text", plain()}}},
+            {"\x1b[1;32mbox\x1b[0m:~ ls", {{"box", greenStrong}, {":~ ls", plain()}}},
+            {"\x1b[1;31mred", {{"red", redStrong}}},
+            {"\x1b[1;;31mred", {{"red", fg(AppTheme::ansiRed)}}},
+            {"\x1b[mX", {{"X", plain()}}},
+            {"\x1b[31m\x1b[mX", {{"X", plain()}}},
+            {"\x1b[31;39mX", {{"X", plain()}}},
+            {"\x1b[2;33mdim", {{"dim", dimYellow}}},
+            {"\x1b[1;2;22mX", {{"X", plain()}}},
+            {"\x1b[4:0mX", {{"X", plain()}}},
+            {"\x1b[4:3mX", {{"X", underlined}}},
+            {"\x1b[21mX", {{"X", underlined}}},
+            {"\x1b[4mA\x1b[24mB", {{"A", underlined}, {"B", plain()}}},
+            {"\x1b[3mX\x1b[23mY", {{"X", italic}, {"Y", plain()}}},
+            {"\x1b[9mX\x1b[29mY", {{"X", strike}, {"Y", plain()}}},
+            {"\x1b[90mX", {{"X", fg(AppTheme::ansiBrightBlack)}}},
+            {"\x1b[38;5;196mX", {{"X", fg(Color::rgb8(255, 0, 0))}}},
+            {"\x1b[38;2;1;2;3mX", {{"X", fg(Color::rgb8(1, 2, 3))}}},
+            {"\x1b[38:2::1:2:3mX", {{"X", fg(Color::rgb8(1, 2, 3))}}},
+            {"\x1b[38;5;99999999mX", {{"X", plain()}}},
+            {"\x1b[38;5;9;1mX", {{"X", brightRedStrong}}},
+            {"\x1b[38;7;1mX", {{"X", strong}}},
+            // 38;2 runs out of groups and ends the list, so 1 is not bold.
+            {"\x1b[38;2;1;2mX", {{"X", plain()}}},
+            {"\x1b[58;2;1;2;3;1mX", {{"X", strong}}},
+            {"\x1b[31;1:2mX", {{"X", redStrong}}},
+            // Equal neighbours merge; runs differ from their neighbours.
+            {"a\x1b[0mb\x1b[31m\x1b[39mc", {{"abc", plain()}}},
+        },
+        true);
 }
 
 TEST(ANSIParserTest, BackgroundsAndInverse)
@@ -132,83 +132,104 @@ TEST(ANSIParserTest, BackgroundsAndInverse)
     TextStyle dimInverse = fg(AppTheme::ansiGreen.withOpacity(0.6f));
     dimInverse.background = AppTheme::ansiRed;
 
-    expectRows({
-                   {"\x1b[41mX", {{"X", onRed}}},
-                   {"\x1b[41;49mX", {{"X", plain()}}},
-                   {"\x1b[7mX", {{"X", inverse}}},
-                   {"\x1b[7;44mX", {{"X", inverseOnBlue}}},
-                   {"\x1b[7;27mX", {{"X", plain()}}},
-                   {"\x1b[2;7;31;42mX", {{"X", dimInverse}}},
-               },
-               true);
-    expectRows({
-                   {"\x1b[41mX", {{"X", plain()}}},
-                   {"\x1b[7mX", {{"X", plain()}}},
-                   {"\x1b[7;44mX", {{"X", plain()}}},
-               },
-               false);
+    expectRows(
+        {
+            {"\x1b[41mX", {{"X", onRed}}},
+            {"\x1b[41;49mX", {{"X", plain()}}},
+            {"\x1b[7mX", {{"X", inverse}}},
+            {"\x1b[7;44mX", {{"X", inverseOnBlue}}},
+            {"\x1b[7;27mX", {{"X", plain()}}},
+            {"\x1b[2;7;31;42mX", {{"X", dimInverse}}},
+        },
+        true);
+    expectRows(
+        {
+            {"\x1b[41mX", {{"X", plain()}}},
+            {"\x1b[7mX", {{"X", plain()}}},
+            {"\x1b[7;44mX", {{"X", plain()}}},
+        },
+        false);
 }
 
 TEST(ANSIParserTest, LineEditingControls)
 {
     TextStyle red = fg(AppTheme::ansiRed);
-    expectRows({
-                   {"abc\rxyz", {{"xyz", plain()}}},
-                   {"abc\r", {{"abc", plain()}}},
-                   {"abc\r\r\r", {{"abc", plain()}}},
-                   {"abc\r\r\rx", {{"x", plain()}}},
-                   {"\rabc", {{"abc", plain()}}},
-                   {"abc\r\x1b[31m", {}},
-                   {"abc\r\x1b[31mX", {{"X", red}}},
-                   {"ab\bc", {{"ac", plain()}}},
-                   {"ab\x7f", {{"a", plain()}}},
-                   {"\b", {}},
-                   {"a\b\b\bb", {{"b", plain()}}},
-                   // With an empty segment the last character of the result goes.
-                   {"\x1b[31mab\x1b[0m\b", {{"a", red}}},
-                   {"x\x1b[31mab\b", {{"x", plain()}, {"a", red}}},
-                   // Backspace takes whole characters.
-                   {"e\xcc\x81\b", {}},
-                   {"a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\b", {{"a", plain()}}},
-                   {"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\b",
-                    {{"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", plain()}}},
-                   // A character split over two runs goes as a whole.
-                   {"a\x1b[31m\xcc\x81\x1b[0m\b", {}},
-                   {"a\x07" "b\x0e" "c\x0f", {{"abc", plain()}}},
-                   {"a\tb\nc\x01", {{"a\tb\nc\x01", plain()}}},
-               },
-               true);
+    expectRows(
+        {
+            {"abc\rxyz", {{"xyz", plain()}}},
+            {"abc\r", {{"abc", plain()}}},
+            {"abc\r\r\r", {{"abc", plain()}}},
+            {"abc\r\r\rx", {{"x", plain()}}},
+            {"\rabc", {{"abc", plain()}}},
+            {"abc\r\x1b[31m", {}},
+            {"abc\r\x1b[31mX", {{"X", red}}},
+            {"ab\bc", {{"ac", plain()}}},
+            {"ab\x7f", {{"a", plain()}}},
+            {"\b", {}},
+            {"a\b\b\bb", {{"b", plain()}}},
+            // With an empty segment the last character of the result goes.
+            {"\x1b[31mab\x1b[0m\b", {{"a", red}}},
+            {"x\x1b[31mab\b", {{"x", plain()}, {"a", red}}},
+            // Backspace takes whole characters.
+            {"e\xcc\x81\b", {}},
+            {"a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\b", {{"a", plain()}}},
+            {"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\b",
+             {{"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", plain()}}},
+            // A character split over two runs goes as a whole.
+            {"a\x1b[31m\xcc\x81\x1b[0m\b", {}},
+            {"a\x07"
+             "b\x0e"
+             "c\x0f",
+             {{"abc", plain()}}},
+            {"a\tb\nc\x01", {{"a\tb\nc\x01", plain()}}},
+        },
+        true);
 }
 
 TEST(ANSIParserTest, OtherEscapesAreRemoved)
 {
     TextStyle red = fg(AppTheme::ansiRed);
-    expectRows({
-                   {"\x1b[?25hX", {{"X", plain()}}},
-                   {"\x1b[2JX", {{"X", plain()}}},
-                   {"\x1b[1 qX", {{"X", plain()}}},
-                   {"\x1b]0;title\x07X", {{"X", plain()}}},
-                   {"\x1b]0;title\x1b\\X", {{"X", plain()}}},
-                   {"\x1b]0;title\x1b" "7X", {{"X", plain()}}},
-                   // A bare ESC ends an OSC and begins the next sequence.
-                   {"\x1b]0;t\x1b[31mX", {{"X", red}}},
-                   {"ab\x1b]0;title", {{"ab", plain()}}},
-                   // Charset designations, cursor saves and string sequences show nothing.
-                   {"a\x1b(Bb\x1b[m", {{"ab", plain()}}},
-                   {"\x1b" "7x\x1b" "8\x1b=", {{"x", plain()}}},
-                   {"\x1bPq#0;2;0;0;0\x1b\\x", {{"x", plain()}}},
-                   {"a\x1b\x01" "b", {{"a\x01" "b", plain()}}},
-                   {"\x1b\x1b[31mX", {{"X", red}}},
-                   {"abc\x1b", {{"abc", plain()}}},
-                   {"ab\x1b[31", {{"ab", plain()}}},
-                   // An ESC inside a CSI: "[" is a final byte and ends it.
-                   {"\x1b[1\x1b[31mX", {{"31mX", plain()}}},
-                   {"\x1b[3\xc3\xa9mX", {{"X", plain()}}},
-                   // C1 controls are text.
-                   {"\xc2\x9b" "31mX", {{"\xc2\x9b" "31mX", plain()}}},
-                   {"\xe6\x97\xa5\x1b[1m\xe6\x9c\xac", {{"\xe6\x97\xa5", plain()}, {"\xe6\x9c\xac", TextStyle{.foreground = kDefault, .strong = true}}}},
-               },
-               true);
+    expectRows(
+        {
+            {"\x1b[?25hX", {{"X", plain()}}},
+            {"\x1b[2JX", {{"X", plain()}}},
+            {"\x1b[1 qX", {{"X", plain()}}},
+            {"\x1b]0;title\x07X", {{"X", plain()}}},
+            {"\x1b]0;title\x1b\\X", {{"X", plain()}}},
+            {"\x1b]0;title\x1b"
+             "7X",
+             {{"X", plain()}}},
+            // A bare ESC ends an OSC and begins the next sequence.
+            {"\x1b]0;t\x1b[31mX", {{"X", red}}},
+            {"ab\x1b]0;title", {{"ab", plain()}}},
+            // Charset designations, cursor saves and string sequences show nothing.
+            {"a\x1b(Bb\x1b[m", {{"ab", plain()}}},
+            {"\x1b"
+             "7x\x1b"
+             "8\x1b=",
+             {{"x", plain()}}},
+            {"\x1bPq#0;2;0;0;0\x1b\\x", {{"x", plain()}}},
+            {"a\x1b\x01"
+             "b",
+             {{"a\x01"
+               "b",
+               plain()}}},
+            {"\x1b\x1b[31mX", {{"X", red}}},
+            {"abc\x1b", {{"abc", plain()}}},
+            {"ab\x1b[31", {{"ab", plain()}}},
+            // An ESC inside a CSI: "[" is a final byte and ends it.
+            {"\x1b[1\x1b[31mX", {{"31mX", plain()}}},
+            {"\x1b[3\xc3\xa9mX", {{"X", plain()}}},
+            // C1 controls are text.
+            {"\xc2\x9b"
+             "31mX",
+             {{"\xc2\x9b"
+               "31mX",
+               plain()}}},
+            {"\xe6\x97\xa5\x1b[1m\xe6\x9c\xac",
+             {{"\xe6\x97\xa5", plain()}, {"\xe6\x9c\xac", TextStyle{.foreground = kDefault, .strong = true}}}},
+        },
+        true);
 }
 
 TEST(ANSIParserTest, RunsCarryTheLineFontAndItsItalicVariant)

@@ -36,9 +36,11 @@ TEST(ColorTest, FromHexParsesOrGivesWhite)
         {"", Color::white()},
         {"#", Color::white()},
         {"\xef\xbc\xa1\xef\xbc\xa2", Color::white()}, // full-width letters
-        {"12345\xcc\x81", Color::white()},            // a combining mark
+        {"12345\xcc\x81", Color::white()}, // a combining mark
         // An overlong encoding of a space is no space.
-        {"\xc0\xa0" "123456", Color::white()},
+        {"\xc0\xa0"
+         "123456",
+         Color::white()},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Color::fromHex(row.text), row.expected) << '"' << row.text << '"';
@@ -53,12 +55,9 @@ TEST(ColorTest, ToHexRoundsClampsAndDropsOpacity)
         std::optional<std::string> expected;
     };
     const Row rows[] = {
-        {Color::rgb8(26, 43, 60), "#1A2B3C"},
-        {Color{0.5f, 0.5f, 0.5f, 1}, "#808080"}, // 127.5 rounds up
-        {Color{-0.2f, 1.5f, 0.0f, 1}, "#00FF00"},
-        {Color{1, 0, 0, 0.3f}, "#FF0000"},
-        {Color{1e30f, -1e30f, 0, 1}, "#FF0000"},
-        {Color{nan, 0, 0, 1}, std::nullopt},
+        {Color::rgb8(26, 43, 60), "#1A2B3C"},     {Color{0.5f, 0.5f, 0.5f, 1}, "#808080"}, // 127.5 rounds up
+        {Color{-0.2f, 1.5f, 0.0f, 1}, "#00FF00"}, {Color{1, 0, 0, 0.3f}, "#FF0000"},
+        {Color{1e30f, -1e30f, 0, 1}, "#FF0000"},  {Color{nan, 0, 0, 1}, std::nullopt},
         {Color{0, inf, 0, 1}, std::nullopt},
     };
     for (const Row& row : rows)

@@ -32,13 +32,18 @@ TEST(CommandText, StripEscapeSequences)
         {"a\x1b]0;t\x1b", "a"},
         {"\x1b(Bx", "Bx"},
         {"\x1b\x1b[31mx", "[31mx"}, // ESC takes only the one scalar after it
-        {"a\x1b\u00e9b", "ab"},     // ... even a multi-byte one
+        {"a\x1b\u00e9b", "ab"}, // ... even a multi-byte one
         {"ok\x1b", "ok"},
         {"a\x1b[31", "a"},
         {"git\tstatus", "gitstatus"},
-        {"a\r\nb\x7f\x01" "c", "abc"},
+        {"a\r\nb\x7f\x01"
+         "c",
+         "abc"},
         {"\u00e9\u276F \u0085", "\u00e9\u276F \u0085"}, // C1 controls stay
-        {"a\xff" "b", "a\uFFFD" "b"},
+        {"a\xff"
+         "b",
+         "a\uFFFD"
+         "b"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(stripEscapeSequences(row.input), row.expected) << row.input;

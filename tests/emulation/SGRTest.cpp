@@ -98,13 +98,20 @@ TEST(SGRTest, BasicColourCodes)
         std::optional<Color> expected;
     };
     const Row rows[] = {
-        {30, AppTheme::ansiBlack},      {37, AppTheme::ansiWhite},
-        {40, AppTheme::ansiBlack},      {47, AppTheme::ansiWhite},
-        {90, AppTheme::ansiBrightBlack}, {97, AppTheme::ansiBrightWhite},
-        {100, AppTheme::ansiBrightBlack}, {107, AppTheme::ansiBrightWhite},
-        {29, std::nullopt},             {38, std::nullopt},
-        {39, std::nullopt},             {98, std::nullopt},
-        {108, std::nullopt},            {-30, std::nullopt},
+        {30, AppTheme::ansiBlack},
+        {37, AppTheme::ansiWhite},
+        {40, AppTheme::ansiBlack},
+        {47, AppTheme::ansiWhite},
+        {90, AppTheme::ansiBrightBlack},
+        {97, AppTheme::ansiBrightWhite},
+        {100, AppTheme::ansiBrightBlack},
+        {107, AppTheme::ansiBrightWhite},
+        {29, std::nullopt},
+        {38, std::nullopt},
+        {39, std::nullopt},
+        {98, std::nullopt},
+        {108, std::nullopt},
+        {-30, std::nullopt},
     };
     for (const Row& row : rows)
         EXPECT_EQ(SGR::basicColor(row.code), row.expected) << row.code;

@@ -36,10 +36,12 @@ TEST(StylingCorpusTest, LenientDecodingGivesValidText)
         {"abc", "abc"},
         {"\xc3\xa9", "\xc3\xa9"},
         {"\xc3", fffd},
-        {"\xc0\xaf", fffd + fffd},              // overlong
-        {"\xed\xa0\x80", fffd + fffd + fffd},   // a surrogate
+        {"\xc0\xaf", fffd + fffd}, // overlong
+        {"\xed\xa0\x80", fffd + fffd + fffd}, // a surrogate
         {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
-        {"\xe2\x82" "a", fffd + fffd + "a"},
+        {"\xe2\x82"
+         "a",
+         fffd + fffd + "a"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(fuzz::decodeLeniently(row.bytes), row.expected);

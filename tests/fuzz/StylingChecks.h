@@ -27,8 +27,11 @@ inline std::string decodeLeniently(std::string_view bytes)
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b0 = static_cast<unsigned char>(bytes[i]);
-        int length = b0 < 0x80 ? 1 : (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
-                                                                  : (b0 >= 0xF0 && b0 <= 0xF4) ? 4 : 0;
+        int length = b0 < 0x80           ? 1
+            : (b0 >= 0xC2 && b0 <= 0xDF) ? 2
+            : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
+            : (b0 >= 0xF0 && b0 <= 0xF4) ? 4
+                                         : 0;
         char32_t scalar = length == 1 ? b0 : length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
         for (int k = 1; k < length; ++k) {
             const auto b = i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u;
@@ -100,7 +103,8 @@ inline std::size_t referenceLastGraphemeStart(std::string_view text)
     utext_openUTF8(&utext, text.data(), static_cast<int64_t>(text.size()), &status);
     ubrk_setUText(breaker.iterator, &utext, &status);
     std::size_t last = 0;
-    for (int32_t b = ubrk_first(breaker.iterator); U_SUCCESS(status) && b != UBRK_DONE; b = ubrk_next(breaker.iterator)) {
+    for (int32_t b = ubrk_first(breaker.iterator); U_SUCCESS(status) && b != UBRK_DONE;
+         b = ubrk_next(breaker.iterator)) {
         if (static_cast<std::size_t>(b) < text.size())
             last = static_cast<std::size_t>(b);
     }
@@ -131,8 +135,8 @@ inline std::string parseViolation(std::string_view text, bool renderBackgrounds)
 {
     const Color defaultColor = Color::rgb8(250, 250, 250);
     const Color defaultBackground = Color::rgb8(20, 21, 23);
-    const StyledText styled =
-        ANSIParser::parse(text, defaultColor, defaultBackground, "SF Mono", 12, renderBackgrounds);
+    const StyledText styled = ANSIParser::parse(text, defaultColor, defaultBackground, "SF Mono", 12,
+                                                renderBackgrounds);
     if (auto violation = styledTextViolation(styled); !violation.empty())
         return violation;
     if (styled.text().size() > text.size())

@@ -1,5 +1,5 @@
-#include "platform/Log.h"
 #include "platform/SerialQueue.h"
+#include "platform/Log.h"
 
 #include "common/Pipe.h"
 
@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <unistd.h>
 #include <future>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace vantile;

@@ -15,10 +15,10 @@ TEST(TextUtilTest, TrimmingTrailingNewlines)
         {"ls\n", "ls"},
         {"ls\n\n\r", "ls"},
         {"\n\n", ""},
-        {"ls\r\n", "ls\r\n"},     // CR LF is one character
-        {"ls\r\n\n", "ls\r\n"},   // the lone LF goes, the pair stays
-        {"ls\n\r", "ls"},         // LF then CR are two lone characters
-        {"a\nb\n", "a\nb"},       // only the end is trimmed
+        {"ls\r\n", "ls\r\n"}, // CR LF is one character
+        {"ls\r\n\n", "ls\r\n"}, // the lone LF goes, the pair stays
+        {"ls\n\r", "ls"}, // LF then CR are two lone characters
+        {"a\nb\n", "a\nb"}, // only the end is trimmed
         {"é\n", "é"},
     };
     for (const auto& c : cases)

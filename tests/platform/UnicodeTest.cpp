@@ -31,8 +31,7 @@ Clusters clustersOf(std::string_view text)
 Clusters icuClustersOf(const std::string& text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> bi(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> bi(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     EXPECT_TRUE(U_SUCCESS(status));
     const icu::UnicodeString u16 = icu::UnicodeString::fromUTF8(text);
     bi->setText(u16);
@@ -60,12 +59,11 @@ Clusters icuClustersOf(const std::string& text)
 std::vector<std::string> generatedTexts(unsigned seed, int count)
 {
     static const std::vector<std::string> pieces = {
-        "a", "Z", " ", "~", "\r", "\n", "\r\n", "\t",
-        "\u0301", "\u0308", "\u0903", "\u20DD", "\u200D", "\uFE0F",
-        "\U0001F600", "\U0001F44D", "\U0001F3FD", "\U0001F468", "\U0001F469", "\u2764",
-        "\U0001F1EB", "\U0001F1F7", "\U0001F1E9", "\U0001F1EA",
-        "\u4E2D", "\u6587", "\uAC00", "\u1100", "\u1161", "\u11A8",
-        "\u0600", "\u00E9", "\uFF21", "\u0E33",
+        "a",          "Z",          " ",          "~",          "\r",         "\n",     "\r\n",
+        "\t",         "\u0301",     "\u0308",     "\u0903",     "\u20DD",     "\u200D", "\uFE0F",
+        "\U0001F600", "\U0001F44D", "\U0001F3FD", "\U0001F468", "\U0001F469", "\u2764", "\U0001F1EB",
+        "\U0001F1F7", "\U0001F1E9", "\U0001F1EA", "\u4E2D",     "\u6587",     "\uAC00", "\u1100",
+        "\u1161",     "\u11A8",     "\u0600",     "\u00E9",     "\uFF21",     "\u0E33",
     };
     std::mt19937 rng(seed);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
@@ -86,15 +84,18 @@ std::vector<std::string> generatedTexts(unsigned seed, int count)
 
 TEST(UnicodeProperties, GeneralCategoryOfEachKind)
 {
-    const struct { char32_t scalar; GeneralCategory expected; } rows[] = {
-        {U'A', GeneralCategory::Lu}, {U'a', GeneralCategory::Ll}, {0x01C5, GeneralCategory::Lt},
+    const struct {
+        char32_t scalar;
+        GeneralCategory expected;
+    } rows[] = {
+        {U'A', GeneralCategory::Lu},   {U'a', GeneralCategory::Ll},   {0x01C5, GeneralCategory::Lt},
         {0x02B0, GeneralCategory::Lm}, {0x4E2D, GeneralCategory::Lo}, {0x00AA, GeneralCategory::Lo},
         {0x0301, GeneralCategory::Mn}, {0x0903, GeneralCategory::Mc}, {0x20DD, GeneralCategory::Me},
-        {U'5', GeneralCategory::Nd}, {0x216B, GeneralCategory::Nl}, {0x00BD, GeneralCategory::No},
-        {U'_', GeneralCategory::Pc}, {U'-', GeneralCategory::Pd}, {U'(', GeneralCategory::Ps},
-        {U')', GeneralCategory::Pe}, {0x00AB, GeneralCategory::Pi}, {0x00BB, GeneralCategory::Pf},
-        {U'!', GeneralCategory::Po}, {U'+', GeneralCategory::Sm}, {U'$', GeneralCategory::Sc},
-        {U'^', GeneralCategory::Sk}, {0x00A9, GeneralCategory::So}, {U' ', GeneralCategory::Zs},
+        {U'5', GeneralCategory::Nd},   {0x216B, GeneralCategory::Nl}, {0x00BD, GeneralCategory::No},
+        {U'_', GeneralCategory::Pc},   {U'-', GeneralCategory::Pd},   {U'(', GeneralCategory::Ps},
+        {U')', GeneralCategory::Pe},   {0x00AB, GeneralCategory::Pi}, {0x00BB, GeneralCategory::Pf},
+        {U'!', GeneralCategory::Po},   {U'+', GeneralCategory::Sm},   {U'$', GeneralCategory::Sc},
+        {U'^', GeneralCategory::Sk},   {0x00A9, GeneralCategory::So}, {U' ', GeneralCategory::Zs},
         {0x2028, GeneralCategory::Zl}, {0x2029, GeneralCategory::Zp}, {U'\n', GeneralCategory::Cc},
         {0x00AD, GeneralCategory::Cf}, {0x200D, GeneralCategory::Cf}, {0xD800, GeneralCategory::Cs},
         {0xE000, GeneralCategory::Co}, {0x0378, GeneralCategory::Cn}, {0x110000, GeneralCategory::Cn},
@@ -118,11 +119,14 @@ TEST(UnicodeProperties, GeneralCategoryAgreesWithIcuEverywhere)
 
 TEST(UnicodeProperties, MarksAndEmojiPresentation)
 {
-    const struct { char32_t scalar; bool mark; bool emoji; } rows[] = {
-        {U'a', false, false},   {0x0301, true, false},  {0x0903, true, false},
-        {0x20DD, true, false},  {0x200D, false, false}, {0x00A9, false, false},
-        {0x2764, false, false}, {0x231A, false, true},  {0x1F600, false, true},
-        {0x1F3FB, false, true}, {0x1F1E6, false, true}, {0x4E2D, false, false},
+    const struct {
+        char32_t scalar;
+        bool mark;
+        bool emoji;
+    } rows[] = {
+        {U'a', false, false},   {0x0301, true, false},  {0x0903, true, false},  {0x20DD, true, false},
+        {0x200D, false, false}, {0x00A9, false, false}, {0x2764, false, false}, {0x231A, false, true},
+        {0x1F600, false, true}, {0x1F3FB, false, true}, {0x1F1E6, false, true}, {0x4E2D, false, false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(isMark(row.scalar), row.mark) << std::hex << uint32_t(row.scalar);
@@ -132,17 +136,17 @@ TEST(UnicodeProperties, MarksAndEmojiPresentation)
 
 TEST(UnicodeProperties, EastAsianWideTableEdges)
 {
-    const struct { char32_t scalar; bool wide; } rows[] = {
-        {0x10FF, false}, {0x1100, true}, {0x115F, true}, {0x1160, false},
-        {0x2328, false}, {0x2329, true}, {0x232A, true}, {0x232B, false},
-        {0x303E, true},  {0x303F, false}, {0x3040, false}, {0x3041, true},
-        {0x4DBF, true},  {0x4DC0, false}, {0x4E00, true}, {0xA4CF, true}, {0xA4D0, false},
-        {0xD7A3, true},  {0xD7A4, false}, {0xFE1A, false}, {0xFE6F, true}, {0xFE70, false},
-        {0xFF60, true},  {0xFF61, false}, {0xFFE6, true}, {0xFFE7, false},
-        {0x16FE4, true}, {0x16FE5, false}, {0x1F64F, true}, {0x1F650, false},
-        {0x1F8FF, false}, {0x1F900, true}, {0x1F9FF, true}, {0x1FA00, false},
-        {0x2FFFD, true}, {0x2FFFE, false}, {0x3FFFD, true}, {0x3FFFE, false},
-        {0x00B7, false}, // ambiguous width stays narrow
+    const struct {
+        char32_t scalar;
+        bool wide;
+    } rows[] = {
+        {0x10FF, false},  {0x1100, true},   {0x115F, true},  {0x1160, false},  {0x2328, false}, {0x2329, true},
+        {0x232A, true},   {0x232B, false},  {0x303E, true},  {0x303F, false},  {0x3040, false}, {0x3041, true},
+        {0x4DBF, true},   {0x4DC0, false},  {0x4E00, true},  {0xA4CF, true},   {0xA4D0, false}, {0xD7A3, true},
+        {0xD7A4, false},  {0xFE1A, false},  {0xFE6F, true},  {0xFE70, false},  {0xFF60, true},  {0xFF61, false},
+        {0xFFE6, true},   {0xFFE7, false},  {0x16FE4, true}, {0x16FE5, false}, {0x1F64F, true}, {0x1F650, false},
+        {0x1F8FF, false}, {0x1F900, true},  {0x1F9FF, true}, {0x1FA00, false}, {0x2FFFD, true}, {0x2FFFE, false},
+        {0x3FFFD, true},  {0x3FFFE, false}, {0x00B7, false}, // ambiguous width stays narrow
     };
     for (const auto& row : rows)
         EXPECT_EQ(isEastAsianWide(row.scalar), row.wide) << std::hex << uint32_t(row.scalar);
@@ -150,7 +154,11 @@ TEST(UnicodeProperties, EastAsianWideTableEdges)
 
 TEST(UnicodeProperties, DisplayWidth)
 {
-    const struct { char32_t scalar; int width; const char* what; } rows[] = {
+    const struct {
+        char32_t scalar;
+        int width;
+        const char* what;
+    } rows[] = {
         {U'A', 1, "ASCII"},
         {0x0000, 1, "below U+0300 is always 1, controls too"},
         {0x00E9, 1, "precomposed e acute"},
@@ -185,7 +193,12 @@ TEST(UnicodeProperties, DisplayWidth)
 
 TEST(UnicodeUtf8, DecodeTable)
 {
-    const struct { std::string bytes; char32_t scalar; int length; const char* what; } rows[] = {
+    const struct {
+        std::string bytes;
+        char32_t scalar;
+        int length;
+        const char* what;
+    } rows[] = {
         {"A", U'A', 1, "ASCII"},
         {"\x7F", 0x7F, 1, "last one-byte"},
         {"\xC2\x80", 0x80, 2, "first two-byte"},
@@ -209,7 +222,9 @@ TEST(UnicodeUtf8, DecodeTable)
         {"\x80", 0xFFFD, 1, "lone continuation"},
         {"\xE4\xB8", 0xFFFD, 1, "truncated three-byte"},
         {"\xF0\x9F\x98", 0xFFFD, 1, "truncated four-byte"},
-        {"\xE4" "A\xAD", 0xFFFD, 1, "ASCII where a continuation belongs"},
+        {"\xE4"
+         "A\xAD",
+         0xFFFD, 1, "ASCII where a continuation belongs"},
         {"\xC3\xC3\xA9", 0xFFFD, 1, "lead where a continuation belongs"},
     };
     for (const auto& row : rows) {
@@ -230,8 +245,7 @@ TEST(UnicodeUtf8, EveryScalarRoundTrips)
         appendUtf8(buffer, c);
         const std::size_t expectedLength = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         const DecodedScalar d = decodeUtf8(buffer, 0);
-        if ((buffer.size() != expectedLength || d.scalar != c || d.length != expectedLength)
-            && ++failures <= 5)
+        if ((buffer.size() != expectedLength || d.scalar != c || d.length != expectedLength) && ++failures <= 5)
             ADD_FAILURE() << std::hex << uint32_t(c);
     }
     EXPECT_EQ(failures, 0);
@@ -242,7 +256,9 @@ TEST(UnicodeUtf8, Conversions)
     EXPECT_EQ(toUtf32("a\u00E9\u4E2D\U0001F600"), U"a\u00E9\u4E2D\U0001F600");
     EXPECT_EQ(toUtf8(U"a\u00E9\u4E2D\U0001F600"), "a\u00E9\u4E2D\U0001F600");
     // Each bad byte becomes one replacement character; the good ones survive.
-    EXPECT_EQ(toUtf32("a\xE4\xB8" "b\xFF"), U"a\uFFFD\uFFFDb\uFFFD");
+    EXPECT_EQ(toUtf32("a\xE4\xB8"
+                      "b\xFF"),
+              U"a\uFFFD\uFFFDb\uFFFD");
     // Scalars that cannot be encoded come out as the replacement character.
     EXPECT_EQ(toUtf8(std::u32string{0xD800, U'x', 0x110000}), "\uFFFDx\uFFFD");
     EXPECT_EQ(toUtf32(""), U"");
@@ -253,7 +269,11 @@ TEST(UnicodeGraphemes, Clusters)
     const std::string longAscii(100, 'a');
     Clusters longAsciiThenMark(99, "a");
     longAsciiThenMark.push_back("a\u0301");
-    const struct { std::string text; Clusters expected; const char* what; } rows[] = {
+    const struct {
+        std::string text;
+        Clusters expected;
+        const char* what;
+    } rows[] = {
         {"", {}, "empty"},
         {"abc", {"a", "b", "c"}, "ASCII"},
         {"a\r\nb", {"a", "\r\n", "b"}, "CR LF is one cluster"},
@@ -263,16 +283,17 @@ TEST(UnicodeGraphemes, Clusters)
         {"\u0301a", {"\u0301", "a"}, "combining mark at the very start"},
         {longAscii + "\u0301", longAsciiThenMark, "combining mark after a long ASCII run"},
         {"\r\u0301", {"\r", "\u0301"}, "nothing joins a control"},
-        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA"},
-         "two flags"},
+        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA"}, "two flags"},
         {"\U0001F1EB\U0001F1F7\U0001F1E9", {"\U0001F1EB\U0001F1F7", "\U0001F1E9"}, "third indicator"},
-        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", {"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
-         "ZWJ family"},
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", {"\U0001F468\u200D\U0001F469\u200D\U0001F467"}, "ZWJ family"},
         {"\U0001F44D\U0001F3FD", {"\U0001F44D\U0001F3FD"}, "skin tone"},
         {"\u1100\u1161\u11A8", {"\u1100\u1161\u11A8"}, "Hangul jamo L V T"},
         {"ab\u4E2D\u6587cd", {"a", "b", "\u4E2D", "\u6587", "c", "d"}, "mixed ASCII and CJK"},
         {"x\u0600y", {"x", "\u0600y"}, "prepend joins the ASCII after it"},
-        {"a\xFF" "b", {"a", "\xFF", "b"}, "invalid byte"},
+        {"a\xFF"
+         "b",
+         {"a", "\xFF", "b"},
+         "invalid byte"},
         {"\xE4\xB8", {"\xE4", "\xB8"}, "truncated sequence: a cluster per byte"},
         {"\xC0\xAF\xED\xA0\x80", {"\xC0", "\xAF", "\xED", "\xA0", "\x80"}, "overlong, surrogate"},
         {"a\x80\u0301", {"a", "\x80", "\u0301"}, "a mark after an invalid byte stands alone"},
@@ -292,20 +313,38 @@ TEST(UnicodeGraphemes, FastPathMatchesIcuOnWholeText)
 
 TEST(UnicodeGraphemes, BoundaryAndSingleCluster)
 {
-    const struct { std::string text; std::size_t pos; std::size_t boundary; } boundaries[] = {
-        {"a\r\nb", 0, 1}, {"a\r\nb", 1, 3}, {"a\r\nb", 3, 4}, {"a\r\nb", 4, 4}, {"a\r\nb", 9, 4},
-        {"e\u0301x", 0, 3}, {"x\u4E2D\u0301y", 1, 6},
-        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", 8, 16},
+    const struct {
+        std::string text;
+        std::size_t pos;
+        std::size_t boundary;
+    } boundaries[] = {
+        {"a\r\nb", 0, 1},         {"a\r\nb", 1, 3},
+        {"a\r\nb", 3, 4},         {"a\r\nb", 4, 4},
+        {"a\r\nb", 9, 4},         {"e\u0301x", 0, 3},
+        {"x\u4E2D\u0301y", 1, 6}, {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", 8, 16},
     };
     for (const auto& row : boundaries)
         EXPECT_EQ(nextGraphemeBoundary(row.text, row.pos), row.boundary)
             << testing::PrintToString(row.text) << " at " << row.pos;
 
-    const struct { std::string text; bool single; } singles[] = {
-        {"", false}, {"a", true}, {"ab", false}, {"\r\n", true}, {"\n\r", false},
-        {"e\u0301", true}, {"\u0301", true}, {"\U0001F468\u200D\U0001F469", true},
-        {"\U0001F1EB\U0001F1F7", true}, {"\U0001F1EB\U0001F1F7\U0001F1E9", false},
-        {"\u2764\uFE0F", true}, {"\U0001F600\U0001F600", false}, {"\xFF", true}, {"a\xFF", false},
+    const struct {
+        std::string text;
+        bool single;
+    } singles[] = {
+        {"", false},
+        {"a", true},
+        {"ab", false},
+        {"\r\n", true},
+        {"\n\r", false},
+        {"e\u0301", true},
+        {"\u0301", true},
+        {"\U0001F468\u200D\U0001F469", true},
+        {"\U0001F1EB\U0001F1F7", true},
+        {"\U0001F1EB\U0001F1F7\U0001F1E9", false},
+        {"\u2764\uFE0F", true},
+        {"\U0001F600\U0001F600", false},
+        {"\xFF", true},
+        {"a\xFF", false},
     };
     for (const auto& row : singles)
         EXPECT_EQ(isSingleGrapheme(row.text), row.single) << testing::PrintToString(row.text);

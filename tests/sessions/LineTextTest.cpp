@@ -55,14 +55,14 @@ TEST(LineTextTest, EarliestLineTerminatorTable)
         {"a\nb", 0, Terminator{1, 2, K::LF}},
         {"a\r\nb", 0, Terminator{1, 3, K::CRLF}},
         {"a\rb", 0, Terminator{1, 2, K::CR}},
-        {"a\r", 0, Terminator{1, 2, K::CR}},        // CR at the very end: the caller holds it back
+        {"a\r", 0, Terminator{1, 2, K::CR}}, // CR at the very end: the caller holds it back
         {"\n\r\n", 0, Terminator{0, 1, K::LF}},
-        {"\r\r\n", 0, Terminator{0, 1, K::CR}},     // lone CR first, CR LF after it
-        {"ab\r\nc", 3, Terminator{3, 4, K::LF}},    // starting inside a CR LF sees its LF alone
+        {"\r\r\n", 0, Terminator{0, 1, K::CR}}, // lone CR first, CR LF after it
+        {"ab\r\nc", 3, Terminator{3, 4, K::LF}}, // starting inside a CR LF sees its LF alone
         {"ab\r\nc", 5, std::nullopt},
         {"ab\r\nc", 99, std::nullopt},
         {"0123456789abcdef\r\n", 0, Terminator{16, 18, K::CRLF}}, // past the first eight-byte words
-        {"0123456\r\n", 0, Terminator{7, 9, K::CRLF}},            // CR LF across a word boundary
+        {"0123456\r\n", 0, Terminator{7, 9, K::CRLF}}, // CR LF across a word boundary
         {"\x8D\x8A\x0C\x0E\x1D\x1A\x2D\x2A\n", 0, Terminator{8, 9, K::LF}}, // near misses of CR and LF
         {"\xE4\xB8\xAD\xE6\x96\x87\r", 0, Terminator{6, 7, K::CR}},
     };
@@ -101,14 +101,20 @@ TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByCluster)
         {"\rabc", "abc"},
         {"a\rb\rc", "c"},
         {"abc\r\rX\r", "Xbc"},
-        {"ab\r\xE4\xB8\xAD", "\xE4\xB8\xAD" "b"},                            // a wide character is one cell
-        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE5\xAD\x97"},      // 中文字
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Yx"},                      // thumbs up with skin tone
-        {"e\xCC\x81" "f\rX", "Xf"},                                          // e + combining acute
+        {"ab\r\xE4\xB8\xAD",
+         "\xE4\xB8\xAD"
+         "b"}, // a wide character is one cell
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE5\xAD\x97"}, // 中文字
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Yx"}, // thumbs up with skin tone
+        {"e\xCC\x81"
+         "f\rX",
+         "Xf"}, // e + combining acute
         {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
-         "X\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},                               // two flags
+         "X\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
         {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab"}, // ZWJ family
-        {"ab\r\xCC\x81", "\xCC\x81" "b"},                                    // a lone mark at column 0 takes the cell
+        {"ab\r\xCC\x81",
+         "\xCC\x81"
+         "b"}, // a lone mark at column 0 takes the cell
     };
     for (const Row& row : rows)
         EXPECT_EQ(resolveCarriageReturns(row.line), row.expected) << testing::PrintToString(row.line);
@@ -172,7 +178,8 @@ Seen read(std::string_view text, SGRStyle pen)
         }
         j = std::min(j, n);
         const std::string_view sequence = text.substr(i, j - i);
-        if (sequence.size() > 2 && sequence[1] == '[' && sequence.back() == 'm' && !(sequence[2] >= '<' && sequence[2] <= '?'))
+        if (sequence.size() > 2 && sequence[1] == '[' && sequence.back() == 'm'
+            && !(sequence[2] >= '<' && sequence[2] <= '?'))
             scanStyle(sequence, pen);
         else
             seen.sequences.emplace_back(sequence);
@@ -195,8 +202,7 @@ TEST(LineTextTest, CarriageReturnsKeepPensAndSequencesInPlace)
     };
     const Row rows[] = {
         // The coloured progress bar: the bar stays green, the figure plain.
-        {"\x1b[32m[###   ]\x1b[0m 30%\r\x1b[32m[######]\x1b[0m 60%", {},
-         {{"32", "[######]"}, {"", " 60%"}}, {}, ""},
+        {"\x1b[32m[###   ]\x1b[0m 30%\r\x1b[32m[######]\x1b[0m 60%", {}, {{"32", "[######]"}, {"", " 60%"}}, {}, ""},
         // A progress bar overwritten by the same bar leaves no escape noise.
         {"\x1b[31mabc\x1b[0m\rxyz", {}, {{"", "xyz"}}, {}, "", "xyz"},
         // The pen goes on across the CR; untouched cells keep theirs.
@@ -205,18 +211,40 @@ TEST(LineTextTest, CarriageReturnsKeepPensAndSequencesInPlace)
         {"\x1b[1;31mab\x1b[22;34mcd\r\x1b[1mef\x1b[0m", {}, {{"1;34", "ef"}, {"34", "cd"}}, {}, ""},
         // Relative to the carried pen: cells back at it return to it.
         {"ab\x1b[32mcd\rX", red, {{"32", "X"}, {"31", "b"}, {"32", "cd"}}, {}, "32"},
-        {"abc\rX\x1b[1m", {}, {{"", "Xbc"}}, {}, "1"},        // the last SGR coloured nothing left
+        {"abc\rX\x1b[1m", {}, {{"", "Xbc"}}, {}, "1"}, // the last SGR coloured nothing left
         {"\x1b[7m\r", {}, {}, {}, "7"},
         // Wide characters, emoji and combining marks take one cell each.
-        {"\x1b[31m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m!\r\x1b[32m\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", {},
-         {{"32", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, {"31", "\xE6\x96\x87"}, {"", "!"}}, {}, "32"},
+        {"\x1b[31m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m!\r\x1b[32m\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+         {},
+         {{"32", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, {"31", "\xE6\x96\x87"}, {"", "!"}},
+         {},
+         "32"},
         {"e\x1b[31m\xCC\x81x\x1b[0m\ry", {}, {{"", "y"}, {"31", "x"}}, {}, ""}, // the mark joined the e
-        {"abc\rx\x1b[1m\xCC\x81", {}, {{"", "x\xCC\x81" "bc"}}, {}, "1"},
+        {"abc\rx\x1b[1m\xCC\x81",
+         {},
+         {{"",
+           "x\xCC\x81"
+           "bc"}},
+         {},
+         "1"},
         // Other sequences stay, in their order, before the cell where they came.
-        {"\x1b]0;title\x07" "abc\rX", {}, {{"", "Xbc"}}, {"\x1b]0;title\x07"}, "", "\x1b]0;title\x07Xbc"},
-        {"\x1b]133;A\x07$ ls\r\x1b]133;B\x1b\\$ ls -l", {}, {{"", "$ ls -l"}},
-         {"\x1b]133;A\x07", "\x1b]133;B\x1b\\"}, ""},
-        {"abcdef\x1b[?2004h\r\x1b[?2004l", {}, {{"", "abcdef"}}, {"\x1b[?2004h", "\x1b[?2004l"}, "",
+        {"\x1b]0;title\x07"
+         "abc\rX",
+         {},
+         {{"", "Xbc"}},
+         {"\x1b]0;title\x07"},
+         "",
+         "\x1b]0;title\x07Xbc"},
+        {"\x1b]133;A\x07$ ls\r\x1b]133;B\x1b\\$ ls -l",
+         {},
+         {{"", "$ ls -l"}},
+         {"\x1b]133;A\x07", "\x1b]133;B\x1b\\"},
+         ""},
+        {"abcdef\x1b[?2004h\r\x1b[?2004l",
+         {},
+         {{"", "abcdef"}},
+         {"\x1b[?2004h", "\x1b[?2004l"},
+         "",
          "abcdef\x1b[?2004h\x1b[?2004l"},
         {"\x1b[1mabc\x1b(B\x1b[m\rX", {}, {{"", "X"}, {"1", "bc"}}, {"\x1b(B"}, ""}, // tput sgr0
         {"\x1b[>4;1mab\rc", red, {{"31", "cb"}}, {"\x1b[>4;1m"}, "31"}, // a private "m" is no SGR
@@ -289,10 +317,20 @@ std::string overwriteFold(std::string_view line)
 
 TEST(LineTextTest, FoldingHoldsOnRandomLines)
 {
-    const std::vector<std::string> text = {"a", "bc", " ", "\r", "\r", "\t", "\xE4\xB8\xAD", "e\xCC\x81", "\xCC\x81",
-                                           "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x87\xAB"};
-    const std::vector<std::string> escapes = {"\x1b[31m", "\x1b[0m", "\x1b[m", "\x1b[1;48;5;20m", "\x1b[K", "\x1b[2K",
-                                              "\x1b]0;t\x07", "\x1b]133;A\x1b\\", "\x1b[?25l", "\x1b(B", "\x1b[38;2;1;2;3m"};
+    const std::vector<std::string> text = {"a",
+                                           "bc",
+                                           " ",
+                                           "\r",
+                                           "\r",
+                                           "\t",
+                                           "\xE4\xB8\xAD",
+                                           "e\xCC\x81",
+                                           "\xCC\x81",
+                                           "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+                                           "\xF0\x9F\x87\xAB"};
+    const std::vector<std::string> escapes = {"\x1b[31m",  "\x1b[0m", "\x1b[m",          "\x1b[1;48;5;20m",
+                                              "\x1b[K",    "\x1b[2K", "\x1b]0;t\x07",    "\x1b]133;A\x1b\\",
+                                              "\x1b[?25l", "\x1b(B",  "\x1b[38;2;1;2;3m"};
     std::mt19937 random(5);
     for (int round = 0; round < 3000; ++round) {
         std::string plain, coloured;
@@ -312,7 +350,8 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
         scanStyle(folded, afterFolded);
         SGRStyle afterRaw = start;
         scanStyle(coloured, afterRaw);
-        ASSERT_TRUE(afterFolded == afterRaw) << testing::PrintToString(coloured) << " gave " << testing::PrintToString(folded);
+        ASSERT_TRUE(afterFolded == afterRaw)
+            << testing::PrintToString(coloured) << " gave " << testing::PrintToString(folded);
     }
 }
 
@@ -339,20 +378,26 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
         // String sequences: their content is never read as SGR.
         {{}, "\x1b]0;t\x07\x1b[31m", red},
         {{}, "\x1b]0;t\x1b\\\x1b[31m", red},
-        {{}, "\x1b]0;t\x1b[31m", red},                     // ended by the next ESC
+        {{}, "\x1b]0;t\x1b[31m", red}, // ended by the next ESC
         {{}, "\x1bP1$r[31m\x1b\\\x1b[1m", {.bold = true}},
         {red, "\x1b_x[0m\x07", red},
-        {red, "\x1b]0;[0m", red},                           // unterminated: the scan ends
+        {red, "\x1b]0;[0m", red}, // unterminated: the scan ends
         {red, "\x1b]0;t\x1b", red},
         // Control sequences that are not SGR, or broken.
         {red, "\x1b[2J\x1b[K\x1b[?25l", red},
         {{}, "\x1b[2J\x1b[1m", {.bold = true}},
-        {red, "\x1b[3\x01" "2m", red},                     // a control inside
-        {red, "\x1b[3\xC3\xA9" "2m", red},                 // a non-ASCII scalar inside
-        {red, "\x1b[0", red},                              // no final
+        {red,
+         "\x1b[3\x01"
+         "2m",
+         red}, // a control inside
+        {red,
+         "\x1b[3\xC3\xA9"
+         "2m",
+         red}, // a non-ASCII scalar inside
+        {red, "\x1b[0", red}, // no final
         {red, "\x1b[0;", red},
-        {{}, "\x1b[3 1m", red},                            // intermediates are skipped
-        {red, "\x1b[>4;1m", red},                          // xterm key modifiers, not SGR
+        {{}, "\x1b[3 1m", red}, // intermediates are skipped
+        {red, "\x1b[>4;1m", red}, // xterm key modifiers, not SGR
         {red, "\x1b[?0m", red},
         // ESC and any other scalar: both skipped.
         {{}, "\x1b(B\x1b[1m", {.bold = true}},
@@ -379,19 +424,22 @@ TEST(LineTextTest, BoundsCutOnlyBetweenCharacters)
     };
     const Row rows[] = {
         {"", 0, "", ""},
-        {"abc", 3, "abc", "abc"},                                   // exactly at the bound
-        {"abcd", 3, "abc" + ellipsis, "bcd"},                       // one over
+        {"abc", 3, "abc", "abc"}, // exactly at the bound
+        {"abcd", 3, "abc" + ellipsis, "bcd"}, // one over
         {"ab", 0, ellipsis, ""},
-        {"a\xC3\xA9" "b", 2, "a" + ellipsis, "b"},      // é at the cut
+        {"a\xC3\xA9"
+         "b",
+         2, "a" + ellipsis, "b"}, // é at the cut
         {"\xE6\x97\xA5\xE6\x9C\xAC", 4, "\xE6\x97\xA5" + ellipsis, "\xE6\x9C\xAC"}, // 日本
-        {"xe\xCC\x81y", 3, "x" + ellipsis, "y"},                     // combining mark at the cut
+        {"xe\xCC\x81y", 3, "x" + ellipsis, "y"}, // combining mark at the cut
         {"xe\xCC\x81y", 4, "xe\xCC\x81" + ellipsis, "e\xCC\x81y"},
         {"ab\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 6, "ab" + ellipsis, ""}, // emoji with modifier
-        {"a\r\nb", 2, "a" + ellipsis, "b"},                          // CR LF is one character
+        {"a\r\nb", 2, "a" + ellipsis, "b"}, // CR LF is one character
         {"abc\xE4\xB8\xAD", 4, "abc" + ellipsis, "c\xE4\xB8\xAD"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(truncateLine(row.text, row.bound), row.truncated) << testing::PrintToString(row.text) << " " << row.bound;
+        EXPECT_EQ(truncateLine(row.text, row.bound), row.truncated)
+            << testing::PrintToString(row.text) << " " << row.bound;
         EXPECT_EQ(keepTail(row.text, row.bound), row.tail) << testing::PrintToString(row.text) << " " << row.bound;
     }
 
@@ -406,11 +454,33 @@ TEST(LineTextTest, BoundsCutOnlyBetweenCharacters)
 TEST(LineTextTest, BoundsAgreeWithAWalkFromTheFront)
 {
     const std::vector<std::string> units = {
-        "a", "b ", "  ", "\r\n", "\r", "\n", "\xE4\xB8\xAD", "\xE6\x96\x87\xE5\xAD\x97",
-        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", "\xE2\x80\x8D",
-        "\xF0\x9F\x87\xAB", "\xF0\x9F\x87\xB7", "e\xCC\x81", "\xCC\x81", "\xE1\x84\x80", "\xE1\x85\xA1",
-        "\xE1\x86\xA8", "\xED\x95\x9C", "\xEA\xB0\x80", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD", "\xE0\xA4\x95\xE0\xA5\x8D", "\xEF\xB8\x8F", "\xFF", "\xE4\xB8",
-        "\x1b[31m", "\xD8\x80", // an Arabic number sign (prepended to what follows)
+        "a",
+        "b ",
+        "  ",
+        "\r\n",
+        "\r",
+        "\n",
+        "\xE4\xB8\xAD",
+        "\xE6\x96\x87\xE5\xAD\x97",
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+        "\xE2\x80\x8D",
+        "\xF0\x9F\x87\xAB",
+        "\xF0\x9F\x87\xB7",
+        "e\xCC\x81",
+        "\xCC\x81",
+        "\xE1\x84\x80",
+        "\xE1\x85\xA1",
+        "\xE1\x86\xA8",
+        "\xED\x95\x9C",
+        "\xEA\xB0\x80",
+        "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD",
+        "\xE0\xA4\x95\xE0\xA5\x8D",
+        "\xEF\xB8\x8F",
+        "\xFF",
+        "\xE4\xB8",
+        "\x1b[31m",
+        "\xD8\x80", // an Arabic number sign (prepended to what follows)
     };
     std::mt19937 random(11);
     for (int round = 0; round < 12; ++round) {
@@ -421,9 +491,8 @@ TEST(LineTextTest, BoundsAgreeWithAWalkFromTheFront)
             text += units[pick];
         }
         std::vector<std::size_t> boundaries{0};
-        Unicode::forEachGrapheme(text, [&](std::string_view cluster) {
-            boundaries.push_back(boundaries.back() + cluster.size());
-        });
+        Unicode::forEachGrapheme(
+            text, [&](std::string_view cluster) { boundaries.push_back(boundaries.back() + cluster.size()); });
         for (std::size_t bound = 0; bound <= text.size(); ++bound) {
             const std::size_t head = *std::prev(std::upper_bound(boundaries.begin(), boundaries.end(), bound));
             const std::size_t tail = *std::lower_bound(boundaries.begin(), boundaries.end(), text.size() - bound);

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 
 using namespace vantile;
@@ -178,7 +178,8 @@ TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
         }
         EXPECT_EQ(probe.session->shellName(), c.shell);
 
-        probe.run("printf '<%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" \"$ITERM_SHELL_INTEGRATION\"");
+        probe.run("printf '<%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" "
+                  "\"$ITERM_SHELL_INTEGRATION\"");
         const std::string expected = "<xterm-256color|Vantile|" + PTYSession::shellLocale() + "|1|1>";
         EXPECT_TRUE(probe.waitFor(expected)) << probe.output();
         probe.run("pwd");
@@ -275,7 +276,8 @@ TEST_F(PTYSessionTest, ForceKillReturnsThePidOnceAndDestroyingASessionReapsItsSh
 
 TEST_F(PTYSessionTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
 {
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGINT, &ignore, &saved);
     sigset_t blockQuit, savedMask;
@@ -339,7 +341,8 @@ TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
 {
     using Route = PTYSession::Route;
     using Call = std::pair<Route, std::string>;
-    const std::string stream = "a\xC3\xA9\xE4\xB8\xAD" "b\xF0\x9F\x98\x80\x1b[?1049hX\xE2\x82\xAC\x1b[?1049lY";
+    const std::string stream = "a\xC3\xA9\xE4\xB8\xAD"
+                               "b\xF0\x9F\x98\x80\x1b[?1049hX\xE2\x82\xAC\x1b[?1049lY";
     const auto routeAll = [](const std::vector<std::string>& chunks) {
         auto session = PTYSession::create(unspawned());
         std::vector<Call> calls;
@@ -358,7 +361,9 @@ TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
         return calls;
     };
     const std::vector<Call> expected = {
-        {Route::Normal, "a\xC3\xA9\xE4\xB8\xAD" "b\xF0\x9F\x98\x80"},
+        {Route::Normal,
+         "a\xC3\xA9\xE4\xB8\xAD"
+         "b\xF0\x9F\x98\x80"},
         {Route::EnterAltScreen, ""},
         {Route::AltScreen, "X\xE2\x82\xAC"},
         {Route::ExitAltScreen, ""},

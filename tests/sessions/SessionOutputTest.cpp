@@ -59,9 +59,8 @@ public:
 
     void waitForRendering()
     {
-        ASSERT_TRUE(test::waitUntil([&] {
-            return session->lines().size() == session->rawLines().size() && !session->needsReparse();
-        }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return session->lines().size() == session->rawLines().size() && !session->needsReparse(); }));
     }
 
     std::vector<std::string> plainRawLines() const
@@ -103,7 +102,7 @@ TEST_F(SessionOutputTest, SplitsChunksIntoCommittedLinesAndALiveLine)
     const struct {
         std::vector<std::string> chunks;
         std::vector<std::string> committed; // raw
-        std::string live;                    // raw
+        std::string live; // raw
     } cases[] = {
         {{"a\r", "\nb"}, {"a"}, "b"},
         {{"\n\n"}, {"", ""}, ""},

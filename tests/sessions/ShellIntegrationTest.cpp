@@ -46,7 +46,8 @@ QByteArray contents(const QString& path)
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size();
 }
 
 unsigned mode(const QString& path)
@@ -82,8 +83,9 @@ TEST(ShellIntegrationTest, InstallStagesTheBuiltInTemplatesAndReplacesStagedFile
 
     const auto installation = SI::install(kTemplates, root);
     ASSERT_TRUE(installation);
-    EXPECT_EQ(*installation, (SI::Installation{QFile::encodeName(root + "/zsh").toStdString(),
-                                               QFile::encodeName(root + "/bash/bashrc").toStdString()}));
+    EXPECT_EQ(*installation,
+              (SI::Installation{QFile::encodeName(root + "/zsh").toStdString(),
+                                QFile::encodeName(root + "/bash/bashrc").toStdString()}));
     for (const QString& folder : {root, root + "/zsh", root + "/bash"})
         EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
     for (const auto& [from, to] : kCopies) {
@@ -116,7 +118,8 @@ TEST(ShellIntegrationTest, InstallStopsAtTheFirstTemplateThatCannotBeStagedAndKe
         {"the .zshrc destination is a folder",
          [](const QString&, const QString& root) { QDir().mkpath(root + "/zsh/.zshrc"); }, 2},
         {"the zprofile template is not UTF-8",
-         [](const QString& templates, const QString&) { writeFile(templates + "/zsh/zprofile", "echo \xff\xfe\n"); }, 1},
+         [](const QString& templates, const QString&) { writeFile(templates + "/zsh/zprofile", "echo \xff\xfe\n"); },
+         1},
         {"the bashrc template is missing",
          [](const QString& templates, const QString&) { QFile::remove(templates + "/bash/bashrc"); }, 3},
     };
@@ -152,13 +155,20 @@ TEST(ShellIntegrationTest, ShellLaunchIntegratesExactlyZshAndBash)
         SI::Environment expected;
     };
     const Case cases[] = {
-        {"zsh", plain, SI::ShellLaunch{true, {}},
+        {"zsh",
+         plain,
+         SI::ShellLaunch{true, {}},
          {{"PATH", "/usr/bin"}, {"ZDOTDIR", "/staged/zsh"}, {"VANTILE_ORIGINAL_ZDOTDIR", "/home/tester"}}},
-        {"zsh", withZdotdir, SI::ShellLaunch{true, {}},
+        {"zsh",
+         withZdotdir,
+         SI::ShellLaunch{true, {}},
          {{"PATH", "/usr/bin"}, {"ZDOTDIR", "/staged/zsh"}, {"VANTILE_ORIGINAL_ZDOTDIR", "/home/tester/.config/zsh"}}},
         {"bash", plain, bash, {{"PATH", "/usr/bin"}, {"VANTILE_ORIGINAL_ZDOTDIR", "/home/tester"}}},
-        {"bash", withZdotdir, bash,
-         {{"PATH", "/usr/bin"}, {"ZDOTDIR", "/home/tester/.config/zsh"},
+        {"bash",
+         withZdotdir,
+         bash,
+         {{"PATH", "/usr/bin"},
+          {"ZDOTDIR", "/home/tester/.config/zsh"},
           {"VANTILE_ORIGINAL_ZDOTDIR", "/home/tester/.config/zsh"}}},
         {"fish", withZdotdir, std::nullopt, withZdotdir},
         {"zsh5", withZdotdir, std::nullopt, withZdotdir},
@@ -186,7 +196,8 @@ TEST(ShellIntegrationTest, ShellLaunchIntegratesExactlyZshAndBash)
 // A shell on a real pseudo-terminal, spawned as the session spawns it.
 class PtyShell {
 public:
-    PtyShell(const std::vector<std::string>& arguments, const SI::Environment& environment, const std::string& directory)
+    PtyShell(const std::vector<std::string>& arguments, const SI::Environment& environment,
+             const std::string& directory)
     {
         std::vector<std::string> entries;
         for (const auto& [name, value] : environment)
@@ -298,7 +309,10 @@ struct ShellCase {
     bool userZdotdir; // zsh: the program's environment names a ZDOTDIR of the user's
 };
 
-void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ShellIntegrationShellTest : public ::testing::TestWithParam<ShellCase> {};
 
@@ -328,8 +342,8 @@ TEST_P(ShellIntegrationShellTest, ShellRunsTheUsersFilesAndAnnouncesPromptsComma
         trace.clear();
         const std::string seen = c.userZdotdir ? userFolder.toStdString() : "";
         for (const char* file : {"zshenv", "zprofile", "zshrc", "zlogin"}) {
-            ASSERT_TRUE(writeFile(userFolder + "/." + file,
-                                  QByteArray("VTEST_TRACE+=\"") + file + "(${ZDOTDIR-})\"\n"));
+            ASSERT_TRUE(
+                writeFile(userFolder + "/." + file, QByteArray("VTEST_TRACE+=\"") + file + "(${ZDOTDIR-})\"\n"));
             trace += std::string(file) + "(" + seen + ")";
         }
     } else {

@@ -42,8 +42,8 @@ std::string icuRepaired(const std::string& bytes)
     UErrorCode error = U_ZERO_ERROR;
     std::u16string utf16(bytes.size() + 1, u'\0');
     int32_t utf16Length = 0;
-    u_strFromUTF8WithSub(utf16.data(), int32_t(utf16.size()), &utf16Length, bytes.data(), int32_t(bytes.size()),
-        0xFFFD, nullptr, &error);
+    u_strFromUTF8WithSub(utf16.data(), int32_t(utf16.size()), &utf16Length, bytes.data(), int32_t(bytes.size()), 0xFFFD,
+                         nullptr, &error);
     EXPECT_TRUE(U_SUCCESS(error));
     std::string utf8(std::size_t(utf16Length) * 3 + 1, '\0');
     int32_t utf8Length = 0;
@@ -71,10 +71,10 @@ TEST(UTF8StreamDecoderTest, IncompleteTailLength)
         {"\xE2\x82\xAC", 0},
         {"\xF0\x9F\x98", 3},
         {"\xF0\x9F\x98\x80", 0},
-        {"\x80\x80\x80", 0},   // no lead within reach
-        {"a\x80\x80", 0},      // ASCII cannot lead
-        {"\xC2\x80\x80", 0},   // lead already complete
-        {"\xC0", 1},           // never valid, still held
+        {"\x80\x80\x80", 0}, // no lead within reach
+        {"a\x80\x80", 0}, // ASCII cannot lead
+        {"\xC2\x80\x80", 0}, // lead already complete
+        {"\xC0", 1}, // never valid, still held
         {"\xF5\x80", 2},
         {"\xF8", 0},
         {"\xFF", 0},
@@ -92,9 +92,19 @@ TEST(UTF8StreamDecoderTest, ReadsDeliverWholeCharactersAndRepairBrokenOnes)
         std::vector<Out> delivered;
         std::string heldAtEnd;
     } rows[] = {
-        {"3-byte char split 1 + 2", {"ab\xE2", "\x82\xAC" "cd"}, {"ab", "\xE2\x82\xAC" "cd"}, ""},
+        {"3-byte char split 1 + 2",
+         {"ab\xE2",
+          "\x82\xAC"
+          "cd"},
+         {"ab",
+          "\xE2\x82\xAC"
+          "cd"},
+         ""},
         {"only a lead byte", {"\xE2"}, {std::nullopt}, "\xE2"},
-        {"4-byte char byte by byte", {"\xF0", "\x9F", "\x98", "\x80"}, {std::nullopt, std::nullopt, std::nullopt, "\xF0\x9F\x98\x80"}, ""},
+        {"4-byte char byte by byte",
+         {"\xF0", "\x9F", "\x98", "\x80"},
+         {std::nullopt, std::nullopt, std::nullopt, "\xF0\x9F\x98\x80"},
+         ""},
         {"complete 4-byte char at the end", {"x\xF0\x9F\x98\x80"}, {"x\xF0\x9F\x98\x80"}, ""},
         {"empty read keeps the tail", {"\xE2", ""}, {std::nullopt, std::nullopt}, "\xE2"},
         {"finished char then a new tail", {"\xE2", "\x82\xAC\xF0\x9F"}, {std::nullopt, "\xE2\x82\xAC"}, "\xF0\x9F"},
@@ -115,10 +125,14 @@ TEST(UTF8StreamDecoderTest, ReadsDeliverWholeCharactersAndRepairBrokenOnes)
         {"largest scalar", {"\xF4\x8F\xBF", "\xBF"}, {std::nullopt, "\xF4\x8F\xBF\xBF"}, ""},
         {"0xF8 is not held", {"\xF8"}, {kFFFD}, ""},
         // The Unicode Standard's own example of maximal subparts.
-        {"standard example", {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"},
-            {"a" + repeated(kFFFD, 3) + "b" + kFFFD + "c" + repeated(kFFFD, 2) + "d"}, ""},
-        {"standard example split in the subparts", {"\x61\xF1\x80", "\x80\xE1", "\x80\xC2", "\x62\x80\x63\x80\xBF\x64"},
-            {"a", kFFFD, kFFFD, kFFFD + "b" + kFFFD + "c" + repeated(kFFFD, 2) + "d"}, ""},
+        {"standard example",
+         {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"},
+         {"a" + repeated(kFFFD, 3) + "b" + kFFFD + "c" + repeated(kFFFD, 2) + "d"},
+         ""},
+        {"standard example split in the subparts",
+         {"\x61\xF1\x80", "\x80\xE1", "\x80\xC2", "\x62\x80\x63\x80\xBF\x64"},
+         {"a", kFFFD, kFFFD, kFFFD + "b" + kFFFD + "c" + repeated(kFFFD, 2) + "d"},
+         ""},
     };
     for (const auto& row : rows) {
         UTF8StreamDecoder decoder;
@@ -133,10 +147,22 @@ class UTF8StreamDecoderSplitTest : public testing::Test {
 protected:
     static std::string randomText(std::mt19937& random, int characters, bool withInvalid)
     {
-        static const char* const valid[] = {"a", " ", "\n", "\x1B[1m", "\xC3\xA9", "\xD0\xAF", "\xE2\x82\xAC",
-            "\xE4\xB8\xAD", "\xEF\xBF\xBD", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"};
-        static const char* const invalid[] = {"\x80", "\xBF", "\xC0", "\xC1", "\xC2", "\xE2\x82", "\xE0\x80",
-            "\xED\xA0\x80", "\xF0\x9F\x98", "\xF0\x80", "\xF4\x90", "\xF5", "\xF7\xBF\xBF", "\xF8", "\xFE", "\xFF"};
+        static const char* const valid[] = {"a",
+                                            " ",
+                                            "\n",
+                                            "\x1B[1m",
+                                            "\xC3\xA9",
+                                            "\xD0\xAF",
+                                            "\xE2\x82\xAC",
+                                            "\xE4\xB8\xAD",
+                                            "\xEF\xBF\xBD",
+                                            "\xEF\xBB\xBF",
+                                            "\xF0\x9F\x98\x80",
+                                            "\xF0\x90\x80\x80",
+                                            "\xF4\x8F\xBF\xBF"};
+        static const char* const invalid[] = {
+            "\x80",         "\xBF",     "\xC0",     "\xC1", "\xC2",         "\xE2\x82", "\xE0\x80", "\xED\xA0\x80",
+            "\xF0\x9F\x98", "\xF0\x80", "\xF4\x90", "\xF5", "\xF7\xBF\xBF", "\xF8",     "\xFE",     "\xFF"};
         std::string text;
         for (int i = 0; i < characters; ++i) {
             if (withInvalid && random() % 4 == 0)

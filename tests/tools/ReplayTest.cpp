@@ -15,8 +15,8 @@
 void PrintTo(const QJsonValue& value, std::ostream* out)
 {
     const QJsonDocument document = value.isObject() ? QJsonDocument(value.toObject())
-                                   : value.isArray() ? QJsonDocument(value.toArray())
-                                                     : QJsonDocument(QJsonArray{value});
+        : value.isArray()                           ? QJsonDocument(value.toArray())
+                                                    : QJsonDocument(QJsonArray{value});
     *out << document.toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -38,10 +38,22 @@ QString identifierFolder(const QString& base)
 
 namespace Paths {
 
-QString configDirectory() { return identifierFolder(xdgBase("XDG_CONFIG_HOME", ".config")); }
-QString cacheDirectory() { return identifierFolder(xdgBase("XDG_CACHE_HOME", ".cache")); }
-QString applicationSupportDirectory() { return identifierFolder(xdgBase("XDG_DATA_HOME", ".local/share")); }
-QString logsDirectory() { return identifierFolder(xdgBase("XDG_STATE_HOME", ".local/state")) + QStringLiteral("/logs"); }
+QString configDirectory()
+{
+    return identifierFolder(xdgBase("XDG_CONFIG_HOME", ".config"));
+}
+QString cacheDirectory()
+{
+    return identifierFolder(xdgBase("XDG_CACHE_HOME", ".cache"));
+}
+QString applicationSupportDirectory()
+{
+    return identifierFolder(xdgBase("XDG_DATA_HOME", ".local/share"));
+}
+QString logsDirectory()
+{
+    return identifierFolder(xdgBase("XDG_STATE_HOME", ".local/state")) + QStringLiteral("/logs");
+}
 
 bool ensurePrivateDirectory(const QString& path)
 {

@@ -100,7 +100,8 @@ void DefaultsStore::load()
     const QString movedTo = moveAside(&moveError);
     if (movedTo.isEmpty()) {
         m_refusal = QStringLiteral("it is damaged and could not be moved aside");
-        logError(QStringLiteral("%1 is %2, and moving it aside failed (%3); starting from defaults and leaving the file untouched")
+        logError(QStringLiteral(
+                     "%1 is %2, and moving it aside failed (%3); starting from defaults and leaving the file untouched")
                      .arg(m_path, reason, moveError));
         return;
     }

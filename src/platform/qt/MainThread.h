@@ -14,8 +14,7 @@ void async(std::function<void()> block);
 
 // The block runs only if the object still exists when its turn comes; it
 // never keeps the object alive.
-template <typename T, typename Block>
-void async(std::weak_ptr<T> target, Block&& block)
+template <typename T, typename Block> void async(std::weak_ptr<T> target, Block&& block)
 {
     async([target = std::move(target), block = std::forward<Block>(block)]() mutable {
         if (auto strong = target.lock())

@@ -59,8 +59,14 @@ MemoryPressureSource::~MemoryPressureSource()
     stop();
 }
 
-QString MemoryPressureSource::pressureFilePath() { return pressurePath(); }
-void MemoryPressureSource::setPressureFilePath(const QString& path) { pressurePath() = path; }
+QString MemoryPressureSource::pressureFilePath()
+{
+    return pressurePath();
+}
+void MemoryPressureSource::setPressureFilePath(const QString& path)
+{
+    pressurePath() = path;
+}
 
 MemoryPressureSource::Mechanism MemoryPressureSource::start()
 {

@@ -36,9 +36,8 @@ AccessibilityEnvironment::Snapshot accessibility()
     AccessibilityEnvironment::Snapshot snapshot;
     snapshot.reduceMotion = environmentFlag("VANTILE_REDUCE_MOTION").value_or(false);
     snapshot.reduceTransparency = environmentFlag("VANTILE_REDUCE_TRANSPARENCY").value_or(false);
-    snapshot.legibilityWeight = environmentFlag("VANTILE_BOLD_TEXT").value_or(false)
-        ? LegibilityWeight::Bold
-        : LegibilityWeight::Regular;
+    snapshot.legibilityWeight = environmentFlag("VANTILE_BOLD_TEXT").value_or(false) ? LegibilityWeight::Bold
+                                                                                     : LegibilityWeight::Regular;
     snapshot.colorSchemeContrast = environmentFlag("VANTILE_HIGH_CONTRAST").value_or(false)
         ? ColorSchemeContrast::Increased
         : ColorSchemeContrast::Standard;

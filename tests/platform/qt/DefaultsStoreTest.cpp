@@ -61,8 +61,14 @@ class DefaultsStoreTest : public ::testing::Test {
 protected:
     QString folder() const { return m_dir.path() + QStringLiteral("/config"); }
     QString path() const { return folder() + QStringLiteral("/defaults.json"); }
-    QStringList folderEntries() const { return QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden); }
-    QStringList corruptFiles() const { return QDir(folder()).entryList({QStringLiteral("defaults.json.corrupt-*")}, QDir::Files); }
+    QStringList folderEntries() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QStringList corruptFiles() const
+    {
+        return QDir(folder()).entryList({QStringLiteral("defaults.json.corrupt-*")}, QDir::Files);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -71,12 +77,18 @@ protected:
 QString readableAs(const DefaultsStore& store, const QString& key)
 {
     QStringList kinds;
-    if (store.boolValue(key)) kinds << "bool";
-    if (store.doubleValue(key)) kinds << "double";
-    if (store.intValue(key)) kinds << "int";
-    if (store.stringValue(key)) kinds << "string";
-    if (store.arrayValue(key)) kinds << "array";
-    if (store.objectValue(key)) kinds << "object";
+    if (store.boolValue(key))
+        kinds << "bool";
+    if (store.doubleValue(key))
+        kinds << "double";
+    if (store.intValue(key))
+        kinds << "int";
+    if (store.stringValue(key))
+        kinds << "string";
+    if (store.arrayValue(key))
+        kinds << "array";
+    if (store.objectValue(key))
+        kinds << "object";
     return kinds.join(',');
 }
 
@@ -250,7 +262,7 @@ public:
     }
 
 private:
-    rlimit m_saved {};
+    rlimit m_saved{};
     struct sigaction m_savedAction {};
 };
 
@@ -295,8 +307,7 @@ TEST_P(DefaultsStoreWriteFailureTest, KeepsTheOldFileWholeAndTheNewValueInMemory
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, DefaultsStoreWriteFailureTest,
-                         ::testing::Values(WriteFailure::FullDisk, WriteFailure::ReadOnlyFolder),
-                         [](const auto& info) {
+                         ::testing::Values(WriteFailure::FullDisk, WriteFailure::ReadOnlyFolder), [](const auto& info) {
                              return info.param == WriteFailure::FullDisk ? "FullDisk" : "ReadOnlyFolder";
                          });
 
@@ -351,12 +362,28 @@ TEST_F(DefaultsStoreTest, ChangedFiresOncePerRealChange)
         {"equal value", [&] { store.setValue("a", 1); }, {}},
         {"equal number written as a double", [&] { store.setValue("a", 1.0); }, {}},
         {"same text, other type", [&] { store.setValue("a", "1"); }, {"a"}},
-        {"new list", [&] { store.setValue("list", QJsonArray{1, 2}); }, {"list"}},
-        {"equal list", [&] { store.setValue("list", QJsonArray{1, 2}); }, {}},
-        {"changed list element", [&] { store.setValue("list", QJsonArray{1, 3}); }, {"list"}},
+        {"new list",
+         [&] {
+             store.setValue("list", QJsonArray{1, 2});
+         },
+         {"list"}},
+        {"equal list",
+         [&] {
+             store.setValue("list", QJsonArray{1, 2});
+         },
+         {}},
+        {"changed list element",
+         [&] {
+             store.setValue("list", QJsonArray{1, 3});
+         },
+         {"list"}},
         {"remove", [&] { store.remove("a"); }, {"a"}},
         {"remove absent", [&] { store.remove("a"); }, {}},
-        {"batch", [&] { store.setValues({{"b", true}, {"list", QJsonArray{1, 3}}, {"c", QJsonValue::Null}}); }, {"b"}},
+        {"batch",
+         [&] {
+             store.setValues({{"b", true}, {"list", QJsonArray{1, 3}}, {"c", QJsonValue::Null}});
+         },
+         {"b"}},
         {"clear", [&] { store.clear(); }, {"b", "list"}},
         {"clear when empty", [&] { store.clear(); }, {}},
     };

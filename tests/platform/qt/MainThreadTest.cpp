@@ -34,7 +34,9 @@ TEST(MainThreadTest, BlocksFromOtherThreadsRunOnTheMainThreadInOrder)
 
 TEST(MainThreadTest, WeakTargetGoneMeansTheBlockDoesNothing)
 {
-    struct Session { int updates = 0; };
+    struct Session {
+        int updates = 0;
+    };
     auto alive = std::make_shared<Session>();
     auto gone = std::make_shared<Session>();
     std::weak_ptr<Session> goneWeak = gone;

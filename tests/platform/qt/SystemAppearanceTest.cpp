@@ -7,7 +7,11 @@ using namespace vantile;
 
 namespace {
 struct ScopedEnv {
-    ScopedEnv(const char* name, const char* value) : m_name(name) { qputenv(name, value); }
+    ScopedEnv(const char* name, const char* value)
+        : m_name(name)
+    {
+        qputenv(name, value);
+    }
     ~ScopedEnv() { qunsetenv(m_name); }
     const char* m_name;
 };
