@@ -1,5 +1,5 @@
-#include "sessions/ScreenSwitchRouter.h"
-#include "sessions/UTF8StreamDecoder.h"
+#include "emulation/ScreenSwitchRouter.h"
+#include "emulation/UTF8StreamDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "emulation/SGRStyle.h"
+#include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
+#include "emulation/UTF8StreamDecoder.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYMasterFD.h"
-#include "sessions/ScreenSwitchRouter.h"
-#include "sessions/UTF8StreamDecoder.h"
 
 #include <QObject>
 #include <QUuid>

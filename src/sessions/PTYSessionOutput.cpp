@@ -7,11 +7,11 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
+#include "emulation/LineText.h"
 #include "platform/SerialQueue.h"
 #include "platform/Unicode.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/CrashReporter.h"
-#include "sessions/LineText.h"
 
 #include <QThreadPool>
 

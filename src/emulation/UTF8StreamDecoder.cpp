@@ -1,4 +1,4 @@
-#include "sessions/UTF8StreamDecoder.h"
+#include "emulation/UTF8StreamDecoder.h"
 
 #include <algorithm>
 #include <cstdint>

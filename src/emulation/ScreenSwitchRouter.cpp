@@ -1,4 +1,4 @@
-#include "sessions/ScreenSwitchRouter.h"
+#include "emulation/ScreenSwitchRouter.h"
 
 #include <algorithm>
 #include <cstring>

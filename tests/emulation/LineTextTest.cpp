@@ -1,4 +1,4 @@
-#include "sessions/LineText.h"
+#include "emulation/LineText.h"
 
 #include "platform/Unicode.h"
 
