@@ -1,11 +1,11 @@
 #pragma once
 
-#include "emulation/SGRStyle.h"
+#include "emulation/NormalScreenModel.h"
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
 #include "emulation/UTF8StreamDecoder.h"
 #include "platform/qt/Clock.h"
-#include "sessions/PTYMasterFD.h"
+#include "sessions/ShellProcess.h"
 
 #include <QObject>
 #include <QUuid>
@@ -23,7 +23,6 @@
 
 namespace vantile {
 
-class ReadSource;
 class SerialQueue;
 
 // The application store as a session sees it: it records the commands the
@@ -36,10 +35,13 @@ public:
 
 // One shell on its own pseudo-terminal and everything a pane shows of it.
 // Lives on the main thread: every published property is written there and
-// announced by its signal only when the value changes. The shell's output is
-// read and routed on the session's own read queue; input leaves on its write
-// queue. Made only through create(), owned by shared pointers; the last owner
-// may let go on any thread, the object is always destroyed on the main thread.
+// announced by its signal only when the value changes. The shell process
+// (ShellProcess) hands each read over on the session's read queue, where it
+// is decoded and routed to the screen models (NormalScreenModel for the
+// normal screen); what they give is committed, capped and rendered here on
+// the main thread. Made only through create(), owned by shared pointers; the
+// last owner may let go on any thread, the object is always destroyed on the
+// main thread.
 class PTYSession : public QObject, private ScreenSwitchTarget, public std::enable_shared_from_this<PTYSession> {
     Q_OBJECT
 public:
@@ -52,8 +54,8 @@ public:
         bool autoSpawn = true;
     };
 
-    static constexpr std::size_t kReadBufferSize = 16384;
-    static constexpr int kMaxPendingBytes = 256000;
+    static constexpr std::size_t kReadBufferSize = ShellProcess::kReadBufferSize;
+    static constexpr int kMaxPendingBytes = int(NormalScreenModel::kMaxLiveLineBytes);
     static constexpr int kMaxCompletedBufferLines = 200;
     static constexpr int kMaxAltRawBufferBytes = 512000;
 
@@ -103,7 +105,7 @@ public:
     std::weak_ptr<SessionAppState> appState;
     std::string paneTitle;
 
-    pid_t childPid() const { return m_childPid.load(); }
+    pid_t childPid() const { return m_process.pid(); }
 
     // Window size and ending the shell (main thread).
     void setWindowSize(std::uint16_t rows, std::uint16_t cols);
@@ -116,22 +118,19 @@ public:
     // Sends text to the shell as UTF-8 on the write queue, in call order.
     void writeInput(std::string_view text, bool trackTypedLine);
 
-    struct WriteResult {
-        enum class Outcome { Written, Closed, Stalled, Failed };
-        Outcome outcome = Outcome::Written;
-        int error = 0; // errno of a failed write
-        std::size_t written = 0; // bytes the shell took
-    };
-    // Writes every byte unless the descriptor closes, a write fails, or no
-    // byte is accepted for longer than `stallTimeout` (monotonic time).
-    static WriteResult writeAll(std::string_view bytes, PTYMasterFD& master, std::chrono::milliseconds stallTimeout);
-    // writeAll for one text of a stream: `owed` holds the rest of a character
-    // whose start the shell took before a text was given up; it goes first.
+    using WriteResult = ShellProcess::WriteResult;
+    static WriteResult writeAll(std::string_view bytes, PTYMasterFD& master, std::chrono::milliseconds stallTimeout)
+    {
+        return ShellProcess::writeAll(bytes, master, stallTimeout);
+    }
     static WriteResult writeText(std::string_view text, std::string& owed, PTYMasterFD& master,
-                                 std::chrono::milliseconds stallTimeout);
-    static constexpr std::chrono::seconds kWriteStallTimeout{10};
+                                 std::chrono::milliseconds stallTimeout)
+    {
+        return ShellProcess::writeText(text, owed, master, stallTimeout);
+    }
+    static constexpr std::chrono::seconds kWriteStallTimeout = ShellProcess::kWriteStallTimeout;
     // How long writes wait for a shell that does not read (tests shorten it).
-    void setWriteStallTimeout(std::chrono::milliseconds timeout) { m_writeStallTimeout = timeout; }
+    void setWriteStallTimeout(std::chrono::milliseconds timeout) { m_process.setWriteStallTimeout(timeout); }
 
     // The normal screen's commit road (main thread unless noted).
     void scheduleFlush(bool immediate); // any thread
@@ -172,23 +171,21 @@ public:
     StyledText renderLine(std::string_view raw, bool renderBackgrounds) const;
     StyledText parseLiveLine(std::string_view raw) const;
 
-    SerialQueue& readQueue() { return *m_readQueue; }
-    SerialQueue& writeQueue() { return *m_writeQueue; }
-    const std::string& readQueueLabel() const;
-    const std::string& writeQueueLabel() const;
+    // The queues are made on first use: a session without a shell has none.
+    SerialQueue& readQueue() { return m_process.readQueue(); }
+    SerialQueue& writeQueue() { return m_process.writeQueue(); }
+    const std::string& readQueueLabel() const { return m_process.readQueueLabel(); }
+    const std::string& writeQueueLabel() const { return m_process.writeQueueLabel(); }
 
-    // The shell's environment and arguments, as the spawn builds them.
-    struct SpawnPlan {
-        std::map<std::string, std::string> environment;
-        std::vector<std::string> arguments;
-        std::string directory;
-    };
+    using SpawnPlan = ShellProcess::SpawnPlan;
     static SpawnPlan makeSpawnPlan(const std::string& shellPath, const std::optional<std::string>& workingDirectory,
-                                   std::map<std::string, std::string> environment);
-    // "en_US.UTF-8" when that locale is installed, else "C.UTF-8".
-    static const std::string& shellLocale();
+                                   std::map<std::string, std::string> environment)
+    {
+        return ShellProcess::makeSpawnPlan(shellPath, workingDirectory, std::move(environment));
+    }
+    static const std::string& shellLocale() { return ShellProcess::shellLocale(); }
 
-    static constexpr std::size_t kMaxCommittedLineBytes = 16384;
+    static constexpr std::size_t kMaxCommittedLineBytes = NormalScreenModel::kMaxCommittedLineBytes;
     static constexpr auto kVisibleFlushDelay = std::chrono::milliseconds(8);
     static constexpr auto kHiddenFlushDelay = std::chrono::milliseconds(500);
     static constexpr auto kDeferredDiscardDelay = std::chrono::milliseconds(350);
@@ -208,14 +205,9 @@ signals:
 private:
     explicit PTYSession(Options options);
     void startShell();
-    void handleReadable(int fd);
     void endOfOutput(std::optional<int> readError);
-    pid_t foregroundGroup() const;
-    void signalShellGroups(int signal);
-    void cancelReadSource();
     void cancelPendingFlush();
     std::int64_t takeLineID();
-    void appendCommittedLine(StyledText line, std::string raw);
     void setRunning(bool running);
     void reportWriteFailure(int error);
     void reportInputDropped();
@@ -287,23 +279,15 @@ private:
     std::uint64_t m_renderEpoch = 0;
     bool m_reparseRunning = false;
 
-    std::shared_ptr<PTYMasterFD> m_master = std::make_shared<PTYMasterFD>();
-    std::chrono::milliseconds m_writeStallTimeout = kWriteStallTimeout;
-    std::shared_ptr<std::string> m_owedInput = std::make_shared<std::string>(); // write queue only
-    std::atomic<pid_t> m_childPid{0};
-    std::shared_ptr<ReadSource> m_readSource;
-
     // Read queue state.
-    std::unique_ptr<char[]> m_readBuffer;
     UTF8StreamDecoder m_utf8Decoder;
     std::string m_decoded;
     ScreenSwitchRouter m_router;
     std::atomic<bool> m_useScreenBuffer{false};
     OutputTap m_outputTap;
 
-    SGRStyle m_lineStyleCarry; // read queue
-    std::uint16_t m_cursorRow = 1; // read queue
-    std::uint16_t m_cursorCol = 1; // read queue
+    NormalScreenModel m_normalScreen; // read queue
+    std::vector<std::string> m_completedScratch; // read queue
     std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor wraps at
 
     // Shared with the read queue.
@@ -315,11 +299,8 @@ private:
     bool m_flushScheduled = false;
     std::uint64_t m_flushGeneration = 0;
 
-    // Declared last-but-one and last: the read queue goes first at
-    // destruction, so its cancel handler closes the descriptor before the
-    // write queue drains (queued writes then end at once).
-    std::unique_ptr<SerialQueue> m_writeQueue;
-    std::unique_ptr<SerialQueue> m_readQueue;
+    // Declared last: its queues stop before the state their blocks use goes.
+    ShellProcess m_process;
 };
 
 } // namespace vantile

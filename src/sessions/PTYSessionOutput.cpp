@@ -7,8 +7,8 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
-#include "emulation/LineText.h"
 #include "platform/SerialQueue.h"
+#include "platform/ThreadCheck.h"
 #include "platform/Unicode.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/CrashReporter.h"
@@ -39,76 +39,22 @@ StyledText render(std::string_view raw, const RenderSettings& settings)
 
 void PTYSession::processNormalOutput(std::string_view text)
 {
+    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
     if (m_outputTap)
         m_outputTap(Route::Normal, text);
 
-    // The chunk is split in a copy: a flush that runs meanwhile must see the
-    // last live line, never the whole unsplit chunk.
-    std::string pending;
-    {
-        std::lock_guard guard(m_pendingLock);
-        pending = m_pendingOutputStore;
-    }
-    pending.append(text);
-
-    std::string_view rest = pending;
-    std::string carry; // the line so far, with its lone CRs
-    std::vector<std::string> completed;
-    const std::uint16_t rows = m_modelRows.load(std::memory_order_relaxed);
-    while (const auto terminator = LineText::earliestLineTerminator(rest)) {
-        if (terminator->kind == LineText::TerminatorKind::CR) {
-            // A CR at the very end may be the first half of a CR LF.
-            if (terminator->hi == rest.size())
-                break;
-            carry.append(rest.substr(0, terminator->lo)).push_back('\r');
-            rest.remove_prefix(terminator->hi);
-            m_cursorCol = 1;
-            continue;
-        }
-        if (carry.empty()) {
-            completed.emplace_back(rest.substr(0, terminator->lo));
-        } else {
-            carry.append(rest.substr(0, terminator->lo));
-            completed.push_back(std::move(carry));
-            carry.clear();
-        }
-        rest.remove_prefix(terminator->hi);
-        m_cursorRow = rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, rows);
-        if (terminator->kind == LineText::TerminatorKind::CRLF)
-            m_cursorCol = 1;
-    }
-    std::string live = std::move(carry);
-    live.append(rest);
-
-    if (!completed.empty()) {
+    std::vector<std::string>& completed = m_completedScratch;
+    completed.clear();
+    m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
+    m_normalScreen.process(text, completed);
+    if (!completed.empty())
         resetLineEditor();
-        // Each line starts with the pen the one before it left: its lone CRs
-        // are folded from that pen, and the pen goes in front of it.
-        SGRStyle pen = m_lineStyleCarry;
-        std::string prefix;
-        for (auto& line : completed) {
-            if (line.find('\r') != std::string::npos)
-                line = LineText::resolveCarriageReturns(line, pen);
-            if (!pen.isDefault()) {
-                prefix.clear();
-                pen.appendSerialization(prefix);
-                line.insert(0, prefix);
-            }
-            LineText::scanStyle(line, pen);
-        }
-        m_lineStyleCarry = pen;
-        const std::string penPrefix = pen.serialization();
-        if (!penPrefix.empty() && !std::string_view(live).starts_with(penPrefix))
-            live.insert(0, penPrefix);
-    }
 
     // The new live line is in place before its lines are buffered: a flush
     // in between shows the lines a moment late, never twice.
-    if (live.size() > std::size_t(kMaxPendingBytes))
-        live = LineText::keepTail(live, std::size_t(kMaxPendingBytes));
     {
         std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore = std::move(live);
+        m_pendingOutputStore = m_normalScreen.liveLine();
     }
 
     if (!completed.empty()) {
@@ -123,11 +69,10 @@ void PTYSession::processNormalOutput(std::string_view text)
         {
             std::lock_guard guard(m_bufferLock);
             for (auto& line : completed)
-                m_completedLinesBuffer.push_back(line.size() > kMaxCommittedLineBytes
-                                                     ? LineText::truncateLine(line, kMaxCommittedLineBytes)
-                                                     : std::move(line));
+                m_completedLinesBuffer.push_back(std::move(line));
             buffered = m_completedLinesBuffer.size();
         }
+        completed.clear();
         if (buffered >= std::size_t(kMaxCompletedBufferLines))
             scheduleFlush(true);
     }
@@ -222,6 +167,7 @@ std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
 
 void PTYSession::commitBufferedOutput()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
     std::vector<std::string> fresh = drainCompletedLinesBuffer();
     if (!fresh.empty()) {
@@ -300,6 +246,7 @@ void PTYSession::trimFront(std::size_t excess, bool emptyOutOfStepLines)
 
 void PTYSession::flushNow()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_isDisplayed)
         return;
     cancelPendingFlush();
@@ -459,6 +406,7 @@ void PTYSession::refreshPublishedCursor()
 
 void PTYSession::setDisplayed(bool displayed)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     m_isDisplayed = displayed;
 }
 
@@ -472,6 +420,7 @@ void PTYSession::setNeedsReparse(bool value)
 
 void PTYSession::trimToMaxLines()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_rawLines.size() > std::size_t(m_maxLines)) {
         trimFront(m_rawLines.size() - std::size_t(m_maxLines), false);
         emit linesChanged();
@@ -480,6 +429,7 @@ void PTYSession::trimToMaxLines()
 
 void PTYSession::adjustMaxLines(int maxLines)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (maxLines == m_maxLines)
         return;
     m_maxLines = maxLines;
@@ -489,6 +439,7 @@ void PTYSession::adjustMaxLines(int maxLines)
 
 void PTYSession::reparseAllLines()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_isDisplayed) {
         setNeedsReparse(true);
         return;
@@ -499,8 +450,11 @@ void PTYSession::reparseAllLines()
 
 void PTYSession::reparseIfNeeded()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_needsReparse || (m_lines.empty() && !m_rawLines.empty()))
         reparseAllLines();
+    else if (m_isDisplayed && !linesInStep())
+        rebuildLinesNow(); // lines committed while hidden, before the cache was let go
     if (m_currentLine.empty() && !m_rawCurrentLine.empty()) {
         m_currentLine = parseLiveLine(m_rawCurrentLine);
         emit currentLineChanged();
@@ -509,6 +463,7 @@ void PTYSession::reparseIfNeeded()
 
 void PTYSession::discardAttributedLines()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     m_lines.clear();
     m_currentLine = StyledText();
     if (!m_rawLines.empty() || !m_rawCurrentLine.empty())
@@ -519,6 +474,7 @@ void PTYSession::discardAttributedLines()
 
 void PTYSession::scheduleDeferredDiscard()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::weak_ptr<PTYSession> weak = weak_from_this();
     m_deferredDiscardTask = Clock::shared().schedule(kDeferredDiscardDelay, [weak] {
         auto session = weak.lock();
@@ -532,6 +488,7 @@ void PTYSession::scheduleDeferredDiscard()
 
 void PTYSession::clearAllScrollback()
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_suppressShellPlaceholder) {
         m_suppressShellPlaceholder = true;
         emit suppressShellPlaceholderChanged();
@@ -551,7 +508,7 @@ void PTYSession::clearAllScrollback()
     }
     cancelPendingFlush();
     // The read queue's half of the model is emptied between two chunks.
-    m_readQueue->sync([this] {
+    m_process.readQueue().sync([this] {
         {
             std::lock_guard guard(m_pendingLock);
             m_pendingOutputStore.clear();
@@ -561,7 +518,7 @@ void PTYSession::clearAllScrollback()
             std::lock_guard guard(m_bufferLock);
             m_completedLinesBuffer.clear();
         }
-        m_lineStyleCarry = SGRStyle();
+        m_normalScreen.clear();
     });
     emit linesChanged();
     emit currentLineChanged();
@@ -569,6 +526,7 @@ void PTYSession::clearAllScrollback()
 
 void PTYSession::setRenderingSettings(const std::string& textColorHex, const std::string& fontName, double fontSize)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (textColorHex == m_defaultTextColorHex && fontName == m_currentFontName && fontSize == m_currentFontSize)
         return;
     m_defaultTextColorHex = textColorHex;
@@ -579,6 +537,7 @@ void PTYSession::setRenderingSettings(const std::string& textColorHex, const std
 
 void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     m_currentTermRows = rows;
     m_currentTermCols = cols;
     m_modelRows = rows;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace vantile;
 using namespace std::chrono_literals;
@@ -320,8 +321,18 @@ TEST_F(PTYSessionTest, AMissingShellExitsAndShowsTheSessionEnded)
 
 TEST_F(PTYSessionTest, ASessionWithoutAShellIsHarmless)
 {
+    const auto entries = [](const char* folder) {
+        const QDir dir(folder);
+        return dir.entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const auto threadsBefore = entries("/proc/self/task");
+    const auto descriptorsBefore = entries("/proc/self/fd");
     auto session = PTYSession::create(unspawned());
     auto other = PTYSession::create(unspawned());
+    // The session manager keeps such sessions for closed panes' views: they
+    // must cost no thread and no descriptor.
+    EXPECT_EQ(entries("/proc/self/task"), threadsBefore);
+    EXPECT_EQ(entries("/proc/self/fd"), descriptorsBefore);
     EXPECT_EQ(session->childPid(), 0);
     EXPECT_FALSE(session->isRunning());
     session->setWindowSize(40, 120);
@@ -427,3 +438,15 @@ TEST_F(PTYSessionTest, AShellsPrintfOutputBecomesCommittedLinesAndALiveLine)
     EXPECT_TRUE(test::waitUntil([&] { return probe.session->currentLine().text().ends_with("# "); }))
         << probe.session->rawCurrentLine();
 }
+
+#if VANTILE_THREAD_CHECKS
+TEST(PTYSessionThreadContractTest, MainThreadAndReadQueueEntriesRefuseOtherThreads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PTYSession::Options options;
+    options.autoSpawn = false;
+    auto session = PTYSession::create(options);
+    EXPECT_DEATH(std::thread([&] { session->flushNow(); }).join(), "thread contract broken");
+    EXPECT_DEATH(session->ingestOutput("x\n", 2), "thread contract broken");
+}
+#endif

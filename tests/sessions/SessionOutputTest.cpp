@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -315,7 +317,107 @@ TEST_F(SessionOutputTest, SystemLinesTakeTheNextId)
     settle();
     session->appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m");
     EXPECT_EQ(session->lineIDs(), (std::deque<std::int64_t>{0, 1, 2}));
+    // Hidden, nothing was rendered: the system line waits for the rebuild
+    // instead of landing in the first row.
+    EXPECT_TRUE(session->lines().empty());
+    show();
+    waitForRendering();
+    ASSERT_EQ(session->lines().size(), 3u);
     EXPECT_EQ(session->lines().back().text(), "[Shell disconnected]");
+    expectLinesInOrder();
+}
+
+TEST_F(SessionOutputTest, APaneShownAgainBeforeTheDiscardRendersWhatCameWhileHidden)
+{
+    show();
+    feed(numberedLines(0, 20));
+    settle(10ms);
+    ASSERT_EQ(session->lines().size(), 20u);
+    feed(numberedLines(20, 30)); // a flush is due when the pane goes
+    session->setDisplayed(false);
+    session->scheduleDeferredDiscard();
+    settle(100ms); // the flush commits to the hidden pane; the cache stays
+    ASSERT_EQ(session->rawLines().size(), 30u);
+    show();
+    EXPECT_EQ(session->lines().size(), 30u) << "the newest rows are rendered at once, quiet shell or not";
+    expectLinesInOrder();
+}
+
+TEST_F(SessionOutputTest, ASystemLineWhileRenderedLinesLagLandsInItsOwnRow)
+{
+    show();
+    feed(numberedLines(0, 20));
+    settle(10ms);
+    session->setDisplayed(false);
+    feed(numberedLines(20, 30));
+    settle(); // committed to the hidden pane: 30 raw lines, 20 rendered
+    session->appendSystemLine("\x1b[33m[Input dropped: the shell stopped reading]\x1b[0m");
+    EXPECT_EQ(session->lines().size(), 20u) << "left to the rebuild";
+    show();
+    waitForRendering();
+    ASSERT_EQ(session->lines().size(), 31u);
+    EXPECT_EQ(session->lines()[20].text(), "line 20");
+    EXPECT_EQ(session->lines().back().text(), "[Input dropped: the shell stopped reading]");
+    expectLinesInOrder();
+}
+
+// Feeds, flushes, shows, hides, caps, clears, settings and system lines in a
+// seeded random order; after every step a shown pane's rendered lines match
+// its raw lines one for one, and a hidden pane's never stand beside the
+// wrong raw line.
+TEST_F(SessionOutputTest, RenderedLinesFollowRawLinesThroughAnyInterleaving)
+{
+    std::uint64_t state = 20261214;
+    const auto next = [&](std::uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % bound;
+    };
+    const auto drain = [&] {
+        for (int i = 0; i < 4; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    };
+    int counter = 0;
+    for (int step = 0; step < 600; ++step) {
+        const auto action = next(10);
+        SCOPED_TRACE("step " + std::to_string(step) + " action " + std::to_string(action));
+        switch (action) {
+        case 0:
+        case 1: {
+            std::string text;
+            for (auto n = next(40); n > 0; --n) {
+                const auto kind = next(4);
+                text += kind == 0 ? "\x1b[3" + std::to_string(next(8)) + "m" : "";
+                text += "row " + std::to_string(counter++);
+                text += kind == 1 ? "\rR" : "";
+                text += "\r\n";
+            }
+            feed(text + "$ ");
+            break;
+        }
+        case 2: settle(std::chrono::milliseconds(next(600))); break;
+        case 3: show(); break;
+        case 4:
+            session->setDisplayed(false);
+            session->scheduleDeferredDiscard();
+            break;
+        case 5: session->adjustMaxLines(int(5 + next(300))); break;
+        case 6:
+            if (next(4) == 0)
+                session->clearAllScrollback();
+            break;
+        case 7: session->setRenderingSettings(next(2) ? "#FFFFFF" : "#00FF00", "Mono", 11 + double(next(3))); break;
+        case 8: session->appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m"); break;
+        case 9: session->flushNow(); break;
+        }
+        drain();
+        ASSERT_EQ(session->lineIDs().size(), session->rawLines().size());
+        expectLinesInOrder();
+        if (session->isDisplayed()) {
+            ASSERT_EQ(session->lines().size(), session->rawLines().size()) << "a shown pane is rendered whole";
+        }
+    }
 }
 
 using test::Pipe;

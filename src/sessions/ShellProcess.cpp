@@ -1,0 +1,403 @@
+#include "sessions/ShellProcess.h"
+
+#include "platform/Log.h"
+#include "platform/SerialQueue.h"
+#include "platform/ThreadCheck.h"
+#include "sessions/ChildReaper.h"
+#include "sessions/ShellIntegration.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vantile {
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger("com.vantile", "ShellProcess");
+    return logger;
+}
+
+std::string homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return "/";
+}
+
+std::string lastPathComponent(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const auto slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Everything the child needs, made before fork so the child only calls
+// async-signal-safe functions.
+struct ExecImage {
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    explicit ExecImage(const ShellProcess::SpawnPlan& plan)
+    {
+        strings.reserve(plan.arguments.size() + plan.environment.size());
+        for (const auto& argument : plan.arguments)
+            strings.push_back(argument);
+        for (const auto& [name, value] : plan.environment)
+            strings.push_back(name + "=" + value);
+        for (std::size_t i = 0; i < strings.size(); ++i)
+            (i < plan.arguments.size() ? argv : envp).push_back(strings[i].data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+    }
+};
+
+[[noreturn]] void execShell(const char* path, const char* directory, char* const* argv, char* const* envp)
+{
+    if (directory && ::chdir(directory) != 0) {
+        // A missing directory leaves the shell where the program runs.
+    }
+    // A program started from a script may have signals ignored or blocked;
+    // the shell must start from the defaults or Ctrl-C would not interrupt.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // No descriptor of ours (other sessions' masters above all) may reach the shell.
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+#endif
+    {
+        for (int fd = 3, limit = int(::sysconf(_SC_OPEN_MAX)); fd < limit && fd < 65536; ++fd)
+            ::close(fd);
+    }
+    ::execve(path, argv, envp);
+    ::_exit(127);
+}
+
+// fcntl's flag update for one descriptor; false (errno kept) when refused.
+bool addFlags(int fd, int getCommand, int setCommand, int flags)
+{
+    const int current = ::fcntl(fd, getCommand);
+    return current >= 0 && ::fcntl(fd, setCommand, current | flags) == 0;
+}
+
+} // namespace
+
+const std::string& ShellProcess::shellLocale()
+{
+    static const std::string locale = [] {
+        if (locale_t probe = ::newlocale(LC_ALL_MASK, "en_US.UTF-8", nullptr)) {
+            ::freelocale(probe);
+            return std::string("en_US.UTF-8");
+        }
+        return std::string("C.UTF-8");
+    }();
+    return locale;
+}
+
+ShellProcess::SpawnPlan ShellProcess::makeSpawnPlan(const std::string& shellPath,
+                                                    const std::optional<std::string>& workingDirectory,
+                                                    std::map<std::string, std::string> environment)
+{
+    SpawnPlan plan;
+    environment["TERM"] = "xterm-256color";
+    environment["LANG"] = shellLocale();
+    environment["LC_ALL"] = shellLocale();
+    environment["TERM_PROGRAM"] = "Vantile";
+    environment["VTE_SHELL_INTEGRATION"] = "1";
+    environment["ITERM_SHELL_INTEGRATION"] = "1";
+    const auto launch = ShellIntegration::shellLaunch(lastPathComponent(shellPath), environment);
+    plan.arguments.push_back(shellPath);
+    if (!launch || launch->loginShell)
+        plan.arguments.push_back("-l");
+    if (launch)
+        plan.arguments.insert(plan.arguments.end(), launch->extraArguments.begin(), launch->extraArguments.end());
+    plan.environment = std::move(environment);
+    plan.directory = workingDirectory.value_or(homeDirectory());
+    return plan;
+}
+
+ShellProcess::ShellProcess(std::string readQueueLabel, std::string writeQueueLabel)
+    : m_readQueueLabel(std::move(readQueueLabel))
+    , m_writeQueueLabel(std::move(writeQueueLabel))
+{
+}
+
+ShellProcess::~ShellProcess()
+{
+    if (const pid_t pid = m_pid.exchange(0); pid > 0) {
+        signalProcessGroups(pid, foregroundGroup(), SIGKILL);
+        ChildReaper::shared().reap(pid);
+    }
+    if (m_readSource)
+        m_readSource->cancel(); // its cancel handler closes the descriptor on the read queue
+    else
+        m_master->close();
+    // The queues drain and stop as members go, read queue first.
+}
+
+SerialQueue& ShellProcess::readQueue()
+{
+    std::call_once(m_readQueueOnce, [this] { m_readQueue = std::make_unique<SerialQueue>(m_readQueueLabel); });
+    return *m_readQueue;
+}
+
+SerialQueue& ShellProcess::writeQueue()
+{
+    std::call_once(m_writeQueueOnce, [this] { m_writeQueue = std::make_unique<SerialQueue>(m_writeQueueLabel); });
+    return *m_writeQueue;
+}
+
+bool ShellProcess::isOnReadQueue() const
+{
+    const SerialQueue* current = SerialQueue::current();
+    return current && current == m_readQueue.get();
+}
+
+std::optional<int> ShellProcess::spawn(const std::string& shellPath, const SpawnPlan& plan, std::uint16_t rows,
+                                       std::uint16_t cols, OutputHandler onOutput, EndHandler onEnd)
+{
+    ExecImage image(plan);
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = cols;
+    int masterFd = -1;
+    const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &size);
+    if (pid == 0)
+        execShell(shellPath.c_str(), plan.directory.c_str(), image.argv.data(), image.envp.data());
+    if (pid < 0 || masterFd < 0) {
+        const int error = pid < 0 ? errno : EBADF;
+        log().error("forkpty failed for " + shellPath + ": " + std::strerror(error));
+        if (masterFd >= 0)
+            ::close(masterFd);
+        return error;
+    }
+
+    // Close-on-exec at once: shells spawned later must not inherit this
+    // master. Both flags matter (a blocking master would stall the read
+    // queue), so a refusal is logged; the session still runs.
+    if (!addFlags(masterFd, F_GETFD, F_SETFD, FD_CLOEXEC))
+        log().error(std::string("cannot make the master close-on-exec: ") + std::strerror(errno));
+    if (!addFlags(masterFd, F_GETFL, F_SETFL, O_NONBLOCK))
+        log().error(std::string("cannot make the master non-blocking: ") + std::strerror(errno));
+    {
+        std::lock_guard guard(m_master->lock);
+        m_master->fd = masterFd;
+    }
+    m_pid = pid;
+    m_onOutput = std::move(onOutput);
+    m_onEnd = std::move(onEnd);
+    m_readBuffer.reset(new char[kReadBufferSize]);
+
+    std::shared_ptr<PTYMasterFD> master = m_master;
+    m_readSource = readQueue().makeReadSource(
+        masterFd, [this, masterFd] { handleReadable(masterFd); }, [master] { master->close(); });
+    m_readSource->resume();
+    return std::nullopt;
+}
+
+void ShellProcess::handleReadable(int fd)
+{
+    VANTILE_ASSERT_THREAD(isOnReadQueue());
+    ssize_t n;
+    do {
+        n = ::read(fd, m_readBuffer.get(), kReadBufferSize);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        if (m_onOutput)
+            m_onOutput(m_readBuffer.get(), std::size_t(n));
+        return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return; // a spurious wake-up: the next event reads
+    // Linux reports the end of a pseudo-terminal's output as EIO once the
+    // last holder of the slave side has gone: that is end of file.
+    const std::optional<int> readError = n == 0 || errno == EIO ? std::nullopt : std::optional<int>(errno);
+    if (m_readSource)
+        m_readSource->cancel();
+    // Reaped off this queue: a shell stuck in an uninterruptible sleep must
+    // not hold the read queue, which the main thread may wait on.
+    if (const pid_t pid = m_pid.exchange(0); pid > 0)
+        ChildReaper::shared().reap(pid);
+    if (m_onEnd)
+        m_onEnd(readError);
+}
+
+pid_t ShellProcess::foregroundGroup() const
+{
+    std::lock_guard guard(m_master->lock);
+    return m_master->fd >= 0 ? ::tcgetpgrp(m_master->fd) : -1;
+}
+
+bool ShellProcess::shellIsForegroundProcess() const
+{
+    const pid_t pid = m_pid.load();
+    if (pid <= 0)
+        return false;
+    const pid_t group = foregroundGroup();
+    return group > 0 && group == pid;
+}
+
+bool ShellProcess::setWindowSize(std::uint16_t rows, std::uint16_t cols)
+{
+    {
+        std::lock_guard guard(m_master->lock);
+        if (m_master->fd < 0)
+            return false;
+        winsize size{};
+        size.ws_row = rows;
+        size.ws_col = cols;
+        if (::ioctl(m_master->fd, TIOCSWINSZ, &size) != 0) {
+            log().error(std::string("cannot set the window size: ") + std::strerror(errno));
+            return false;
+        }
+    }
+    if (const pid_t group = foregroundGroup(); group > 0)
+        ::kill(-group, SIGWINCH);
+    return true;
+}
+
+void ShellProcess::write(std::string bytes, std::function<void(const WriteResult&)> onResult)
+{
+    writeQueue().async([bytes = std::move(bytes), master = m_master, owed = m_owedInput, timeout = m_writeStallTimeout,
+                        onResult = std::move(onResult)] {
+        const WriteResult result = writeText(bytes, *owed, *master, timeout);
+        if (onResult)
+            onResult(result);
+    });
+}
+
+void ShellProcess::stopReading()
+{
+    if (m_readSource) {
+        m_readSource->cancel();
+        m_readSource.reset();
+    }
+}
+
+void ShellProcess::signalShellGroups(int signal)
+{
+    const pid_t pid = m_pid.load();
+    if (pid < 1)
+        return;
+    signalProcessGroups(pid, foregroundGroup(), signal);
+}
+
+bool ShellProcess::terminate(std::function<void()> onGone)
+{
+    const pid_t pid = m_pid.load();
+    const pid_t group = pid >= 1 ? foregroundGroup() : -1;
+    m_pid = 0;
+    if (pid > 0)
+        signalProcessGroups(pid, group, SIGTERM);
+    stopReading();
+    if (pid < 1)
+        return false;
+    // A second later whatever still runs is killed; reaping never blocks
+    // the caller.
+    ChildReaper::shared().reapAfterGrace(pid, group, std::chrono::seconds(1), std::move(onGone));
+    return true;
+}
+
+pid_t ShellProcess::beginForceKill()
+{
+    const pid_t pid = m_pid.load();
+    if (pid < 1)
+        return 0;
+    signalShellGroups(SIGKILL);
+    stopReading();
+    m_pid = 0;
+    return pid;
+}
+
+ShellProcess::WriteResult ShellProcess::writeAll(std::string_view bytes, PTYMasterFD& master,
+                                                 std::chrono::milliseconds stallTimeout)
+{
+    using Outcome = WriteResult::Outcome;
+    std::size_t offset = 0;
+    bool stalled = false;
+    std::chrono::steady_clock::time_point stallStart;
+    while (offset < bytes.size()) {
+        ssize_t written;
+        int error = 0;
+        {
+            std::lock_guard guard(master.lock);
+            if (master.fd < 0)
+                return {Outcome::Closed, 0, offset};
+            written = ::write(master.fd, bytes.data() + offset, bytes.size() - offset);
+            if (written < 0)
+                error = errno;
+        }
+        if (written > 0) {
+            offset += std::size_t(written);
+            stalled = false;
+            continue;
+        }
+        if (written < 0 && error == EINTR)
+            continue;
+        if (written < 0 && error != EAGAIN && error != EWOULDBLOCK)
+            return {Outcome::Failed, error, offset};
+        // The shell is not reading: wait for room, but not for ever. The
+        // clock is monotonic, so a change of the wall clock cannot cut the
+        // wait short or stretch it.
+        const auto now = std::chrono::steady_clock::now();
+        if (!stalled) {
+            stalled = true;
+            stallStart = now;
+        } else if (now - stallStart > stallTimeout) {
+            return {Outcome::Stalled, 0, offset};
+        }
+        const int fd = master.load();
+        if (fd < 0)
+            return {Outcome::Closed, 0, offset};
+        pollfd waitForRoom{fd, POLLOUT, 0};
+        ::poll(&waitForRoom, 1, 50);
+    }
+    return {Outcome::Written, 0, offset};
+}
+
+ShellProcess::WriteResult ShellProcess::writeText(std::string_view text, std::string& owed, PTYMasterFD& master,
+                                                  std::chrono::milliseconds stallTimeout)
+{
+    std::string joined;
+    std::string_view bytes = text;
+    if (!owed.empty()) {
+        joined = std::move(owed);
+        joined.append(text);
+        bytes = joined;
+    }
+    owed.clear();
+    WriteResult result = writeAll(bytes, master, stallTimeout);
+    if (result.outcome == WriteResult::Outcome::Stalled) {
+        // The shell may hold the start of a character: the rest of it goes
+        // first next time, so what the shell reads is never a broken character.
+        std::size_t end = result.written;
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            ++end;
+        owed.assign(bytes.substr(result.written, end - result.written));
+    }
+    return result;
+}
+
+} // namespace vantile
