@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Throughput of the output road: vantile-replay on three generated inputs (no
-# pseudo-terminal, best of 3), then session_bench (real shells, memory, idle).
-# Builds nothing: give it a Release build folder.
+# pseudo-terminal, best of 3) beside libvterm's screen layer fed the same
+# bytes, then session_bench (real shells, memory, idle) of the first build.
+# Builds nothing of ours: give it Release build folders. Several folders put
+# their figures side by side (for example a build before and after a change).
 #
-#   bench/output-road.sh [BUILD_DIR]     (default build-release)
+#   bench/output-road.sh [BUILD_DIR ...]     (default build-release)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-build=${1:-build-release}
-replay=$build/vantile-replay
-session_bench=$build/bench/session_bench
-for program in "$replay" "$session_bench"; do
-  [[ -x $program ]] || { echo "missing $program: build $build first" >&2; exit 1; }
+builds=("$@")
+[[ ${#builds[@]} -gt 0 ]] || builds=(build-release)
+for build in "${builds[@]}"; do
+  for program in "$build/vantile-replay" "$build/bench/session_bench"; do
+    [[ -x $program ]] || { echo "missing $program: build $build first" >&2; exit 1; }
+  done
 done
+
+# libvterm is a benchmark peer only: installed here, never linked into Vantile.
+if ! dpkg-query -W -f='${Status}' libvterm-dev 2>/dev/null | grep -q "install ok installed"; then
+  echo "output-road: installing libvterm-dev (benchmark peer)" >&2
+  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq libvterm-dev >/dev/null; else sudo apt-get install -y -qq libvterm-dev >/dev/null; fi
+fi
 
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
@@ -92,16 +102,36 @@ for name, make in (("ascii", ascii_lines), ("coloured", coloured_lines), ("wide"
         file.write(make())
 EOF
 
-echo "output road, $build"
-printf '%-28s %10s %10s\n' "input" "MB" "MB/s"
-for name in ascii coloured wide; do
-  best=0
+vterm="$inputs/vterm-screen"
+cc -O2 -o "$vterm" bench/peers/vterm-screen.c -lvterm
+
+best_of_3() {
+  local best=0 rate
   for _ in 1 2 3; do
-    rate=$("$replay" --bench "$inputs/$name" | awk '{ print $1 }')
+    rate=$("$@" | awk '{ print $1 }')
     best=$(awk -v a="$rate" -v b="$best" 'BEGIN { print (a > b) ? a : b }')
   done
+  echo "$best"
+}
+
+echo "output road in memory, MB/s, best of 3"
+header=$(printf '%-10s %8s' "input" "MB")
+for build in "${builds[@]}"; do header+=$(printf ' %18s' "$build"); done
+header+=$(printf ' %12s %8s' "libvterm" "ratio")
+echo "$header"
+for name in ascii coloured wide; do
   size=$(stat -c %s "$inputs/$name")
-  printf '%-28s %10.2f %10.1f\n' "replay $name (best of 3)" "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')" "$best"
+  row=$(printf '%-10s %8.2f' "$name" "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')")
+  first=""
+  for build in "${builds[@]}"; do
+    rate=$(best_of_3 "$build/vantile-replay" --bench "$inputs/$name")
+    [[ -n $first ]] || first=$rate
+    row+=$(printf ' %18.1f' "$rate")
+  done
+  peer=$(best_of_3 "$vterm" "$inputs/$name")
+  row+=$(printf ' %12.1f %7.1fx' "$peer" "$(awk -v a="$first" -v b="$peer" 'BEGIN { print a / b }')")
+  echo "$row"
 done
+echo "(ratio: the first build over libvterm)"
 echo
-"$session_bench"
+"${builds[0]}/bench/session_bench"

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -450,3 +451,27 @@ TEST(PTYSessionThreadContractTest, MainThreadAndReadQueueEntriesRefuseOtherThrea
     EXPECT_DEATH(session->ingestOutput("x\n", 2), "thread contract broken");
 }
 #endif
+
+TEST(PTYSessionSpawnFailureTest, AFailedForkIsLoggedAndShownInThePane)
+{
+    LogCapture capture;
+    PTYSession::Options options;
+    options.shellPath = "/bin/sh";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::shared_ptr<PTYSession> session;
+    {
+        // No descriptor left to open: the pseudo-terminal cannot be made.
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        session = PTYSession::create(options);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    EXPECT_EQ(session->childPid(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !session->rawLines().empty(); }));
+    EXPECT_EQ(session->rawLines().back(), "[Shell failed to start: /bin/sh]");
+    const auto messages = capture.messages("ShellProcess");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("forkpty failed for /bin/sh: ", 0), 0u) << messages[0];
+}
