@@ -426,6 +426,6 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellIntegrationShellTest,
                          ::testing::Values(ShellCase{"ZshWithHomeFolder", "zsh", false},
                                            ShellCase{"ZshWithOwnZdotdir", "zsh", true},
                                            ShellCase{"Bash", "bash", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
