@@ -1,0 +1,76 @@
+#include "fuzz/LineModelChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace vantile {
+namespace {
+
+// Every input the fuzzer kept stays a regression case of the normal build.
+TEST(LineModelCorpusTest, EveryCorpusInputKeepsTheInvariants)
+{
+    const std::filesystem::path corpus = std::filesystem::path(VANTILE_SOURCE_DIR) / "tests/fuzz/line-model-corpus";
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(fuzz::lineModelViolation(bytes), "") << entry.path().filename();
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}
+
+// Each check notices the fault it is there for, on a run the model did not
+// produce: a check that cannot fail would keep the corpus green for nothing.
+TEST(LineModelCorpusTest, EachCheckCatchesItsFault)
+{
+    const auto runOf = [](std::string_view stream) {
+        auto run = std::make_unique<fuzz::LineModelRun>();
+        run->read(stream);
+        return run;
+    };
+
+    auto plain = runOf("one\ntwo\nrest");
+    EXPECT_EQ(fuzz::plainTextViolation(*plain), "");
+    plain->target.lines[1] += " ";
+    EXPECT_NE(fuzz::plainTextViolation(*plain), "");
+
+    auto styled = runOf("\x1b[31mred\nstill red\n");
+    EXPECT_EQ(fuzz::carriedPenViolation(*styled), "");
+    styled->target.lines.back() += "\x1b[1m";
+    EXPECT_NE(fuzz::carriedPenViolation(*styled), "");
+
+    // A repeated pen in front shows the same; other bytes do not.
+    auto whole = runOf("\x1b[32mgreen\nmore\n");
+    auto split = runOf("\x1b[32mgreen\nmore\n");
+    split->target.lines[1].insert(0, "\x1b[32m");
+    EXPECT_EQ(fuzz::shownDifference(*whole, *split), "");
+    split->target.lines[1] += "!";
+    EXPECT_NE(fuzz::shownDifference(*whole, *split), "");
+
+    fuzz::LineModelRun bounded;
+    bounded.target.lines.push_back(std::string(NormalScreenModel::kMaxCommittedLineBytes + 4, 'x'));
+    bounded.read("");
+    EXPECT_NE(bounded.violation, "");
+    fuzz::LineModelRun broken;
+    broken.target.lines.push_back("\xC3");
+    broken.read("");
+    EXPECT_NE(broken.violation, "");
+}
+
+TEST(LineModelCorpusTest, TheFirstTwoBytesChooseTheReads)
+{
+    EXPECT_EQ(fuzz::readsOf("\x01\x02"
+                            "abcdefg"),
+              (std::vector<std::string_view>{"ab", "cde", "fg"}));
+    EXPECT_EQ(fuzz::readsOf("x"), (std::vector<std::string_view>{"x"}));
+}
+
+} // namespace
+} // namespace vantile
