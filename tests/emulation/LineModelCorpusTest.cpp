@@ -64,6 +64,24 @@ TEST(LineModelCorpusTest, EachCheckCatchesItsFault)
     EXPECT_NE(broken.violation, "");
 }
 
+// Streams too long for the corpus, and the routing the reads may change.
+TEST(LineModelCorpusTest, StreamsAtTheBoundsKeepTheInvariants)
+{
+    using namespace std::string_literals;
+    const std::string rows[] = {
+        // A cut line with a carried pen: a repeated pen in front of it in
+        // some reads takes a few of its characters.
+        "\x00\x10\x1b[31mred\n"s + std::string(20000, 'x') + "\n$ ",
+        // A live line over its bound loses its front.
+        "\x1f\xff\x1b[31mred\n"s + std::string(300000, 'y'),
+        // An exit from a screen never entered leaves the rest of its read
+        // unsearched, so the enter after it is acted on in some reads only.
+        "\x00\x03\x1b[?1049l a \x1b[?1049h vim\x1b[?1049l\n$ "s,
+    };
+    for (const std::string& row : rows)
+        EXPECT_EQ(fuzz::lineModelViolation(row), "") << row.substr(0, 40);
+}
+
 TEST(LineModelCorpusTest, TheFirstTwoBytesChooseTheReads)
 {
     EXPECT_EQ(fuzz::readsOf("\x01\x02"
