@@ -69,8 +69,8 @@ TEST(LineModelCorpusTest, StreamsAtTheBoundsKeepTheInvariants)
 {
     using namespace std::string_literals;
     const std::string rows[] = {
-        // A cut line with a carried pen: a repeated pen in front of it in
-        // some reads takes a few of its characters.
+        // A cut line with a carried pen, live when some reads end: the pen
+        // in front of it must not be repeated, or it would lose characters.
         "\x00\x10\x1b[31mred\n"s + std::string(20000, 'x') + "\n$ ",
         // A live line over its bound loses its front.
         "\x1f\xff\x1b[31mred\n"s + std::string(300000, 'y'),

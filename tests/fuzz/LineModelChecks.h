@@ -100,18 +100,11 @@ inline bool hasSwitchSequence(std::string_view text)
 }
 
 // A committed line that may have been cut to its bound (cut ones end with
-// "…" within 3 bytes past it; an uncut one of that size is treated alike).
+// "…" within 3 bytes past it; an uncut one of that size is treated alike):
+// the SGRs of its cut end are gone from it.
 inline bool isCut(std::string_view line)
 {
     return line.size() + 4 > NormalScreenModel::kMaxCommittedLineBytes;
-}
-
-// `shorter` without the "…" of the cut is the start of `longer`.
-inline bool isPrefixUpToCut(std::string_view shorter, std::string_view longer)
-{
-    if (shorter.ends_with("\u2026"))
-        shorter.remove_suffix(3);
-    return longer.starts_with(shorter);
 }
 
 inline StyledText shownLine(std::string_view line)
@@ -139,16 +132,7 @@ inline std::string shownDifference(const LineModelRun& whole, const LineModelRun
     if (others.size() != lines.size())
         return std::to_string(others.size()) + " lines instead of " + std::to_string(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const StyledText shown = shownLine(lines[i]);
-        const StyledText other = shownLine(others[i]);
-        if (isCut(lines[i]) || isCut(others[i])) {
-            // A cut line ends where its bytes run out, and a repeated pen in
-            // front takes a few of them: one text only goes on further.
-            if (!isPrefixUpToCut(shown.text(), other.text()) && !isPrefixUpToCut(other.text(), shown.text()))
-                return "cut line " + std::to_string(i) + " shows different text";
-            continue;
-        }
-        if (!(other == shown))
+        if (!(shownLine(others[i]) == shownLine(lines[i])))
             return "line " + std::to_string(i) + " shows differently";
     }
     if (!(shownLine(split.target.model.liveLine()) == shownLine(whole.target.model.liveLine())))
