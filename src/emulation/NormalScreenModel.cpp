@@ -55,7 +55,11 @@ void NormalScreenModel::process(std::string_view text, std::vector<std::string>&
             if (!m_pen.isDefault()) {
                 m_prefix.clear();
                 m_pen.appendSerialization(m_prefix);
-                line.insert(0, m_prefix);
+                // A line that was live already has the pen in front; a second
+                // copy would show the same, but a cut line would lose as many
+                // characters, depending on where the reads ended.
+                if (!std::string_view(line).starts_with(m_prefix))
+                    line.insert(0, m_prefix);
             }
             LineText::scanStyle(line, m_pen);
             if (line.size() > kMaxCommittedLineBytes)

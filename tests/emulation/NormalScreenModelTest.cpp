@@ -64,6 +64,13 @@ TEST(NormalScreenModelTest, CarriesThePenIntoTheNextLineAndTheLiveLine)
     EXPECT_EQ(fed.lines[1], "\x1b[31mnext");
     EXPECT_EQ(fed.live, "\x1b[31m$ ");
 
+    // A line that was live when a read ended gets the pen once, not twice:
+    // a second copy would cost a cut line as many characters.
+    const std::string longLine(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x');
+    const Fed whole = feed({"\x1b[31mred\n" + longLine + "\n"});
+    const Fed split = feed({"\x1b[31mred\n", longLine, "\n"});
+    EXPECT_EQ(split.lines, whole.lines);
+
     NormalScreenModel model;
     std::vector<std::string> lines;
     model.process("\x1b[31mred\n", lines);
