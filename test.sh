@@ -3,6 +3,7 @@
 #   ./test.sh             the normal build (build/)
 #   ./test.sh --sanitize  a separate AddressSanitizer + UBSan build (build-sanitize/)
 #   ./test.sh --tsan      a separate ThreadSanitizer build (build-tsan/)
+# VANTILE_WERROR=ON turns compiler warnings into errors (the CI does).
 # VANTILE_JOBS caps the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,7 +32,7 @@ for arg in "$@"; do
 done
 
 ./scripts/setup-deps.sh
-cmake -S . -B "$build" -G Ninja "${config[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja "${config[@]}" -DVANTILE_WERROR="${VANTILE_WERROR:-OFF}" >/dev/null
 jobs=${VANTILE_JOBS:-$(nproc)}
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300

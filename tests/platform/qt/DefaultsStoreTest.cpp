@@ -310,8 +310,8 @@ TEST_P(DefaultsStoreWriteFailureTest, KeepsTheOldFileWholeAndTheNewValueInMemory
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, DefaultsStoreWriteFailureTest,
-                         ::testing::Values(WriteFailure::FullDisk, WriteFailure::ReadOnlyFolder), [](const auto& info) {
-                             return info.param == WriteFailure::FullDisk ? "FullDisk" : "ReadOnlyFolder";
+                         ::testing::Values(WriteFailure::FullDisk, WriteFailure::ReadOnlyFolder), [](const auto& test) {
+                             return test.param == WriteFailure::FullDisk ? "FullDisk" : "ReadOnlyFolder";
                          });
 
 // What is at the path, without following a link or reading a device: enough to
