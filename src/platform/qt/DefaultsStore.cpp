@@ -1,6 +1,7 @@
 #include "platform/qt/DefaultsStore.h"
 
 #include "platform/Log.h"
+#include "platform/TextUtil.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/AtomicFile.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -51,11 +51,12 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
 }
 
 // Far beyond any real settings file; stops a runaway file from eating memory.
-constexpr qint64 maxDefaultsFileSize = 64 * 1024 * 1024;
+constexpr int maxDefaultsFileSizeMiB = 64;
+constexpr qint64 maxDefaultsFileSize = qint64(maxDefaultsFileSizeMiB) * 1024 * 1024;
 
 QString errnoText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(systemErrorText(error));
 }
 
 // The file's bytes; nullopt with an empty error when there is no file. Only a
@@ -84,7 +85,7 @@ std::optional<QByteArray> readDefaultsFile(const QString& path, QString* error)
         *error = QStringLiteral("not a regular file");
         return std::nullopt;
     }
-    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(maxDefaultsFileSize / (1024 * 1024));
+    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(maxDefaultsFileSizeMiB);
     if (info.st_size > maxDefaultsFileSize) {
         *error = tooLarge;
         return std::nullopt;
@@ -175,11 +176,11 @@ QString DefaultsStore::moveAside(QString* error) const
     const QString base = m_path + QStringLiteral(".corrupt-")
         + m_wallClock().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
         if (renameWithoutReplacing(m_path, candidate))
             return candidate;
         if (errno != EEXIST) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = errnoText(errno);
             return {};
         }
     }
