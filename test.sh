@@ -2,6 +2,9 @@
 # Installs what is missing, builds Vantile and its tests, and runs every test.
 #   ./test.sh             the normal build (build/)
 #   ./test.sh --sanitize  a separate AddressSanitizer + UBSan build (build-sanitize/)
+#   ./test.sh --tsan      a separate ThreadSanitizer build (build-tsan/)
+# VANTILE_WERROR=ON turns compiler warnings into errors (the CI does).
+# VANTILE_JOBS caps the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,11 +20,19 @@ for arg in "$@"; do
       export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
       ;;
-    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+    --tsan)
+      build=build-tsan
+      config=(-DCMAKE_BUILD_TYPE=Debug -DVANTILE_TSAN=ON -DVANTILE_BUILD_BENCH=OFF)
+      # Any report fails its test; the suppressions cover only Qt's and glib's
+      # uninstrumented insides.
+      export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$PWD/tests/tsan.supp}
+      ;;
+    *) echo "usage: $0 [--sanitize | --tsan]" >&2; exit 2 ;;
   esac
 done
 
 ./scripts/setup-deps.sh
-cmake -S . -B "$build" -G Ninja "${config[@]}" >/dev/null
-cmake --build "$build" --parallel
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+cmake -S . -B "$build" -G Ninja "${config[@]}" -DVANTILE_WERROR="${VANTILE_WERROR:-OFF}" >/dev/null
+jobs=${VANTILE_JOBS:-$(nproc)}
+cmake --build "$build" --parallel "$jobs"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300

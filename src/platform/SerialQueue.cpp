@@ -59,7 +59,7 @@ struct SerialQueue::State {
         }
     }
 
-    static void run(std::shared_ptr<State> state, SerialQueue* owner)
+    static void run(const std::shared_ptr<State>& state, SerialQueue* owner)
     {
         const std::string name = state->label.substr(0, 15);
         pthread_setname_np(pthread_self(), name.c_str());

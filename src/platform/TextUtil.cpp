@@ -1,5 +1,7 @@
 #include "platform/TextUtil.h"
 
+#include <cstring>
+
 namespace vantile {
 
 std::string trimmingTrailingNewlines(std::string_view text)
@@ -16,6 +18,28 @@ std::string trimmingTrailingNewlines(std::string_view text)
         text.remove_suffix(1);
     }
     return std::string(text);
+}
+
+namespace {
+
+// strerror_r is either the XSI form (returns a status, fills the buffer) or
+// the GNU one (returns the message, which may not be the buffer).
+[[maybe_unused]] const char* errorMessage(int status, const char* buffer)
+{
+    return status == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* errorMessage(const char* message, const char*)
+{
+    return message;
+}
+
+} // namespace
+
+std::string systemErrorText(int error)
+{
+    char buffer[256] = {};
+    const char* message = errorMessage(::strerror_r(error, buffer, sizeof buffer), buffer);
+    return message && *message ? std::string(message) : "error " + std::to_string(error);
 }
 
 } // namespace vantile

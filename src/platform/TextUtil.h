@@ -10,4 +10,8 @@ namespace vantile {
 // lone LF nor lone CR, so it stays.
 std::string trimmingTrailingNewlines(std::string_view text);
 
+// The system's message for an errno value, e.g. "No such file or directory".
+// Safe on any thread, unlike std::strerror, whose buffer is shared.
+std::string systemErrorText(int error);
+
 } // namespace vantile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace vantile;
 
 TEST(TextUtilTest, TrimmingTrailingNewlines)
@@ -23,4 +25,18 @@ TEST(TextUtilTest, TrimmingTrailingNewlines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(trimmingTrailingNewlines(c.input), c.expected) << '"' << c.input << '"';
+}
+
+TEST(TextUtilTest, SystemErrorTextGivesTheMessageNotAStatus)
+{
+    const struct {
+        int error;
+        const char* expected;
+    } cases[] = {
+        {ENOENT, "No such file or directory"},
+        {EACCES, "Permission denied"},
+        {12345, "Unknown error 12345"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(systemErrorText(c.error), c.expected) << c.error;
 }

@@ -1,9 +1,10 @@
 #include "platform/qt/AtomicFile.h"
 
+#include "platform/TextUtil.h"
+
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@ namespace vantile {
 namespace {
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(systemErrorText(errno));
 }
 } // namespace
 
@@ -22,7 +23,7 @@ QString writeFileAtomically(const QString& path, const QByteArray& data, mode_t 
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (::fchmod(file.handle(), mode) != 0) {
-        const QString error = QStringLiteral("setting its mode failed (%1)").arg(systemError());
+        QString error = QStringLiteral("setting its mode failed (%1)").arg(systemError());
         file.cancelWriting();
         return error;
     }

@@ -1,6 +1,7 @@
 #include "platform/qt/DefaultsStore.h"
 
 #include "platform/Log.h"
+#include "platform/TextUtil.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/AtomicFile.h"
 
@@ -11,8 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,6 +50,70 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
     return true;
 }
 
+// Far beyond any real settings file; stops a runaway file from eating memory.
+constexpr int maxDefaultsFileSizeMiB = 64;
+constexpr qint64 maxDefaultsFileSize = qint64(maxDefaultsFileSizeMiB) * 1024 * 1024;
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(systemErrorText(error));
+}
+
+// The file's bytes; nullopt with an empty error when there is no file. Only a
+// regular file is read: a FIFO would hang the launch and a device such as
+// /dev/zero never ends.
+std::optional<QByteArray> readDefaultsFile(const QString& path, QString* error)
+{
+    // O_NONBLOCK so that opening a FIFO with no writer returns at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            *error = errnoText(errno);
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *error = errnoText(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(maxDefaultsFileSizeMiB);
+    if (info.st_size > maxDefaultsFileSize) {
+        *error = tooLarge;
+        return std::nullopt;
+    }
+
+    // The size is only a hint: the file may grow while it is read, so the cap
+    // is checked again on what actually arrives.
+    QByteArray data;
+    data.reserve(qsizetype(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errnoText(errno);
+            return std::nullopt;
+        }
+        if (count == 0)
+            return data;
+        if (data.size() + count > maxDefaultsFileSize) {
+            *error = tooLarge;
+            return std::nullopt;
+        }
+        data.append(buffer, count);
+    }
+}
+
 } // namespace
 
 DefaultsStore::DefaultsStore(QString filePath, QObject* parent)
@@ -73,21 +138,19 @@ DefaultsStore& DefaultsStore::standard()
 
 void DefaultsStore::load()
 {
-    if (!QFileInfo::exists(m_path))
-        return;
-    QFile file(m_path);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        m_refusal = QStringLiteral("it could not be read (%1)").arg(file.errorString());
+    QString readError;
+    const std::optional<QByteArray> data = readDefaultsFile(m_path, &readError);
+    if (!readError.isEmpty()) {
+        m_refusal = QStringLiteral("it could not be read (%1)").arg(readError);
         logError(QStringLiteral("Cannot read %1 (%2); starting from defaults and leaving the file untouched")
-                     .arg(m_path, file.errorString()));
+                     .arg(m_path, readError));
         return;
     }
+    if (!data)
+        return;
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isObject()) {
         m_values = document.object();
         return;
@@ -113,11 +176,11 @@ QString DefaultsStore::moveAside(QString* error) const
     const QString base = m_path + QStringLiteral(".corrupt-")
         + m_wallClock().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
         if (renameWithoutReplacing(m_path, candidate))
             return candidate;
         if (errno != EEXIST) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = errnoText(errno);
             return {};
         }
     }

@@ -20,7 +20,8 @@ namespace vantile {
 // Every change is written at once and atomically (the old file stays whole if
 // the write fails), as mode 0600 in a 0700 folder. A file that does not parse
 // is moved aside to "<file>.corrupt-<UTC time>" and the store starts empty; a
-// file that cannot be read is left alone and never overwritten.
+// file that cannot be read (anything but a regular file, or one past a sane
+// size) is left alone and never overwritten.
 //
 // Main thread only.
 class DefaultsStore : public QObject {

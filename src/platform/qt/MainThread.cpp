@@ -70,6 +70,14 @@ MainQueue* mainQueue()
     return queue;
 }
 
+// Made on the main thread as the application starts, so that the queue does
+// not depend on a reading thread's first hand-off to exist (and be moved).
+void makeMainQueueEarly()
+{
+    mainQueue();
+}
+Q_COREAPP_STARTUP_FUNCTION(makeMainQueueEarly)
+
 } // namespace
 
 namespace MainThread {

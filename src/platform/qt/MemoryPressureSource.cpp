@@ -1,6 +1,7 @@
 #include "platform/qt/MemoryPressureSource.h"
 
 #include "platform/Log.h"
+#include "platform/TextUtil.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -110,7 +111,7 @@ void MemoryPressureSource::watch(int warningFd, int criticalFd)
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            logger().error(std::string("pressure watch failed: ") + std::strerror(errno));
+            logger().error("pressure watch failed: " + systemErrorText(errno));
             break;
         }
         if (fds[0].revents)

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +65,8 @@ protected:
     QString path() const { return folder() + QStringLiteral("/defaults.json"); }
     QStringList folderEntries() const
     {
-        return QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        // System: a FIFO or a link to a device counts too.
+        return QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
     }
     QStringList corruptFiles() const
     {
@@ -307,30 +310,74 @@ TEST_P(DefaultsStoreWriteFailureTest, KeepsTheOldFileWholeAndTheNewValueInMemory
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, DefaultsStoreWriteFailureTest,
-                         ::testing::Values(WriteFailure::FullDisk, WriteFailure::ReadOnlyFolder), [](const auto& info) {
-                             return info.param == WriteFailure::FullDisk ? "FullDisk" : "ReadOnlyFolder";
+                         ::testing::Values(WriteFailure::FullDisk, WriteFailure::ReadOnlyFolder), [](const auto& test) {
+                             return test.param == WriteFailure::FullDisk ? "FullDisk" : "ReadOnlyFolder";
                          });
+
+// What is at the path, without following a link or reading a device: enough to
+// tell that nothing there was touched.
+std::string describePath(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return "nothing";
+    std::string text = "mode " + std::to_string(info.st_mode) + ", size " + std::to_string(info.st_size);
+    if (S_ISLNK(info.st_mode)) {
+        char target[PATH_MAX] = {};
+        text += ", link to "
+            + std::string(target, std::max<ssize_t>(0, ::readlink(native.constData(), target, sizeof target)));
+    } else if (S_ISREG(info.st_mode) && info.st_size < 4096) {
+        text += ", holding " + readBytes(path).toStdString();
+    } else if (S_ISDIR(info.st_mode)) {
+        text += ", entries "
+            + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(',').toStdString();
+    }
+    return text;
+}
 
 TEST_F(DefaultsStoreTest, UnreadableFileIsNeitherMovedNorOverwritten)
 {
-    enum class Kind { NoPermission, Directory };
-    for (Kind kind : {Kind::NoPermission, Kind::Directory}) {
-        SCOPED_TRACE(kind == Kind::NoPermission ? "no permission" : "directory");
-        if (kind == Kind::NoPermission && ::geteuid() == 0)
+    const QByteArray content = R"({"theme": "mine"})";
+    struct Row {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const std::vector<Row> rows = {
+        {"no permission",
+         [&](const QString& at) {
+             writeBytes(at, content);
+             // Writable, so only the store can refuse.
+             return ::chmod(QFile::encodeName(at).constData(), 0200) == 0;
+         }},
+        {"directory", [](const QString& at) { return QDir().mkpath(at); }},
+        // Opening it for reading would wait for a writer that never comes.
+        {"fifo", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+        // Reading it would never end.
+        {"link to /dev/zero", [](const QString& at) { return QFile::link("/dev/zero", at); }},
+        // Sparse, so it costs no disk and no time to make.
+        {"file over the size cap",
+         [](const QString& at) {
+             QFile file(at);
+             return file.open(QIODevice::WriteOnly) && file.write("{") == 1 && file.resize(64 * 1024 * 1024 + 1);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string_view(row.name) == "no permission" && ::geteuid() == 0)
             continue; // root reads files without read permission
         QDir(folder()).removeRecursively();
-        const QByteArray content = R"({"theme": "mine"})";
-        if (kind == Kind::NoPermission) {
-            writeBytes(path(), content);
-            ::chmod(QFile::encodeName(path()).constData(), 0200); // writable, so only the store can refuse
-        } else {
-            QDir().mkpath(path());
-        }
+        QDir().mkpath(folder());
+        ASSERT_TRUE(row.make(path()));
+        const std::string before = describePath(path());
 
         LogCapture capture;
         DefaultsStore store(path());
         EXPECT_TRUE(store.keys().isEmpty());
-        EXPECT_EQ(defaultsErrors(capture).size(), 1u);
+        auto errors = defaultsErrors(capture);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].message.find("Cannot read " + path().toStdString()), std::string::npos)
+            << errors[0].message;
         EXPECT_TRUE(corruptFiles().isEmpty());
 
         capture.clear();
@@ -338,13 +385,12 @@ TEST_F(DefaultsStoreTest, UnreadableFileIsNeitherMovedNorOverwritten)
         EXPECT_EQ(store.stringValue("theme"), QString("other"));
         EXPECT_EQ(defaultsErrors(capture).size(), 1u);
 
-        if (kind == Kind::NoPermission) {
+        EXPECT_EQ(describePath(path()), before);
+        EXPECT_EQ(folderEntries(), QStringList{"defaults.json"});
+        if (std::string_view(row.name) == "no permission") {
             ::chmod(QFile::encodeName(path()).constData(), 0600);
             EXPECT_EQ(readBytes(path()), content);
-        } else {
-            EXPECT_TRUE(QFileInfo(path()).isDir());
         }
-        EXPECT_EQ(folderEntries(), QStringList{"defaults.json"});
     }
 }
 
