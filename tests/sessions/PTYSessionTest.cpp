@@ -50,6 +50,15 @@ public:
             m_output.append(text);
         });
     }
+    // The read queue may hold the session past the probe: the tap, which
+    // points into the probe, goes first (setOutputTap waits for the queue).
+    ~ShellProbe()
+    {
+        if (session)
+            session->setOutputTap({});
+    }
+    ShellProbe(const ShellProbe&) = delete;
+    ShellProbe& operator=(const ShellProbe&) = delete;
 
     std::string output() const
     {
