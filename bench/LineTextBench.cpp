@@ -31,10 +31,14 @@ std::string progressLine(int i, bool coloured)
     std::string line;
     for (int step = 0; step <= 4; ++step) {
         const int filled = 15 * step;
-        std::string bar = "[" + std::string(filled, '#') + std::string(60 - filled, ' ') + "]";
+        if (step)
+            line += '\r';
         if (coloured)
-            bar = "\x1b[32m" + bar + "\x1b[0m";
-        line += (step ? "\r" : "") + bar + " " + std::to_string(25 * step) + "% file_" + std::to_string(i);
+            line += "\x1b[32m";
+        line.append("[").append(std::size_t(filled), '#').append(std::size_t(60 - filled), ' ').append("]");
+        if (coloured)
+            line += "\x1b[0m";
+        line.append(" ").append(std::to_string(25 * step)).append("% file_").append(std::to_string(i));
     }
     return line;
 }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace vantile;
 
-constexpr std::size_t kReadSize = 16 * 1024; // one read of the pseudo-terminal
+constexpr std::size_t kReadSize = std::size_t{16} * 1024; // one read of the pseudo-terminal
 
 // Fills a read, cutting the last unit wherever the read ends, as a real read does.
 std::string fillRead(std::string_view unit)

@@ -323,6 +323,7 @@ double idleCpuMsPerSecond()
 {
     constexpr int kShells = 8;
     std::vector<std::unique_ptr<ShellUnderTest>> shells;
+    shells.reserve(kShells);
     for (int i = 0; i < kShells; ++i)
         shells.push_back(std::make_unique<ShellUnderTest>());
     for (auto& shell : shells)

@@ -9,7 +9,7 @@ namespace {
 
 using namespace vantile::Unicode;
 
-constexpr std::size_t kTextSize = 16 * 1024;
+constexpr std::size_t kTextSize = std::size_t{16} * 1024;
 
 std::string repeatTo(std::string_view unit, std::size_t size)
 {

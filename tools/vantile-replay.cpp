@@ -43,7 +43,7 @@ struct Arguments {
     std::fprintf(stderr,
                  "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]\n",
                  message);
-    std::exit(2);
+    std::exit(2); // NOLINT(concurrency-mt-unsafe): before any thread starts
 }
 
 long number(const char* text, long low, long high, const char* what)

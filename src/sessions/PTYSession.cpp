@@ -4,6 +4,7 @@
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
 #include "platform/SerialQueue.h"
+#include "platform/TextUtil.h"
 #include "platform/ThreadCheck.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/SystemBeep.h"
@@ -261,7 +262,7 @@ void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
 void PTYSession::reportWriteFailure(int error)
 {
     setRunning(false);
-    appendSystemLine(std::string("\x1b[31m[Write failed: ") + std::strerror(error) + "]\x1b[0m");
+    appendSystemLine(std::string("\x1b[31m[Write failed: ") + systemErrorText(error) + "]\x1b[0m");
 }
 
 void PTYSession::reportInputDropped()

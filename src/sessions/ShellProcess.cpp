@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
+#include "platform/TextUtil.h"
 #include "platform/ThreadCheck.h"
 #include "sessions/ChildReaper.h"
 #include "sessions/ShellIntegration.h"
@@ -33,8 +34,11 @@ std::string homeDirectory()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
     return "/";
 }
 
@@ -60,7 +64,7 @@ struct ExecImage {
         for (const auto& argument : plan.arguments)
             strings.push_back(argument);
         for (const auto& [name, value] : plan.environment)
-            strings.push_back(name + "=" + value);
+            strings.push_back(std::string(name).append("=").append(value));
         for (std::size_t i = 0; i < strings.size(); ++i)
             (i < plan.arguments.size() ? argv : envp).push_back(strings[i].data());
         argv.push_back(nullptr);
@@ -82,7 +86,7 @@ struct ExecImage {
         ::sigaction(signal, &defaults, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr); // NOLINT(concurrency-mt-unsafe): the child has one thread
     // No descriptor of ours (other sessions' masters above all) may reach the shell.
 #ifdef SYS_close_range
     if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
@@ -188,7 +192,7 @@ std::optional<int> ShellProcess::spawn(const std::string& shellPath, const Spawn
         execShell(shellPath.c_str(), plan.directory.c_str(), image.argv.data(), image.envp.data());
     if (pid < 0 || masterFd < 0) {
         const int error = pid < 0 ? errno : EBADF;
-        log().error("forkpty failed for " + shellPath + ": " + std::strerror(error));
+        log().error("forkpty failed for " + shellPath + ": " + systemErrorText(error));
         if (masterFd >= 0)
             ::close(masterFd);
         return error;
@@ -198,9 +202,9 @@ std::optional<int> ShellProcess::spawn(const std::string& shellPath, const Spawn
     // master. Both flags matter (a blocking master would stall the read
     // queue), so a refusal is logged; the session still runs.
     if (!addFlags(masterFd, F_GETFD, F_SETFD, FD_CLOEXEC))
-        log().error(std::string("cannot make the master close-on-exec: ") + std::strerror(errno));
+        log().error(std::string("cannot make the master close-on-exec: ") + systemErrorText(errno));
     if (!addFlags(masterFd, F_GETFL, F_SETFL, O_NONBLOCK))
-        log().error(std::string("cannot make the master non-blocking: ") + std::strerror(errno));
+        log().error(std::string("cannot make the master non-blocking: ") + systemErrorText(errno));
     {
         std::lock_guard guard(m_master->lock);
         m_master->fd = masterFd;
@@ -269,7 +273,7 @@ bool ShellProcess::setWindowSize(std::uint16_t rows, std::uint16_t cols)
         size.ws_row = rows;
         size.ws_col = cols;
         if (::ioctl(m_master->fd, TIOCSWINSZ, &size) != 0) {
-            log().error(std::string("cannot set the window size: ") + std::strerror(errno));
+            log().error(std::string("cannot set the window size: ") + systemErrorText(errno));
             return false;
         }
     }

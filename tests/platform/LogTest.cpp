@@ -26,6 +26,7 @@ TEST(LogTest, CaptureStopsWhenDestroyedAndSurvivesManyThreads)
     Logger log("com.vantile", "Threads");
     auto capture = std::make_unique<LogCapture>();
     std::vector<std::thread> writers;
+    writers.reserve(4);
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([&] {
             for (int i = 0; i < 250; ++i)

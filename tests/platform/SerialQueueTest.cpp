@@ -25,6 +25,7 @@ TEST(SerialQueueTest, AsyncRunsInSubmissionOrderFromManyThreads)
         SerialQueue queue("com.vantile.test.order");
         // Each producer's own blocks must stay in its order.
         std::vector<std::thread> producers;
+        producers.reserve(4);
         for (int p = 0; p < 4; ++p)
             producers.emplace_back([&, p] {
                 for (int i = 0; i < 1000; ++i)

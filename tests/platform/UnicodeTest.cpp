@@ -378,11 +378,13 @@ TEST(UnicodeGraphemes, ManyThreadsAtOnce)
 {
     const std::vector<std::string> texts = generatedTexts(99, 200);
     std::vector<Clusters> expected;
+    expected.reserve(texts.size());
     for (const std::string& text : texts)
         expected.push_back(icuClustersOf(text));
 
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round)

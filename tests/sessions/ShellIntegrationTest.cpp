@@ -59,7 +59,7 @@ unsigned mode(const QString& path)
 // Sets (or, with no value, removes) environment variables for the life of the object.
 class ScopedEnvironment {
 public:
-    explicit ScopedEnvironment(std::vector<std::pair<const char*, std::optional<QByteArray>>> values)
+    explicit ScopedEnvironment(const std::vector<std::pair<const char*, std::optional<QByteArray>>>& values)
     {
         for (const auto& [name, value] : values) {
             m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
@@ -201,7 +201,7 @@ public:
     {
         std::vector<std::string> entries;
         for (const auto& [name, value] : environment)
-            entries.push_back(name + "=" + value);
+            entries.push_back(std::string(name).append("=").append(value));
         std::vector<char*> argv, envp;
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));

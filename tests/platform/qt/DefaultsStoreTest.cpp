@@ -207,7 +207,7 @@ TEST_F(DefaultsStoreTest, CorruptFilesMovedAsideInTheSameSecondKeepEachOther)
 {
     // 08:07:08 at +02:00: the name carries UTC.
     const QDateTime instant(QDate(2024, 3, 5), QTime(8, 7, 8), QTimeZone(2 * 3600));
-    const auto fixedClock = [instant] { return instant; };
+    const auto fixedClock = [instant] { return QDateTime(instant); };
     const QString base = path() + ".corrupt-20240305T060708Z";
     const std::vector<std::pair<QString, QByteArray>> expected = {
         {base, "{first"},
