@@ -170,7 +170,7 @@ std::string stripEscapes(std::string_view text, bool keepBreaks)
         if (c < 0x20 || c == 0x7F) {
             if (keepBreaks && (c == U'\t' || (c >= 0x0A && c <= 0x0C)))
                 out += byte;
-        } else if (c == Unicode::kReplacementCharacter && decoded.length == 1) {
+        } else if (c == Unicode::kReplacementCharacter && text.compare(pos, decoded.length, "\xEF\xBF\xBD") != 0) {
             Unicode::appendUtf8(out, c);
         } else {
             out.append(text.substr(pos, decoded.length));

@@ -55,13 +55,55 @@ int displayWidth(char32_t scalar);
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+// The UTF-8 sequence at `s`, of which `n` (at least 1) bytes are available:
+// its length when it is a well-formed character, else minus the length of its
+// maximal ill-formed subpart. Every repair of broken UTF-8 in the program puts
+// one U+FFFD for each such subpart (the Unicode Standard's recommended
+// practice), so that all of them agree on the same bytes.
+inline int scanUtf8(const unsigned char* s, std::size_t n)
+{
+    const unsigned char lead = s[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // beyond U+10FFFF
+    } else {
+        return -1;
+    }
+    // The second byte's range is narrower than a continuation byte's for some
+    // leads; a byte outside it ends the subpart after the lead alone.
+    if (n < 2 || s[1] < low || s[1] > high)
+        return -1;
+    for (int i = 2; i < length; ++i) {
+        if (std::size_t(i) >= n || (s[i] & 0xC0) != 0x80)
+            return -i;
+    }
+    return length;
+}
+
 struct DecodedScalar {
     char32_t scalar;
     std::uint8_t length; // bytes consumed, at least 1
 };
 
 // Decodes the scalar at `pos` (pos < text.size()). A malformed or truncated
-// sequence decodes as U+FFFD and consumes one byte.
+// sequence decodes as U+FFFD and consumes its maximal ill-formed subpart
+// (see scanUtf8).
 DecodedScalar decodeUtf8(std::string_view text, std::size_t pos);
 void appendUtf8(std::string& out, char32_t scalar);
 std::u32string toUtf32(std::string_view text);

@@ -220,8 +220,9 @@ TEST(UnicodeUtf8, DecodeTable)
         {"\xF5\x80\x80\x80", 0xFFFD, 1, "lead byte F5"},
         {"\xFF", 0xFFFD, 1, "byte FF"},
         {"\x80", 0xFFFD, 1, "lone continuation"},
-        {"\xE4\xB8", 0xFFFD, 1, "truncated three-byte"},
-        {"\xF0\x9F\x98", 0xFFFD, 1, "truncated four-byte"},
+        // A truncated character is one maximal ill-formed subpart.
+        {"\xE4\xB8", 0xFFFD, 2, "truncated three-byte"},
+        {"\xF0\x9F\x98", 0xFFFD, 3, "truncated four-byte"},
         {"\xE4"
          "A\xAD",
          0xFFFD, 1, "ASCII where a continuation belongs"},
@@ -255,10 +256,11 @@ TEST(UnicodeUtf8, Conversions)
 {
     EXPECT_EQ(toUtf32("a\u00E9\u4E2D\U0001F600"), U"a\u00E9\u4E2D\U0001F600");
     EXPECT_EQ(toUtf8(U"a\u00E9\u4E2D\U0001F600"), "a\u00E9\u4E2D\U0001F600");
-    // Each bad byte becomes one replacement character; the good ones survive.
+    // Each maximal ill-formed subpart becomes one replacement character; the
+    // good ones survive.
     EXPECT_EQ(toUtf32("a\xE4\xB8"
                       "b\xFF"),
-              U"a\uFFFD\uFFFDb\uFFFD");
+              U"a\uFFFDb\uFFFD");
     // Scalars that cannot be encoded come out as the replacement character.
     EXPECT_EQ(toUtf8(std::u32string{0xD800, U'x', 0x110000}), "\uFFFDx\uFFFD");
     EXPECT_EQ(toUtf32(""), U"");
