@@ -1,8 +1,8 @@
 #include "emulation/ANSIParser.h"
 
+#include "emulation/EscapeScanner.h"
 #include "emulation/SGR.h"
 
-#include <array>
 #include <cstdint>
 
 namespace vantile::ANSIParser {
@@ -14,27 +14,15 @@ constexpr char kBS = 0x08;
 constexpr char kCR = 0x0D;
 constexpr char kSO = 0x0E;
 constexpr char kSI = 0x0F;
-constexpr char kESC = 0x1B;
 constexpr char kDEL = 0x7F;
 
-// Bytes that stop the copy of plain text. Everything else, non-ASCII bytes
+// The controls that edit or leave the line; every other byte, non-ASCII
 // included, is text.
-constexpr std::array<bool, 256> kSpecial = [] {
-    std::array<bool, 256> table{};
-    for (char c : {kBEL, kBS, kCR, kSO, kSI, kESC, kDEL})
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
-bool isSpecial(char c)
-{
-    return kSpecial[static_cast<unsigned char>(c)];
-}
-
-bool isFinalByte(char c)
-{
-    return c >= 0x40 && c <= 0x7E;
-}
+constexpr EscapeScanner::Options kScannerOptions{
+    .controls = EscapeScanner::bit(kBEL) | EscapeScanner::bit(kBS) | EscapeScanner::bit(kCR) | EscapeScanner::bit(kSO)
+        | EscapeScanner::bit(kSI),
+    .del = true,
+};
 
 struct Pen {
     explicit Pen(const Color& defaultColor)
@@ -144,89 +132,48 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
             out.commitPending(styleOf(pen, defaultBackground, renderBackgrounds));
     };
 
-    const std::size_t n = line.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t j = i;
-        while (j < n && !isSpecial(line[j]))
-            ++j;
-        if (j > i)
-            out.appendPending(line.substr(i, j - i));
-        if (j == n)
-            break;
-
-        switch (line[j]) {
-        case kBEL:
-        case kSO:
-        case kSI: i = j + 1; break;
-        case kBS:
-        case kDEL:
-            if (!out.pendingText().empty())
-                out.removeLastPendingCharacter();
-            else
-                out.removeLastCharacter();
-            i = j + 1;
-            break;
-        case kCR: {
-            flush();
-            // A run of CRs is skipped at once; text after it overwrites the line.
-            std::size_t k = j + 1;
-            while (k < n && line[k] == kCR)
-                ++k;
-            if (k < n)
-                out.clear();
-            i = k;
-            break;
-        }
-        case kESC: {
-            flush();
-            if (j + 1 >= n) {
-                i = n;
+    EscapeScanner scanner(line, kScannerOptions);
+    EscapeToken token;
+    while (scanner.next(token)) {
+        switch (token.kind) {
+        case EscapeToken::Kind::Text: out.appendPending(line.substr(token.begin, token.end - token.begin)); break;
+        case EscapeToken::Kind::Control:
+            switch (line[token.begin]) {
+            case kBS:
+            case kDEL:
+                if (!out.pendingText().empty())
+                    out.removeLastPendingCharacter();
+                else
+                    out.removeLastCharacter();
+                break;
+            case kCR: {
+                flush();
+                // A run of CRs is skipped at once; text after it overwrites the line.
+                std::size_t k = token.end;
+                while (k < line.size() && line[k] == kCR)
+                    ++k;
+                if (k < line.size())
+                    out.clear();
+                scanner.seek(k);
                 break;
             }
-            const char introducer = line[j + 1];
-            if (introducer == '[') {
-                std::size_t k = j + 2;
-                while (k < n && !isFinalByte(line[k]))
-                    ++k;
-                if (k >= n) {
-                    i = n; // unterminated: the rest of the line goes
-                    break;
-                }
-                if (line[k] == 'm' && SGR::parseParameters(line.substr(j + 2, k - j - 2), parameters))
-                    applyList(pen, parameters, defaultColor);
-                i = k + 1;
-            } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^'
-                       || introducer == '_') {
-                // OSC, DCS, SOS, PM and APC strings run to BEL or ST.
-                std::size_t k = j + 2;
-                while (k < n && line[k] != kBEL && line[k] != kESC)
-                    ++k;
-                if (k >= n) {
-                    i = n;
-                    break;
-                }
-                // ST (ESC \) ends the string; any other ESC both ends it and
-                // begins the next sequence, as terminals read it.
-                if (line[k] == kBEL)
-                    i = k + 1;
-                else if (k + 1 < n && line[k + 1] == '\\')
-                    i = k + 2;
-                else
-                    i = k;
-            } else {
-                // ESC, intermediates (0x20-0x2F), then a final (0x30-0x7E):
-                // charset designations ("ESC ( B" from tput sgr0), cursor
-                // save and keypad modes show nothing. Anything else loses
-                // only the ESC.
-                std::size_t k = j + 1;
-                while (k < n && line[k] >= 0x20 && line[k] <= 0x2F)
-                    ++k;
-                i = (k < n && line[k] >= 0x30 && line[k] <= 0x7E) ? k + 1 : j + 1;
+            default: break; // BEL, SO and SI show nothing
             }
             break;
-        }
-        default: i = j + 1; break;
+        case EscapeToken::Kind::CSI:
+            flush();
+            if (token.complete && token.final == 'm' && SGR::parseParameters(token.parameters, parameters))
+                applyList(pen, parameters, defaultColor);
+            break;
+        case EscapeToken::Kind::String: flush(); break;
+        case EscapeToken::Kind::Escape:
+            flush();
+            // Charset designations ("ESC ( B" from tput sgr0), cursor saves
+            // and keypad modes show nothing. Intermediates that reach no
+            // final lose only their ESC.
+            if (!token.complete && token.end > token.begin + 1)
+                scanner.seek(token.begin + 1);
+            break;
         }
     }
     flush();
