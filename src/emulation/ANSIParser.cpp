@@ -2,6 +2,7 @@
 
 #include "emulation/EscapeScanner.h"
 #include "emulation/SGR.h"
+#include "emulation/SGRStyle.h"
 
 #include <cstdint>
 
@@ -24,87 +25,23 @@ constexpr EscapeScanner::Options kScannerOptions{
     .del = true,
 };
 
-struct Pen {
-    explicit Pen(const Color& defaultColor)
-        : foreground(defaultColor)
-    {
-    }
-
-    void reset(const Color& defaultColor) { *this = Pen(defaultColor); }
-
-    Color foreground;
-    Color background; // meaningful only with hasBackground
-    bool hasBackground = false;
-    bool bold = false;
-    bool dim = false;
-    bool italic = false;
-    bool underline = false;
-    bool inverse = false;
-    bool strikethrough = false;
-};
-
 constexpr float kDimOpacity = 0.6f;
 
-void applyList(Pen& pen, const SGR::ParameterList& list, const Color& defaultColor)
-{
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        const auto group = list[index];
-        const int code = group.first().value_or(0);
-        switch (code) {
-        case 0: pen.reset(defaultColor); break;
-        case 1: pen.bold = true; break;
-        case 2: pen.dim = true; break;
-        case 3: pen.italic = true; break;
-        case 4:
-            // 4:0 ends underlining; the other styles (4:3 curly...) underline.
-            pen.underline = group.size() < 2 || (group[1] && *group[1] != 0);
-            break;
-        case 7: pen.inverse = true; break;
-        case 9: pen.strikethrough = true; break;
-        case 21: pen.underline = true; break;
-        case 22: pen.bold = pen.dim = false; break;
-        case 23: pen.italic = false; break;
-        case 24: pen.underline = false; break;
-        case 27: pen.inverse = false; break;
-        case 29: pen.strikethrough = false; break;
-        case 38:
-            if (const auto color = SGR::extendedColor(list, index))
-                pen.foreground = *color;
-            break;
-        case 39: pen.foreground = defaultColor; break;
-        case 48:
-            if (const auto color = SGR::extendedColor(list, index)) {
-                pen.background = *color;
-                pen.hasBackground = true;
-            }
-            break;
-        case 49: pen.hasBackground = false; break;
-        case 58:
-            // Underline colour: its groups are consumed, the colour unused.
-            SGR::extendedColor(list, index);
-            break;
-        default:
-            if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97))
-                pen.foreground = *SGR::basicColor(code);
-            else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
-                pen.background = *SGR::basicColor(code);
-                pen.hasBackground = true;
-            }
-            break;
-        }
-    }
-}
-
-TextStyle styleOf(const Pen& pen, const Color& defaultBackground, bool renderBackgrounds)
+// The run style of a pen. The pen is held in terminal terms, as the carried
+// pen is, and read by the same code, so the two cannot disagree.
+TextStyle styleOf(const SGRStyle& pen, const Color& defaultColor, const Color& defaultBackground,
+                  bool renderBackgrounds)
 {
     TextStyle style;
+    const Color foreground = SGR::toColor(pen.foreground, defaultColor);
+    const bool hasBackground = pen.background.kind() != SGRStyle::ColorSpec::Kind::none;
     if (pen.inverse && renderBackgrounds) {
-        style.foreground = pen.hasBackground ? pen.background : defaultBackground;
-        style.background = pen.foreground;
+        style.foreground = hasBackground ? SGR::toColor(pen.background, defaultBackground) : defaultBackground;
+        style.background = foreground;
     } else {
-        style.foreground = pen.foreground;
-        if (renderBackgrounds && pen.hasBackground)
-            style.background = pen.background;
+        style.foreground = foreground;
+        if (renderBackgrounds && hasBackground)
+            style.background = SGR::toColor(pen.background, defaultBackground);
     }
     if (pen.dim)
         style.foreground = style.foreground.withOpacity(kDimOpacity);
@@ -125,11 +62,20 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // Styling only removes bytes, so one reservation holds the whole line.
     out.reserve(line.size());
 
-    Pen pen(defaultColor);
+    SGRStyle pen;
     SGR::ParameterList parameters;
+    // Runs break at every sequence, mostly with the pen unchanged: the style
+    // is worked out again only when the pen moved.
+    SGRStyle styledPen;
+    TextStyle style = styleOf(styledPen, defaultColor, defaultBackground, renderBackgrounds);
     auto flush = [&] {
-        if (!out.pendingText().empty())
-            out.commitPending(styleOf(pen, defaultBackground, renderBackgrounds));
+        if (out.pendingText().empty())
+            return;
+        if (!(pen == styledPen)) {
+            styledPen = pen;
+            style = styleOf(pen, defaultColor, defaultBackground, renderBackgrounds);
+        }
+        out.commitPending(style);
     };
 
     EscapeScanner scanner(line, kScannerOptions);
@@ -162,8 +108,8 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
             break;
         case EscapeToken::Kind::CSI:
             flush();
-            if (token.complete && token.final == 'm' && SGR::parseParameters(token.parameters, parameters))
-                applyList(pen, parameters, defaultColor);
+            if (token.isSGR() && SGR::parseParameters(token.parameters, parameters))
+                pen.applyParameters(parameters);
             break;
         case EscapeToken::Kind::String: flush(); break;
         case EscapeToken::Kind::Escape:

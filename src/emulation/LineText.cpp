@@ -1,12 +1,13 @@
 #include "emulation/LineText.h"
 
+#include "emulation/ByteSearch.h"
+#include "emulation/EscapeScanner.h"
+#include "emulation/SGR.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -16,131 +17,25 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 constexpr char kEsc = '\x1b';
-constexpr char kBel = '\x07';
 
 bool isAscii(char c)
 {
     return static_cast<unsigned char>(c) < 0x80;
 }
 
-// 0x80 in every byte of `v` that is zero, 0 in the others. Unlike the usual
-// (v - 0x01..) & ~v trick no borrow crosses bytes, so every flag is exact.
-constexpr std::uint64_t zeroBytes(std::uint64_t v)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((v & low7) + low7) | v | low7);
-}
-
-// First byte at or after `from` that is `a` or `b`, in one pass of eight bytes
-// a step: every line of every pane goes through here.
 std::size_t findEither(std::string_view text, std::size_t from, char a, char b)
 {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little || std::endian::native == std::endian::big) {
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        const std::uint64_t aa = ones * static_cast<unsigned char>(a);
-        const std::uint64_t bb = ones * static_cast<unsigned char>(b);
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, sizeof word);
-            const std::uint64_t hits = zeroBytes(word ^ aa) | zeroBytes(word ^ bb);
-            if (hits != 0) {
-                const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits)
-                                                                           : std::countl_zero(hits);
-                return i + static_cast<std::size_t>(bit / 8);
-            }
-        }
-    }
-    for (; i < n; ++i) {
-        if (p[i] == a || p[i] == b)
-            return i;
-    }
-    return npos;
+    return ByteSearch::findAny(text, from, a, b);
 }
 
-// Escape sequences sit a few bytes apart, where a call of memchr costs more
-// than the scan.
-std::size_t findEscape(std::string_view text, std::size_t from)
-{
-    return findEither(text, from, kEsc, kEsc);
-}
-
-bool isStringIntroducer(char c)
-{
-    return c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_';
-}
-
-// One control sequence, read from just behind ESC "[".
-struct ControlSequence {
-    std::size_t end = npos; // just past the final byte; npos when there is none
-    std::size_t stop = 0; // without a final: where the scan stopped (a CR or the end)
-    std::string_view body; // between "[" and the final
-    char final = 0;
-    bool valid = true; // no control or non-ASCII byte inside
-    bool intermediates = false; // a byte of 0x20-0x2F inside
-
-    // The parameter bytes (0x30-0x3F) in order, intermediates left out.
-    std::string_view parameters(std::string& scratch) const
-    {
-        if (!intermediates)
-            return body;
-        scratch.clear();
-        for (char c : body) {
-            if (c >= 0x30 && c <= 0x3F)
-                scratch += c;
-        }
-        return scratch;
-    }
-    // "<", "=", ">" or "?" up front: a private sequence such as CSI > 4 ; 1 m
-    // (xterm's key modifier options) is not SGR, for the terminal and for
-    // the line styler alike.
-    bool isPrivate() const
-    {
-        for (char c : body) {
-            if (c >= 0x30 && c <= 0x3F)
-                return c >= 0x3C;
-        }
-        return false;
-    }
-    bool isSGR() const { return final == 'm' && valid && !isPrivate(); }
-};
-
-void applySGR(SGRStyle& pen, const ControlSequence& seq, std::string& scratch)
+// Applies one SGR sequence the way the line styler reads it.
+void applySGR(SGRStyle& pen, const EscapeToken& token, SGR::ParameterList& parameters)
 {
     // The usual reset needs no parsing.
-    if (seq.body.empty() || seq.body == "0")
+    if (token.parameters.empty() || token.parameters == "0")
         pen = SGRStyle();
-    else
-        pen.apply(seq.parameters(scratch));
-}
-
-ControlSequence readControlSequence(std::string_view text, std::size_t bodyStart, bool stopAtCR)
-{
-    ControlSequence seq;
-    for (std::size_t j = bodyStart; j < text.size(); ++j) {
-        const auto b = static_cast<unsigned char>(text[j]);
-        if (b >= 0x40 && b <= 0x7E) {
-            seq.end = j + 1;
-            seq.body = text.substr(bodyStart, j - bodyStart);
-            seq.final = static_cast<char>(b);
-            return seq;
-        }
-        if (b >= 0x30 && b <= 0x3F)
-            continue;
-        if (b >= 0x20 && b <= 0x2F) {
-            seq.intermediates = true;
-            continue;
-        }
-        if (b == '\r' && stopAtCR) {
-            seq.stop = j;
-            return seq;
-        }
-        seq.valid = false;
-    }
-    seq.stop = text.size();
-    return seq;
+    else if (SGR::parseParameters(token.parameters, parameters))
+        pen.applyParameters(parameters);
 }
 
 void appendTransition(std::string& out, const SGRStyle& pen)
@@ -155,6 +50,9 @@ void appendTransition(std::string& out, const SGRStyle& pen)
     out.insert(at + 2, "0;");
 }
 
+// A CR cuts the sequence it falls into: the terminal has moved on.
+constexpr EscapeScanner::Options kFoldOptions{.controls = EscapeScanner::bit('\r'), .crCutsSequences = true};
+
 // The folded line as a terminal holds it: one cell per cluster, each with the
 // pen it was written with, and the sequences that take no cell.
 class CarriageReturnFolder {
@@ -168,21 +66,13 @@ public:
 
     std::string fold()
     {
-        const std::size_t n = m_line.size();
-        std::size_t i = 0;
-        while (i < n) {
-            const char c = m_line[i];
-            if (c == '\r') {
-                m_cursor = 0;
-                ++i;
-            } else if (c == kEsc) {
-                i = readEscape(i);
-            } else {
-                std::size_t end = findEither(m_line, i, '\r', kEsc);
-                if (end == npos)
-                    end = n;
-                write(m_line.substr(i, end - i));
-                i = end;
+        EscapeScanner scanner(m_line, kFoldOptions);
+        EscapeToken token;
+        while (scanner.next(token)) {
+            switch (token.kind) {
+            case EscapeToken::Kind::Text: write(m_line.substr(token.begin, token.end - token.begin)); break;
+            case EscapeToken::Kind::Control: m_cursor = 0; break; // CR
+            default: readEscape(token); break;
             }
         }
         return serialize();
@@ -259,51 +149,20 @@ private:
             m_cells[col] = Cell{};
     }
 
-    // Reads the escape sequence at `i` and gives where the walk goes on.
-    std::size_t readEscape(std::size_t i)
+    // Sequences cut by a CR or by the end, and strings broken off by the
+    // next sequence, are dropped; SGR becomes the pen of the cells after it;
+    // the rest is kept where it came.
+    void readEscape(const EscapeToken& token)
     {
-        const std::size_t n = m_line.size();
-        if (i + 1 >= n)
-            return n;
-        const char introducer = m_line[i + 1];
-        if (isStringIntroducer(introducer)) {
-            std::size_t j = i + 2;
-            while (j < n && m_line[j] != kBel && m_line[j] != kEsc && m_line[j] != '\r')
-                ++j;
-            if (j == n || m_line[j] == '\r')
-                return j; // unterminated: dropped
-            if (m_line[j] == kBel) {
-                keep(i, j + 1);
-                return j + 1;
-            }
-            if (j + 1 < n && m_line[j + 1] == '\\') {
-                keep(i, j + 2);
-                return j + 2;
-            }
-            return j; // broken off by another sequence: dropped
+        if (!token.complete)
+            return;
+        if (token.isSGR()) {
+            applySGR(m_pen, token, m_parameters);
+            return;
         }
-        if (introducer == '[') {
-            const ControlSequence seq = readControlSequence(m_line, i + 2, true);
-            if (seq.end == npos)
-                return seq.stop; // cut by a CR or by the end: dropped
-            if (seq.isSGR()) {
-                applySGR(m_pen, seq, m_scratch);
-                return seq.end;
-            }
-            if (seq.final == 'K' && seq.valid && !seq.intermediates && !seq.isPrivate())
-                eraseInLine(seq.body);
-            keep(i, seq.end);
-            return seq.end;
-        }
-        // ESC, intermediates, final (ESC ( B, ESC 7, ...).
-        std::size_t j = i + 1;
-        while (j < n && m_line[j] >= 0x20 && m_line[j] <= 0x2F)
-            ++j;
-        if (j < n && m_line[j] >= 0x30 && m_line[j] <= 0x7E) {
-            keep(i, j + 1);
-            return j + 1;
-        }
-        return j; // no final: the ESC and its intermediates are dropped
+        if (token.kind == EscapeToken::Kind::CSI && token.final == 'K' && token.plainParameters)
+            eraseInLine(token.parameters);
+        keep(token.begin, token.end);
     }
 
     std::string serialize() const
@@ -345,7 +204,7 @@ private:
     std::vector<Cell> m_cells;
     std::vector<Kept> m_kept;
     std::deque<std::string> m_joined; // clusters joined across a sequence; stable addresses
-    std::string m_scratch;
+    SGR::ParameterList m_parameters;
 };
 
 // Han ideographs and precomposed Hangul syllables: nothing joins two of them
@@ -419,33 +278,16 @@ std::string resolveCarriageReturns(std::string_view line, const SGRStyle& startP
 
 void scanStyle(std::string_view line, SGRStyle& pen)
 {
-    const std::size_t n = line.size();
-    std::string scratch;
-    std::size_t i = findEscape(line, 0);
-    // Nothing starts with fewer than two scalars left.
-    while (i != npos && i + 1 < n) {
-        const char introducer = line[i + 1];
-        if (isStringIntroducer(introducer)) {
-            const std::size_t j = findEither(line, i + 2, kBel, kEsc);
-            if (j == npos)
-                return;
-            if (line[j] == kBel)
-                i = j + 1;
-            else if (j + 1 < n && line[j + 1] == '\\')
-                i = j + 2;
-            else
-                i = j;
-        } else if (introducer == '[') {
-            const ControlSequence seq = readControlSequence(line, i + 2, false);
-            if (seq.end == npos)
-                return;
-            if (seq.isSGR())
-                applySGR(pen, seq, scratch);
-            i = seq.end;
-        } else {
-            i += 1 + Unicode::decodeUtf8(line, i + 1).length;
-        }
-        i = findEscape(line, i);
+    if (ByteSearch::findAny(line, 0, kEsc) == npos)
+        return;
+    // Framed and read as the line styler frames and reads it: the pen that
+    // goes on is the one the line was shown to end with.
+    SGR::ParameterList parameters;
+    EscapeScanner scanner(line, EscapeScanner::Options{});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        if (token.isSGR())
+            applySGR(pen, token, parameters);
     }
 }
 

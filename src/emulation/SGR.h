@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/Color.h"
+#include "emulation/SGRStyle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -136,5 +137,10 @@ std::optional<RGB> rgb256(int index);
 // index onto the last group the colour used. An index outside the list gives
 // none and is left alone.
 std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index);
+// The same in terminal terms: `indexed` for 5;n, `rgb` for 2;r;g;b.
+std::optional<SGRStyle::ColorSpec> extendedColorSpec(const ParameterList& list, std::size_t& index);
+
+// The colour a terminal colour stands for; `none` is `defaultColor`.
+Color toColor(const SGRStyle::ColorSpec& spec, const Color& defaultColor);
 
 } // namespace vantile::SGR

@@ -1,5 +1,7 @@
 #include "emulation/LineText.h"
 
+#include "emulation/ANSIParser.h"
+
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -373,7 +375,8 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
         {boldRed, "\x1b[0m", {}},
         {boldRed, "x\x1b[;m", {}},
         {{}, "\x1b[2;1;48;5;236m", {.background = ColorSpec::indexed(236), .bold = true, .dim = true}},
-        {{}, "\x1b[38;2;1;2;300m", {.foreground = ColorSpec::rgb(1, 2, 255)}},
+        // The line styler shows no colour out of range, so none is carried.
+        {{}, "\x1b[38;2;1;2;300m", {}},
         {{}, "\x1b[38:5:208m", {.foreground = ColorSpec::indexed(208)}},
         // String sequences: their content is never read as SGR.
         {{}, "\x1b]0;t\x07\x1b[31m", red},
@@ -396,12 +399,13 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
          red}, // a non-ASCII scalar inside
         {red, "\x1b[0", red}, // no final
         {red, "\x1b[0;", red},
-        {{}, "\x1b[3 1m", red}, // intermediates are skipped
+        {{}, "\x1b[3 1m", {}}, // an intermediate makes it no SGR, as for the styler
         {red, "\x1b[>4;1m", red}, // xterm key modifiers, not SGR
         {red, "\x1b[?0m", red},
-        // ESC and any other scalar: both skipped.
+        // Other escapes, framed as the styler frames them: an ESC without a
+        // final goes alone.
         {{}, "\x1b(B\x1b[1m", {.bold = true}},
-        {red, "\x1b\x1b[0m", red},
+        {red, "\x1b\x1b[0m", {}},
         {{}, "\x1b\xC3\xA9\x1b[1m", {.bold = true}},
         {red, "abc\x1b", red},
     };
@@ -410,6 +414,67 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
         scanStyle(row.line, pen);
         EXPECT_EQ(pen.parameters(), row.expected.parameters()) << testing::PrintToString(row.line);
         EXPECT_TRUE(pen == row.expected) << testing::PrintToString(row.line);
+    }
+}
+
+TextStyle lastRunStyle(std::string_view line)
+{
+    const StyledText styled = ANSIParser::parse(line, Color::rgb8(200, 200, 200), Color::rgb8(10, 10, 10), "SF Mono",
+                                                12, true);
+    return styled.runs().empty() ? TextStyle{} : styled.runs().back().style;
+}
+
+// The pen carried into the next line is the pen the line was shown to end
+// with, also for parameter texts that the two readings of SGR once took
+// differently; folding carriage returns keeps to the same reading.
+TEST(LineTextTest, CarriedPenIsThePenTheLineShowed)
+{
+    const std::string texts[] = {
+        "+31",
+        "31$",
+        "1;+31",
+        "1:2",
+        " 31",
+        "3 1",
+        "-1;31",
+        "31;x",
+        "38;2;1;2;300",
+        "38;5;300",
+        "38:5:300",
+        "38;2;1;2",
+        "1;38;;5",
+        "4:",
+        "4:0",
+        "38:2:9:1:2:3:4",
+        "99999999999999999999;31",
+        "5;8;31",
+        "1;22",
+        "",
+        "?31",
+        ">4;1",
+        "=31",
+        "31\x01",
+        "7;41",
+        "2;33",
+    };
+    const SGRStyle starts[] = {{}, {.foreground = ColorSpec::palette(2), .bold = true, .underline = true}};
+    for (const SGRStyle& start : starts) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::PrintToString(text) + " after " + testing::PrintToString(start.serialization()));
+            const std::string line = start.serialization() + "\x1b[" + text + "mX";
+            const TextStyle shown = lastRunStyle(line);
+
+            SGRStyle carried;
+            scanStyle(line, carried);
+            EXPECT_EQ(lastRunStyle(carried.serialization() + "Y"), shown)
+                << testing::PrintToString(carried.parameters());
+
+            const std::string folded = resolveCarriageReturns("a\r\x1b[" + text + "mX", start);
+            EXPECT_EQ(lastRunStyle(start.serialization() + folded), shown) << testing::PrintToString(folded);
+            SGRStyle carriedFromFolded;
+            scanStyle(start.serialization() + folded, carriedFromFolded);
+            EXPECT_TRUE(carriedFromFolded == carried) << testing::PrintToString(carriedFromFolded.parameters());
+        }
     }
 }
 
