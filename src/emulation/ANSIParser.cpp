@@ -108,8 +108,8 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
             break;
         case EscapeToken::Kind::CSI:
             flush();
-            if (token.isSGR() && SGR::parseParameters(token.parameters, parameters))
-                pen.applyParameters(parameters);
+            if (token.isSGR())
+                SGR::applyToPen(pen, token.parameters, parameters);
             break;
         case EscapeToken::Kind::String: flush(); break;
         case EscapeToken::Kind::Escape:

@@ -28,16 +28,6 @@ std::size_t findEither(std::string_view text, std::size_t from, char a, char b)
     return ByteSearch::findAny(text, from, a, b);
 }
 
-// Applies one SGR sequence the way the line styler reads it.
-void applySGR(SGRStyle& pen, const EscapeToken& token, SGR::ParameterList& parameters)
-{
-    // The usual reset needs no parsing.
-    if (token.parameters.empty() || token.parameters == "0")
-        pen = SGRStyle();
-    else if (SGR::parseParameters(token.parameters, parameters))
-        pen.applyParameters(parameters);
-}
-
 void appendTransition(std::string& out, const SGRStyle& pen)
 {
     if (pen.isDefault()) {
@@ -157,7 +147,7 @@ private:
         if (!token.complete)
             return;
         if (token.isSGR()) {
-            applySGR(m_pen, token, m_parameters);
+            SGR::applyToPen(m_pen, token.parameters, m_parameters);
             return;
         }
         if (token.kind == EscapeToken::Kind::CSI && token.final == 'K' && token.plainParameters)
@@ -287,7 +277,7 @@ void scanStyle(std::string_view line, SGRStyle& pen)
     EscapeToken token;
     while (scanner.next(token)) {
         if (token.isSGR())
-            applySGR(pen, token, parameters);
+            SGR::applyToPen(pen, token.parameters, parameters);
     }
 }
 

@@ -277,21 +277,6 @@ int displayWidth(char32_t scalar)
     return 1;
 }
 
-DecodedScalar decodeUtf8(std::string_view text, std::size_t pos)
-{
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80)
-        return {b0, 1};
-    const int length = scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + pos), text.size() - pos);
-    auto tail = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[pos + i]) & 0x3F); };
-    switch (length) {
-    case 2: return {(char32_t(b0 & 0x1F) << 6) | tail(1), 2};
-    case 3: return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
-    case 4: return {(char32_t(b0 & 0x07) << 18) | (tail(1) << 12) | (tail(2) << 6) | tail(3), 4};
-    default: return {kReplacementCharacter, static_cast<std::uint8_t>(-length)};
-    }
-}
-
 void appendUtf8(std::string& out, char32_t scalar)
 {
     if ((scalar >= 0xD800 && scalar <= 0xDFFF) || scalar > 0x10FFFF)

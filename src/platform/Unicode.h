@@ -104,7 +104,25 @@ struct DecodedScalar {
 // Decodes the scalar at `pos` (pos < text.size()). A malformed or truncated
 // sequence decodes as U+FFFD and consumes its maximal ill-formed subpart
 // (see scanUtf8).
-DecodedScalar decodeUtf8(std::string_view text, std::size_t pos);
+inline DecodedScalar decodeUtf8(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80)
+        return {b0, 1};
+    auto tail = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[pos + i]) & 0x3F); };
+    auto isTail = [&](std::size_t i) { return (static_cast<unsigned char>(text[pos + i]) & 0xC0) == 0x80; };
+    // Most wide text is three-byte characters whose lead needs no range check.
+    if (b0 >= 0xE1 && b0 != 0xED && b0 <= 0xEF && text.size() - pos >= 3 && isTail(1) && isTail(2))
+        return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
+    const int length = scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + pos), text.size() - pos);
+    switch (length) {
+    case 2: return {(char32_t(b0 & 0x1F) << 6) | tail(1), 2};
+    case 3: return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
+    case 4: return {(char32_t(b0 & 0x07) << 18) | (tail(1) << 12) | (tail(2) << 6) | tail(3), 4};
+    default: return {kReplacementCharacter, static_cast<std::uint8_t>(-length)};
+    }
+}
+
 void appendUtf8(std::string& out, char32_t scalar);
 std::u32string toUtf32(std::string_view text);
 std::string toUtf8(std::u32string_view text);
