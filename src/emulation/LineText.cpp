@@ -40,11 +40,21 @@ void appendTransition(std::string& out, const SGRStyle& pen)
     out.insert(at + 2, "0;");
 }
 
-// A CR cuts the sequence it falls into: the terminal has moved on.
-constexpr EscapeScanner::Options kFoldOptions{.controls = EscapeScanner::bit('\r'), .crCutsSequences = true};
+// A CR cuts the sequence it falls into: the terminal has moved on. TAB moves
+// the cursor.
+constexpr EscapeScanner::Options kFoldOptions{.controls = EscapeScanner::bit('\r') | EscapeScanner::bit('\t'),
+                                              .crCutsSequences = true};
 
-// The folded line as a terminal holds it: one cell per cluster, each with the
-// pen it was written with, and the sequences that take no cell.
+constexpr std::size_t kTabWidth = 8;
+
+std::size_t nextTabStop(std::size_t column)
+{
+    return (column / kTabWidth + 1) * kTabWidth;
+}
+
+// The folded line as a terminal holds it: one cell per column, a wide
+// character in two, each cell with the pen it was written with, and the
+// sequences that take no cell.
 class CarriageReturnFolder {
 public:
     CarriageReturnFolder(std::string_view line, const SGRStyle& startPen)
@@ -61,7 +71,12 @@ public:
         while (scanner.next(token)) {
             switch (token.kind) {
             case EscapeToken::Kind::Text: write(m_line.substr(token.begin, token.end - token.begin)); break;
-            case EscapeToken::Kind::Control: m_cursor = 0; break; // CR
+            case EscapeToken::Kind::Control:
+                if (m_line[token.begin] == '\r')
+                    m_cursor = 0;
+                else
+                    tab();
+                break;
             default: readEscape(token); break;
             }
         }
@@ -69,46 +84,113 @@ public:
     }
 
 private:
+    enum class Shape : std::uint8_t {
+        narrow, // a character in one column, or a blank when the text is empty
+        wide, // the left half of a character in two columns
+        rightHalf, // the right half of the wide character before it
+        tabGap, // passed over by a TAB and never written
+    };
     struct Cell {
-        std::string_view text; // empty for a blank left by an erase
+        std::string_view text; // empty for a blank
         SGRStyle pen;
+        Shape shape = Shape::narrow;
+
+        bool isBlank() const { return text.empty() && shape == Shape::narrow; }
     };
     struct Kept {
         std::string_view text;
         std::size_t column; // emitted before the cell of this column
     };
 
-    void put(std::string_view cluster)
+    // A wide character that loses one half loses both: the other half
+    // becomes a blank, as on a terminal.
+    void splitWideAt(std::size_t column)
     {
-        if (m_cursor < m_cells.size())
-            m_cells[m_cursor] = Cell{cluster, m_pen};
-        else
-            m_cells.push_back(Cell{cluster, m_pen});
-        ++m_cursor;
+        if (column >= m_cells.size() || m_cells[column].shape != Shape::rightHalf)
+            return;
+        m_cells[column - 1] = Cell{{}, m_cells[column - 1].pen};
+        m_cells[column] = Cell{{}, m_cells[column].pen};
+    }
+
+    void put(std::string_view cluster, std::size_t width)
+    {
+        splitWideAt(m_cursor);
+        splitWideAt(m_cursor + width);
+        if (m_cells.size() < m_cursor + width)
+            m_cells.resize(m_cursor + width);
+        m_cells[m_cursor] = Cell{cluster, m_pen, width == 2 ? Shape::wide : Shape::narrow};
+        if (width == 2)
+            m_cells[m_cursor + 1] = Cell{{}, m_pen, Shape::rightHalf};
+        m_cursor += width;
+    }
+
+    // The written character just before the cursor, which a mark joins.
+    Cell* characterBeforeCursor()
+    {
+        if (m_cursor == 0)
+            return nullptr;
+        std::size_t column = m_cursor - 1;
+        if (m_cells[column].shape == Shape::rightHalf)
+            --column;
+        Cell& cell = m_cells[column];
+        return cell.text.empty() || cell.shape == Shape::tabGap ? nullptr : &cell;
+    }
+
+    void join(Cell& cell, std::string_view cluster)
+    {
+        std::string joined;
+        joined.reserve(cell.text.size() + cluster.size());
+        joined.append(cell.text).append(cluster);
+        cell.text = m_joined.emplace_back(std::move(joined));
     }
 
     void write(std::string_view run)
     {
         Unicode::GraphemeIterator it(run);
         std::string_view cluster;
-        if (!it.next(cluster))
-            return;
-        // A combining mark behind an escape sequence still joins the character
-        // before it, as on a terminal. (At column 0 there is none to join.)
-        if (m_cursor > 0 && !isAscii(cluster[0]) && !m_cells[m_cursor - 1].text.empty()) {
-            Cell& previous = m_cells[m_cursor - 1];
-            std::string joined;
-            joined.reserve(previous.text.size() + cluster.size());
-            joined.append(previous.text).append(cluster);
-            if (Unicode::isSingleGrapheme(joined)) {
-                previous.text = m_joined.emplace_back(std::move(joined));
-                if (!it.next(cluster))
-                    return;
+        for (bool first = true; it.next(cluster); first = false) {
+            if (isAscii(cluster[0])) {
+                put(cluster, 1);
+                continue;
             }
+            // A combining mark behind an escape sequence still joins the
+            // character before it, and so does anything of no width. (At
+            // column 0 there is none to join, and it takes a cell.)
+            const std::size_t width = Unicode::columnWidth(cluster);
+            Cell* base = characterBeforeCursor();
+            if (base && (width == 0 || (first && isJoining(*base, cluster))))
+                join(*base, cluster);
+            else
+                put(cluster, width == 0 ? 1 : width);
         }
-        do
-            put(cluster);
-        while (it.next(cluster));
+    }
+
+    static bool isJoining(const Cell& base, std::string_view cluster)
+    {
+        std::string joined;
+        joined.reserve(base.text.size() + cluster.size());
+        joined.append(base.text).append(cluster);
+        return Unicode::isSingleGrapheme(joined);
+    }
+
+    // Cells passed over that were never written stay blank; a TAB from the
+    // end of the line keeps being a TAB.
+    void tab()
+    {
+        const std::size_t stop = nextTabStop(m_cursor);
+        for (std::size_t column = m_cells.size(); column < stop; ++column)
+            m_cells.push_back(Cell{{}, m_pen, Shape::tabGap});
+        m_cursor = stop;
+    }
+
+    void cursorForward(std::string_view parameters)
+    {
+        const std::string_view first = parameters.substr(0, parameters.find(';'));
+        int count = 0; // empty or 0 moves one column
+        std::from_chars(first.data(), first.data() + first.size(), count);
+        m_cursor += count > 0 ? static_cast<std::size_t>(count) : 1;
+        if (m_cells.size() < m_cursor)
+            m_cells.resize(m_cursor);
     }
 
     void keep(std::size_t from, std::size_t to)
@@ -130,8 +212,15 @@ private:
         std::from_chars(first.data(), first.data() + first.size(), mode);
         std::size_t last;
         switch (mode) {
-        case 0: m_cells.resize(m_cursor); return;
-        case 1: last = std::min(m_cursor + 1, m_cells.size()); break;
+        case 0:
+            splitWideAt(m_cursor);
+            if (m_cursor < m_cells.size())
+                m_cells.resize(m_cursor);
+            return;
+        case 1:
+            last = std::min(m_cursor + 1, m_cells.size());
+            splitWideAt(last);
+            break;
         case 2: last = m_cells.size(); break;
         default: return;
         }
@@ -141,7 +230,7 @@ private:
 
     // Sequences cut by a CR or by the end, and strings broken off by the
     // next sequence, are dropped; SGR becomes the pen of the cells after it;
-    // the rest is kept where it came.
+    // cursor forward moves over cells; the rest is kept where it came.
     void readEscape(const EscapeToken& token)
     {
         if (!token.complete)
@@ -150,15 +239,37 @@ private:
             SGR::applyToPen(m_pen, token.parameters, m_parameters);
             return;
         }
-        if (token.kind == EscapeToken::Kind::CSI && token.final == 'K' && token.plainParameters)
-            eraseInLine(token.parameters);
+        if (token.kind == EscapeToken::Kind::CSI && token.plainParameters) {
+            if (token.final == 'C') {
+                cursorForward(token.parameters);
+                return;
+            }
+            if (token.final == 'K')
+                eraseInLine(token.parameters);
+        }
         keep(token.begin, token.end);
+    }
+
+    // A run of never-written cells that reaches a tab stop is written back
+    // as the TAB that made it; `col` is its first cell. Gives the stop, or
+    // `col` when the run does not reach one.
+    std::size_t tabRunEnd(std::size_t col, std::size_t end, std::size_t kept) const
+    {
+        const std::size_t stop = nextTabStop(col);
+        if (stop > end)
+            return col;
+        for (std::size_t k = col; k < stop; ++k) {
+            if (m_cells[k].shape != Shape::tabGap || !(m_cells[k].pen == m_cells[col].pen))
+                return col;
+        }
+        // A sequence kept inside the run must still come out in its place.
+        return kept < m_kept.size() && m_kept[kept].column < stop ? col : stop;
     }
 
     std::string serialize() const
     {
         std::size_t end = m_cells.size();
-        while (end > 0 && m_cells[end - 1].text.empty())
+        while (end > 0 && m_cells[end - 1].isBlank())
             --end;
 
         std::string out;
@@ -169,9 +280,18 @@ private:
             for (; k < m_kept.size() && m_kept[k].column <= col; ++k)
                 out += m_kept[k].text;
             const Cell& cell = m_cells[col];
+            if (cell.shape == Shape::rightHalf)
+                continue;
             if (!(cell.pen == current)) {
                 appendTransition(out, cell.pen);
                 current = cell.pen;
+            }
+            if (cell.shape == Shape::tabGap) {
+                if (const std::size_t stop = tabRunEnd(col, end, k); stop != col) {
+                    out += '\t';
+                    col = stop - 1;
+                    continue;
+                }
             }
             if (cell.text.empty())
                 out += ' ';

@@ -277,6 +277,15 @@ int displayWidth(char32_t scalar)
     return 1;
 }
 
+std::size_t columnWidth(std::string_view cluster)
+{
+    if (cluster.empty())
+        return 0;
+    if (static_cast<unsigned char>(cluster[0]) < 0x80)
+        return 1;
+    return static_cast<std::size_t>(displayWidth(decodeUtf8(cluster, 0).scalar));
+}
+
 void appendUtf8(std::string& out, char32_t scalar)
 {
     if ((scalar >= 0xD800 && scalar <= 0xDFFF) || scalar > 0x10FFFF)

@@ -52,6 +52,10 @@ bool isEmojiPresentation(char32_t scalar);
 bool isEastAsianWide(char32_t scalar);
 // Cells a scalar takes on a terminal grid: 0, 1 or 2.
 int displayWidth(char32_t scalar);
+// Columns a grapheme cluster takes on a terminal: those of its first scalar,
+// which the rest join (0, 1 or 2). An emoji or East Asian wide character
+// takes two, a lone combining mark none.
+std::size_t columnWidth(std::string_view cluster);
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 

@@ -88,7 +88,7 @@ TEST(LineTextTest, EarliestLineTerminatorMatchesThreeSearches)
     }
 }
 
-TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByCluster)
+TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByColumn)
 {
     struct Row {
         std::string line;
@@ -103,20 +103,35 @@ TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByCluster)
         {"\rabc", "abc"},
         {"a\rb\rc", "c"},
         {"abc\r\rX\r", "Xbc"},
-        {"ab\r\xE4\xB8\xAD",
-         "\xE4\xB8\xAD"
-         "b"}, // a wide character is one cell
-        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE5\xAD\x97"}, // 中文字
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Yx"}, // thumbs up with skin tone
+        // A wide character takes two columns; overwriting one half blanks the other.
+        {"ab\r\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\rab", "ab\xE6\x96\x87"}, // 中文
+        {"\xE4\xB8\xAD\xE6\x96\x87\ra", "a \xE6\x96\x87"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE6\x96\x87\xE5\xAD\x97"}, // 中文字
+        {"a\xE4\xB8\xAD\rbc", "bc"}, // the right half left alone is a blank, and blanks at the end go
+        {"abc\r\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Y x"}, // thumbs up with skin tone
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
+         "X \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab!"}, // ZWJ family
+        // A combining mark takes no column of its own.
         {"e\xCC\x81"
          "f\rX",
-         "Xf"}, // e + combining acute
-        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
-         "X\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
-        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab"}, // ZWJ family
+         "Xf"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\rX\xCC\x81", "X\xCC\x81 \xE6\x96\x87"},
         {"ab\r\xCC\x81",
          "\xCC\x81"
          "b"}, // a lone mark at column 0 takes the cell
+        // TAB moves to the next multiple of 8 and writes nothing.
+        {"a\tb\rX", "X\tb"},
+        {"\tX\rab", "ab\tX"},
+        {"abcdefghij\r\tX", "abcdefghXj"},
+        {"a\tb\r\x1b[3Cx", "a  x\tb"},
+        // Cursor forward moves over cells without writing them.
+        {"abc\x1b[2Cd\rX", "Xbc  d"},
+        {"abcdef\r\x1b[2CX", "abXdef"},
+        {"abcdef\r\x1b[CX\x1b[0CY", "aXcYef"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\r\x1b[Cx", " x\xE6\x96\x87"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(resolveCarriageReturns(row.line), row.expected) << testing::PrintToString(row.line);
@@ -291,45 +306,72 @@ std::vector<std::string> clustersOf(std::string_view text)
     return out;
 }
 
-// The overwrite as first described, escape sequences counting as characters.
-std::string overwriteFold(std::string_view line)
+// What a terminal shows of a line of plain text, column by column: each CR
+// returns to column 0, each character overwrites the columns under it (a wide
+// one two, the half of a wide one left over becomes a blank), a mark joins
+// the character before it, a TAB moves on to the next multiple of 8. An empty
+// entry is the right half of a wide character; blanks at the end are left out.
+std::vector<std::string> terminalColumns(std::string_view line)
 {
-    std::vector<std::string> cells;
-    std::size_t pos = 0;
-    for (bool first = true;; first = false) {
-        const std::size_t cr = std::min(line.find('\r', pos), line.size());
-        const std::vector<std::string> unit = clustersOf(line.substr(pos, cr - pos));
-        if (first)
-            cells = unit;
-        for (std::size_t j = 0; !first && j < unit.size(); ++j) {
-            if (j < cells.size())
-                cells[j] = unit[j];
-            else
-                cells.push_back(unit[j]);
+    std::vector<std::string> columns;
+    std::vector<bool> written;
+    std::size_t cursor = 0;
+    auto blank = [&](std::size_t column) {
+        columns[column] = " ";
+        written[column] = false;
+    };
+    for (const std::string& cluster : clustersOf(line)) {
+        if (cluster == "\r") {
+            cursor = 0;
+            continue;
         }
-        if (cr == line.size())
-            break;
-        pos = cr + 1;
+        if (cluster == "\t") {
+            cursor = (cursor / 8 + 1) * 8;
+            while (columns.size() < cursor) {
+                columns.push_back(" ");
+                written.push_back(false);
+            }
+            continue;
+        }
+        std::size_t width = Unicode::columnWidth(cluster);
+        if (width == 0) {
+            std::size_t base = cursor;
+            while (base > 0 && columns[base - 1].empty())
+                --base;
+            if (base > 0 && written[base - 1]) {
+                columns[base - 1] += cluster;
+                continue;
+            }
+            width = 1;
+        }
+        if (cursor < columns.size() && columns[cursor].empty())
+            blank(cursor - 1);
+        if (cursor + width < columns.size() && columns[cursor + width].empty())
+            blank(cursor + width);
+        while (columns.size() < cursor + width) {
+            columns.push_back(" ");
+            written.push_back(false);
+        }
+        columns[cursor] = cluster;
+        written[cursor] = true;
+        if (width == 2) {
+            columns[cursor + 1].clear();
+            written[cursor + 1] = false;
+        }
+        cursor += width;
     }
-    std::string out;
-    for (const std::string& cell : cells)
-        out += cell;
-    return out;
+    while (!columns.empty() && columns.back() == " ")
+        columns.pop_back();
+    return columns;
 }
 
 TEST(LineTextTest, FoldingHoldsOnRandomLines)
 {
-    const std::vector<std::string> text = {"a",
-                                           "bc",
-                                           " ",
-                                           "\r",
-                                           "\r",
-                                           "\t",
-                                           "\xE4\xB8\xAD",
-                                           "e\xCC\x81",
-                                           "\xCC\x81",
+    const std::vector<std::string> text = {"a", "bc", " ", "\r", "\r", "\t", "\xE4\xB8\xAD", "e\xCC\x81", "\xCC\x81",
                                            "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-                                           "\xF0\x9F\x87\xAB"};
+                                           // A whole flag: two lone regional indicators
+                                           // in two cells read back as one flag.
+                                           "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"};
     const std::vector<std::string> escapes = {"\x1b[31m",  "\x1b[0m", "\x1b[m",          "\x1b[1;48;5;20m",
                                               "\x1b[K",    "\x1b[2K", "\x1b]0;t\x07",    "\x1b]133;A\x1b\\",
                                               "\x1b[?25l", "\x1b(B",  "\x1b[38;2;1;2;3m"};
@@ -343,7 +385,10 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
             if (random() % 3 == 0)
                 coloured += escapes[random() % escapes.size()];
         }
-        ASSERT_EQ(resolveCarriageReturns(plain), overwriteFold(plain)) << testing::PrintToString(plain);
+        const std::string foldedPlain = resolveCarriageReturns(plain);
+        ASSERT_EQ(foldedPlain.find('\r'), std::string::npos) << testing::PrintToString(plain);
+        ASSERT_EQ(terminalColumns(foldedPlain), terminalColumns(plain))
+            << testing::PrintToString(plain) << " gave " << testing::PrintToString(foldedPlain);
 
         const SGRStyle start{.foreground = ColorSpec::indexed(random() % 3)};
         const std::string folded = resolveCarriageReturns(coloured, start);

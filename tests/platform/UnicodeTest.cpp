@@ -191,6 +191,30 @@ TEST(UnicodeProperties, DisplayWidth)
         EXPECT_EQ(displayWidth(row.scalar), row.width) << row.what;
 }
 
+// A cluster takes the columns of its first scalar; what joins it adds none.
+TEST(UnicodeProperties, ColumnWidthOfClusters)
+{
+    const struct {
+        const char* cluster;
+        std::size_t width;
+    } rows[] = {
+        {"a", 1},
+        {"\t", 1}, // the callers move the cursor for TAB themselves
+        {"\u00e9", 1},
+        {"e\u0301", 1},
+        {"\u0301", 0},
+        {"\u4e2d", 2},
+        {"\uff21", 2}, // fullwidth A
+        {"\U0001F44D\U0001F3FD", 2}, // thumbs up with skin tone
+        {"\U0001F1EB\U0001F1F7", 2}, // a flag
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},
+        {"\u2764\uFE0F", 1}, // text presentation by default, as on the grids
+        {"\u200B", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(columnWidth(row.cluster), row.width) << testing::PrintToString(std::string(row.cluster));
+}
+
 TEST(UnicodeUtf8, DecodeTable)
 {
     const struct {
