@@ -523,6 +523,27 @@ TEST(LineTextTest, CarriedPenIsThePenTheLineShowed)
     }
 }
 
+// The same on random lines of sequences, broken ones among them.
+TEST(LineTextTest, CarriedPenIsThePenTheLineShowedOnRandomLines)
+{
+    const std::vector<std::string> pieces = {
+        "\x1b[31m", "\x1b[1;4m",    "\x1b[0m",   "\x1b[m",   "\x1b[38;5;9m", "\x1b[48;2;1;2;3m",
+        "\x1b[7m",  "\x1b[+32m",    "\x1b[33$m", "\x1b[>1m", "\x1b[1:2m",    "\x1b(B",
+        "\x1b]0;t", "\x07",         "\x1b\\",    "\x1b",     "\x1b[",        "[34m",
+        "x",        "\xe4\xb8\xad", "\x1bP1$r",
+    };
+    std::mt19937 random(9);
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        for (int k = random() % 8; k > 0; --k)
+            line += pieces[random() % pieces.size()];
+        line += "\x1b[mX\x1b[" + std::to_string(random() % 50) + "mX";
+        SGRStyle carried;
+        scanStyle(line, carried);
+        ASSERT_EQ(lastRunStyle(carried.serialization() + "Y"), lastRunStyle(line)) << testing::PrintToString(line);
+    }
+}
+
 TEST(LineTextTest, BoundsCutOnlyBetweenCharacters)
 {
     const std::string ellipsis = "\u2026";
