@@ -145,11 +145,42 @@ constexpr std::array<Range, 20> kWideRanges{{
 // Nothing below this is a mark, a format character, an emoji or wide.
 constexpr char32_t kFirstNonTrivial = 0x300;
 
-// Length of the well-formed sequence at `pos`, or 0 when it is not one.
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Length of the well-formed sequence at `pos`, or 0 when it is not one: the
+// same verdict as scanUtf8, cut for the cluster walk, which asks it of every
+// scalar and needs no subpart.
 std::size_t validLength(std::string_view text, std::size_t pos)
 {
-    const int length = scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + pos), text.size() - pos);
-    return length > 0 ? std::size_t(length) : 0;
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80)
+        return 1;
+    const std::size_t avail = text.size() - pos;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return avail >= 2 && isContinuation(at(1)) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (avail < 3)
+            return 0;
+        const unsigned char b1 = at(1);
+        // E0 needs A0.. (no overlongs), ED stops at 9F (no surrogates).
+        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+        return b1 >= lo && b1 <= hi && isContinuation(at(2)) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (avail < 4)
+            return 0;
+        const unsigned char b1 = at(1);
+        // F0 needs 90.. (no overlongs), F4 stops at 8F (nothing past U+10FFFF).
+        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        return b1 >= lo && b1 <= hi && isContinuation(at(2)) && isContinuation(at(3)) ? 4 : 0;
+    }
+    return 0;
 }
 
 // One character break iterator per thread, made once and re-pointed at each
