@@ -44,7 +44,7 @@ std::optional<Terminator> earliestLineTerminator(std::string_view text, std::siz
 // pen in effect where the line begins (the carried pen, whose serialization
 // the caller puts in front); scanning the result from there ends with the pen
 // the terminal ends with. A line without CR comes back byte for byte; one
-// without ESC gets exactly the cluster overwrite.
+// without ESC gets exactly the column overwrite.
 std::string resolveCarriageReturns(std::string_view line, const SGRStyle& startPen = SGRStyle());
 
 // Applies the line's SGR sequences to the pen, framed and read exactly as the
