@@ -324,10 +324,18 @@ bool standsAlone(char32_t c)
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
 
+// Decoded by hand: the bounds ask this at every byte they step over. Overlong
+// forms and surrogates decode outside the ranges that stand alone.
 bool isThreeByteStandingAlone(std::string_view text, std::size_t pos)
 {
-    const Unicode::DecodedScalar d = Unicode::decodeUtf8(text, pos);
-    return d.length == 3 && standsAlone(d.scalar);
+    if (pos + 3 > text.size())
+        return false;
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(text[pos + 2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
+        return false;
+    return standsAlone((char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F));
 }
 
 // Whether 0 < q < size is a cluster boundary whatever surrounds it: between
