@@ -1,5 +1,6 @@
 #include "emulation/CommandText.h"
 
+#include "emulation/EscapeScanner.h"
 #include "platform/Unicode.h"
 
 #include <array>
@@ -14,7 +15,6 @@ namespace {
 using Unicode::GeneralCategory;
 
 constexpr char kEsc = '\x1b';
-constexpr char kBel = '\x07';
 
 constexpr std::array<std::string_view, 6> kPromptMarkers = {"%", "$", "#", "\u276F", "\u279C", "\u03BB"};
 
@@ -127,55 +127,66 @@ bool namesDirectory(std::string_view word)
     return std::filesystem::is_directory(std::filesystem::path(std::string(word)), error);
 }
 
+// Text with malformed UTF-8 repaired, each broken piece one U+FFFD.
+void appendRepaired(std::string& out, std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t ascii = pos;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.substr(pos, ascii - pos));
+        pos = ascii;
+        while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80) {
+            const int length = Unicode::scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + pos),
+                                                 text.size() - pos);
+            if (length > 0)
+                out.append(text.substr(pos, static_cast<std::size_t>(length)));
+            else
+                Unicode::appendUtf8(out, Unicode::kReplacementCharacter);
+            pos += static_cast<std::size_t>(length > 0 ? length : -length);
+        }
+    }
+}
+
+// Every C0 control and DEL leaves the text or is kept by the caller.
+constexpr EscapeScanner::Options kStripOptions{.controls = 0xFFFFFFFFu, .del = true};
+
+enum class Framing {
+    // As the line styler frames sequences: what the user saw is what is left.
+    styler,
+    // ESC takes only the one scalar after it, except for CSI and OSC.
+    escapePlusOne,
+};
+
 // With `keepBreaks`, TAB and the line feeds (LF, VT, FF) survive so that the
 // caller can still split words and lines at them instead of gluing them.
-std::string stripEscapes(std::string_view text, bool keepBreaks)
+std::string stripEscapes(std::string_view text, Framing framing, bool keepBreaks)
 {
     std::string out;
     out.reserve(text.size());
-    std::size_t pos = 0;
-    const std::size_t size = text.size();
-    while (pos < size) {
-        const char byte = text[pos];
-        if (byte == kEsc) {
-            const std::size_t next = pos + 1;
-            if (next >= size)
-                break;
-            if (text[next] == '[') {
-                // Every byte of a multi-byte scalar is >= 0x80, so a byte scan
-                // for the final byte sees exactly the scalars 0x40-0x7E.
-                std::size_t end = next + 1;
-                while (end < size && !(text[end] >= 0x40 && text[end] <= 0x7E))
-                    ++end;
-                pos = end < size ? end + 1 : size;
-            } else if (text[next] == ']') {
-                std::size_t end = next + 1;
-                while (end < size && text[end] != kBel && text[end] != kEsc)
-                    ++end;
-                if (end >= size)
-                    pos = size;
-                else if (text[end] == kBel)
-                    pos = end + 1;
-                else if (end + 1 < size && text[end + 1] == '\\')
-                    pos = end + 2;
-                else
-                    pos = end; // this ESC starts the next escape
-            } else {
-                pos = next + Unicode::decodeUtf8(text, next).length;
+    EscapeScanner scanner(text, kStripOptions);
+    EscapeToken token;
+    while (scanner.next(token)) {
+        switch (token.kind) {
+        case EscapeToken::Kind::Text: appendRepaired(out, text.substr(token.begin, token.end - token.begin)); break;
+        case EscapeToken::Kind::Control: {
+            const char c = text[token.begin];
+            if (keepBreaks && (c == '\t' || (c >= 0x0A && c <= 0x0C)))
+                out += c;
+            break;
+        }
+        default:
+            if (framing == Framing::escapePlusOne && token.introducer != '[' && token.introducer != ']') {
+                const std::size_t next = token.begin + 1;
+                scanner.seek(next < text.size() ? next + Unicode::decodeUtf8(text, next).length : next);
+            } else if (framing == Framing::styler && token.kind == EscapeToken::Kind::Escape && !token.complete
+                       && token.end > token.begin + 1) {
+                // Intermediates that reach no final lose only their ESC.
+                scanner.seek(token.begin + 1);
             }
-            continue;
+            break;
         }
-        const auto decoded = Unicode::decodeUtf8(text, pos);
-        const char32_t c = decoded.scalar;
-        if (c < 0x20 || c == 0x7F) {
-            if (keepBreaks && (c == U'\t' || (c >= 0x0A && c <= 0x0C)))
-                out += byte;
-        } else if (c == Unicode::kReplacementCharacter && decoded.length == 1) {
-            Unicode::appendUtf8(out, c);
-        } else {
-            out.append(text.substr(pos, decoded.length));
-        }
-        pos += decoded.length;
     }
     return out;
 }
@@ -184,7 +195,7 @@ std::string stripEscapes(std::string_view text, bool keepBreaks)
 
 std::string stripEscapeSequences(std::string_view text)
 {
-    return stripEscapes(text, false);
+    return stripEscapes(text, Framing::escapePlusOne, false);
 }
 
 std::string stripBareSGRResidue(std::string_view text)
@@ -212,7 +223,7 @@ std::string stripBareSGRResidue(std::string_view text)
 
 std::string commandFromEchoedLine(std::string_view line)
 {
-    const std::string cleaned = stripBareSGRResidue(stripEscapes(line, true));
+    const std::string cleaned = stripBareSGRResidue(stripEscapes(line, Framing::styler, true));
     const std::string_view text = trimmed(cleaned, isSpaceOrLineBreak);
 
     std::string_view lastLine;
@@ -239,7 +250,7 @@ std::string commandFromEchoedLine(std::string_view line)
 
 bool isPlausibleCommand(std::string_view text)
 {
-    const std::string cleaned = stripBareSGRResidue(stripEscapeSequences(text));
+    const std::string cleaned = stripBareSGRResidue(stripEscapes(text, Framing::styler, false));
     const std::string_view command = trimmed(cleaned, isSpaceOrLineBreak);
     if (command.empty() || command.find(kEsc) != std::string_view::npos)
         return false;

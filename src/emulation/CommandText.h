@@ -18,6 +18,8 @@ std::string stripBareSGRResidue(std::string_view text);
 
 // The command in an echoed prompt line (escapes, prompt and leading directory
 // words removed; the last non-blank line of several); empty when none is left.
+// Escapes are framed as the line styler frames them, so that what is left is
+// what the line showed.
 std::string commandFromEchoedLine(std::string_view line);
 
 // Whether the text, once cleaned, is worth recording as a command: not empty

@@ -1,12 +1,13 @@
 #include "emulation/LineText.h"
 
+#include "emulation/ByteSearch.h"
+#include "emulation/EscapeScanner.h"
+#include "emulation/SGR.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -16,131 +17,15 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 constexpr char kEsc = '\x1b';
-constexpr char kBel = '\x07';
 
 bool isAscii(char c)
 {
     return static_cast<unsigned char>(c) < 0x80;
 }
 
-// 0x80 in every byte of `v` that is zero, 0 in the others. Unlike the usual
-// (v - 0x01..) & ~v trick no borrow crosses bytes, so every flag is exact.
-constexpr std::uint64_t zeroBytes(std::uint64_t v)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((v & low7) + low7) | v | low7);
-}
-
-// First byte at or after `from` that is `a` or `b`, in one pass of eight bytes
-// a step: every line of every pane goes through here.
 std::size_t findEither(std::string_view text, std::size_t from, char a, char b)
 {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little || std::endian::native == std::endian::big) {
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        const std::uint64_t aa = ones * static_cast<unsigned char>(a);
-        const std::uint64_t bb = ones * static_cast<unsigned char>(b);
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, sizeof word);
-            const std::uint64_t hits = zeroBytes(word ^ aa) | zeroBytes(word ^ bb);
-            if (hits != 0) {
-                const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits)
-                                                                           : std::countl_zero(hits);
-                return i + static_cast<std::size_t>(bit / 8);
-            }
-        }
-    }
-    for (; i < n; ++i) {
-        if (p[i] == a || p[i] == b)
-            return i;
-    }
-    return npos;
-}
-
-// Escape sequences sit a few bytes apart, where a call of memchr costs more
-// than the scan.
-std::size_t findEscape(std::string_view text, std::size_t from)
-{
-    return findEither(text, from, kEsc, kEsc);
-}
-
-bool isStringIntroducer(char c)
-{
-    return c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_';
-}
-
-// One control sequence, read from just behind ESC "[".
-struct ControlSequence {
-    std::size_t end = npos; // just past the final byte; npos when there is none
-    std::size_t stop = 0; // without a final: where the scan stopped (a CR or the end)
-    std::string_view body; // between "[" and the final
-    char final = 0;
-    bool valid = true; // no control or non-ASCII byte inside
-    bool intermediates = false; // a byte of 0x20-0x2F inside
-
-    // The parameter bytes (0x30-0x3F) in order, intermediates left out.
-    std::string_view parameters(std::string& scratch) const
-    {
-        if (!intermediates)
-            return body;
-        scratch.clear();
-        for (char c : body) {
-            if (c >= 0x30 && c <= 0x3F)
-                scratch += c;
-        }
-        return scratch;
-    }
-    // "<", "=", ">" or "?" up front: a private sequence such as CSI > 4 ; 1 m
-    // (xterm's key modifier options) is not SGR, for the terminal and for
-    // the line styler alike.
-    bool isPrivate() const
-    {
-        for (char c : body) {
-            if (c >= 0x30 && c <= 0x3F)
-                return c >= 0x3C;
-        }
-        return false;
-    }
-    bool isSGR() const { return final == 'm' && valid && !isPrivate(); }
-};
-
-void applySGR(SGRStyle& pen, const ControlSequence& seq, std::string& scratch)
-{
-    // The usual reset needs no parsing.
-    if (seq.body.empty() || seq.body == "0")
-        pen = SGRStyle();
-    else
-        pen.apply(seq.parameters(scratch));
-}
-
-ControlSequence readControlSequence(std::string_view text, std::size_t bodyStart, bool stopAtCR)
-{
-    ControlSequence seq;
-    for (std::size_t j = bodyStart; j < text.size(); ++j) {
-        const auto b = static_cast<unsigned char>(text[j]);
-        if (b >= 0x40 && b <= 0x7E) {
-            seq.end = j + 1;
-            seq.body = text.substr(bodyStart, j - bodyStart);
-            seq.final = static_cast<char>(b);
-            return seq;
-        }
-        if (b >= 0x30 && b <= 0x3F)
-            continue;
-        if (b >= 0x20 && b <= 0x2F) {
-            seq.intermediates = true;
-            continue;
-        }
-        if (b == '\r' && stopAtCR) {
-            seq.stop = j;
-            return seq;
-        }
-        seq.valid = false;
-    }
-    seq.stop = text.size();
-    return seq;
+    return ByteSearch::findAny(text, from, a, b);
 }
 
 void appendTransition(std::string& out, const SGRStyle& pen)
@@ -155,8 +40,21 @@ void appendTransition(std::string& out, const SGRStyle& pen)
     out.insert(at + 2, "0;");
 }
 
-// The folded line as a terminal holds it: one cell per cluster, each with the
-// pen it was written with, and the sequences that take no cell.
+// A CR cuts the sequence it falls into: the terminal has moved on. TAB moves
+// the cursor.
+constexpr EscapeScanner::Options kFoldOptions{.controls = EscapeScanner::bit('\r') | EscapeScanner::bit('\t'),
+                                              .crCutsSequences = true};
+
+constexpr std::size_t kTabWidth = 8;
+
+std::size_t nextTabStop(std::size_t column)
+{
+    return (column / kTabWidth + 1) * kTabWidth;
+}
+
+// The folded line as a terminal holds it: one cell per column, a wide
+// character in two, each cell with the pen it was written with, and the
+// sequences that take no cell.
 class CarriageReturnFolder {
 public:
     CarriageReturnFolder(std::string_view line, const SGRStyle& startPen)
@@ -168,67 +66,131 @@ public:
 
     std::string fold()
     {
-        const std::size_t n = m_line.size();
-        std::size_t i = 0;
-        while (i < n) {
-            const char c = m_line[i];
-            if (c == '\r') {
-                m_cursor = 0;
-                ++i;
-            } else if (c == kEsc) {
-                i = readEscape(i);
-            } else {
-                std::size_t end = findEither(m_line, i, '\r', kEsc);
-                if (end == npos)
-                    end = n;
-                write(m_line.substr(i, end - i));
-                i = end;
+        EscapeScanner scanner(m_line, kFoldOptions);
+        EscapeToken token;
+        while (scanner.next(token)) {
+            switch (token.kind) {
+            case EscapeToken::Kind::Text: write(m_line.substr(token.begin, token.end - token.begin)); break;
+            case EscapeToken::Kind::Control:
+                if (m_line[token.begin] == '\r')
+                    m_cursor = 0;
+                else
+                    tab();
+                break;
+            default: readEscape(token); break;
             }
         }
         return serialize();
     }
 
 private:
+    enum class Shape : std::uint8_t {
+        narrow, // a character in one column, or a blank when the text is empty
+        wide, // the left half of a character in two columns
+        rightHalf, // the right half of the wide character before it
+        tabGap, // passed over by a TAB and never written
+    };
     struct Cell {
-        std::string_view text; // empty for a blank left by an erase
+        std::string_view text; // empty for a blank
         SGRStyle pen;
+        Shape shape = Shape::narrow;
+
+        bool isBlank() const { return text.empty() && shape == Shape::narrow; }
     };
     struct Kept {
         std::string_view text;
         std::size_t column; // emitted before the cell of this column
     };
 
-    void put(std::string_view cluster)
+    // A wide character that loses one half loses both: the other half
+    // becomes a blank, as on a terminal.
+    void splitWideAt(std::size_t column)
     {
-        if (m_cursor < m_cells.size())
-            m_cells[m_cursor] = Cell{cluster, m_pen};
-        else
-            m_cells.push_back(Cell{cluster, m_pen});
-        ++m_cursor;
+        if (column >= m_cells.size() || m_cells[column].shape != Shape::rightHalf)
+            return;
+        m_cells[column - 1] = Cell{{}, m_cells[column - 1].pen};
+        m_cells[column] = Cell{{}, m_cells[column].pen};
+    }
+
+    void put(std::string_view cluster, std::size_t width)
+    {
+        splitWideAt(m_cursor);
+        splitWideAt(m_cursor + width);
+        if (m_cells.size() < m_cursor + width)
+            m_cells.resize(m_cursor + width);
+        m_cells[m_cursor] = Cell{cluster, m_pen, width == 2 ? Shape::wide : Shape::narrow};
+        if (width == 2)
+            m_cells[m_cursor + 1] = Cell{{}, m_pen, Shape::rightHalf};
+        m_cursor += width;
+    }
+
+    // The written character just before the cursor, which a mark joins.
+    Cell* characterBeforeCursor()
+    {
+        if (m_cursor == 0)
+            return nullptr;
+        std::size_t column = m_cursor - 1;
+        if (m_cells[column].shape == Shape::rightHalf)
+            --column;
+        Cell& cell = m_cells[column];
+        return cell.text.empty() || cell.shape == Shape::tabGap ? nullptr : &cell;
+    }
+
+    void join(Cell& cell, std::string_view cluster)
+    {
+        std::string joined;
+        joined.reserve(cell.text.size() + cluster.size());
+        joined.append(cell.text).append(cluster);
+        cell.text = m_joined.emplace_back(std::move(joined));
     }
 
     void write(std::string_view run)
     {
         Unicode::GraphemeIterator it(run);
         std::string_view cluster;
-        if (!it.next(cluster))
-            return;
-        // A combining mark behind an escape sequence still joins the character
-        // before it, as on a terminal. (At column 0 there is none to join.)
-        if (m_cursor > 0 && !isAscii(cluster[0]) && !m_cells[m_cursor - 1].text.empty()) {
-            Cell& previous = m_cells[m_cursor - 1];
-            std::string joined;
-            joined.reserve(previous.text.size() + cluster.size());
-            joined.append(previous.text).append(cluster);
-            if (Unicode::isSingleGrapheme(joined)) {
-                previous.text = m_joined.emplace_back(std::move(joined));
-                if (!it.next(cluster))
-                    return;
+        for (bool first = true; it.next(cluster); first = false) {
+            if (isAscii(cluster[0])) {
+                put(cluster, 1);
+                continue;
             }
+            // A combining mark behind an escape sequence still joins the
+            // character before it, and so does anything of no width. (At
+            // column 0 there is none to join, and it takes a cell.)
+            const std::size_t width = Unicode::columnWidth(cluster);
+            Cell* base = characterBeforeCursor();
+            if (base && (width == 0 || (first && isJoining(*base, cluster))))
+                join(*base, cluster);
+            else
+                put(cluster, width == 0 ? 1 : width);
         }
-        do
-            put(cluster);
-        while (it.next(cluster));
+    }
+
+    static bool isJoining(const Cell& base, std::string_view cluster)
+    {
+        std::string joined;
+        joined.reserve(base.text.size() + cluster.size());
+        joined.append(base.text).append(cluster);
+        return Unicode::isSingleGrapheme(joined);
+    }
+
+    // Cells passed over that were never written stay blank; a TAB from the
+    // end of the line keeps being a TAB.
+    void tab()
+    {
+        const std::size_t stop = nextTabStop(m_cursor);
+        for (std::size_t column = m_cells.size(); column < stop; ++column)
+            m_cells.push_back(Cell{{}, m_pen, Shape::tabGap});
+        m_cursor = stop;
+    }
+
+    void cursorForward(std::string_view parameters)
+    {
+        const std::string_view first = parameters.substr(0, parameters.find(';'));
+        int count = 0; // empty or 0 moves one column
+        std::from_chars(first.data(), first.data() + first.size(), count);
+        m_cursor += count > 0 ? static_cast<std::size_t>(count) : 1;
+        if (m_cells.size() < m_cursor)
+            m_cells.resize(m_cursor);
     }
 
     void keep(std::size_t from, std::size_t to)
@@ -250,8 +212,15 @@ private:
         std::from_chars(first.data(), first.data() + first.size(), mode);
         std::size_t last;
         switch (mode) {
-        case 0: m_cells.resize(m_cursor); return;
-        case 1: last = std::min(m_cursor + 1, m_cells.size()); break;
+        case 0:
+            splitWideAt(m_cursor);
+            if (m_cursor < m_cells.size())
+                m_cells.resize(m_cursor);
+            return;
+        case 1:
+            last = std::min(m_cursor + 1, m_cells.size());
+            splitWideAt(last);
+            break;
         case 2: last = m_cells.size(); break;
         default: return;
         }
@@ -259,57 +228,48 @@ private:
             m_cells[col] = Cell{};
     }
 
-    // Reads the escape sequence at `i` and gives where the walk goes on.
-    std::size_t readEscape(std::size_t i)
+    // Sequences cut by a CR or by the end, and strings broken off by the
+    // next sequence, are dropped; SGR becomes the pen of the cells after it;
+    // cursor forward moves over cells; the rest is kept where it came.
+    void readEscape(const EscapeToken& token)
     {
-        const std::size_t n = m_line.size();
-        if (i + 1 >= n)
-            return n;
-        const char introducer = m_line[i + 1];
-        if (isStringIntroducer(introducer)) {
-            std::size_t j = i + 2;
-            while (j < n && m_line[j] != kBel && m_line[j] != kEsc && m_line[j] != '\r')
-                ++j;
-            if (j == n || m_line[j] == '\r')
-                return j; // unterminated: dropped
-            if (m_line[j] == kBel) {
-                keep(i, j + 1);
-                return j + 1;
-            }
-            if (j + 1 < n && m_line[j + 1] == '\\') {
-                keep(i, j + 2);
-                return j + 2;
-            }
-            return j; // broken off by another sequence: dropped
+        if (!token.complete)
+            return;
+        if (token.isSGR()) {
+            SGR::applyToPen(m_pen, token.parameters, m_parameters);
+            return;
         }
-        if (introducer == '[') {
-            const ControlSequence seq = readControlSequence(m_line, i + 2, true);
-            if (seq.end == npos)
-                return seq.stop; // cut by a CR or by the end: dropped
-            if (seq.isSGR()) {
-                applySGR(m_pen, seq, m_scratch);
-                return seq.end;
+        if (token.kind == EscapeToken::Kind::CSI && token.plainParameters) {
+            if (token.final == 'C') {
+                cursorForward(token.parameters);
+                return;
             }
-            if (seq.final == 'K' && seq.valid && !seq.intermediates && !seq.isPrivate())
-                eraseInLine(seq.body);
-            keep(i, seq.end);
-            return seq.end;
+            if (token.final == 'K')
+                eraseInLine(token.parameters);
         }
-        // ESC, intermediates, final (ESC ( B, ESC 7, ...).
-        std::size_t j = i + 1;
-        while (j < n && m_line[j] >= 0x20 && m_line[j] <= 0x2F)
-            ++j;
-        if (j < n && m_line[j] >= 0x30 && m_line[j] <= 0x7E) {
-            keep(i, j + 1);
-            return j + 1;
+        keep(token.begin, token.end);
+    }
+
+    // A run of never-written cells that reaches a tab stop is written back
+    // as the TAB that made it; `col` is its first cell. Gives the stop, or
+    // `col` when the run does not reach one.
+    std::size_t tabRunEnd(std::size_t col, std::size_t end, std::size_t kept) const
+    {
+        const std::size_t stop = nextTabStop(col);
+        if (stop > end)
+            return col;
+        for (std::size_t k = col; k < stop; ++k) {
+            if (m_cells[k].shape != Shape::tabGap || !(m_cells[k].pen == m_cells[col].pen))
+                return col;
         }
-        return j; // no final: the ESC and its intermediates are dropped
+        // A sequence kept inside the run must still come out in its place.
+        return kept < m_kept.size() && m_kept[kept].column < stop ? col : stop;
     }
 
     std::string serialize() const
     {
         std::size_t end = m_cells.size();
-        while (end > 0 && m_cells[end - 1].text.empty())
+        while (end > 0 && m_cells[end - 1].isBlank())
             --end;
 
         std::string out;
@@ -320,9 +280,18 @@ private:
             for (; k < m_kept.size() && m_kept[k].column <= col; ++k)
                 out += m_kept[k].text;
             const Cell& cell = m_cells[col];
+            if (cell.shape == Shape::rightHalf)
+                continue;
             if (!(cell.pen == current)) {
                 appendTransition(out, cell.pen);
                 current = cell.pen;
+            }
+            if (cell.shape == Shape::tabGap) {
+                if (const std::size_t stop = tabRunEnd(col, end, k); stop != col) {
+                    out += '\t';
+                    col = stop - 1;
+                    continue;
+                }
             }
             if (cell.text.empty())
                 out += ' ';
@@ -345,7 +314,7 @@ private:
     std::vector<Cell> m_cells;
     std::vector<Kept> m_kept;
     std::deque<std::string> m_joined; // clusters joined across a sequence; stable addresses
-    std::string m_scratch;
+    SGR::ParameterList m_parameters;
 };
 
 // Han ideographs and precomposed Hangul syllables: nothing joins two of them
@@ -355,10 +324,18 @@ bool standsAlone(char32_t c)
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
 
+// Decoded by hand: the bounds ask this at every byte they step over. Overlong
+// forms and surrogates decode outside the ranges that stand alone.
 bool isThreeByteStandingAlone(std::string_view text, std::size_t pos)
 {
-    const Unicode::DecodedScalar d = Unicode::decodeUtf8(text, pos);
-    return d.length == 3 && standsAlone(d.scalar);
+    if (pos + 3 > text.size())
+        return false;
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(text[pos + 2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
+        return false;
+    return standsAlone((char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F));
 }
 
 // Whether 0 < q < size is a cluster boundary whatever surrounds it: between
@@ -419,33 +396,16 @@ std::string resolveCarriageReturns(std::string_view line, const SGRStyle& startP
 
 void scanStyle(std::string_view line, SGRStyle& pen)
 {
-    const std::size_t n = line.size();
-    std::string scratch;
-    std::size_t i = findEscape(line, 0);
-    // Nothing starts with fewer than two scalars left.
-    while (i != npos && i + 1 < n) {
-        const char introducer = line[i + 1];
-        if (isStringIntroducer(introducer)) {
-            const std::size_t j = findEither(line, i + 2, kBel, kEsc);
-            if (j == npos)
-                return;
-            if (line[j] == kBel)
-                i = j + 1;
-            else if (j + 1 < n && line[j + 1] == '\\')
-                i = j + 2;
-            else
-                i = j;
-        } else if (introducer == '[') {
-            const ControlSequence seq = readControlSequence(line, i + 2, false);
-            if (seq.end == npos)
-                return;
-            if (seq.isSGR())
-                applySGR(pen, seq, scratch);
-            i = seq.end;
-        } else {
-            i += 1 + Unicode::decodeUtf8(line, i + 1).length;
-        }
-        i = findEscape(line, i);
+    if (ByteSearch::findAny(line, 0, kEsc) == npos)
+        return;
+    // Framed and read as the line styler frames and reads it: the pen that
+    // goes on is the one the line was shown to end with.
+    SGR::ParameterList parameters;
+    EscapeScanner scanner(line, EscapeScanner::Options{});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        if (token.isSGR())
+            SGR::applyToPen(pen, token.parameters, parameters);
     }
 }
 

@@ -30,8 +30,12 @@ struct Terminator {
 std::optional<Terminator> earliestLineTerminator(std::string_view text, std::size_t from = 0);
 
 // A committed line with its lone CRs folded the way a terminal shows them:
-// each grapheme cluster takes one cell, a CR returns to column 0 and what
-// follows overwrites from there; erase in line (CSI K, 1 K, 2 K) blanks cells.
+// each grapheme cluster takes its terminal columns (a wide character two, a
+// mark none: it joins the character before it), a CR returns to column 0 and
+// what follows overwrites from there, overwriting half of a wide character
+// blanks its other half; TAB moves to the next multiple of 8 and cursor
+// forward (CSI C) moves right without writing; erase in line (CSI K, 1 K,
+// 2 K) blanks cells.
 // Escape sequences take no cell: SGR sequences become the pens of the cells
 // written under them (the pen goes on across a CR), every other well-formed
 // sequence is kept, in its order, before the cell where it occurred, and
@@ -40,10 +44,11 @@ std::optional<Terminator> earliestLineTerminator(std::string_view text, std::siz
 // pen in effect where the line begins (the carried pen, whose serialization
 // the caller puts in front); scanning the result from there ends with the pen
 // the terminal ends with. A line without CR comes back byte for byte; one
-// without ESC gets exactly the cluster overwrite.
+// without ESC gets exactly the column overwrite.
 std::string resolveCarriageReturns(std::string_view line, const SGRStyle& startPen = SGRStyle());
 
-// Applies the line's SGR sequences to the pen.
+// Applies the line's SGR sequences to the pen, framed and read exactly as the
+// line styler frames and reads them: the pen ends as the line was shown.
 void scanStyle(std::string_view line, SGRStyle& pen);
 
 // At most maxUTF8Bytes of whole characters, then "…" (U+2026) when cut.

@@ -11,14 +11,16 @@ namespace {
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 constexpr std::int32_t kAbsent = -1;
 
-// An opaque colour from exactly three components, each 0-255.
-std::optional<Color> trueColor(const std::array<int, 3>& values)
+using ColorSpec = SGRStyle::ColorSpec;
+
+// A direct colour from exactly three components, each 0-255.
+std::optional<ColorSpec> trueColor(const std::array<int, 3>& values)
 {
     for (int v : values) {
         if (v < 0 || v > 255)
             return std::nullopt;
     }
-    return Color::rgb8(values[0], values[1], values[2]);
+    return ColorSpec::rgb(values[0], values[1], values[2]);
 }
 
 int valueOrZero(std::optional<int> value)
@@ -26,11 +28,11 @@ int valueOrZero(std::optional<int> value)
     return value.value_or(0);
 }
 
-std::optional<Color> paletteColor(std::optional<int> index)
+std::optional<ColorSpec> paletteColor(std::optional<int> index)
 {
     if (!index || *index > 255)
         return std::nullopt;
-    return color256(*index);
+    return ColorSpec::indexed(*index);
 }
 
 } // namespace
@@ -146,7 +148,7 @@ std::optional<RGB> rgb256(int index)
     return std::nullopt;
 }
 
-std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index)
+std::optional<SGRStyle::ColorSpec> extendedColorSpec(const ParameterList& list, std::size_t& index)
 {
     const std::size_t n = list.size();
     if (index >= n)
@@ -197,6 +199,25 @@ std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index
     if (kind == 5 && group.size() >= 3)
         return paletteColor(group[2]);
     return std::nullopt;
+}
+
+Color toColor(const SGRStyle::ColorSpec& spec, const Color& defaultColor)
+{
+    switch (spec.kind()) {
+    case ColorSpec::Kind::palette:
+    case ColorSpec::Kind::indexed: return color256(spec.index());
+    case ColorSpec::Kind::rgb: return Color::rgb8(spec.red(), spec.green(), spec.blue());
+    case ColorSpec::Kind::none: break;
+    }
+    return defaultColor;
+}
+
+std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index)
+{
+    const auto spec = extendedColorSpec(list, index);
+    if (!spec)
+        return std::nullopt;
+    return toColor(*spec, Color::white());
 }
 
 } // namespace vantile::SGR

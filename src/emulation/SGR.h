@@ -1,7 +1,9 @@
 #pragma once
 
 #include "emulation/Color.h"
+#include "emulation/SGRStyle.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,6 +67,21 @@ private:
     // Inline storage that moves to the heap when a list outgrows it.
     template <typename T, std::size_t N> class InlineVector {
     public:
+        InlineVector() = default;
+        // Copies only what is in use: the inline storage is left
+        // uninitialised, since a list is made for every styled line.
+        InlineVector(const InlineVector& other) { *this = other; }
+        InlineVector& operator=(const InlineVector& other)
+        {
+            if (this == &other)
+                return *this;
+            m_heap = other.m_heap;
+            m_size = other.m_size;
+            if (m_size <= N)
+                std::copy(other.m_inline, other.m_inline + m_size, m_inline);
+            return *this;
+        }
+
         // Inlined into the parameter decoder, the one hot caller.
         [[gnu::always_inline]] void push_back(T value)
         {
@@ -94,7 +111,7 @@ private:
             ++m_size;
         }
 
-        T m_inline[N]{};
+        T m_inline[N]; // the first m_size are set, when they fit
         std::vector<T> m_heap;
         std::size_t m_size = 0;
     };
@@ -136,5 +153,22 @@ std::optional<RGB> rgb256(int index);
 // index onto the last group the colour used. An index outside the list gives
 // none and is left alone.
 std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index);
+// The same in terminal terms: `indexed` for 5;n, `rgb` for 2;r;g;b.
+std::optional<SGRStyle::ColorSpec> extendedColorSpec(const ParameterList& list, std::size_t& index);
+
+// Applies the parameter text of one SGR sequence to a pen, read the way the
+// line styler reads it; every reader of SGR goes through here. `scratch` is
+// the caller's reusable list.
+inline void applyToPen(SGRStyle& pen, std::string_view text, ParameterList& scratch)
+{
+    // The usual reset needs no parsing.
+    if (text.empty() || text == "0")
+        pen = SGRStyle();
+    else if (parseParameters(text, scratch))
+        pen.applyParameters(scratch);
+}
+
+// The colour a terminal colour stands for; `none` is `defaultColor`.
+Color toColor(const SGRStyle::ColorSpec& spec, const Color& defaultColor);
 
 } // namespace vantile::SGR

@@ -1,5 +1,7 @@
 #include "emulation/SGRStyle.h"
 
+#include "emulation/SGR.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -246,6 +248,62 @@ void SGRStyle::apply(std::string_view text)
             break;
         }
         pos = next;
+    }
+}
+
+void SGRStyle::applyParameters(const SGR::ParameterList& list)
+{
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const auto group = list[index];
+        // An empty or absent first element counts as 0.
+        const int code = group.first().value_or(0);
+        switch (code) {
+        case 0: *this = SGRStyle(); break;
+        case 1: bold = true; break;
+        case 2: dim = true; break;
+        case 3: italic = true; break;
+        case 4:
+            // 4:0 ends underlining; the other styles (4:3 curly...) underline.
+            underline = group.size() < 2 || (group[1] && *group[1] != 0);
+            break;
+        case 5:
+        case 6: blink = true; break;
+        case 7: inverse = true; break;
+        case 8: hidden = true; break;
+        case 9: strikethrough = true; break;
+        case 21: underline = true; break;
+        case 22: bold = dim = false; break;
+        case 23: italic = false; break;
+        case 24: underline = false; break;
+        case 25: blink = false; break;
+        case 27: inverse = false; break;
+        case 28: hidden = false; break;
+        case 29: strikethrough = false; break;
+        case 38:
+            if (const auto color = SGR::extendedColorSpec(list, index))
+                foreground = *color;
+            break;
+        case 39: foreground = ColorSpec::none(); break;
+        case 48:
+            if (const auto color = SGR::extendedColorSpec(list, index))
+                background = *color;
+            break;
+        case 49: background = ColorSpec::none(); break;
+        case 58:
+            // Underline colour: its groups are consumed, the colour unused.
+            SGR::extendedColorSpec(list, index);
+            break;
+        default:
+            if (code >= 30 && code <= 37)
+                foreground = ColorSpec::palette(code - 30);
+            else if (code >= 90 && code <= 97)
+                foreground = ColorSpec::palette(code - 82);
+            else if (code >= 40 && code <= 47)
+                background = ColorSpec::palette(code - 40);
+            else if (code >= 100 && code <= 107)
+                background = ColorSpec::palette(code - 92);
+            break;
+        }
     }
 }
 

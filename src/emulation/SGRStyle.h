@@ -6,6 +6,10 @@
 
 namespace vantile {
 
+namespace SGR {
+class ParameterList;
+}
+
 // One graphic rendition (the pen) in terminal terms rather than colours. The
 // sessions carry one from line to line and prefix each committed line with
 // its serialization; the inline region keeps one per cell. A plain value.
@@ -62,6 +66,11 @@ struct SGRStyle {
 
     // Absorbs the parameter text of one SGR sequence (between "[" and "m").
     void apply(std::string_view text);
+    // Absorbs one SGR sequence exactly as the line styler reads it: whatever
+    // shows a line in some pen leaves this pen, so that the pen carried into
+    // the next line is the one the line was seen to end with. Codes that the
+    // styler does not draw (blink, hidden) are kept all the same.
+    void applyParameters(const SGR::ParameterList& list);
 
     // The style as an SGR parameter list without "ESC [" and "m"; empty for
     // the default style.

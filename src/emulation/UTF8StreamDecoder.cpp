@@ -1,5 +1,7 @@
 #include "emulation/UTF8StreamDecoder.h"
 
+#include "platform/Unicode.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,45 +15,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 bool isContinuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
-}
-
-// The well-formed character at `s` gives its length; anything else gives
-// minus the length of its maximal ill-formed subpart, so that one U+FFFD
-// stands for each. `n` (at least 1) is what is available.
-int scanSequence(const unsigned char* s, std::size_t n)
-{
-    const unsigned char lead = s[0];
-    if (lead < 0x80)
-        return 1;
-    int length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // overlong
-        else if (lead == 0xED)
-            high = 0x9F; // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // beyond U+10FFFF
-    } else {
-        return -1;
-    }
-    // The second byte's range is narrower than a continuation byte's for some
-    // leads; a byte outside it ends the subpart after the lead alone.
-    if (n < 2 || s[1] < low || s[1] > high)
-        return -1;
-    for (int i = 2; i < length; ++i) {
-        if (std::size_t(i) >= n || !isContinuation(s[i]))
-            return -i;
-    }
-    return length;
 }
 
 // Valid runs are appended whole, so well-formed input costs one copy.
@@ -73,7 +36,7 @@ void appendRepaired(const unsigned char* s, std::size_t n, std::string& out)
             ++i;
         // Characters of a non-Latin script tend to follow each other.
         while (i < n && s[i] >= 0x80) {
-            const int length = scanSequence(s + i, n - i);
+            const int length = Unicode::scanUtf8(s + i, n - i);
             if (length > 0) {
                 i += std::size_t(length);
                 continue;
@@ -144,7 +107,7 @@ bool UTF8StreamDecoder::decode(const char* bytes, std::size_t length, std::strin
     const auto* headBytes = reinterpret_cast<const unsigned char*>(head.data());
     std::size_t pos = 0;
     while (pos < held && pos < headEnd) {
-        const int sequence = scanSequence(headBytes + pos, headEnd - pos);
+        const int sequence = Unicode::scanUtf8(headBytes + pos, headEnd - pos);
         if (sequence > 0)
             out.append(head, pos, std::size_t(sequence));
         else

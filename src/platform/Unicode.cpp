@@ -150,7 +150,9 @@ bool isContinuation(unsigned char b)
     return (b & 0xC0) == 0x80;
 }
 
-// Length of the well-formed sequence at `pos`, or 0 when it is not one.
+// Length of the well-formed sequence at `pos`, or 0 when it is not one: the
+// same verdict as scanUtf8, cut for the cluster walk, which asks it of every
+// scalar and needs no subpart.
 std::size_t validLength(std::string_view text, std::size_t pos)
 {
     const auto b0 = static_cast<unsigned char>(text[pos]);
@@ -306,19 +308,13 @@ int displayWidth(char32_t scalar)
     return 1;
 }
 
-DecodedScalar decodeUtf8(std::string_view text, std::size_t pos)
+std::size_t columnWidth(std::string_view cluster)
 {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80)
-        return {b0, 1};
-    const std::size_t length = validLength(text, pos);
-    auto tail = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[pos + i]) & 0x3F); };
-    switch (length) {
-    case 2: return {(char32_t(b0 & 0x1F) << 6) | tail(1), 2};
-    case 3: return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
-    case 4: return {(char32_t(b0 & 0x07) << 18) | (tail(1) << 12) | (tail(2) << 6) | tail(3), 4};
-    default: return {kReplacementCharacter, 1};
-    }
+    if (cluster.empty())
+        return 0;
+    if (static_cast<unsigned char>(cluster[0]) < 0x80)
+        return 1;
+    return static_cast<std::size_t>(displayWidth(decodeUtf8(cluster, 0).scalar));
 }
 
 void appendUtf8(std::string& out, char32_t scalar)

@@ -52,8 +52,53 @@ bool isEmojiPresentation(char32_t scalar);
 bool isEastAsianWide(char32_t scalar);
 // Cells a scalar takes on a terminal grid: 0, 1 or 2.
 int displayWidth(char32_t scalar);
+// Columns a grapheme cluster takes on a terminal: those of its first scalar,
+// which the rest join (0, 1 or 2). An emoji or East Asian wide character
+// takes two, a lone combining mark none.
+std::size_t columnWidth(std::string_view cluster);
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The UTF-8 sequence at `s`, of which `n` (at least 1) bytes are available:
+// its length when it is a well-formed character, else minus the length of its
+// maximal ill-formed subpart. Every repair of broken UTF-8 in the program puts
+// one U+FFFD for each such subpart (the Unicode Standard's recommended
+// practice), so that all of them agree on the same bytes.
+inline int scanUtf8(const unsigned char* s, std::size_t n)
+{
+    const unsigned char lead = s[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // beyond U+10FFFF
+    } else {
+        return -1;
+    }
+    // The second byte's range is narrower than a continuation byte's for some
+    // leads; a byte outside it ends the subpart after the lead alone.
+    if (n < 2 || s[1] < low || s[1] > high)
+        return -1;
+    for (int i = 2; i < length; ++i) {
+        if (std::size_t(i) >= n || (s[i] & 0xC0) != 0x80)
+            return -i;
+    }
+    return length;
+}
 
 struct DecodedScalar {
     char32_t scalar;
@@ -61,8 +106,27 @@ struct DecodedScalar {
 };
 
 // Decodes the scalar at `pos` (pos < text.size()). A malformed or truncated
-// sequence decodes as U+FFFD and consumes one byte.
-DecodedScalar decodeUtf8(std::string_view text, std::size_t pos);
+// sequence decodes as U+FFFD and consumes its maximal ill-formed subpart
+// (see scanUtf8).
+inline DecodedScalar decodeUtf8(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80)
+        return {b0, 1};
+    auto tail = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[pos + i]) & 0x3F); };
+    auto isTail = [&](std::size_t i) { return (static_cast<unsigned char>(text[pos + i]) & 0xC0) == 0x80; };
+    // Most wide text is three-byte characters whose lead needs no range check.
+    if (b0 >= 0xE1 && b0 != 0xED && b0 <= 0xEF && text.size() - pos >= 3 && isTail(1) && isTail(2))
+        return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
+    const int length = scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + pos), text.size() - pos);
+    switch (length) {
+    case 2: return {(char32_t(b0 & 0x1F) << 6) | tail(1), 2};
+    case 3: return {(char32_t(b0 & 0x0F) << 12) | (tail(1) << 6) | tail(2), 3};
+    case 4: return {(char32_t(b0 & 0x07) << 18) | (tail(1) << 12) | (tail(2) << 6) | tail(3), 4};
+    default: return {kReplacementCharacter, static_cast<std::uint8_t>(-length)};
+    }
+}
+
 void appendUtf8(std::string& out, char32_t scalar);
 std::u32string toUtf32(std::string_view text);
 std::string toUtf8(std::u32string_view text);

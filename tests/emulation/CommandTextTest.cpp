@@ -1,5 +1,7 @@
 #include "emulation/CommandText.h"
 
+#include "emulation/ANSIParser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -153,6 +155,34 @@ TEST_F(CommandTextDirectories, CommandFromEchoedLine)
     };
     for (const auto& row : rows)
         EXPECT_EQ(commandFromEchoedLine(row.input), row.expected) << row.input;
+}
+
+// The command is what the echoed line showed: sequences are framed exactly as
+// the line styler frames them, so none leaves a stray byte behind.
+TEST(CommandText, CommandsLoseWhatTheStylerHides)
+{
+    const std::vector<Row> rows = {
+        {"\x1b(B\x1b[m$ ls -la", "ls -la"}, // tput sgr0
+        {"\x1b(B\x1b[mls -la", "ls -la"},
+        {"$ echo hi\x1b(B", "echo hi"},
+        {"\x1bPq#0;2\x1b\\ls", "ls"},
+        {"\x1b)0\x1b"
+         "7$ make\x1b"
+         "8",
+         "make"},
+        {"\x1bPq#0;2\x1b\\$ vim", "vim"},
+        {"\x1b_x\x07\x1b^y\x07\x1bXz\x07$ top", "top"},
+        {"\x1b\x1b[1m$ ls", "ls"},
+        {"\x1b]0;t\x1b[1m$ ls", "ls"},
+        {"\x1b(\x01$ (ls)", "(ls)"}, // no final: only the ESC goes
+        {"$ echo \x1b\u00e9", "echo \u00e9"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(commandFromEchoedLine(row.input), row.expected) << testing::PrintToString(row.input);
+        const std::string shown = ANSIParser::parse(row.input, Color(), Color(), "SF Mono", 12, false).text();
+        EXPECT_EQ(commandFromEchoedLine(shown), row.expected) << testing::PrintToString(row.input);
+    }
+    EXPECT_FALSE(isPlausibleCommand("\x1b(B\x1b[m"));
 }
 
 TEST(CommandText, IsPlausibleCommand)

@@ -1,5 +1,7 @@
 #include "emulation/LineText.h"
 
+#include "emulation/ANSIParser.h"
+
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST(LineTextTest, EarliestLineTerminatorMatchesThreeSearches)
     }
 }
 
-TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByCluster)
+TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByColumn)
 {
     struct Row {
         std::string line;
@@ -101,20 +103,35 @@ TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByCluster)
         {"\rabc", "abc"},
         {"a\rb\rc", "c"},
         {"abc\r\rX\r", "Xbc"},
-        {"ab\r\xE4\xB8\xAD",
-         "\xE4\xB8\xAD"
-         "b"}, // a wide character is one cell
-        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE5\xAD\x97"}, // 中文字
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Yx"}, // thumbs up with skin tone
+        // A wide character takes two columns; overwriting one half blanks the other.
+        {"ab\r\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\rab", "ab\xE6\x96\x87"}, // 中文
+        {"\xE4\xB8\xAD\xE6\x96\x87\ra", "a \xE6\x96\x87"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE6\x96\x87\xE5\xAD\x97"}, // 中文字
+        {"a\xE4\xB8\xAD\rbc", "bc"}, // the right half left alone is a blank, and blanks at the end go
+        {"abc\r\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Y x"}, // thumbs up with skin tone
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
+         "X \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab!"}, // ZWJ family
+        // A combining mark takes no column of its own.
         {"e\xCC\x81"
          "f\rX",
-         "Xf"}, // e + combining acute
-        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
-         "X\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
-        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab"}, // ZWJ family
+         "Xf"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\rX\xCC\x81", "X\xCC\x81 \xE6\x96\x87"},
         {"ab\r\xCC\x81",
          "\xCC\x81"
          "b"}, // a lone mark at column 0 takes the cell
+        // TAB moves to the next multiple of 8 and writes nothing.
+        {"a\tb\rX", "X\tb"},
+        {"\tX\rab", "ab\tX"},
+        {"abcdefghij\r\tX", "abcdefghXj"},
+        {"a\tb\r\x1b[3Cx", "a  x\tb"},
+        // Cursor forward moves over cells without writing them.
+        {"abc\x1b[2Cd\rX", "Xbc  d"},
+        {"abcdef\r\x1b[2CX", "abXdef"},
+        {"abcdef\r\x1b[CX\x1b[0CY", "aXcYef"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\r\x1b[Cx", " x\xE6\x96\x87"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(resolveCarriageReturns(row.line), row.expected) << testing::PrintToString(row.line);
@@ -289,45 +306,72 @@ std::vector<std::string> clustersOf(std::string_view text)
     return out;
 }
 
-// The overwrite as first described, escape sequences counting as characters.
-std::string overwriteFold(std::string_view line)
+// What a terminal shows of a line of plain text, column by column: each CR
+// returns to column 0, each character overwrites the columns under it (a wide
+// one two, the half of a wide one left over becomes a blank), a mark joins
+// the character before it, a TAB moves on to the next multiple of 8. An empty
+// entry is the right half of a wide character; blanks at the end are left out.
+std::vector<std::string> terminalColumns(std::string_view line)
 {
-    std::vector<std::string> cells;
-    std::size_t pos = 0;
-    for (bool first = true;; first = false) {
-        const std::size_t cr = std::min(line.find('\r', pos), line.size());
-        const std::vector<std::string> unit = clustersOf(line.substr(pos, cr - pos));
-        if (first)
-            cells = unit;
-        for (std::size_t j = 0; !first && j < unit.size(); ++j) {
-            if (j < cells.size())
-                cells[j] = unit[j];
-            else
-                cells.push_back(unit[j]);
+    std::vector<std::string> columns;
+    std::vector<bool> written;
+    std::size_t cursor = 0;
+    auto blank = [&](std::size_t column) {
+        columns[column] = " ";
+        written[column] = false;
+    };
+    for (const std::string& cluster : clustersOf(line)) {
+        if (cluster == "\r") {
+            cursor = 0;
+            continue;
         }
-        if (cr == line.size())
-            break;
-        pos = cr + 1;
+        if (cluster == "\t") {
+            cursor = (cursor / 8 + 1) * 8;
+            while (columns.size() < cursor) {
+                columns.push_back(" ");
+                written.push_back(false);
+            }
+            continue;
+        }
+        std::size_t width = Unicode::columnWidth(cluster);
+        if (width == 0) {
+            std::size_t base = cursor;
+            while (base > 0 && columns[base - 1].empty())
+                --base;
+            if (base > 0 && written[base - 1]) {
+                columns[base - 1] += cluster;
+                continue;
+            }
+            width = 1;
+        }
+        if (cursor < columns.size() && columns[cursor].empty())
+            blank(cursor - 1);
+        if (cursor + width < columns.size() && columns[cursor + width].empty())
+            blank(cursor + width);
+        while (columns.size() < cursor + width) {
+            columns.push_back(" ");
+            written.push_back(false);
+        }
+        columns[cursor] = cluster;
+        written[cursor] = true;
+        if (width == 2) {
+            columns[cursor + 1].clear();
+            written[cursor + 1] = false;
+        }
+        cursor += width;
     }
-    std::string out;
-    for (const std::string& cell : cells)
-        out += cell;
-    return out;
+    while (!columns.empty() && columns.back() == " ")
+        columns.pop_back();
+    return columns;
 }
 
 TEST(LineTextTest, FoldingHoldsOnRandomLines)
 {
-    const std::vector<std::string> text = {"a",
-                                           "bc",
-                                           " ",
-                                           "\r",
-                                           "\r",
-                                           "\t",
-                                           "\xE4\xB8\xAD",
-                                           "e\xCC\x81",
-                                           "\xCC\x81",
+    const std::vector<std::string> text = {"a", "bc", " ", "\r", "\r", "\t", "\xE4\xB8\xAD", "e\xCC\x81", "\xCC\x81",
                                            "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-                                           "\xF0\x9F\x87\xAB"};
+                                           // A whole flag: two lone regional indicators
+                                           // in two cells read back as one flag.
+                                           "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"};
     const std::vector<std::string> escapes = {"\x1b[31m",  "\x1b[0m", "\x1b[m",          "\x1b[1;48;5;20m",
                                               "\x1b[K",    "\x1b[2K", "\x1b]0;t\x07",    "\x1b]133;A\x1b\\",
                                               "\x1b[?25l", "\x1b(B",  "\x1b[38;2;1;2;3m"};
@@ -341,7 +385,10 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
             if (random() % 3 == 0)
                 coloured += escapes[random() % escapes.size()];
         }
-        ASSERT_EQ(resolveCarriageReturns(plain), overwriteFold(plain)) << testing::PrintToString(plain);
+        const std::string foldedPlain = resolveCarriageReturns(plain);
+        ASSERT_EQ(foldedPlain.find('\r'), std::string::npos) << testing::PrintToString(plain);
+        ASSERT_EQ(terminalColumns(foldedPlain), terminalColumns(plain))
+            << testing::PrintToString(plain) << " gave " << testing::PrintToString(foldedPlain);
 
         const SGRStyle start{.foreground = ColorSpec::indexed(random() % 3)};
         const std::string folded = resolveCarriageReturns(coloured, start);
@@ -373,7 +420,8 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
         {boldRed, "\x1b[0m", {}},
         {boldRed, "x\x1b[;m", {}},
         {{}, "\x1b[2;1;48;5;236m", {.background = ColorSpec::indexed(236), .bold = true, .dim = true}},
-        {{}, "\x1b[38;2;1;2;300m", {.foreground = ColorSpec::rgb(1, 2, 255)}},
+        // The line styler shows no colour out of range, so none is carried.
+        {{}, "\x1b[38;2;1;2;300m", {}},
         {{}, "\x1b[38:5:208m", {.foreground = ColorSpec::indexed(208)}},
         // String sequences: their content is never read as SGR.
         {{}, "\x1b]0;t\x07\x1b[31m", red},
@@ -396,12 +444,13 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
          red}, // a non-ASCII scalar inside
         {red, "\x1b[0", red}, // no final
         {red, "\x1b[0;", red},
-        {{}, "\x1b[3 1m", red}, // intermediates are skipped
+        {{}, "\x1b[3 1m", {}}, // an intermediate makes it no SGR, as for the styler
         {red, "\x1b[>4;1m", red}, // xterm key modifiers, not SGR
         {red, "\x1b[?0m", red},
-        // ESC and any other scalar: both skipped.
+        // Other escapes, framed as the styler frames them: an ESC without a
+        // final goes alone.
         {{}, "\x1b(B\x1b[1m", {.bold = true}},
-        {red, "\x1b\x1b[0m", red},
+        {red, "\x1b\x1b[0m", {}},
         {{}, "\x1b\xC3\xA9\x1b[1m", {.bold = true}},
         {red, "abc\x1b", red},
     };
@@ -410,6 +459,88 @@ TEST(LineTextTest, ScanStyleAppliesOnlySGR)
         scanStyle(row.line, pen);
         EXPECT_EQ(pen.parameters(), row.expected.parameters()) << testing::PrintToString(row.line);
         EXPECT_TRUE(pen == row.expected) << testing::PrintToString(row.line);
+    }
+}
+
+TextStyle lastRunStyle(std::string_view line)
+{
+    const StyledText styled = ANSIParser::parse(line, Color::rgb8(200, 200, 200), Color::rgb8(10, 10, 10), "SF Mono",
+                                                12, true);
+    return styled.runs().empty() ? TextStyle{} : styled.runs().back().style;
+}
+
+// The pen carried into the next line is the pen the line was shown to end
+// with, also for parameter texts that the two readings of SGR once took
+// differently; folding carriage returns keeps to the same reading.
+TEST(LineTextTest, CarriedPenIsThePenTheLineShowed)
+{
+    const std::string texts[] = {
+        "+31",
+        "31$",
+        "1;+31",
+        "1:2",
+        " 31",
+        "3 1",
+        "-1;31",
+        "31;x",
+        "38;2;1;2;300",
+        "38;5;300",
+        "38:5:300",
+        "38;2;1;2",
+        "1;38;;5",
+        "4:",
+        "4:0",
+        "38:2:9:1:2:3:4",
+        "99999999999999999999;31",
+        "5;8;31",
+        "1;22",
+        "",
+        "?31",
+        ">4;1",
+        "=31",
+        "31\x01",
+        "7;41",
+        "2;33",
+    };
+    const SGRStyle starts[] = {{}, {.foreground = ColorSpec::palette(2), .bold = true, .underline = true}};
+    for (const SGRStyle& start : starts) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::PrintToString(text) + " after " + testing::PrintToString(start.serialization()));
+            const std::string line = start.serialization() + "\x1b[" + text + "mX";
+            const TextStyle shown = lastRunStyle(line);
+
+            SGRStyle carried;
+            scanStyle(line, carried);
+            EXPECT_EQ(lastRunStyle(carried.serialization() + "Y"), shown)
+                << testing::PrintToString(carried.parameters());
+
+            const std::string folded = resolveCarriageReturns("a\r\x1b[" + text + "mX", start);
+            EXPECT_EQ(lastRunStyle(start.serialization() + folded), shown) << testing::PrintToString(folded);
+            SGRStyle carriedFromFolded;
+            scanStyle(start.serialization() + folded, carriedFromFolded);
+            EXPECT_TRUE(carriedFromFolded == carried) << testing::PrintToString(carriedFromFolded.parameters());
+        }
+    }
+}
+
+// The same on random lines of sequences, broken ones among them.
+TEST(LineTextTest, CarriedPenIsThePenTheLineShowedOnRandomLines)
+{
+    const std::vector<std::string> pieces = {
+        "\x1b[31m", "\x1b[1;4m",    "\x1b[0m",   "\x1b[m",   "\x1b[38;5;9m", "\x1b[48;2;1;2;3m",
+        "\x1b[7m",  "\x1b[+32m",    "\x1b[33$m", "\x1b[>1m", "\x1b[1:2m",    "\x1b(B",
+        "\x1b]0;t", "\x07",         "\x1b\\",    "\x1b",     "\x1b[",        "[34m",
+        "x",        "\xe4\xb8\xad", "\x1bP1$r",
+    };
+    std::mt19937 random(9);
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        for (int k = random() % 8; k > 0; --k)
+            line += pieces[random() % pieces.size()];
+        line += "\x1b[mX\x1b[" + std::to_string(random() % 50) + "mX";
+        SGRStyle carried;
+        scanStyle(line, carried);
+        ASSERT_EQ(lastRunStyle(carried.serialization() + "Y"), lastRunStyle(line)) << testing::PrintToString(line);
     }
 }
 

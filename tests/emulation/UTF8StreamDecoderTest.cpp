@@ -1,5 +1,8 @@
 #include "emulation/UTF8StreamDecoder.h"
 
+#include "fuzz/StylingChecks.h"
+#include "platform/Unicode.h"
+
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
@@ -233,5 +236,55 @@ TEST(UTF8StreamDecoderTest, DoesNotReallocateAnOutputWithRoom)
     for (const std::string read : {"plain \xE2", "\x82\xAC then \xF0\x9F", "\x98\x80 broken \xFF\xC0 end"}) {
         decoder.decode(read.data(), read.size(), out);
         EXPECT_EQ(out.data(), storage);
+    }
+}
+
+// Every repair of broken UTF-8 follows one rule, the stream decoder's: one
+// U+FFFD for each maximal ill-formed subpart. The scalar decoder, and the fuzz
+// helper that stands in for the session's decoder, must give the same text.
+TEST(UTF8StreamDecoderTest, OneRepairRuleEverywhere)
+{
+    const struct {
+        std::string bytes;
+        int replacements;
+    } rows[] = {
+        {"\xC3", 1}, // truncated two-byte
+        {"\xE2\x82", 1}, // truncated three-byte
+        {"\xF0\x9F\x98", 1}, // truncated four-byte
+        {"\xE2\x82\xE2\x82\xAC", 1}, // a truncated one, then a whole one
+        {"\xED\xA0\x80", 3}, // a surrogate
+        {"\xC0\xAF", 2}, // overlong two-byte
+        {"\xE0\x80\xAF", 3}, // overlong three-byte
+        {"\xF0\x80\x80\xAF", 4}, // overlong four-byte
+        {"\xF4\x90\x80\x80", 4}, // beyond U+10FFFF
+        {"\xF5\x80\x80\x80", 4},
+        {"\xFF\xFE", 2},
+        {"\x80", 1}, // lone continuation bytes
+        {"\x80\xBF\x80", 3},
+        {"\xE4\x41\xAD", 2}, // ASCII where a continuation belongs
+        {"\xC3\xC3\xA9", 1},
+    };
+    for (const auto& row : rows) {
+        // The "!" finishes the stream, so the decoder holds nothing back.
+        const std::string bytes = "a" + row.bytes + "!";
+        UTF8StreamDecoder decoder;
+        std::string streamed;
+        ASSERT_TRUE(decoder.decode(bytes.data(), bytes.size(), streamed));
+        EXPECT_EQ(decoder.partial, "");
+        EXPECT_EQ(streamed, icuRepaired(bytes)) << testing::PrintToString(row.bytes);
+
+        int replacements = 0;
+        std::string scalarByScalar;
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            const Unicode::DecodedScalar decoded = Unicode::decodeUtf8(bytes, pos);
+            if (decoded.scalar == Unicode::kReplacementCharacter)
+                ++replacements;
+            Unicode::appendUtf8(scalarByScalar, decoded.scalar);
+            pos += decoded.length;
+        }
+        EXPECT_EQ(replacements, row.replacements) << testing::PrintToString(row.bytes);
+        EXPECT_EQ(scalarByScalar, streamed) << testing::PrintToString(row.bytes);
+        EXPECT_EQ(Unicode::toUtf8(Unicode::toUtf32(bytes)), streamed) << testing::PrintToString(row.bytes);
+        EXPECT_EQ(fuzz::decodeLeniently(bytes), streamed) << testing::PrintToString(row.bytes);
     }
 }

@@ -7,6 +7,7 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
+#include "platform/Unicode.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
@@ -18,39 +19,21 @@
 
 namespace vantile::fuzz {
 
-// Bytes to valid UTF-8 as the session's decoder hands them on: a malformed
-// or truncated sequence becomes U+FFFD and costs one byte.
+// Bytes to valid UTF-8 as the session's decoder hands them on: one U+FFFD
+// for each maximal ill-formed subpart, by the rule the decoder itself uses.
 inline std::string decodeLeniently(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        int length = b0 < 0x80           ? 1
-            : (b0 >= 0xC2 && b0 <= 0xDF) ? 2
-            : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
-            : (b0 >= 0xF0 && b0 <= 0xF4) ? 4
-                                         : 0;
-        char32_t scalar = length == 1 ? b0 : length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
-        for (int k = 1; k < length; ++k) {
-            const auto b = i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u;
-            if ((b & 0xC0) != 0x80) {
-                length = 0;
-                break;
-            }
-            scalar = (scalar << 6) | (b & 0x3F);
-        }
-        const bool wellFormed = length == 1 || (length == 2 && scalar >= 0x80)
-            || (length == 3 && scalar >= 0x800 && (scalar < 0xD800 || scalar > 0xDFFF))
-            || (length == 4 && scalar >= 0x10000 && scalar <= 0x10FFFF);
-        if (wellFormed) {
+        const int length = Unicode::scanUtf8(data + i, bytes.size() - i);
+        if (length > 0)
             out.append(bytes.substr(i, static_cast<std::size_t>(length)));
-            i += static_cast<std::size_t>(length);
-        } else {
+        else
             out += "\xEF\xBF\xBD";
-            i += 1;
-        }
+        i += static_cast<std::size_t>(length > 0 ? length : -length);
     }
     return out;
 }

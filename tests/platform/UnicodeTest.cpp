@@ -191,6 +191,30 @@ TEST(UnicodeProperties, DisplayWidth)
         EXPECT_EQ(displayWidth(row.scalar), row.width) << row.what;
 }
 
+// A cluster takes the columns of its first scalar; what joins it adds none.
+TEST(UnicodeProperties, ColumnWidthOfClusters)
+{
+    const struct {
+        const char* cluster;
+        std::size_t width;
+    } rows[] = {
+        {"a", 1},
+        {"\t", 1}, // the callers move the cursor for TAB themselves
+        {"\u00e9", 1},
+        {"e\u0301", 1},
+        {"\u0301", 0},
+        {"\u4e2d", 2},
+        {"\uff21", 2}, // fullwidth A
+        {"\U0001F44D\U0001F3FD", 2}, // thumbs up with skin tone
+        {"\U0001F1EB\U0001F1F7", 2}, // a flag
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},
+        {"\u2764\uFE0F", 1}, // text presentation by default, as on the grids
+        {"\u200B", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(columnWidth(row.cluster), row.width) << testing::PrintToString(std::string(row.cluster));
+}
+
 TEST(UnicodeUtf8, DecodeTable)
 {
     const struct {
@@ -220,8 +244,9 @@ TEST(UnicodeUtf8, DecodeTable)
         {"\xF5\x80\x80\x80", 0xFFFD, 1, "lead byte F5"},
         {"\xFF", 0xFFFD, 1, "byte FF"},
         {"\x80", 0xFFFD, 1, "lone continuation"},
-        {"\xE4\xB8", 0xFFFD, 1, "truncated three-byte"},
-        {"\xF0\x9F\x98", 0xFFFD, 1, "truncated four-byte"},
+        // A truncated character is one maximal ill-formed subpart.
+        {"\xE4\xB8", 0xFFFD, 2, "truncated three-byte"},
+        {"\xF0\x9F\x98", 0xFFFD, 3, "truncated four-byte"},
         {"\xE4"
          "A\xAD",
          0xFFFD, 1, "ASCII where a continuation belongs"},
@@ -255,10 +280,11 @@ TEST(UnicodeUtf8, Conversions)
 {
     EXPECT_EQ(toUtf32("a\u00E9\u4E2D\U0001F600"), U"a\u00E9\u4E2D\U0001F600");
     EXPECT_EQ(toUtf8(U"a\u00E9\u4E2D\U0001F600"), "a\u00E9\u4E2D\U0001F600");
-    // Each bad byte becomes one replacement character; the good ones survive.
+    // Each maximal ill-formed subpart becomes one replacement character; the
+    // good ones survive.
     EXPECT_EQ(toUtf32("a\xE4\xB8"
                       "b\xFF"),
-              U"a\uFFFD\uFFFDb\uFFFD");
+              U"a\uFFFDb\uFFFD");
     // Scalars that cannot be encoded come out as the replacement character.
     EXPECT_EQ(toUtf8(std::u32string{0xD800, U'x', 0x110000}), "\uFFFDx\uFFFD");
     EXPECT_EQ(toUtf32(""), U"");

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Word-at-a-time byte searches for the hot text paths: every line of every
+// pane is searched for terminators and escapes, and most of it is plain text.
+namespace vantile::ByteSearch {
+
+inline constexpr std::size_t npos = std::string_view::npos;
+
+// 0x80 in every byte of `v` that is zero, 0 in the others. Unlike the usual
+// (v - 0x01..) & ~v trick no borrow crosses bytes, so every flag is exact.
+constexpr std::uint64_t zeroBytes(std::uint64_t v)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & low7) + low7) | v | low7);
+}
+
+constexpr std::uint64_t broadcast(unsigned char c)
+{
+    return 0x0101010101010101ULL * c;
+}
+
+inline std::uint64_t loadWord(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The byte offset, within its word, of the first flagged byte of `hits`.
+inline std::size_t firstFlagged(std::uint64_t hits)
+{
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits) : std::countl_zero(hits);
+    return static_cast<std::size_t>(bit / 8);
+}
+
+// First byte at or after `from` that equals one of `bytes` (one to three of
+// them), eight bytes a step; npos when there is none.
+template <typename... Bytes> std::size_t findAny(std::string_view text, std::size_t from, Bytes... bytes)
+{
+    static_assert(sizeof...(Bytes) >= 1 && sizeof...(Bytes) <= 3);
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t word = loadWord(p + i);
+        const std::uint64_t hits = (zeroBytes(word ^ broadcast(static_cast<unsigned char>(bytes))) | ...);
+        if (hits != 0)
+            return i + firstFlagged(hits);
+    }
+    for (; i < n; ++i) {
+        if (((p[i] == bytes) || ...))
+            return i;
+    }
+    return npos;
+}
+
+// First byte at or after `from` that is a C0 control (below 0x20) whose bit is
+// set in `controls`, or DEL when `del` is set; npos when there is none.
+// Controls outside the set (TAB in most text) cost a look each.
+inline std::size_t findControl(std::string_view text, std::size_t from, std::uint32_t controls, bool del)
+{
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    auto wanted = [&](unsigned char b) { return b < 0x20 ? ((controls >> b) & 1u) != 0 : (del && b == 0x7F); };
+    constexpr std::uint64_t high3 = 0xE0E0E0E0E0E0E0E0ULL;
+    std::size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t word = loadWord(p + i);
+        std::uint64_t hits = zeroBytes(word & high3);
+        if (del)
+            hits |= zeroBytes(word ^ broadcast(0x7F));
+        while (hits != 0) {
+            const std::size_t at = i + firstFlagged(hits);
+            if (wanted(static_cast<unsigned char>(p[at])))
+                return at;
+            // Clears the flag of that byte only.
+            if constexpr (std::endian::native == std::endian::little)
+                hits &= hits - 1;
+            else
+                hits &= ~(std::uint64_t{0x80} << (56 - 8 * (at - i)));
+        }
+    }
+    for (; i < n; ++i) {
+        if (wanted(static_cast<unsigned char>(p[i])))
+            return i;
+    }
+    return npos;
+}
+
+} // namespace vantile::ByteSearch

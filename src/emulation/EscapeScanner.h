@@ -1,0 +1,234 @@
+#pragma once
+
+#include "emulation/ByteSearch.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The one place that decides where an escape sequence starts and ends. Every
+// reader of shell output (styling, carriage-return folding, the pen carried
+// across lines, command cleaning) takes its sequences from here and keeps
+// only what it does with them, so that no two readers frame the same bytes
+// differently.
+namespace vantile {
+
+struct EscapeToken {
+    enum class Kind : std::uint8_t {
+        Text, // bytes without ESC and without a control the reader asked for
+        Control, // one control byte the reader asked for (CR, BS, ...)
+        CSI, // ESC [ parameters intermediates final
+        String, // ESC ] (OSC), P (DCS), X (SOS), ^ (PM), _ (APC) up to BEL or ST
+        Escape, // ESC intermediates final: ESC 7, ESC =, ESC ( B...
+    };
+
+    Kind kind = Kind::Text;
+    // A sequence cut off: by the end of the text, by a CR (when CRs cut), by a
+    // byte that cannot go on an ESC (a lone ESC, `end` = `begin` + 1), or a
+    // string broken off by the ESC of the next sequence.
+    bool complete = true;
+    // The byte after ESC ("[", "]", "(", "7"...); 0 for an ESC at the end.
+    char introducer = 0;
+    // CSI and Escape: the final byte. String: BEL or "\" (of ST).
+    char final = 0;
+    // CSI: "<", "=", ">" or "?" when the parameters begin with one.
+    char privateMarker = 0;
+    // CSI: only bytes 0x20-0x3F between "[" and the final (no control, DEL,
+    // ESC or non-ASCII byte).
+    bool valid = true;
+    // CSI: only digits, ";" and ":" between "[" and the final.
+    bool plainParameters = true;
+
+    std::size_t begin = 0; // byte range in the text
+    std::size_t end = 0;
+    // CSI: everything between "[" and the final.
+    std::string_view parameters;
+    // CSI: the bytes 0x20-0x2F just before the final.
+    std::string_view intermediates;
+
+    // Select graphic rendition, as the line styler reads it: CSI, final "m",
+    // parameters of digits, ";" and ":" only. A private "CSI > 4 ; 1 m", an
+    // intermediate or a stray byte make it some other sequence.
+    bool isSGR() const { return kind == Kind::CSI && complete && final == 'm' && plainParameters; }
+};
+
+class EscapeScanner {
+public:
+    struct Options {
+        // C0 controls (bit n for byte n) that come out as Control tokens and
+        // end text runs. ESC always begins a sequence.
+        std::uint32_t controls = 0;
+        // DEL (0x7F) comes out as a Control token.
+        bool del = false;
+        // A CR cuts the sequence it falls into (the sequence comes out
+        // incomplete, the CR after it). Otherwise a CR inside a sequence is
+        // one of its bytes, as for any other control.
+        bool crCutsSequences = false;
+    };
+
+    static constexpr std::uint32_t bit(char control) { return std::uint32_t{1} << static_cast<unsigned>(control); }
+
+    EscapeScanner(std::string_view text, Options options)
+        : m_text(text)
+        , m_options(options)
+    {
+        m_options.controls |= bit(kEsc);
+        const std::uint32_t others = m_options.controls & ~bit(kEsc);
+        if (m_options.del || (others & (others - 1)) != 0)
+            m_search = Search::controls;
+        else if (others != 0)
+            m_search = Search::escapeOr, m_other = static_cast<char>(std::countr_zero(others));
+    }
+
+    // The next token, or false at the end of the text. Only the fields of
+    // the token's kind are set.
+    bool next(EscapeToken& token);
+
+    // Goes on from byte `pos` instead: for readers that drop less than a
+    // whole token (only the ESC of an escape without a final, say).
+    void seek(std::size_t pos) { m_pos = pos; }
+    std::size_t position() const { return m_pos; }
+
+private:
+    static constexpr char kEsc = 0x1B;
+
+    std::size_t findTextEnd(std::size_t from) const;
+    void readControlSequence(EscapeToken& token);
+    void readString(EscapeToken& token);
+    void readEscape(EscapeToken& token);
+
+    // How text runs are searched: for ESC alone, ESC or one other control,
+    // or any of the controls.
+    enum class Search : std::uint8_t { escape, escapeOr, controls };
+
+    std::string_view m_text;
+    Options m_options;
+    std::size_t m_pos = 0;
+    Search m_search = Search::escape;
+    char m_other = 0;
+};
+
+// The hot part is inline: every line of every pane goes through it, often
+// a few bytes a token.
+
+namespace detail {
+
+// What a byte inside a control sequence is.
+enum CSIByteClass : std::uint8_t {
+    kPlainByte = 1, // digits, ":" and ";"
+    kPrivateByte = 2, // "<", "=", ">", "?"
+    kIntermediateByte = 4, // 0x20-0x2F
+    kForeignByte = 8, // controls, DEL, ESC, non-ASCII
+    kFinalByte = 16, // 0x40-0x7E
+};
+
+inline constexpr std::array<std::uint8_t, 256> kCSIByteClasses = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 0x30 && b <= 0x3B)
+            table[b] = kPlainByte;
+        else if (b >= 0x3C && b <= 0x3F)
+            table[b] = kPrivateByte;
+        else if (b >= 0x20 && b <= 0x2F)
+            table[b] = kIntermediateByte;
+        else if (b >= 0x40 && b <= 0x7E)
+            table[b] = kFinalByte;
+        else
+            table[b] = kForeignByte;
+    }
+    return table;
+}();
+
+} // namespace detail
+
+inline std::size_t EscapeScanner::findTextEnd(std::size_t from) const
+{
+    std::size_t end;
+    switch (m_search) {
+    case Search::escape: end = ByteSearch::findAny(m_text, from, kEsc); break;
+    case Search::escapeOr: end = ByteSearch::findAny(m_text, from, kEsc, m_other); break;
+    default: end = ByteSearch::findControl(m_text, from, m_options.controls, m_options.del); break;
+    }
+    return end == ByteSearch::npos ? m_text.size() : end;
+}
+
+inline bool EscapeScanner::next(EscapeToken& token)
+{
+    const std::size_t n = m_text.size();
+    if (m_pos >= n)
+        return false;
+    token.begin = m_pos;
+    token.complete = true;
+    const auto b = static_cast<unsigned char>(m_text[m_pos]);
+    if (b != kEsc) {
+        const bool control = b < 0x20 ? ((m_options.controls >> b) & 1u) != 0 : (b == 0x7F && m_options.del);
+        token.kind = control ? EscapeToken::Kind::Control : EscapeToken::Kind::Text;
+        token.end = control ? m_pos + 1 : findTextEnd(m_pos + 1);
+    } else if (m_pos + 1 >= n) {
+        token.kind = EscapeToken::Kind::Escape;
+        token.complete = false;
+        token.introducer = 0;
+        token.final = 0;
+        token.intermediates = {};
+        token.end = n;
+    } else {
+        token.introducer = m_text[m_pos + 1];
+        if (token.introducer == '[')
+            readControlSequence(token);
+        else if (token.introducer == ']' || token.introducer == 'P' || token.introducer == 'X'
+                 || token.introducer == '^' || token.introducer == '_')
+            readString(token);
+        else
+            readEscape(token);
+    }
+    m_pos = token.end;
+    return true;
+}
+
+inline void EscapeScanner::readControlSequence(EscapeToken& token)
+{
+    token.kind = EscapeToken::Kind::CSI;
+    const std::size_t n = m_text.size();
+    const std::size_t bodyStart = token.begin + 2;
+    std::uint8_t seen = 0;
+    for (std::size_t k = bodyStart; k < n; ++k) {
+        const char c = m_text[k];
+        const std::uint8_t cls = detail::kCSIByteClasses[static_cast<unsigned char>(c)];
+        if (cls == detail::kFinalByte) {
+            token.end = k + 1;
+            token.final = c;
+            token.parameters = m_text.substr(bodyStart, k - bodyStart);
+            token.valid = (seen & detail::kForeignByte) == 0;
+            token.plainParameters = (seen & ~detail::kPlainByte) == 0;
+            token.privateMarker = 0;
+            token.intermediates = {};
+            if (!token.plainParameters) [[unlikely]] {
+                std::size_t i = k;
+                while (i > bodyStart && (seen & detail::kIntermediateByte) != 0
+                       && detail::kCSIByteClasses[static_cast<unsigned char>(m_text[i - 1])]
+                           == detail::kIntermediateByte)
+                    --i;
+                token.intermediates = m_text.substr(i, k - i);
+                if (detail::kCSIByteClasses[static_cast<unsigned char>(m_text[bodyStart])] == detail::kPrivateByte)
+                    token.privateMarker = m_text[bodyStart];
+            }
+            return;
+        }
+        if (c == '\r' && m_options.crCutsSequences) [[unlikely]] {
+            token.complete = false;
+            token.end = k;
+            token.final = 0;
+            token.parameters = m_text.substr(bodyStart, k - bodyStart);
+            return;
+        }
+        seen |= cls;
+    }
+    token.complete = false;
+    token.end = n;
+    token.final = 0;
+    token.parameters = m_text.substr(bodyStart);
+}
+
+} // namespace vantile
