@@ -72,8 +72,7 @@ TEST(EscapeScannerTest, FramesEachKindOfSequence)
          "7\x1b=\x1b#8",
          kCROnly,
          {"esc:\x1b(B", "esc:\x1b)0",
-          "esc:\x1b"
-          "7",
+          "esc:\0337", // ESC 7 (octal, so the 7 is not read as a hex digit)
           "esc:\x1b=", "esc:\x1b#8"}},
         // Without a final: the ESC alone, or with its intermediates.
         {"\x1b\x01x", kCROnly, {"esc!:\x1b", "text:\x01x"}},

@@ -378,7 +378,7 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
     std::mt19937 random(5);
     for (int round = 0; round < 3000; ++round) {
         std::string plain, coloured;
-        for (int k = random() % 12; k > 0; --k) {
+        for (int k = int(random() % 12); k > 0; --k) {
             const std::string& unit = text[random() % text.size()];
             plain += unit;
             coloured += unit;
@@ -390,7 +390,7 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
         ASSERT_EQ(terminalColumns(foldedPlain), terminalColumns(plain))
             << testing::PrintToString(plain) << " gave " << testing::PrintToString(foldedPlain);
 
-        const SGRStyle start{.foreground = ColorSpec::indexed(random() % 3)};
+        const SGRStyle start{.foreground = ColorSpec::indexed(int(random() % 3))};
         const std::string folded = resolveCarriageReturns(coloured, start);
         ASSERT_EQ(folded.find('\r'), std::string::npos) << testing::PrintToString(coloured);
         SGRStyle afterFolded = start;
@@ -535,7 +535,7 @@ TEST(LineTextTest, CarriedPenIsThePenTheLineShowedOnRandomLines)
     std::mt19937 random(9);
     for (int round = 0; round < 3000; ++round) {
         std::string line;
-        for (int k = random() % 8; k > 0; --k)
+        for (int k = int(random() % 8); k > 0; --k)
             line += pieces[random() % pieces.size()];
         line += "\x1b[mX\x1b[" + std::to_string(random() % 50) + "mX";
         SGRStyle carried;

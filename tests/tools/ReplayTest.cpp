@@ -132,7 +132,7 @@ TEST(ReplayTest, EveryStreamGivesItsModelWholeAndSplitAtAnyByte)
     for (const Case& c : all) {
         // A read per byte costs a queue hop each: a long stream is split at
         // a sample of points instead, two read sizes that share no factor.
-        const bool sampled = c.input.size() > 32 * 1024;
+        const bool sampled = c.input.size() > 32LL * 1024;
         const QStringList everyByte = sampled ? QStringList{"--chunk", "13"} : QStringList{"--chunk", "1"};
         for (const QStringList& chunking : {QStringList{}, everyByte, QStringList{"--chunk", "7"}}) {
             SCOPED_TRACE(c.name + " " + chunking.join(' ').toStdString());
