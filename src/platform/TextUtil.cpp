@@ -20,6 +20,14 @@ std::string trimmingTrailingNewlines(std::string_view text)
     return std::string(text);
 }
 
+std::string lastPathComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
+}
+
 namespace {
 
 // strerror_r is either the XSI form (returns a status, fills the buffer) or

@@ -10,6 +10,10 @@ namespace vantile {
 // lone LF nor lone CR, so it stays.
 std::string trimmingTrailingNewlines(std::string_view text);
 
+// The last component of a path ("zsh" of "/bin/zsh"), trailing slashes
+// ignored; "/" stays "/".
+std::string lastPathComponent(std::string_view path);
+
 // The system's message for an errno value, e.g. "No such file or directory".
 // Safe on any thread, unlike std::strerror, whose buffer is shared.
 std::string systemErrorText(int error);

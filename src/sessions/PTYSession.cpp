@@ -20,15 +20,6 @@ namespace vantile {
 
 namespace {
 
-std::string lastPathComponent(const std::string& path)
-{
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const auto slash = trimmed.rfind('/');
-    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 void deleteOnMainThread(PTYSession* session)
 {
     if (MainThread::isMainThread())

@@ -42,15 +42,6 @@ std::string homeDirectory()
     return "/";
 }
 
-std::string lastPathComponent(const std::string& path)
-{
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const auto slash = trimmed.rfind('/');
-    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 // Everything the child needs, made before fork so the child only calls
 // async-signal-safe functions.
 struct ExecImage {

@@ -1,3 +1,4 @@
+#include "fuzz/CorpusFiles.h"
 #include "fuzz/LineModelChecks.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,10 @@ namespace {
 // Every input the fuzzer kept stays a regression case of the normal build.
 TEST(LineModelCorpusTest, EveryCorpusInputKeepsTheInvariants)
 {
-    const std::filesystem::path corpus = std::filesystem::path(VANTILE_SOURCE_DIR) / "tests/fuzz/line-model-corpus";
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(fuzz::lineModelViolation(bytes), "") << entry.path().filename();
-        ++count;
-    }
-    EXPECT_GT(count, 0u);
+    const auto files = fuzz::corpusFiles("tests/fuzz/line-model-corpus");
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(fuzz::lineModelViolation(bytes), "") << name;
+    EXPECT_FALSE(files.empty());
 }
 
 // Each check notices the fault it is there for, on a run the model did not

@@ -1,3 +1,4 @@
+#include "fuzz/CorpusFiles.h"
 #include "fuzz/StylingChecks.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,10 @@ namespace {
 // Every input the fuzzer kept stays a regression case of the normal build.
 TEST(StylingCorpusTest, EveryCorpusInputKeepsTheInvariants)
 {
-    const std::filesystem::path corpus = std::filesystem::path(VANTILE_SOURCE_DIR) / "tests/fuzz/corpus";
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(fuzz::stylingViolation(fuzz::decodeLeniently(bytes)), "") << entry.path().filename();
-        ++count;
-    }
-    EXPECT_GT(count, 0u);
+    const auto files = fuzz::corpusFiles("tests/fuzz/corpus");
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(fuzz::stylingViolation(fuzz::decodeLeniently(bytes)), "") << name;
+    EXPECT_FALSE(files.empty());
 }
 
 TEST(StylingCorpusTest, LenientDecodingGivesValidText)

@@ -27,6 +27,15 @@ TEST(TextUtilTest, TrimmingTrailingNewlines)
         EXPECT_EQ(trimmingTrailingNewlines(c.input), c.expected) << '"' << c.input << '"';
 }
 
+TEST(TextUtilTest, LastPathComponent)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"/bin/zsh", "zsh"}, {"/usr/local/bin/fish/", "fish"}, {"bash", "bash"}, {"/", "/"}, {"", ""}, {"//", "/"},
+    };
+    for (const auto& [path, expected] : rows)
+        EXPECT_EQ(lastPathComponent(path), expected) << path;
+}
+
 TEST(TextUtilTest, SystemErrorTextGivesTheMessageNotAStatus)
 {
     const struct {
