@@ -8,6 +8,7 @@
 // The inputs are made here with a fixed seed; bench/output-road.sh makes the
 // same bytes for vantile-replay.
 
+#include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/PTYSession.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <malloc.h>
@@ -297,7 +297,7 @@ long long memoryBeyondRawText(bool displayed)
         session->readQueue().sync([&] { session->ingestOutput(text.data() + offset, length); });
     }
     runUntil([&] { return !session->isFlushScheduled(); }, std::chrono::seconds(10));
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitUntilIdle();
     drainMainThread();
     const std::size_t after = heapInUse();
 

@@ -6,6 +6,7 @@
 //
 // Without FILE (or with "-") the stream is read from standard input.
 
+#include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     do {
         QCoreApplication::processEvents();
         clock.advance(std::chrono::seconds(1));
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundQueue::waitUntilIdle();
         QCoreApplication::processEvents();
     } while (session->isFlushScheduled());
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -7,13 +7,12 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
 #include "platform/Unicode.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/CrashReporter.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -289,7 +288,7 @@ void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t 
     const std::string liveRaw = replaceAll ? m_rawCurrentLine : std::string();
     if (replaceAll)
         m_reparseRunning = true;
-    QThreadPool::globalInstance()->start([=, raws = std::move(raws)] {
+    BackgroundQueue::async([=, raws = std::move(raws)] {
         std::optional<SignpostInterval> signpost;
         if (replaceAll)
             signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");

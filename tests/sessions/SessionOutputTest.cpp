@@ -2,14 +2,13 @@
 
 #include "common/TestSupport.h"
 #include "emulation/CommandText.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/Unicode.h"
 
 #include "common/Pipe.h"
 
 #include <gtest/gtest.h>
-
-#include <QThreadPool>
 
 #include <atomic>
 #include <csignal>
@@ -374,7 +373,7 @@ TEST_F(SessionOutputTest, RenderedLinesFollowRawLinesThroughAnyInterleaving)
     };
     const auto drain = [&] {
         for (int i = 0; i < 4; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
+            BackgroundQueue::waitUntilIdle();
             QCoreApplication::processEvents();
         }
     };
