@@ -289,6 +289,7 @@ long long memoryBeyondRawText(bool displayed)
     options.autoSpawn = false;
     auto session = PTYSession::create(options);
     session->setDisplayed(displayed);
+    session->readQueue(); // made on first use: a cost of the session, not of its lines
     QCoreApplication::processEvents();
 
     const std::size_t before = heapInUse();

@@ -287,7 +287,6 @@ private:
     OutputTap m_outputTap;
 
     NormalScreenModel m_normalScreen; // read queue
-    std::vector<std::string> m_completedScratch; // read queue
     std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor wraps at
 
     // Shared with the read queue.

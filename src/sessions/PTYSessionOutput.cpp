@@ -42,8 +42,7 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (m_outputTap)
         m_outputTap(Route::Normal, text);
 
-    std::vector<std::string>& completed = m_completedScratch;
-    completed.clear();
+    std::vector<std::string> completed;
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
     m_normalScreen.process(text, completed);
     if (!completed.empty())
@@ -71,7 +70,6 @@ void PTYSession::processNormalOutput(std::string_view text)
                 m_completedLinesBuffer.push_back(std::move(line));
             buffered = m_completedLinesBuffer.size();
         }
-        completed.clear();
         if (buffered >= std::size_t(kMaxCompletedBufferLines))
             scheduleFlush(true);
     }
