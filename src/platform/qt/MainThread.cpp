@@ -1,5 +1,7 @@
 #include "platform/qt/MainThread.h"
 
+#include "platform/BackgroundQueue.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
@@ -72,9 +74,12 @@ MainQueue* mainQueue()
 
 // Made on the main thread as the application starts, so that the queue does
 // not depend on a reading thread's first hand-off to exist (and be moved).
+// Background blocks hand their results to the main thread: they finish
+// before the application goes, not while its event loop is being torn down.
 void makeMainQueueEarly()
 {
     mainQueue();
+    qAddPostRoutine(&BackgroundQueue::waitUntilIdle);
 }
 Q_COREAPP_STARTUP_FUNCTION(makeMainQueueEarly)
 
