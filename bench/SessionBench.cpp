@@ -1,12 +1,16 @@
-// Figures of one session's whole output road, one line each: throughput of a
-// real shell on a real pseudo-terminal, memory per committed line, and the
-// CPU cost of idle sessions. A plain program: a shell that runs for seconds
-// does not fit Google Benchmark's repeat loop.
+// Figures of one session's whole output road. A plain program: a shell that
+// runs for seconds does not fit Google Benchmark's repeat loop.
 //
-//   session_bench [--quick]     (--quick: inputs of 1 MB instead of 8 MB)
+//   session_bench                 memory per 1000 committed lines, idle CPU
+//   session_bench cat FILE        FILE through a real pseudo-terminal in raw
+//                                 mode: MB/s and CPU seconds per MB (one run)
+//   session_bench lines FILE [CAP]
+//                                 heap and RSS per committed line once FILE
+//                                 has gone through a session capped at CAP
+//                                 lines (default 10000)
 //
-// The inputs are made here with a fixed seed; bench/output-road.sh makes the
-// same bytes for vantile-replay.
+// bench/output-road.sh makes the inputs and puts these figures beside the
+// replay, libvterm, tmux and a bare reader of the same pseudo-terminal.
 
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
@@ -21,14 +25,17 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +46,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-// splitmix64; bench/output-road.sh has the same generator.
+// splitmix64, the generator bench/output-road.sh makes its inputs with.
 class Random {
 public:
     explicit Random(std::uint64_t seed)
@@ -69,72 +76,6 @@ std::string_view slice(std::uint64_t offset, std::size_t length)
     return std::string_view(doubled).substr(offset % kAlphabet.size(), length);
 }
 
-// (a) plain lines of 5 to 75 characters.
-std::string asciiLines(std::size_t atLeast)
-{
-    Random random(kSeed);
-    std::string out;
-    while (out.size() < atLeast) {
-        const std::uint64_t r = random.next();
-        out.append(slice(r >> 8, 5 + r % 71)).push_back('\n');
-    }
-    return out;
-}
-
-// (b) `ls --color` style: a colour for every short word.
-std::string colouredLines(std::size_t atLeast)
-{
-    static constexpr std::string_view colours[] = {"01;34", "01;32", "01;36", "00;33", "01;31", "35"};
-    Random random(kSeed);
-    std::string out;
-    while (out.size() < atLeast) {
-        const std::uint64_t words = 2 + random.next() % 7;
-        for (std::uint64_t i = 0; i < words; ++i) {
-            const std::uint64_t r = random.next();
-            out.append("\x1b[").append(colours[r % 6]).append("m");
-            out.append(slice(r >> 16, 2 + (r >> 8) % 7)).append("\x1b[0m  ");
-        }
-        out.push_back('\n');
-    }
-    return out;
-}
-
-// (c) CJK, emoji (with modifiers and joiners) and combining marks.
-std::string wideLines(std::size_t atLeast)
-{
-    static constexpr std::string_view tokens[] = {
-        "\u4E2D\u6587",
-        "\u65E5\u672C\u8A9E",
-        "\uD55C\uAD6D\uC5B4",
-        "\u6F22\u5B57\u30C6\u30AD\u30B9\u30C8",
-        "\U0001F600",
-        "\U0001F44D\U0001F3FD",
-        "\U0001F468\u200D\U0001F469\u200D\U0001F467",
-        "\U0001F389",
-        "e\u0301",
-        "a\u0308",
-        "n\u0303",
-        "o\u0302\u0323",
-        "ok",
-    };
-    constexpr std::size_t tokenCount = std::size(tokens);
-    Random random(kSeed);
-    std::string out;
-    while (out.size() < atLeast) {
-        const std::uint64_t count = 3 + random.next() % 10;
-        std::uint64_t bits = 0;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (i % 4 == 0)
-                bits = random.next();
-            if (i > 0)
-                out.push_back(' ');
-            out.append(tokens[((bits >> (16 * (i % 4))) & 0xFFFF) % tokenCount]);
-        }
-        out.push_back('\n');
-    }
-    return out;
-}
-
 // Turns the event loop, sleeping in it, until the condition holds; a timer
 // wakes it now and then so a condition set off the main thread is seen.
 bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
@@ -158,120 +99,195 @@ void drainMainThread()
     runUntil([&] { return reached; }, std::chrono::seconds(10));
 }
 
-// A bash session shown in a pane, ready at its prompt, whose tap notes when
-// a text passes on the normal screen.
-class ShellUnderTest {
-public:
-    ShellUnderTest()
-    {
-        PTYSession::Options options;
-        options.shellPath = "/bin/bash";
-        session = PTYSession::create(options);
-        session->setDisplayed(true);
-        session->setOutputTap([this](PTYSession::Route route, std::string_view text) { observe(route, text); });
-    }
-
-    // The tap goes before the members it writes.
-    ~ShellUnderTest()
-    {
-        session->setOutputTap({});
-        session.reset();
-    }
-
-    bool waitUntilReady()
-    {
-        if (!runUntil([&] { return session->isRunning(); }, std::chrono::seconds(10)))
-            return false;
-        // Start-up files and the first prompt are done once the shell has been
-        // quiet for a while.
-        return runUntil(
-            [&] {
-                return !session->rawCurrentLine().empty()
-                    && SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(lastOutput.load())) > kQuiet;
-            },
-            std::chrono::seconds(15));
-    }
-
-    void expect(std::string marker)
-    {
-        session->readQueue().sync([&] {
-            m_marker = std::move(marker);
-            m_tail.clear();
-            seen = false;
-        });
-    }
-
-    // The marker is in the published model: committed, or still live.
-    bool published(std::string_view marker) const
-    {
-        if (session->rawCurrentLine().find(marker) != std::string::npos)
-            return true;
-        const auto& raws = session->rawLines();
-        for (auto it = raws.rbegin(); it != raws.rend() && it - raws.rbegin() < 4; ++it)
-            if (it->find(marker) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    static constexpr auto kQuiet = std::chrono::milliseconds(300);
-    std::shared_ptr<PTYSession> session;
-    std::atomic<bool> seen{false};
-    std::atomic<SteadyClock::rep> lastOutput{SteadyClock::now().time_since_epoch().count()};
-
-private:
-    // Read queue: looks for the marker, also across two chunks.
-    void observe(PTYSession::Route route, std::string_view text)
-    {
-        lastOutput = SteadyClock::now().time_since_epoch().count();
-        if (route != PTYSession::Route::Normal || m_marker.empty() || seen)
-            return;
-        const std::size_t keep = m_marker.size() - 1;
-        m_tail.append(text.substr(0, std::min(text.size(), keep)));
-        if (m_tail.find(m_marker) != std::string::npos || text.find(m_marker) != std::string_view::npos) {
-            seen = true;
-            return;
-        }
-        if (text.size() >= keep)
-            m_tail.assign(text.substr(text.size() - keep));
-        else if (m_tail.size() > keep)
-            m_tail.erase(0, m_tail.size() - keep);
-    }
-
-    std::string m_marker; // read queue
-    std::string m_tail; // read queue
-};
-
-// Seconds from typing the command until its output has gone the whole road
-// (split, committed, rendered, published), or a negative number on failure.
-double catSeconds(const std::string& path)
+double cpuSeconds()
 {
-    ShellUnderTest shell;
-    if (!shell.waitUntilReady())
-        return -1;
-    // The shell computes the marker, so the echoed command line cannot match.
-    const std::string marker = "END-42";
-    shell.expect(marker);
-    const auto started = SteadyClock::now();
-    shell.session->writeInput("cat '" + path + "'; echo END-$((6*7))\n", true);
-    const bool done = runUntil(
-        [&] {
-            const auto& session = *shell.session;
-            if (!shell.seen || !shell.published(marker) || session.isFlushScheduled())
-                return false;
-            drainMainThread();
-            // Every committed line styled too, none left to a background pass.
-            return !session.isFlushScheduled() && session.lines().size() == session.rawLines().size()
-                && !session.needsReparse();
-        },
-        std::chrono::seconds(120));
-    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
-    return done ? seconds : -1;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage); // every thread of this process
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd; // small blocks, and big ones mapped on their own
+}
+
+std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Every committed line styled too, none left to a background pass, nothing
+// waiting for the main thread.
+bool roadIsDone(const PTYSession& session)
+{
+    if (session.isFlushScheduled())
+        return false;
+    drainMainThread();
+    return !session.isFlushScheduled() && session.lines().size() == session.rawLines().size()
+        && !session.needsReparse();
+}
+
+// MARK: a file through a real pseudo-terminal
+
+// The session's program is a script that turns the terminal raw (no \n to
+// \r\n, no echo: the bytes arrive as the replay feeds them), prints a start
+// marker, pauses so the session is idle when the file comes, then cats it.
+// No shell start-up files run, so none are timed.
+constexpr std::string_view kStartMarker = "ROAD-START";
+constexpr std::string_view kEndMarker = "ROAD-END";
+
+std::string catScript(const std::string& path)
+{
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    return "#!/bin/sh\n"
+           "# The session passes -l, as to a login shell: ignored.\n"
+           "stty raw -echo\n"
+           "printf '"
+        + std::string(kStartMarker)
+        + "\\r\\n'\n"
+          "sleep 0.3\n"
+          "cat "
+        + quoted + "\nprintf '" + std::string(kEndMarker) + "\\r\\n'\n";
+}
+
+// Read queue: notes the first chunk after the start marker and the end
+// marker, also when a marker straddles two chunks.
+class RoadClock {
+public:
+    void observe(std::string_view text)
+    {
+        if (m_phase == Phase::WaitingForStart) {
+            const std::size_t at = find(text, kStartMarker);
+            if (at == std::string_view::npos)
+                return;
+            m_phase = Phase::WaitingForData;
+            m_tail.clear();
+            // Data in the same chunk as the marker: the clock starts here.
+            const std::size_t after = at == kFoundInTail ? 0 : at + kStartMarker.size();
+            if (text.substr(std::min(after, text.size())).find_first_not_of("\r\n") == std::string_view::npos)
+                return;
+        }
+        if (m_phase == Phase::WaitingForData) {
+            startedAt = SteadyClock::now();
+            startedCPU = cpuSeconds();
+            m_phase = Phase::Running;
+        }
+        if (m_phase == Phase::Running && find(text, kEndMarker) != std::string_view::npos) {
+            m_phase = Phase::Ended;
+            ended = true;
+        }
+    }
+
+    std::atomic<bool> ended{false};
+    SteadyClock::time_point startedAt; // written before `ended`
+    double startedCPU = 0;
+
+private:
+    static constexpr std::size_t kFoundInTail = std::string_view::npos - 1;
+
+    // Where the marker starts in this chunk, kFoundInTail when it began in
+    // the one before, or npos; keeps the chunk's end for the next call.
+    std::size_t find(std::string_view text, std::string_view marker)
+    {
+        std::size_t at = text.find(marker);
+        if (at == std::string_view::npos) {
+            m_tail.append(text.substr(0, std::min(text.size(), marker.size() - 1)));
+            if (m_tail.find(marker) != std::string::npos)
+                at = kFoundInTail;
+        }
+        const std::size_t keep = marker.size() - 1;
+        if (text.size() >= keep)
+            m_tail.assign(text.substr(text.size() - keep));
+        else if (m_tail.size() > keep)
+            m_tail.erase(0, m_tail.size() - keep);
+        return at;
+    }
+
+    enum class Phase { WaitingForStart, WaitingForData, Running, Ended };
+    Phase m_phase = Phase::WaitingForStart;
+    std::string m_tail;
+};
+
+// One run of the file through a session shown in an 80x24 pane: from the
+// first chunk of the file until its last line is committed, styled and
+// published. Prints MB/s, CPU seconds per MB (every thread), seconds, bytes.
+int catRun(const std::string& path)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    if (error || bytes == 0) {
+        std::fprintf(stderr, "session_bench: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    QTemporaryDir folder;
+    const std::string script = (folder.path() + QStringLiteral("/road")).toStdString();
+    {
+        std::ofstream file(script, std::ios::binary);
+        file << catScript(std::filesystem::absolute(path).string());
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all, error);
+
+    RoadClock clock;
+    PTYSession::Options options;
+    options.shellPath = script;
+    options.terminalCols = 80;
+    options.terminalRows = 24;
+    auto session = PTYSession::create(options);
+    session->setModelSize(24, 80);
+    session->setDisplayed(true);
+    session->setOutputTap([&clock](PTYSession::Route route, std::string_view text) {
+        if (route == PTYSession::Route::Normal)
+            clock.observe(text);
+    });
+
+    const auto published = [&] {
+        if (session->rawCurrentLine().find(kEndMarker) != std::string::npos)
+            return true;
+        const auto& raws = session->rawLines();
+        for (auto it = raws.rbegin(); it != raws.rend() && it - raws.rbegin() < 4; ++it)
+            if (it->find(kEndMarker) != std::string::npos)
+                return true;
+        return false;
+    };
+    const bool done = runUntil([&] { return clock.ended && published() && roadIsDone(*session); },
+                               std::chrono::seconds(120));
+    const auto finished = SteadyClock::now();
+    const double cpu = cpuSeconds() - clock.startedCPU;
+    session->setOutputTap({});
+    if (!done) {
+        std::fprintf(stderr, "session_bench: the output of %s did not arrive\n", path.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(finished - clock.startedAt).count();
+    const double megabytes = double(bytes) / 1e6;
+    std::printf("%.1f MB/s %.4f CPU s/MB (%ju bytes in %.3f s)\n", megabytes / seconds, cpu / megabytes,
+                std::uintmax_t(bytes), seconds);
+    return 0;
+}
+
+// MARK: memory
+
+// Feeds bytes to the session as reads of the pseudo-terminal would come,
+// letting the main thread commit as it goes, and waits for the whole road.
+void feed(PTYSession& session, std::string_view text)
+{
+    for (std::size_t offset = 0; offset < text.size(); offset += PTYSession::kReadBufferSize) {
+        const std::string_view chunk = text.substr(offset, PTYSession::kReadBufferSize);
+        session.readQueue().sync([&] { session.ingestOutput(chunk.data(), chunk.size()); });
+        QCoreApplication::processEvents();
+    }
+    runUntil([&] { return !session.isFlushScheduled(); }, std::chrono::seconds(30));
+    BackgroundQueue::waitUntilIdle();
+    drainMainThread();
 }
 
 // Heap the session holds for 1000 committed lines of 80 characters, less the
@@ -293,13 +309,7 @@ long long memoryBeyondRawText(bool displayed)
     QCoreApplication::processEvents();
 
     const std::size_t before = heapInUse();
-    for (std::size_t offset = 0; offset < text.size(); offset += PTYSession::kReadBufferSize) {
-        const std::size_t length = std::min(PTYSession::kReadBufferSize, text.size() - offset);
-        session->readQueue().sync([&] { session->ingestOutput(text.data() + offset, length); });
-    }
-    runUntil([&] { return !session->isFlushScheduled(); }, std::chrono::seconds(10));
-    BackgroundQueue::waitUntilIdle();
-    drainMainThread();
+    feed(*session, text);
     const std::size_t after = heapInUse();
 
     if (session->rawLines().size() != std::size_t(kLines)
@@ -311,13 +321,97 @@ long long memoryBeyondRawText(bool displayed)
     return static_cast<long long>(after) - static_cast<long long>(before) - static_cast<long long>(kLines * kWidth);
 }
 
-double cpuSeconds()
+// Per committed line, once the file has gone through a pane shown at 80x24
+// with `cap` lines of history: heap in all, heap beyond the raw text, and
+// resident memory (the figure to set beside another program's RSS).
+int linesMemory(const std::string& path, int cap)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    if (!file || text.empty()) {
+        std::fprintf(stderr, "session_bench: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    const auto measure = [&](bool print) {
+        PTYSession::Options options;
+        options.autoSpawn = false;
+        options.maxLines = cap;
+        options.terminalCols = 80;
+        options.terminalRows = 24;
+        auto session = PTYSession::create(options);
+        session->setModelSize(24, 80);
+        session->setDisplayed(true);
+        session->readQueue();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+
+        const std::size_t heapBefore = heapInUse();
+        const std::size_t residentBefore = residentBytes();
+        feed(*session, text);
+        malloc_trim(0);
+        const double heap = double(heapInUse()) - double(heapBefore);
+        const double resident = double(residentBytes()) - double(residentBefore);
+
+        const std::size_t lines = session->rawLines().size();
+        std::size_t rawText = 0;
+        for (const auto& raw : session->rawLines())
+            rawText += raw.size();
+        if (lines == 0 || session->lines().size() != lines) {
+            std::fprintf(stderr, "memory: %zu raw and %zu styled lines\n", lines, session->lines().size());
+            return false;
+        }
+        if (print)
+            std::printf("%zu lines: %.0f heap bytes a line, %.0f beyond its %.0f bytes of text, %.0f resident\n", lines,
+                        heap / double(lines), (heap - double(rawText)) / double(lines), double(rawText) / double(lines),
+                        resident / double(lines));
+        return true;
+    };
+    // A first session pays for what every later one shares (styling tables,
+    // theme colours, the thread pool): the second holds one session's cost.
+    return measure(false) && measure(true) ? 0 : 1;
 }
+
+// MARK: idle
+
+// A bash session shown in a pane, waiting at its prompt.
+class ShellUnderTest {
+public:
+    ShellUnderTest()
+    {
+        PTYSession::Options options;
+        options.shellPath = "/bin/bash";
+        session = PTYSession::create(options);
+        session->setDisplayed(true);
+        session->setOutputTap([this](PTYSession::Route, std::string_view) {
+            lastOutput = SteadyClock::now().time_since_epoch().count();
+        });
+    }
+
+    // The tap goes before the member it writes.
+    ~ShellUnderTest()
+    {
+        session->setOutputTap({});
+        session.reset();
+    }
+
+    bool waitUntilReady()
+    {
+        if (!runUntil([&] { return session->isRunning(); }, std::chrono::seconds(10)))
+            return false;
+        // Start-up files and the first prompt are done once the shell has been
+        // quiet for a while.
+        return runUntil(
+            [&] {
+                return !session->rawCurrentLine().empty()
+                    && SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(lastOutput.load())) > kQuiet;
+            },
+            std::chrono::seconds(15));
+    }
+
+    static constexpr auto kQuiet = std::chrono::milliseconds(300);
+    std::shared_ptr<PTYSession> session;
+    std::atomic<SteadyClock::rep> lastOutput{SteadyClock::now().time_since_epoch().count()};
+};
 
 // CPU milliseconds a second that 8 shells at their prompts cost this process.
 double idleCpuMsPerSecond()
@@ -340,58 +434,10 @@ double idleCpuMsPerSecond()
     return (cpuSeconds() - before) * 1000.0 / (kWindowMs / 1000.0);
 }
 
-bool writeFile(const std::string& path, const std::string& bytes)
+int memoryAndIdle()
 {
-    std::ofstream file(path, std::ios::binary);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(file);
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // The shells' start-up files are staged under XDG_DATA_HOME: keep them,
-    // and everything else per-user, out of the user's own folders.
-    QTemporaryDir userFolders;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qputenv(name, (userFolders.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
-    QCoreApplication app(argc, argv);
-    const bool quick = argc > 1 && !std::strcmp(argv[1], "--quick");
-    const std::size_t inputSize = quick ? (1u << 20) : (8u << 20);
-
-    QTemporaryDir inputs;
-    const struct {
-        const char* name;
-        std::string (*make)(std::size_t);
-    } kinds[] = {{"ascii", asciiLines}, {"coloured", colouredLines}, {"wide", wideLines}};
     int failures = 0;
-    for (const auto& kind : kinds) {
-        const std::string path = (inputs.path() + QLatin1Char('/') + QLatin1String(kind.name)).toStdString();
-        const std::string bytes = kind.make(inputSize);
-        if (!writeFile(path, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-        double best = -1;
-        for (int run = 0; run < 2; ++run) {
-            const double seconds = catSeconds(path);
-            if (seconds > 0 && (best < 0 || seconds < best))
-                best = seconds;
-        }
-        if (best < 0) {
-            std::printf("session %-9s failed: the output did not arrive\n", kind.name);
-            ++failures;
-            continue;
-        }
-        std::printf("session %-9s %8.1f MB/s   (%.2f MB through bash and cat, best of 2)\n", kind.name,
-                    double(bytes.size()) / 1e6 / best, double(bytes.size()) / 1e6);
-        std::fflush(stdout);
-    }
-
-    // A first session pays for what every later one shares (styling tables,
-    // theme colours, the thread pool), so the figures hold one session's cost.
-    memoryBeyondRawText(true);
+    memoryBeyondRawText(true); // the shared costs, as in linesMemory
     for (const bool displayed : {true, false}) {
         const long long beyond = memoryBeyondRawText(displayed);
         if (beyond == -1) {
@@ -412,4 +458,34 @@ int main(int argc, char** argv)
                     idle);
     }
     return failures ? 1 : 0;
+}
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr, "usage: session_bench [cat FILE | lines FILE [CAP]]\n");
+    std::exit(2); // NOLINT(concurrency-mt-unsafe): before any thread starts
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Shells' start-up files are staged under XDG_DATA_HOME: keep them, and
+    // everything else per-user, out of the user's own folders.
+    QTemporaryDir userFolders;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qputenv(name, (userFolders.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    QCoreApplication app(argc, argv);
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode.empty())
+        return memoryAndIdle();
+    if (mode == "cat" && argc == 3)
+        return catRun(argv[2]);
+    if (mode == "lines" && (argc == 3 || argc == 4)) {
+        const int cap = argc == 4 ? std::atoi(argv[3]) : 10000;
+        if (cap <= 0)
+            usage();
+        return linesMemory(argv[2], cap);
+    }
+    usage();
 }

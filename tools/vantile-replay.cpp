@@ -16,14 +16,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 
 using namespace vantile;
@@ -87,14 +89,47 @@ Arguments parseArguments(int argc, char** argv)
     return arguments;
 }
 
+// Reads everything from the descriptor, in large reads: a file in one read of
+// its known size, standard input in big blocks.
+bool readAll(int fd, std::string& out)
+{
+    struct stat info {};
+    std::size_t capacity = 1 << 20;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        capacity = std::size_t(info.st_size) + 1; // one more byte to see the end in the same loop
+    std::size_t used = 0;
+    out.resize(capacity);
+    for (;;) {
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        used += std::size_t(n);
+    }
+    out.resize(used);
+    return true;
+}
+
 std::string readInput(const std::string& path)
 {
-    if (path == "-")
-        return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string input;
+    if (path == "-") {
+        if (!readAll(STDIN_FILENO, input))
+            usage("cannot read standard input");
+        return input;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && readAll(fd, input);
+    if (fd >= 0)
+        ::close(fd);
+    if (!read)
         usage(("cannot read " + path).c_str());
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    return input;
 }
 
 QString text(const std::string& utf8)
