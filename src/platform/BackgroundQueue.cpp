@@ -40,7 +40,9 @@ public:
             if (m_stopping)
                 return;
             m_blocks.push_back(std::move(block));
-            if (m_threads.size() < m_size && m_idle == 0)
+            // Idle threads may not have woken for earlier blocks yet: one
+            // more thread whenever blocks wait beyond the idle ones.
+            if (m_threads.size() < m_size && m_blocks.size() > m_idle)
                 m_threads.emplace_back([this] { work(); });
         }
         m_wake.notify_one();
