@@ -1,5 +1,6 @@
 #include "emulation/ANSIParser.h"
 
+#include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
@@ -66,14 +67,17 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     SGR::ParameterList parameters;
     // Runs break at every sequence, mostly with the pen unchanged: the style
     // is worked out again only when the pen moved.
+    // Coloured output mostly goes back and forth between some pen and the
+    // default, whose style is kept aside.
     SGRStyle styledPen;
-    TextStyle style = styleOf(styledPen, defaultColor, defaultBackground, renderBackgrounds);
+    const TextStyle defaultStyle = styleOf(styledPen, defaultColor, defaultBackground, renderBackgrounds);
+    TextStyle style = defaultStyle;
     auto flush = [&] {
         if (out.pendingText().empty())
             return;
         if (!(pen == styledPen)) {
             styledPen = pen;
-            style = styleOf(pen, defaultColor, defaultBackground, renderBackgrounds);
+            style = pen.isDefault() ? defaultStyle : styleOf(pen, defaultColor, defaultBackground, renderBackgrounds);
         }
         out.commitPending(style);
     };
@@ -128,9 +132,21 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
 StyledText parse(std::string_view line, const Color& defaultColor, const Color& defaultBackground,
                  std::string_view fontName, double fontSize, bool renderBackgrounds)
 {
-    StyledText out;
-    parseInto(out, line, defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
-    return out;
+    // Most lines have nothing to interpret: one run of the whole text.
+    constexpr char kEsc = 0x1B;
+    if (ByteSearch::findControl(line, 0, kScannerOptions.controls | EscapeScanner::bit(kEsc), kScannerOptions.del)
+        == ByteSearch::npos) {
+        StyledText out;
+        out.setFont(fontName, fontSize);
+        out.append(line, styleOf(SGRStyle(), defaultColor, defaultBackground, renderBackgrounds));
+        return out;
+    }
+    // Built in buffers that keep their capacity, then copied out at their
+    // exact sizes: one allocation for the text and one for the runs, none
+    // wasted on growing them, and no slack kept for as long as the line is.
+    thread_local StyledText scratch;
+    parseInto(scratch, line, defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
+    return scratch;
 }
 
 } // namespace vantile::ANSIParser

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace vantile::LineText {
@@ -52,16 +51,36 @@ std::size_t nextTabStop(std::size_t column)
     return (column / kTabWidth + 1) * kTabWidth;
 }
 
+// Index of the first non-ASCII byte in [from, to), or `to`.
+std::size_t asciiEnd(std::string_view text, std::size_t from, std::size_t to)
+{
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const std::uint64_t high = ByteSearch::loadWord(text.data() + i) & ByteSearch::broadcast(0x80);
+        if (high != 0)
+            return i + ByteSearch::firstFlagged(high);
+    }
+    while (i < to && isAscii(text[i]))
+        ++i;
+    return i;
+}
+
 // The folded line as a terminal holds it: one cell per column, a wide
 // character in two, each cell with the pen it was written with, and the
-// sequences that take no cell.
+// sequences that take no cell. A progress bar stores thousands of cells per
+// committed line, so a cell is small: its text is a range of the line (or of
+// the joined clusters) and its pen an index into the line's pens.
 class CarriageReturnFolder {
 public:
     CarriageReturnFolder(std::string_view line, const SGRStyle& startPen)
         : m_line(line)
-        , m_startPen(startPen)
         , m_pen(startPen)
     {
+        // Pen 0 is the default, which blank and erased cells have; pen 1 the
+        // one the line starts with.
+        m_pens.push_back(SGRStyle());
+        m_pens.push_back(startPen);
+        m_penIndex = 1;
     }
 
     std::string fold()
@@ -70,7 +89,7 @@ public:
         EscapeToken token;
         while (scanner.next(token)) {
             switch (token.kind) {
-            case EscapeToken::Kind::Text: write(m_line.substr(token.begin, token.end - token.begin)); break;
+            case EscapeToken::Kind::Text: write(token.begin, token.end); break;
             case EscapeToken::Kind::Control:
                 if (m_line[token.begin] == '\r')
                     m_cursor = 0;
@@ -91,16 +110,27 @@ private:
         tabGap, // passed over by a TAB and never written
     };
     struct Cell {
-        std::string_view text; // empty for a blank
-        SGRStyle pen;
+        std::uint32_t offset = 0; // in the line, or in m_joined when `joined`
+        std::uint32_t length = 0; // 0 for a blank
+        std::uint32_t pen = 0; // index into m_pens
         Shape shape = Shape::narrow;
+        bool joined = false;
 
-        bool isBlank() const { return text.empty() && shape == Shape::narrow; }
+        bool isBlank() const { return length == 0 && shape == Shape::narrow; }
     };
     struct Kept {
         std::string_view text;
         std::size_t column; // emitted before the cell of this column
     };
+
+    std::string_view textOf(const Cell& cell) const
+    {
+        return (cell.joined ? std::string_view(m_joined) : m_line).substr(cell.offset, cell.length);
+    }
+
+    bool samePen(std::uint32_t a, std::uint32_t b) const { return a == b || m_pens[a] == m_pens[b]; }
+
+    static Cell blankWithPen(std::uint32_t pen) { return Cell{0, 0, pen, Shape::narrow, false}; }
 
     // A wide character that loses one half loses both: the other half
     // becomes a blank, as on a terminal.
@@ -108,20 +138,38 @@ private:
     {
         if (column >= m_cells.size() || m_cells[column].shape != Shape::rightHalf)
             return;
-        m_cells[column - 1] = Cell{{}, m_cells[column - 1].pen};
-        m_cells[column] = Cell{{}, m_cells[column].pen};
+        m_cells[column - 1] = blankWithPen(m_cells[column - 1].pen);
+        m_cells[column] = blankWithPen(m_cells[column].pen);
     }
 
-    void put(std::string_view cluster, std::size_t width)
+    void put(std::size_t offset, std::size_t length, std::size_t width)
     {
         splitWideAt(m_cursor);
         splitWideAt(m_cursor + width);
         if (m_cells.size() < m_cursor + width)
             m_cells.resize(m_cursor + width);
-        m_cells[m_cursor] = Cell{cluster, m_pen, width == 2 ? Shape::wide : Shape::narrow};
+        const auto pen = static_cast<std::uint32_t>(m_penIndex);
+        m_cells[m_cursor] = Cell{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), pen,
+                                 width == 2 ? Shape::wide : Shape::narrow, false};
         if (width == 2)
-            m_cells[m_cursor + 1] = Cell{{}, m_pen, Shape::rightHalf};
+            m_cells[m_cursor + 1] = Cell{0, 0, pen, Shape::rightHalf, false};
         m_cursor += width;
+    }
+
+    // ASCII characters that no mark follows, one cell each, in one step:
+    // only the cells at both ends can cut a wide character.
+    void putAscii(std::size_t from, std::size_t to)
+    {
+        const std::size_t count = to - from;
+        splitWideAt(m_cursor);
+        splitWideAt(m_cursor + count);
+        if (m_cells.size() < m_cursor + count)
+            m_cells.resize(m_cursor + count);
+        const auto pen = static_cast<std::uint32_t>(m_penIndex);
+        Cell* cell = m_cells.data() + m_cursor;
+        for (std::size_t i = from; i < to; ++i)
+            *cell++ = Cell{static_cast<std::uint32_t>(i), 1, pen, Shape::narrow, false};
+        m_cursor += count;
     }
 
     // The written character just before the cursor, which a mark joins.
@@ -133,24 +181,41 @@ private:
         if (m_cells[column].shape == Shape::rightHalf)
             --column;
         Cell& cell = m_cells[column];
-        return cell.text.empty() || cell.shape == Shape::tabGap ? nullptr : &cell;
+        return cell.length == 0 || cell.shape == Shape::tabGap ? nullptr : &cell;
     }
 
     void join(Cell& cell, std::string_view cluster)
     {
         std::string joined;
-        joined.reserve(cell.text.size() + cluster.size());
-        joined.append(cell.text).append(cluster);
-        cell.text = m_joined.emplace_back(std::move(joined));
+        joined.reserve(cell.length + cluster.size());
+        joined.append(textOf(cell)).append(cluster);
+        cell.offset = static_cast<std::uint32_t>(m_joined.size());
+        cell.length = static_cast<std::uint32_t>(joined.size());
+        cell.joined = true;
+        m_joined += joined;
     }
 
-    void write(std::string_view run)
+    void write(std::size_t from, std::size_t to)
     {
-        Unicode::GraphemeIterator it(run);
+        // Two ASCII bytes always have a cluster boundary between them (no CR
+        // reaches here), so all but the last byte of an ASCII stretch are
+        // cells of their own; the last may take a mark that follows.
+        const std::size_t ascii = asciiEnd(m_line, from, to);
+        const std::size_t plainEnd = ascii == to ? to : (ascii > from ? ascii - 1 : from);
+        if (plainEnd > from)
+            putAscii(from, plainEnd);
+        if (plainEnd < to)
+            writeClusters(plainEnd, to, plainEnd == from);
+    }
+
+    void writeClusters(std::size_t from, std::size_t to, bool first)
+    {
+        Unicode::GraphemeIterator it(m_line.substr(from, to - from));
         std::string_view cluster;
-        for (bool first = true; it.next(cluster); first = false) {
+        for (; it.next(cluster); first = false) {
+            const auto offset = static_cast<std::size_t>(cluster.data() - m_line.data());
             if (isAscii(cluster[0])) {
-                put(cluster, 1);
+                put(offset, cluster.size(), 1);
                 continue;
             }
             // A combining mark behind an escape sequence still joins the
@@ -161,15 +226,15 @@ private:
             if (base && (width == 0 || (first && isJoining(*base, cluster))))
                 join(*base, cluster);
             else
-                put(cluster, width == 0 ? 1 : width);
+                put(offset, cluster.size(), width == 0 ? 1 : width);
         }
     }
 
-    static bool isJoining(const Cell& base, std::string_view cluster)
+    bool isJoining(const Cell& base, std::string_view cluster) const
     {
         std::string joined;
-        joined.reserve(base.text.size() + cluster.size());
-        joined.append(base.text).append(cluster);
+        joined.reserve(base.length + cluster.size());
+        joined.append(textOf(base)).append(cluster);
         return Unicode::isSingleGrapheme(joined);
     }
 
@@ -179,7 +244,7 @@ private:
     {
         const std::size_t stop = nextTabStop(m_cursor);
         for (std::size_t column = m_cells.size(); column < stop; ++column)
-            m_cells.push_back(Cell{{}, m_pen, Shape::tabGap});
+            m_cells.push_back(Cell{0, 0, static_cast<std::uint32_t>(m_penIndex), Shape::tabGap, false});
         m_cursor = stop;
     }
 
@@ -228,6 +293,19 @@ private:
             m_cells[col] = Cell{};
     }
 
+    void setPen(const SGRStyle& pen)
+    {
+        if (pen == m_pen)
+            return;
+        m_pen = pen;
+        if (pen == m_pens[0]) {
+            m_penIndex = 0;
+            return;
+        }
+        m_pens.push_back(pen);
+        m_penIndex = m_pens.size() - 1;
+    }
+
     // Sequences cut by a CR or by the end, and strings broken off by the
     // next sequence, are dropped; SGR becomes the pen of the cells after it;
     // cursor forward moves over cells; the rest is kept where it came.
@@ -236,7 +314,9 @@ private:
         if (!token.complete)
             return;
         if (token.isSGR()) {
-            SGR::applyToPen(m_pen, token.parameters, m_parameters);
+            SGRStyle pen = m_pen;
+            SGR::applyToPen(pen, token.parameters, m_parameters);
+            setPen(pen);
             return;
         }
         if (token.kind == EscapeToken::Kind::CSI && token.plainParameters) {
@@ -259,7 +339,7 @@ private:
         if (stop > end)
             return col;
         for (std::size_t k = col; k < stop; ++k) {
-            if (m_cells[k].shape != Shape::tabGap || !(m_cells[k].pen == m_cells[col].pen))
+            if (m_cells[k].shape != Shape::tabGap || !samePen(m_cells[k].pen, m_cells[col].pen))
                 return col;
         }
         // A sequence kept inside the run must still come out in its place.
@@ -274,7 +354,7 @@ private:
 
         std::string out;
         out.reserve(m_line.size() + 16);
-        SGRStyle current = m_startPen;
+        std::uint32_t current = 1; // the start pen
         std::size_t k = 0;
         for (std::size_t col = 0; col < end; ++col) {
             for (; k < m_kept.size() && m_kept[k].column <= col; ++k)
@@ -282,8 +362,9 @@ private:
             const Cell& cell = m_cells[col];
             if (cell.shape == Shape::rightHalf)
                 continue;
-            if (!(cell.pen == current)) {
-                appendTransition(out, cell.pen);
+            if (cell.pen != current) {
+                if (!(m_pens[cell.pen] == m_pens[current]))
+                    appendTransition(out, m_pens[cell.pen]);
                 current = cell.pen;
             }
             if (cell.shape == Shape::tabGap) {
@@ -293,27 +374,30 @@ private:
                     continue;
                 }
             }
-            if (cell.text.empty())
+            if (cell.length == 0)
                 out += ' ';
+            else if (cell.length == 1 && !cell.joined)
+                out += m_line[cell.offset];
             else
-                out += cell.text;
+                out += textOf(cell);
         }
         for (; k < m_kept.size(); ++k)
             out += m_kept[k].text;
         // A reader scanning the result must end with the terminal's pen, also
         // when the last SGR coloured nothing that stayed visible.
-        if (!(m_pen == current))
+        if (!(m_pen == m_pens[current]))
             appendTransition(out, m_pen);
         return out;
     }
 
     std::string_view m_line;
-    SGRStyle m_startPen;
-    SGRStyle m_pen;
+    SGRStyle m_pen; // the pen now, m_pens[m_penIndex]
+    std::size_t m_penIndex = 0;
+    std::vector<SGRStyle> m_pens;
     std::size_t m_cursor = 0;
     std::vector<Cell> m_cells;
     std::vector<Kept> m_kept;
-    std::deque<std::string> m_joined; // clusters joined across a sequence; stable addresses
+    std::string m_joined; // clusters joined across a sequence
     SGR::ParameterList m_parameters;
 };
 

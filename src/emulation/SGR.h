@@ -156,15 +156,21 @@ std::optional<Color> extendedColor(const ParameterList& list, std::size_t& index
 // The same in terminal terms: `indexed` for 5;n, `rgb` for 2;r;g;b.
 std::optional<SGRStyle::ColorSpec> extendedColorSpec(const ParameterList& list, std::size_t& index);
 
+// Applies parameter text made of plain codes only ("1;34", "0", ";"), in one
+// walk of its bytes, and gives true; false with the pen untouched for text
+// with ":", an extended colour (38, 48, 58) or any byte but digits and ";".
+bool applySimpleParameters(SGRStyle& pen, std::string_view text);
+
 // Applies the parameter text of one SGR sequence to a pen, read the way the
 // line styler reads it; every reader of SGR goes through here. `scratch` is
 // the caller's reusable list.
 inline void applyToPen(SGRStyle& pen, std::string_view text, ParameterList& scratch)
 {
-    // The usual reset needs no parsing.
+    // The usual reset needs no parsing, and most of the rest is read in one
+    // walk; only sub-parameters and extended colours build the list.
     if (text.empty() || text == "0")
         pen = SGRStyle();
-    else if (parseParameters(text, scratch))
+    else if (!applySimpleParameters(pen, text) && parseParameters(text, scratch))
         pen.applyParameters(scratch);
 }
 
