@@ -83,11 +83,32 @@ public:
         m_penIndex = 1;
     }
 
-    std::string fold()
+    // `everyCell` writes each segment's cells even where a later segment
+    // covers them all: the plain fold, kept to check the shortcut against.
+    std::string fold(bool everyCell = false)
     {
-        EscapeScanner scanner(m_line, kFoldOptions);
-        EscapeToken token;
-        while (scanner.next(token)) {
+        thread_local std::vector<EscapeToken> tokens;
+        thread_local std::vector<Segment> segments;
+        tokens.clear();
+        segments.clear();
+        readSegments(tokens, segments);
+        if (!everyCell)
+            markCovered(segments);
+        std::size_t next = 0; // the segment that starts at the next CR
+        bool covered = false;
+        for (std::size_t t = 0; t < tokens.size(); ++t) {
+            if (next < segments.size() && segments[next].firstToken == t)
+                covered = segments[next++].covered;
+            const EscapeToken& token = tokens[t];
+            if (covered) {
+                // Only the pen matters: a later segment writes every cell
+                // this one would.
+                if (token.isSGR())
+                    readEscape(token);
+                else if (token.kind == EscapeToken::Kind::Control)
+                    m_cursor = 0;
+                continue;
+            }
             switch (token.kind) {
             case EscapeToken::Kind::Text: write(token.begin, token.end); break;
             case EscapeToken::Kind::Control:
@@ -103,6 +124,111 @@ public:
     }
 
 private:
+    // The stretch of the line after a CR (or the line's start) up to the
+    // next CR. A simple one holds only text and SGR (and dropped fragments):
+    // it writes its cells from column 0 on, each where it would whatever
+    // came before, so one that a later simple one outwrites, with only
+    // simple ones between, leaves nothing but its pen behind. Its width is
+    // known only between two bounds without walking its clusters.
+    struct Segment {
+        std::size_t firstToken = 0;
+        std::size_t most = 0; // columns it writes, at most
+        std::size_t least = 0; // and at least
+        bool simple = true;
+        bool covered = false;
+    };
+
+    // Box drawing and block elements (U+2500 to U+259F), the bars of many
+    // progress meters: one column each, and like ASCII they start a cluster
+    // after ASCII or one another. Gives their UTF-8 length at `i`, or 0.
+    static std::size_t barCharacterAt(std::string_view text, std::size_t i)
+    {
+        if (i + 3 > text.size() || text[i] != '\xE2')
+            return 0;
+        const auto b1 = static_cast<unsigned char>(text[i + 1]);
+        const auto b2 = static_cast<unsigned char>(text[i + 2]);
+        if ((b2 & 0xC0) != 0x80)
+            return 0;
+        return b1 == 0x94 || b1 == 0x95 || (b1 == 0x96 && b2 <= 0x9F) ? 3 : 0;
+    }
+
+    // Bounds on the columns a text token of a simple segment takes. Every
+    // cluster takes the width of its first character (at most 2, 1 when it
+    // is ASCII or a bar character; a lone mark at most 1), so counting 1 for
+    // those and 2 for any other byte bounds it from above. From below: an
+    // ASCII or bar character whose text neighbour before it is one too (or
+    // none) starts a cell of its own, one that nothing joins it to.
+    static void measure(std::string_view text, Segment& segment, bool& afterPlain)
+    {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (isAscii(text[i])) {
+                const std::size_t end = asciiEnd(text, i, text.size());
+                const std::size_t count = end - i;
+                segment.most += count;
+                segment.least += afterPlain ? count : count - 1;
+                afterPlain = true;
+                i = end;
+                continue;
+            }
+            if (const std::size_t length = barCharacterAt(text, i)) {
+                segment.most += 1;
+                segment.least += afterPlain ? 1 : 0;
+                afterPlain = true;
+                i += length;
+                continue;
+            }
+            segment.most += 2;
+            afterPlain = false;
+            ++i;
+        }
+    }
+
+    void readSegments(std::vector<EscapeToken>& tokens, std::vector<Segment>& segments) const
+    {
+        EscapeScanner scanner(m_line, kFoldOptions);
+        EscapeToken token;
+        segments.push_back(Segment{});
+        bool afterPlain = true; // no text yet
+        while (scanner.next(token)) {
+            Segment& segment = segments.back();
+            tokens.push_back(token);
+            switch (token.kind) {
+            case EscapeToken::Kind::Text:
+                measure(m_line.substr(token.begin, token.end - token.begin), segment, afterPlain);
+                break;
+            case EscapeToken::Kind::Control:
+                if (m_line[token.begin] == '\r') {
+                    segments.push_back(Segment{.firstToken = tokens.size()});
+                    afterPlain = true;
+                } else {
+                    segment.simple = false;
+                }
+                break;
+            default:
+                if (token.complete && !token.isSGR())
+                    segment.simple = false;
+                break;
+            }
+        }
+    }
+
+    // A simple segment is covered when a later one writes at least as many
+    // columns with only simple ones from here to there.
+    static void markCovered(std::vector<Segment>& segments)
+    {
+        std::size_t reach = 0; // the most columns a later simple run surely writes
+        for (std::size_t i = segments.size(); i-- > 0;) {
+            Segment& segment = segments[i];
+            if (!segment.simple) {
+                reach = 0;
+                continue;
+            }
+            segment.covered = segment.most <= reach && reach > 0;
+            reach = std::max(reach, segment.least);
+        }
+    }
+
     enum class Shape : std::uint8_t {
         narrow, // a character in one column, or a blank when the text is empty
         wide, // the left half of a character in two columns
@@ -476,6 +602,13 @@ std::string resolveCarriageReturns(std::string_view line, const SGRStyle& startP
     if (line.find('\r') == npos)
         return std::string(line);
     return CarriageReturnFolder(line, startPen).fold();
+}
+
+std::string resolveCarriageReturnsCellByCell(std::string_view line, const SGRStyle& startPen)
+{
+    if (line.find('\r') == npos)
+        return std::string(line);
+    return CarriageReturnFolder(line, startPen).fold(true);
 }
 
 void scanStyle(std::string_view line, SGRStyle& pen)

@@ -47,6 +47,11 @@ std::optional<Terminator> earliestLineTerminator(std::string_view text, std::siz
 // without ESC gets exactly the column overwrite.
 std::string resolveCarriageReturns(std::string_view line, const SGRStyle& startPen = SGRStyle());
 
+// The same fold writing every cell of every segment, also those a later
+// segment overwrites: what the shortcut in resolveCarriageReturns is checked
+// against.
+std::string resolveCarriageReturnsCellByCell(std::string_view line, const SGRStyle& startPen = SGRStyle());
+
 // Applies the line's SGR sequences to the pen, framed and read exactly as the
 // line styler frames and reads them: the pen ends as the line was shown.
 void scanStyle(std::string_view line, SGRStyle& pen);

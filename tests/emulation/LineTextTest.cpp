@@ -402,6 +402,81 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
     }
 }
 
+// Segments that a later one overwrites are folded for their pens only; the
+// result must be the fold that writes every cell, on lines of many redraws of
+// every kind of text and sequence.
+TEST(LineTextTest, FoldingSkipsOverwrittenSegmentsExactly)
+{
+    const std::vector<std::string> pieces = {"a",
+                                             "bc",
+                                             "defgh",
+                                             " ",
+                                             "  ",
+                                             "\r",
+                                             "\r",
+                                             "\r",
+                                             "\t",
+                                             "\x07",
+                                             "\x7f",
+                                             "\xE4\xB8\xAD",
+                                             "e\xCC\x81",
+                                             "\xCC\x81",
+                                             "\xE2\x96\x88",
+                                             "\xE2\x96\x88\xE2\x96\x88",
+                                             "\xE2\x94\x81",
+                                             "\xE2\x96\x9F",
+                                             "\xE2\x96\xA0",
+                                             "\xE2\x96\x88\xCC\x81",
+                                             "\xD8\x80",
+                                             "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+                                             "\xF0\x9F\x87\xAB",
+                                             "\xE2\x80\x8D",
+                                             "\xEF\xB8\x8F",
+                                             "\x80",
+                                             "\xE2\x96",
+                                             "\xF0\x9F",
+                                             "\x1b[31m",
+                                             "\x1b[0m",
+                                             "\x1b[m",
+                                             "\x1b[1;48;5;20m",
+                                             "\x1b[K",
+                                             "\x1b[1K",
+                                             "\x1b[2K",
+                                             "\x1b[3C",
+                                             "\x1b[C",
+                                             "\x1b]0;t\x07",
+                                             "\x1b]133;A",
+                                             "\x1b[?25l",
+                                             "\x1b(B",
+                                             "\x1b[38;2;1;2;3m",
+                                             "\x1b[",
+                                             "\x1b",
+                                             "\x1b[33$m"};
+    const std::vector<std::string> frames = {"[====>    ] 3/50", "\x1b[1;32mlabel\x1b[0m \x1b[36m[###--]\x1b[0m",
+                                             " 40%|\xE2\x96\x88\xE2\x96\x88  | 2/50",
+                                             "\xE2\x94\x81\xE2\x94\x81 1.2 MB"};
+    // The folder counts box drawing and block elements one column each.
+    for (char32_t c = 0x2500; c <= 0x259F; ++c)
+        ASSERT_EQ(Unicode::displayWidth(c), 1) << std::hex << std::uint32_t(c);
+    std::mt19937 random(17);
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        const bool bars = round % 4 == 0;
+        for (int k = int(random() % (bars ? 10 : 30)); k > 0; --k) {
+            if (bars) {
+                line += frames[random() % frames.size()];
+                if (random() % 3 == 0)
+                    line += pieces[random() % pieces.size()];
+                line += '\r';
+            }
+            line += pieces[random() % pieces.size()];
+        }
+        const SGRStyle start{.foreground = ColorSpec::indexed(int(random() % 3))};
+        ASSERT_EQ(resolveCarriageReturns(line, start), resolveCarriageReturnsCellByCell(line, start))
+            << testing::PrintToString(line);
+    }
+}
+
 TEST(LineTextTest, ScanStyleAppliesOnlySGR)
 {
     const SGRStyle red{.foreground = ColorSpec::palette(1)};
