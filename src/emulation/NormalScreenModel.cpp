@@ -11,39 +11,27 @@ void NormalScreenModel::process(std::string_view text, std::vector<std::string>&
     m_live.append(text);
     const std::size_t firstCompleted = completed.size();
 
-    std::string_view rest = m_live;
-    m_carry.clear();
-    bool split = false;
-    while (const auto terminator = LineText::earliestLineTerminator(rest)) {
+    // A line's lone CRs stay in it: the pending line is the stretch of the
+    // live line from `lineStart`, and a completed one is cut from there.
+    const std::string_view live = m_live;
+    std::size_t lineStart = 0;
+    std::size_t from = 0;
+    while (const auto terminator = LineText::earliestLineTerminator(live, from)) {
         if (terminator->kind == LineText::TerminatorKind::CR) {
-            if (terminator->hi == rest.size())
+            if (terminator->hi == live.size())
                 break;
-            m_carry.append(rest.substr(0, terminator->lo)).push_back('\r');
-            rest.remove_prefix(terminator->hi);
+            from = terminator->hi;
             m_cursorColumn = 1;
-            split = true;
             continue;
         }
-        if (m_carry.empty()) {
-            completed.emplace_back(rest.substr(0, terminator->lo));
-        } else {
-            m_carry.append(rest.substr(0, terminator->lo));
-            completed.push_back(m_carry);
-            m_carry.clear();
-        }
-        rest.remove_prefix(terminator->hi);
-        split = true;
+        completed.emplace_back(live.substr(lineStart, terminator->lo - lineStart));
+        lineStart = from = terminator->hi;
         m_cursorRow = m_rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, m_rows);
         if (terminator->kind == LineText::TerminatorKind::CRLF)
             m_cursorColumn = 1;
     }
-    if (split) {
-        // `rest` views the old live line, so the new one is built aside.
-        std::string live;
-        live.reserve(m_carry.size() + rest.size() + 32);
-        live.append(m_carry).append(rest);
-        m_live = std::move(live);
-    }
+    if (lineStart > 0)
+        m_live.erase(0, lineStart);
 
     if (completed.size() > firstCompleted) {
         // Each line starts with the pen the one before it left: its lone CRs

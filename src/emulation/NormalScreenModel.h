@@ -46,7 +46,6 @@ public:
 
 private:
     std::string m_live;
-    std::string m_carry; // the line so far with its lone CRs, reused between calls
     std::string m_prefix;
     SGRStyle m_pen;
     std::uint16_t m_rows = 24;
