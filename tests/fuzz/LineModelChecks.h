@@ -200,6 +200,28 @@ inline std::vector<std::string_view> readsOf(std::string_view bytes)
     return reads;
 }
 
+// The carriage-return folder skips segments a later one overwrites; it must
+// give exactly what folding every segment cell by cell gives.
+inline std::string foldViolation(std::string_view normalText)
+{
+    const SGRStyle red{.foreground = SGRStyle::ColorSpec::palette(1)};
+    for (std::size_t start = 0; start < normalText.size();) {
+        std::size_t end = normalText.find('\n', start);
+        if (end == std::string_view::npos)
+            end = normalText.size();
+        const std::string_view line = normalText.substr(start, end - start);
+        if (line.find('\r') != std::string_view::npos) {
+            for (const SGRStyle& pen : {SGRStyle(), red}) {
+                if (LineText::resolveCarriageReturns(line, pen)
+                    != LineText::resolveCarriageReturnsCellByCell(line, pen))
+                    return "the folder and the cell-by-cell fold differ on a line at byte " + std::to_string(start);
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 inline std::string lineModelViolation(std::string_view bytes)
 {
     const std::string_view stream = bytes.size() < 2 ? bytes : bytes.substr(2);
@@ -211,6 +233,8 @@ inline std::string lineModelViolation(std::string_view bytes)
     if (auto v = plainTextViolation(whole); !v.empty())
         return "whole: " + v;
     if (auto v = carriedPenViolation(whole); !v.empty())
+        return "whole: " + v;
+    if (auto v = foldViolation(whole.target.normalText); !v.empty())
         return "whole: " + v;
 
     LineModelRun chunked;
