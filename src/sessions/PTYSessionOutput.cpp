@@ -55,6 +55,7 @@ void PTYSession::processNormalOutput(std::string_view text)
         m_pendingOutputStore = m_normalScreen.liveLine();
     }
 
+    std::size_t buffered = 0;
     if (!completed.empty()) {
         std::int64_t firstIndex;
         {
@@ -63,18 +64,15 @@ void PTYSession::processNormalOutput(std::string_view text)
         }
         for (std::size_t i = 0; i < completed.size(); ++i)
             applyLineState(completed[i], firstIndex + std::int64_t(i));
-        std::size_t buffered;
         {
             std::lock_guard guard(m_bufferLock);
-            for (auto& line : completed)
-                m_completedLinesBuffer.push_back(std::move(line));
+            m_completedLinesBuffer.insert(m_completedLinesBuffer.end(), std::make_move_iterator(completed.begin()),
+                                          std::make_move_iterator(completed.end()));
             buffered = m_completedLinesBuffer.size();
         }
-        if (buffered >= std::size_t(kMaxCompletedBufferLines))
-            scheduleFlush(true);
     }
     updateLiveLine();
-    scheduleFlush(false);
+    scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
 void PTYSession::resetLineEditor()
@@ -100,9 +98,12 @@ void PTYSession::scheduleFlush(bool immediate)
     std::uint64_t generation;
     {
         std::lock_guard guard(m_bufferLock);
-        if (m_flushScheduled && !immediate)
+        // One request of each kind per flush: a flood asks for its burst
+        // once, not once per chunk.
+        if (m_flushScheduled && (!immediate || m_burstRequested))
             return;
         m_flushScheduled = true;
+        m_burstRequested = m_burstRequested || immediate;
         generation = ++m_flushGeneration;
     }
     // The task itself is made on the main thread, which owns the timers; a
@@ -123,14 +124,24 @@ bool PTYSession::isFlushScheduled() const
 
 void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration || !m_flushScheduled)
             return;
     }
     std::weak_ptr<PTYSession> weak = weak_from_this();
-    const auto delay = immediate ? Clock::Duration::zero() : m_isDisplayed ? kVisibleFlushDelay : kHiddenFlushDelay;
-    m_pendingFlushTask = Clock::shared().schedule(delay, [weak, generation] {
+    Clock& clock = Clock::shared();
+    Clock::Duration delay = m_isDisplayed ? Clock::Duration(kVisibleFlushDelay) : Clock::Duration(kHiddenFlushDelay);
+    if (immediate) {
+        // A burst goes at the next turn, but a flood commits at most once an
+        // interval: the main thread's work per flush stays bounded however
+        // small the chunks are. A pending timer is never due before this.
+        delay = Clock::Duration::zero();
+        if (m_lastFloodCommit && clock.now() < *m_lastFloodCommit + kBurstFlushInterval)
+            delay = *m_lastFloodCommit + kBurstFlushInterval - clock.now();
+    }
+    m_pendingFlushTask = clock.schedule(delay, [weak, generation] {
         if (auto session = weak.lock())
             session->runFlushTask(generation);
     });
@@ -138,20 +149,22 @@ void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 
 void PTYSession::runFlushTask(std::uint64_t generation)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration)
             return;
         m_flushScheduled = false;
+        m_burstRequested = false;
     }
     commitBufferedOutput();
-    bool more;
+    std::size_t buffered;
     {
         std::lock_guard guard(m_bufferLock);
-        more = !m_completedLinesBuffer.empty();
+        buffered = m_completedLinesBuffer.size();
     }
-    if (more)
-        scheduleFlush(false);
+    if (buffered > 0)
+        scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
 std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
@@ -167,6 +180,8 @@ void PTYSession::commitBufferedOutput()
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
     std::vector<std::string> fresh = drainCompletedLinesBuffer();
+    if (fresh.size() >= std::size_t(kMaxCompletedBufferLines))
+        m_lastFloodCommit = Clock::shared().now();
     if (!fresh.empty()) {
         const bool wasInStep = linesInStep();
         std::int64_t base;
