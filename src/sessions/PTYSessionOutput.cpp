@@ -24,13 +24,33 @@ struct RenderSettings {
     Color color;
     std::string fontName;
     double fontSize;
+    // Read once a batch, not once a line: the theme takes a lock.
+    Color background = AppTheme::terminalBackground();
 };
 
-StyledText render(std::string_view raw, const RenderSettings& settings)
-{
-    return ANSIParser::parse(raw, settings.color, AppTheme::terminalBackground(), settings.fontName, settings.fontSize,
-                             true);
-}
+// Renders a batch's lines into one buffer reused from line to line and hands
+// out copies, whose text and runs fit the line in one allocation each
+// (rendering each line afresh grows its runs by doubling).
+class LineRenderer {
+public:
+    explicit LineRenderer(RenderSettings settings)
+        : m_settings(std::move(settings))
+    {
+    }
+
+    StyledText operator()(std::string_view raw)
+    {
+        ANSIParser::parseInto(m_scratch, raw, m_settings.color, m_settings.background, m_settings.fontName,
+                              m_settings.fontSize, true);
+        return m_scratch;
+    }
+
+    const RenderSettings& settings() const { return m_settings; }
+
+private:
+    RenderSettings m_settings;
+    StyledText m_scratch;
+};
 
 } // namespace
 
@@ -196,11 +216,11 @@ void PTYSession::commitBufferedOutput()
         // otherwise style thousands of lines that are dropped at once.
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
         if (m_isDisplayed && wasInStep) {
-            const RenderSettings settings{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+            LineRenderer render({Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize});
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
             for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
-                m_lines.push_back(render(fresh[i], settings));
+                m_lines.push_back(render(fresh[i]));
         }
         for (std::size_t i = 0; i < fresh.size(); ++i) {
             m_rawLines.push_back(std::move(fresh[i]));
@@ -305,14 +325,14 @@ void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t 
         std::optional<SignpostInterval> signpost;
         if (replaceAll)
             signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");
-        const RenderSettings settings{Color::fromHex(colorHex), fontName, fontSize};
+        LineRenderer render({Color::fromHex(colorHex), fontName, fontSize});
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
         for (const auto& raw : raws)
-            rendered.push_back(render(raw, settings));
+            rendered.push_back(render(raw));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
-            live = ANSIParser::parse(liveRaw, settings.color, AppTheme::terminalBackground(), fontName, fontSize,
+            live = ANSIParser::parse(liveRaw, render.settings().color, render.settings().background, fontName, fontSize,
                                      false);
         MainThread::async(weak,
                           [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
@@ -377,9 +397,9 @@ void PTYSession::rebuildLinesNow()
     // A short tail is rendered here; a long one goes to the background.
     constexpr std::size_t kInlineRenderLimit = 256;
     if (missing <= kInlineRenderLimit) {
-        const RenderSettings settings{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+        LineRenderer render({Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize});
         for (std::size_t i = m_lines.size(); i < m_rawLines.size(); ++i)
-            m_lines.push_back(render(m_rawLines[i], settings));
+            m_lines.push_back(render(m_rawLines[i]));
         setNeedsReparse(false);
     } else if (!m_reparseRunning) {
         setNeedsReparse(true);
