@@ -196,6 +196,7 @@ void PTYSession::cancelPendingFlush()
     m_pendingFlushTask.cancel();
     std::lock_guard guard(m_bufferLock);
     m_flushScheduled = false;
+    m_burstRequested = false;
     ++m_flushGeneration; // a request on its way to the main thread is void too
 }
 

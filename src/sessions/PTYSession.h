@@ -132,7 +132,11 @@ public:
     // How long writes wait for a shell that does not read (tests shorten it).
     void setWriteStallTimeout(std::chrono::milliseconds timeout) { m_process.setWriteStallTimeout(timeout); }
 
-    // The normal screen's commit road (main thread unless noted).
+    // The normal screen's commit road (main thread unless noted). A flush
+    // waits kVisibleFlushDelay shown, kHiddenFlushDelay hidden; an
+    // `immediate` one (a burst of kMaxCompletedBufferLines lines) goes at the
+    // main thread's next turn, but at most once per kBurstFlushInterval while
+    // the bursts keep coming.
     void scheduleFlush(bool immediate); // any thread
     std::vector<std::string> drainCompletedLinesBuffer(); // any thread
     void commitBufferedOutput();
@@ -188,6 +192,9 @@ public:
     static constexpr std::size_t kMaxCommittedLineBytes = NormalScreenModel::kMaxCommittedLineBytes;
     static constexpr auto kVisibleFlushDelay = std::chrono::milliseconds(8);
     static constexpr auto kHiddenFlushDelay = std::chrono::milliseconds(500);
+    // A flood (a burst of lines again and again) commits at most once per
+    // this interval, shown or hidden.
+    static constexpr auto kBurstFlushInterval = kVisibleFlushDelay;
     static constexpr auto kDeferredDiscardDelay = std::chrono::milliseconds(350);
 
 signals:
@@ -273,6 +280,9 @@ private:
     std::string m_currentWorkingDirectory;
     bool m_isAlternateScreen = false;
     TaskHandle m_pendingFlushTask; // main
+    // When a commit last took a burst's worth of lines: the next burst waits
+    // out the rest of its interval (main).
+    std::optional<Clock::TimePoint> m_lastFloodCommit;
     TaskHandle m_deferredDiscardTask; // main
     // Bumped by clearing, so a rendering started before a clear never lands
     // on the lines after it (their ids start again at 0).
@@ -296,6 +306,7 @@ private:
     std::int64_t m_completedLineCountStore = 0;
     std::vector<std::string> m_completedLinesBuffer;
     bool m_flushScheduled = false;
+    bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;
 
     // Declared last: its queues stop before the state their blocks use goes.

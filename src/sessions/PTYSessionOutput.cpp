@@ -24,13 +24,33 @@ struct RenderSettings {
     Color color;
     std::string fontName;
     double fontSize;
+    // Read once a batch, not once a line: the theme takes a lock.
+    Color background = AppTheme::terminalBackground();
 };
 
-StyledText render(std::string_view raw, const RenderSettings& settings)
-{
-    return ANSIParser::parse(raw, settings.color, AppTheme::terminalBackground(), settings.fontName, settings.fontSize,
-                             true);
-}
+// Renders a batch's lines into one buffer reused from line to line and hands
+// out copies, whose text and runs fit the line in one allocation each
+// (rendering each line afresh grows its runs by doubling).
+class LineRenderer {
+public:
+    explicit LineRenderer(RenderSettings settings)
+        : m_settings(std::move(settings))
+    {
+    }
+
+    StyledText operator()(std::string_view raw)
+    {
+        ANSIParser::parseInto(m_scratch, raw, m_settings.color, m_settings.background, m_settings.fontName,
+                              m_settings.fontSize, true);
+        return m_scratch;
+    }
+
+    const RenderSettings& settings() const { return m_settings; }
+
+private:
+    RenderSettings m_settings;
+    StyledText m_scratch;
+};
 
 } // namespace
 
@@ -55,6 +75,7 @@ void PTYSession::processNormalOutput(std::string_view text)
         m_pendingOutputStore = m_normalScreen.liveLine();
     }
 
+    std::size_t buffered = 0;
     if (!completed.empty()) {
         std::int64_t firstIndex;
         {
@@ -63,18 +84,15 @@ void PTYSession::processNormalOutput(std::string_view text)
         }
         for (std::size_t i = 0; i < completed.size(); ++i)
             applyLineState(completed[i], firstIndex + std::int64_t(i));
-        std::size_t buffered;
         {
             std::lock_guard guard(m_bufferLock);
-            for (auto& line : completed)
-                m_completedLinesBuffer.push_back(std::move(line));
+            m_completedLinesBuffer.insert(m_completedLinesBuffer.end(), std::make_move_iterator(completed.begin()),
+                                          std::make_move_iterator(completed.end()));
             buffered = m_completedLinesBuffer.size();
         }
-        if (buffered >= std::size_t(kMaxCompletedBufferLines))
-            scheduleFlush(true);
     }
     updateLiveLine();
-    scheduleFlush(false);
+    scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
 void PTYSession::resetLineEditor()
@@ -100,9 +118,12 @@ void PTYSession::scheduleFlush(bool immediate)
     std::uint64_t generation;
     {
         std::lock_guard guard(m_bufferLock);
-        if (m_flushScheduled && !immediate)
+        // One request of each kind per flush: a flood asks for its burst
+        // once, not once per chunk.
+        if (m_flushScheduled && (!immediate || m_burstRequested))
             return;
         m_flushScheduled = true;
+        m_burstRequested = m_burstRequested || immediate;
         generation = ++m_flushGeneration;
     }
     // The task itself is made on the main thread, which owns the timers; a
@@ -123,14 +144,24 @@ bool PTYSession::isFlushScheduled() const
 
 void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration || !m_flushScheduled)
             return;
     }
     std::weak_ptr<PTYSession> weak = weak_from_this();
-    const auto delay = immediate ? Clock::Duration::zero() : m_isDisplayed ? kVisibleFlushDelay : kHiddenFlushDelay;
-    m_pendingFlushTask = Clock::shared().schedule(delay, [weak, generation] {
+    Clock& clock = Clock::shared();
+    Clock::Duration delay = m_isDisplayed ? Clock::Duration(kVisibleFlushDelay) : Clock::Duration(kHiddenFlushDelay);
+    if (immediate) {
+        // A burst goes at the next turn, but a flood commits at most once an
+        // interval: the main thread's work per flush stays bounded however
+        // small the chunks are. A pending timer is never due before this.
+        delay = Clock::Duration::zero();
+        if (m_lastFloodCommit && clock.now() < *m_lastFloodCommit + kBurstFlushInterval)
+            delay = *m_lastFloodCommit + kBurstFlushInterval - clock.now();
+    }
+    m_pendingFlushTask = clock.schedule(delay, [weak, generation] {
         if (auto session = weak.lock())
             session->runFlushTask(generation);
     });
@@ -138,20 +169,22 @@ void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 
 void PTYSession::runFlushTask(std::uint64_t generation)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration)
             return;
         m_flushScheduled = false;
+        m_burstRequested = false;
     }
     commitBufferedOutput();
-    bool more;
+    std::size_t buffered;
     {
         std::lock_guard guard(m_bufferLock);
-        more = !m_completedLinesBuffer.empty();
+        buffered = m_completedLinesBuffer.size();
     }
-    if (more)
-        scheduleFlush(false);
+    if (buffered > 0)
+        scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
 std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
@@ -167,6 +200,8 @@ void PTYSession::commitBufferedOutput()
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
     std::vector<std::string> fresh = drainCompletedLinesBuffer();
+    if (fresh.size() >= std::size_t(kMaxCompletedBufferLines))
+        m_lastFloodCommit = Clock::shared().now();
     if (!fresh.empty()) {
         const bool wasInStep = linesInStep();
         std::int64_t base;
@@ -181,11 +216,11 @@ void PTYSession::commitBufferedOutput()
         // otherwise style thousands of lines that are dropped at once.
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
         if (m_isDisplayed && wasInStep) {
-            const RenderSettings settings{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+            LineRenderer render({Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize});
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
             for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
-                m_lines.push_back(render(fresh[i], settings));
+                m_lines.push_back(render(fresh[i]));
         }
         for (std::size_t i = 0; i < fresh.size(); ++i) {
             m_rawLines.push_back(std::move(fresh[i]));
@@ -290,14 +325,14 @@ void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t 
         std::optional<SignpostInterval> signpost;
         if (replaceAll)
             signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");
-        const RenderSettings settings{Color::fromHex(colorHex), fontName, fontSize};
+        LineRenderer render({Color::fromHex(colorHex), fontName, fontSize});
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
         for (const auto& raw : raws)
-            rendered.push_back(render(raw, settings));
+            rendered.push_back(render(raw));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
-            live = ANSIParser::parse(liveRaw, settings.color, AppTheme::terminalBackground(), fontName, fontSize,
+            live = ANSIParser::parse(liveRaw, render.settings().color, render.settings().background, fontName, fontSize,
                                      false);
         MainThread::async(weak,
                           [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
@@ -362,9 +397,9 @@ void PTYSession::rebuildLinesNow()
     // A short tail is rendered here; a long one goes to the background.
     constexpr std::size_t kInlineRenderLimit = 256;
     if (missing <= kInlineRenderLimit) {
-        const RenderSettings settings{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+        LineRenderer render({Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize});
         for (std::size_t i = m_lines.size(); i < m_rawLines.size(); ++i)
-            m_lines.push_back(render(m_rawLines[i], settings));
+            m_lines.push_back(render(m_rawLines[i]));
         setNeedsReparse(false);
     } else if (!m_reparseRunning) {
         setNeedsReparse(true);

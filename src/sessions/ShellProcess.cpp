@@ -196,39 +196,62 @@ std::optional<int> ShellProcess::spawn(const std::string& shellPath, const Spawn
         log().error(std::string("cannot make the master close-on-exec: ") + systemErrorText(errno));
     if (!addFlags(masterFd, F_GETFL, F_SETFL, O_NONBLOCK))
         log().error(std::string("cannot make the master non-blocking: ") + systemErrorText(errno));
+    m_pid = pid;
+    startReading(masterFd, std::move(onOutput), std::move(onEnd));
+    return std::nullopt;
+}
+
+void ShellProcess::startReading(int fd, OutputHandler onOutput, EndHandler onEnd)
+{
     {
         std::lock_guard guard(m_master->lock);
-        m_master->fd = masterFd;
+        m_master->fd = fd;
     }
-    m_pid = pid;
+    const int flags = ::fcntl(fd, F_GETFL);
+    m_readUntilBlocked = flags >= 0 && (flags & O_NONBLOCK);
     m_onOutput = std::move(onOutput);
     m_onEnd = std::move(onEnd);
-    m_readBuffer.reset(new char[kReadBufferSize]);
+    m_readBuffer.reset(new char[kMaxReadPerWakeup]);
 
     std::shared_ptr<PTYMasterFD> master = m_master;
     m_readSource = readQueue().makeReadSource(
-        masterFd, [this, masterFd] { handleReadable(masterFd); }, [master] { master->close(); });
+        fd, [this, fd] { handleReadable(fd); }, [master] { master->close(); });
     m_readSource->resume();
-    return std::nullopt;
 }
 
 void ShellProcess::handleReadable(int fd)
 {
     VANTILE_ASSERT_THREAD(isOnReadQueue());
-    ssize_t n;
-    do {
-        n = ::read(fd, m_readBuffer.get(), kReadBufferSize);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) {
-        if (m_onOutput)
-            m_onOutput(m_readBuffer.get(), std::size_t(n));
-        return;
+    // Reads until the descriptor would block, so a flood is decoded and
+    // routed in a few large steps; the bound keeps one flooding shell from
+    // holding the queue (the source is level-triggered: the rest is read at
+    // the next wake-up).
+    std::size_t length = 0;
+    bool ended = false;
+    int error = 0;
+    while (length < kMaxReadPerWakeup) {
+        const ssize_t n = ::read(fd, m_readBuffer.get() + length, kMaxReadPerWakeup - length);
+        if (n > 0) {
+            length += std::size_t(n);
+            if (!m_readUntilBlocked)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break; // drained, or a spurious wake-up
+        ended = true;
+        error = n < 0 ? errno : 0;
+        break;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return; // a spurious wake-up: the next event reads
+    if (length > 0 && m_onOutput)
+        m_onOutput(m_readBuffer.get(), length);
+    if (!ended)
+        return;
     // Linux reports the end of a pseudo-terminal's output as EIO once the
     // last holder of the slave side has gone: that is end of file.
-    const std::optional<int> readError = n == 0 || errno == EIO ? std::nullopt : std::optional<int>(errno);
+    const std::optional<int> readError = error == 0 || error == EIO ? std::nullopt : std::optional<int>(error);
     if (m_readSource)
         m_readSource->cancel();
     // Reaped off this queue: a shell stuck in an uninterruptible sleep must

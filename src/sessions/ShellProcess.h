@@ -53,7 +53,12 @@ public:
     static WriteResult writeText(std::string_view text, std::string& owed, PTYMasterFD& master,
                                  std::chrono::milliseconds stallTimeout);
     static constexpr std::chrono::seconds kWriteStallTimeout{10};
+    // The size of one chunk of output, as the replay tool feeds it.
     static constexpr std::size_t kReadBufferSize = 16384;
+    // The most one wake-up of the read queue reads before it hands the bytes
+    // on and lets the queue's other work in: a pseudo-terminal gives a few
+    // KiB a read, and handing each on alone costs more than the work.
+    static constexpr std::size_t kMaxReadPerWakeup = 65536;
 
     // Bytes of one read (read queue), and the end of the output: nullopt at
     // end of file, else the read's errno (read queue, after the shell is
@@ -72,6 +77,11 @@ public:
     // reading. Returns the errno of a failed fork (nothing is then open).
     std::optional<int> spawn(const std::string& shellPath, const SpawnPlan& plan, std::uint16_t rows,
                              std::uint16_t cols, OutputHandler onOutput, EndHandler onEnd);
+
+    // Reads `fd` as spawn() reads the shell's master, taking it over (it is
+    // closed when reading stops); for a descriptor that is no pseudo-terminal
+    // (tests).
+    void startReading(int fd, OutputHandler onOutput, EndHandler onEnd);
 
     SerialQueue& readQueue();
     SerialQueue& writeQueue();
@@ -117,6 +127,7 @@ private:
     OutputHandler m_onOutput; // read queue
     EndHandler m_onEnd; // read queue
     std::unique_ptr<char[]> m_readBuffer; // read queue
+    bool m_readUntilBlocked = false; // a blocking descriptor is read once a wake-up
 
     // Made on first use. Declared last-but-one and last: the read queue goes
     // first at destruction, so its cancel handler closes the descriptor

@@ -173,6 +173,35 @@ TEST_F(SessionOutputTest, FlushWaitsLongerForHiddenPanesAndAtOnceForABurst)
     EXPECT_EQ(session->rawLines().size(), 202u) << "the 200th line flushes at once";
 }
 
+TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize)
+{
+    for (const bool displayed : {true, false}) {
+        OutputHarness fixture;
+        SCOPED_TRACE(displayed ? "shown" : "hidden");
+        fixture.session->setDisplayed(displayed);
+        int commits = 0;
+        QObject::connect(fixture.session.get(), &PTYSession::linesChanged, [&] { ++commits; });
+        // A burst's worth of lines in every chunk, a chunk every millisecond.
+        constexpr int kChunks = 100;
+        constexpr int kLinesPerChunk = PTYSession::kMaxCompletedBufferLines + 50;
+        for (int i = 0; i < kChunks; ++i) {
+            fixture.feed(numberedLines(i * kLinesPerChunk, (i + 1) * kLinesPerChunk));
+            fixture.settle(1ms);
+        }
+        const int intervals = kChunks / int(PTYSession::kBurstFlushInterval.count());
+        EXPECT_LE(commits, intervals + 1);
+        EXPECT_GE(commits, intervals - 1) << "a flood still shows as it comes";
+
+        fixture.settle();
+        const auto& ids = fixture.session->lineIDs();
+        ASSERT_EQ(ids.size(), std::size_t(fixture.session->maxLines()));
+        EXPECT_EQ(ids.back(), kChunks * kLinesPerChunk - 1);
+        EXPECT_EQ(ids.back() - ids.front() + 1, std::int64_t(ids.size()));
+        EXPECT_EQ(plain(fixture.session->rawLines().back()), "line " + std::to_string(kChunks * kLinesPerChunk - 1));
+        fixture.expectLinesInOrder();
+    }
+}
+
 TEST_F(SessionOutputTest, TheCapTrimsOldestLinesWhileIdsKeepGrowing)
 {
     session->adjustMaxLines(100);
