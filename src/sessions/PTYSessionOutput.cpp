@@ -28,9 +28,7 @@ struct RenderSettings {
     Color background = AppTheme::terminalBackground();
 };
 
-// Renders a batch's lines into one buffer reused from line to line and hands
-// out copies, whose text and runs fit the line in one allocation each
-// (rendering each line afresh grows its runs by doubling).
+// Renders a batch's lines with the settings and the theme read once.
 class LineRenderer {
 public:
     explicit LineRenderer(RenderSettings settings)
@@ -38,18 +36,17 @@ public:
     {
     }
 
-    StyledText operator()(std::string_view raw)
+    // parse keeps its own reused buffer and gives plain lines one run at once.
+    StyledText operator()(std::string_view raw) const
     {
-        ANSIParser::parseInto(m_scratch, raw, m_settings.color, m_settings.background, m_settings.fontName,
-                              m_settings.fontSize, true);
-        return m_scratch;
+        return ANSIParser::parse(raw, m_settings.color, m_settings.background, m_settings.fontName, m_settings.fontSize,
+                                 true);
     }
 
     const RenderSettings& settings() const { return m_settings; }
 
 private:
     RenderSettings m_settings;
-    StyledText m_scratch;
 };
 
 } // namespace
