@@ -40,15 +40,23 @@ public:
     void feed(std::string_view bytes)
     {
         session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
-        QCoreApplication::processEvents(); // the hand-offs of the read queue
+        handOffs();
+    }
+
+    // The read queue's hand-offs, delivered now: one turn of the event loop
+    // may leave an event posted from another thread for a later turn.
+    static void handOffs()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     // Lets time pass on the main thread: hand-offs, then timers due by then.
     void settle(Clock::Duration time = 600ms)
     {
-        QCoreApplication::processEvents();
+        handOffs();
         clock.advance(time);
-        QCoreApplication::processEvents();
+        handOffs();
     }
 
     void show()
@@ -254,6 +262,7 @@ TEST_F(SessionOutputTest, AHiddenPaneFallsBehindThenCatchesUpInOrderWhenShown)
         settle(10ms);
         expectLinesInOrder();
     }
+    settle(); // the last flush, however late the read queue's hand-off arrived
     waitForRendering();
     expectLinesInOrder();
     EXPECT_EQ(plain(session->rawLines().back()), "line 59");

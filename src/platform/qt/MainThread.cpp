@@ -18,15 +18,15 @@ class MainQueue : public QObject {
 public:
     void post(std::function<void()> block)
     {
-        bool needsWake = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_blocks.push_back(std::move(block));
-            if (!m_wakeScheduled)
-                needsWake = m_wakeScheduled = true;
-        }
-        if (needsWake)
+        // The wake is posted under the lock: a thread that finds it owed must
+        // be able to rely on it being on its way, not on a thread that may be
+        // descheduled between setting the flag and posting the event.
+        std::lock_guard lock(m_mutex);
+        m_blocks.push_back(std::move(block));
+        if (!m_wakeScheduled) {
+            m_wakeScheduled = true;
             QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+        }
     }
 
 private slots:
