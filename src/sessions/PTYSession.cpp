@@ -1,8 +1,5 @@
 #include "sessions/PTYSession.h"
 
-#include "emulation/ANSIParser.h"
-#include "emulation/AppTheme.h"
-#include "emulation/Color.h"
 #include "platform/SerialQueue.h"
 #include "platform/TextUtil.h"
 #include "platform/ThreadCheck.h"
@@ -267,12 +264,6 @@ std::int64_t PTYSession::takeLineID()
 {
     std::lock_guard guard(m_bufferLock);
     return m_completedLineCountStore++;
-}
-
-StyledText PTYSession::renderLine(std::string_view raw, bool renderBackgrounds) const
-{
-    return ANSIParser::parse(raw, Color::fromHex(m_defaultTextColorHex), AppTheme::terminalBackground(),
-                             m_currentFontName, m_currentFontSize, renderBackgrounds);
 }
 
 void PTYSession::appendSystemLine(const std::string& raw)

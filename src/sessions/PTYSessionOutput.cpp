@@ -20,33 +20,18 @@ namespace vantile {
 
 namespace {
 
-struct RenderSettings {
+// Renders lines with the settings and the theme read once for a batch: the
+// theme takes a lock.
+struct LineRenderer {
     Color color;
     std::string fontName;
     double fontSize;
-    // Read once a batch, not once a line: the theme takes a lock.
     Color background = AppTheme::terminalBackground();
-};
 
-// Renders a batch's lines with the settings and the theme read once.
-class LineRenderer {
-public:
-    explicit LineRenderer(RenderSettings settings)
-        : m_settings(std::move(settings))
+    StyledText operator()(std::string_view raw, bool renderBackgrounds = true) const
     {
+        return ANSIParser::parse(raw, color, background, fontName, fontSize, renderBackgrounds);
     }
-
-    // parse keeps its own reused buffer and gives plain lines one run at once.
-    StyledText operator()(std::string_view raw) const
-    {
-        return ANSIParser::parse(raw, m_settings.color, m_settings.background, m_settings.fontName, m_settings.fontSize,
-                                 true);
-    }
-
-    const RenderSettings& settings() const { return m_settings; }
-
-private:
-    RenderSettings m_settings;
 };
 
 } // namespace
@@ -213,7 +198,7 @@ void PTYSession::commitBufferedOutput()
         // otherwise style thousands of lines that are dropped at once.
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
         if (m_isDisplayed && wasInStep) {
-            LineRenderer render({Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize});
+            const LineRenderer render{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
             for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
@@ -322,15 +307,14 @@ void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t 
         std::optional<SignpostInterval> signpost;
         if (replaceAll)
             signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");
-        LineRenderer render({Color::fromHex(colorHex), fontName, fontSize});
+        const LineRenderer render{Color::fromHex(colorHex), fontName, fontSize};
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
         for (const auto& raw : raws)
             rendered.push_back(render(raw));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
-            live = ANSIParser::parse(liveRaw, render.settings().color, render.settings().background, fontName, fontSize,
-                                     false);
+            live = render(liveRaw, false);
         MainThread::async(weak,
                           [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
                               session.applyRendering(epoch, firstID, std::move(rendered), replaceAll, colorHex,
@@ -394,7 +378,7 @@ void PTYSession::rebuildLinesNow()
     // A short tail is rendered here; a long one goes to the background.
     constexpr std::size_t kInlineRenderLimit = 256;
     if (missing <= kInlineRenderLimit) {
-        LineRenderer render({Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize});
+        const LineRenderer render{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
         for (std::size_t i = m_lines.size(); i < m_rawLines.size(); ++i)
             m_lines.push_back(render(m_rawLines[i]));
         setNeedsReparse(false);
@@ -405,6 +389,12 @@ void PTYSession::rebuildLinesNow()
 }
 
 // MARK: the live line
+
+StyledText PTYSession::renderLine(std::string_view raw, bool renderBackgrounds) const
+{
+    return LineRenderer{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize}(raw,
+                                                                                                     renderBackgrounds);
+}
 
 StyledText PTYSession::parseLiveLine(std::string_view raw) const
 {
