@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -157,6 +158,15 @@ int main(int argc, char** argv)
     auto session = PTYSession::create(options);
     session->setModelSize(std::uint16_t(arguments.rows), std::uint16_t(arguments.cols));
     session->setDisplayed(true);
+    // What the session writes back (replies to position queries), in order;
+    // replies are written on the read queue.
+    std::mutex writesLock;
+    QJsonArray writes;
+    session->setWriteSink([&](std::string_view bytes, bool typed) {
+        std::lock_guard guard(writesLock);
+        writes.append(QJsonObject{{"hex", QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex())},
+                                  {"typed", typed}});
+    });
 
     // Chunks go to the read queue as reads would, without waiting for the
     // main thread, which commits in parallel; a few chunks may be in flight.
@@ -206,6 +216,16 @@ int main(int argc, char** argv)
         {"alternateScreen", session->isAlternateScreen()},
         {"screenRows", QJsonArray()},
         {"promptMarkers", markers},
+        {"modes",
+         QJsonObject{
+             {"applicationCursorKeys", session->isApplicationCursorKeysMode()},
+             {"bracketedPaste", session->isBracketedPasteEnabled()},
+             {"cursorVisible", session->isCursorVisible()},
+             {"mouseTrackingLevel", session->mouseTrackingLevel()},
+             {"mouseSGREncoding", session->mouseSGREncoding()},
+             {"cursorStyle", session->cursorStyle()},
+         }},
+        {"writes", writes},
     };
     const QByteArray json = QJsonDocument(model).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);

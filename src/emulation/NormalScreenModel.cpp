@@ -1,71 +1,440 @@
 #include "emulation/NormalScreenModel.h"
 
+#include "emulation/ByteSearch.h"
+#include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
+#include "emulation/SessionEscapes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 namespace vantile {
 
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr int kMaxPosition = 9999;
+
+// A decimal parameter; empty reads as `empty`, anything else as nothing.
+std::optional<int> number(std::string_view text, int empty)
+{
+    if (text.empty())
+        return empty;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), 100000);
+    }
+    return value;
+}
+
+// The fields of "a;b;c", empty ones included.
+template<typename Visit> void forEachField(std::string_view text, Visit visit)
+{
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t semicolon = text.find(';', start);
+        visit(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
+        if (semicolon == std::string_view::npos)
+            return;
+        start = semicolon + 1;
+    }
+}
+
+int clampPosition(int value)
+{
+    return std::clamp(value, 1, kMaxPosition);
+}
+
+} // namespace
+
+void NormalScreenModel::setRows(std::uint16_t rows)
+{
+    m_rows = rows;
+}
+
+void NormalScreenModel::setColumns(std::uint16_t columns)
+{
+    m_columns = columns;
+}
+
 void NormalScreenModel::process(std::string_view text, std::vector<std::string>& completed)
 {
-    m_live.append(text);
-    const std::size_t firstCompleted = completed.size();
+    std::vector<LiveLineEvent> events;
+    process(text, completed, events);
+}
 
-    // A line's lone CRs stay in it: the pending line is the stretch of the
-    // live line from `lineStart`, and a completed one is cut from there.
-    const std::string_view live = m_live;
+void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>& completed,
+                                std::vector<LiveLineEvent>& events)
+{
+    // What an earlier read left unfinished goes in front of this one.
+    std::string_view text = chunk;
+    if (!m_held.empty()) {
+        m_input.swap(m_held);
+        m_held.clear();
+        m_input.append(chunk);
+        text = m_input;
+    }
+    m_firstCompleted = completed.size();
+
+    // Every byte goes through the live line in order, whatever the reads:
+    // a line is the live line as it stands at its terminator.
     std::size_t lineStart = 0;
     std::size_t from = 0;
-    while (const auto terminator = LineText::earliestLineTerminator(live, from)) {
+    while (const auto terminator = LineText::earliestLineTerminator(text, from)) {
         if (terminator->kind == LineText::TerminatorKind::CR) {
-            if (terminator->hi == live.size())
+            if (terminator->hi == text.size())
                 break;
             from = terminator->hi;
             m_cursorColumn = 1;
             continue;
         }
-        completed.emplace_back(live.substr(lineStart, terminator->lo - lineStart));
+        commitLine(text.substr(lineStart, terminator->lo - lineStart), completed, events);
         lineStart = from = terminator->hi;
         m_cursorRow = m_rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, m_rows);
         if (terminator->kind == LineText::TerminatorKind::CRLF)
             m_cursorColumn = 1;
     }
-    if (lineStart > 0)
-        m_live.erase(0, lineStart);
 
-    if (completed.size() > firstCompleted) {
-        // Each line starts with the pen the one before it left: its lone CRs
-        // are folded from that pen, and the pen goes in front of it.
-        for (std::size_t i = firstCompleted; i < completed.size(); ++i) {
-            std::string& line = completed[i];
-            if (line.find('\r') != std::string::npos)
-                line = LineText::resolveCarriageReturns(line, m_pen);
-            if (!m_pen.isDefault()) {
-                m_prefix.clear();
-                m_pen.appendSerialization(m_prefix);
-                // A line that was live already has the pen in front; a second
-                // copy would show the same, but a cut line would lose as many
-                // characters, depending on where the reads ended.
-                if (!std::string_view(line).starts_with(m_prefix))
-                    line.insert(0, m_prefix);
-            }
-            LineText::scanStyle(line, m_pen);
-            if (line.size() > kMaxCommittedLineBytes)
-                line = LineText::truncateLine(line, kMaxCommittedLineBytes);
-        }
+    std::string_view rest = text.substr(lineStart);
+    const std::size_t tail = unfinishedTail(rest);
+    // A longer unfinished sequence is dropped, as the editor drops its carry.
+    std::string held;
+    if (tail < rest.size() && rest.size() - tail <= kMaxHeldBytes)
+        held.assign(rest.substr(tail));
+    rest = rest.substr(0, tail);
+    if (!rest.empty())
+        processLiveText(rest, completed, events);
+    m_held = std::move(held);
+    if (completed.size() > m_firstCompleted)
+        m_lastCompleted = completed.back();
+    m_editor.updateRendering(m_live);
+
+    if (m_live.size() > kMaxLiveLineBytes) {
+        // Only a line of many styled cells gets here (the editor bounds its
+        // cells): start again from the newest bytes.
+        std::string kept = LineText::keepTail(m_live, kMaxLiveLineBytes);
+        resetEditor();
+        m_editor.feed(kept);
+        m_editor.updateRendering(m_live);
+        if (m_live.size() > kMaxLiveLineBytes)
+            m_live = LineText::keepTail(m_live, kMaxLiveLineBytes);
+    }
+    m_input.clear();
+}
+
+// A line ends: the live line with `segment`, the rest of it, applied.
+void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::string>& completed,
+                                   std::vector<LiveLineEvent>& events)
+{
+    std::string line;
+    if (m_editorFresh && isPlainLine(segment)) {
+        // Most lines arrive whole with nothing to edit: text and colours,
+        // perhaps a progress bar's CRs, which the fold resolves as the
+        // editor would.
         m_prefix.clear();
         m_pen.appendSerialization(m_prefix);
-        if (!m_prefix.empty() && !std::string_view(m_live).starts_with(m_prefix))
-            m_live.insert(0, m_prefix);
+        if (segment.find('\r') != std::string_view::npos) {
+            m_cursorColumn = 1;
+            line = LineText::resolveCarriageReturns(segment, m_pen);
+        } else {
+            line.assign(segment);
+        }
+        // A line that came with the pen already in front needs no second
+        // copy: a cut line would lose as many characters.
+        if (!m_prefix.empty() && !std::string_view(line).starts_with(m_prefix))
+            line.insert(0, m_prefix);
+    } else {
+        processLiveText(segment, completed, events);
+        line = m_editor.rendered();
     }
+    LineText::scanStyle(line, m_pen);
+    if (line.size() > kMaxCommittedLineBytes)
+        line = LineText::truncateLine(line, kMaxCommittedLineBytes);
+    completed.push_back(std::move(line));
+    resetEditor();
+    m_prefix.clear();
+    m_pen.appendSerialization(m_prefix);
+    if (!m_prefix.empty())
+        m_editor.feed(m_prefix);
+    m_editorFresh = true;
+}
 
-    if (m_live.size() > kMaxLiveLineBytes)
-        m_live = LineText::keepTail(m_live, kMaxLiveLineBytes);
+// Text, TAB, SGR sequences and CRs without TAB: what the fast commit and
+// the fold show exactly as the editor would.
+bool NormalScreenModel::isPlainLine(std::string_view segment)
+{
+    constexpr std::uint32_t kEditingControls = ~((std::uint32_t{1} << '\t') | (std::uint32_t{1} << '\r'));
+    if (ByteSearch::findControl(segment, 0, kEditingControls & ~(std::uint32_t{1} << kEsc), true) != ByteSearch::npos)
+        return false;
+    const bool hasCR = segment.find('\r') != std::string_view::npos;
+    if (hasCR && segment.find('\t') != std::string_view::npos)
+        return false;
+    if (segment.find(kEsc) == std::string_view::npos)
+        return true;
+    EscapeScanner scanner(segment, {});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        if (token.kind != EscapeToken::Kind::Text && !token.isSGR())
+            return false;
+    }
+    return true;
+}
+
+void NormalScreenModel::resetEditor()
+{
+    m_editorFresh = false;
+    m_editor = PendingLineEditor();
+    m_editor.setWidth(std::max<int>(m_columns, 1));
+    m_editor.setRows(m_rows);
+    m_live.clear();
+}
+
+// Where the unfinished part at the end of a read begins: a CR that may be
+// half of a CR LF, or an escape sequence cut by the end of the read.
+std::size_t NormalScreenModel::unfinishedTail(std::string_view text) const
+{
+    if (text.empty())
+        return 0;
+    if (text.back() == '\r')
+        return text.size() - 1;
+    const std::size_t lastEsc = text.rfind(kEsc);
+    if (lastEsc == std::string_view::npos)
+        return text.size();
+    // Frame from the earliest place the last sequence can have begun: a
+    // string sequence may hold ESCs of its own (the first half of its ST).
+    const std::size_t searchFrom = lastEsc > 0 ? text.rfind(kEsc, lastEsc - 1) : std::string_view::npos;
+    EscapeScanner scanner(text.substr(searchFrom == std::string_view::npos ? lastEsc : searchFrom), {});
+    const std::size_t base = searchFrom == std::string_view::npos ? lastEsc : searchFrom;
+    EscapeToken token;
+    EscapeToken previous;
+    bool hasPrevious = false;
+    EscapeToken last;
+    bool hasLast = false;
+    while (scanner.next(token)) {
+        if (hasLast) {
+            previous = last;
+            hasPrevious = true;
+        }
+        last = token;
+        hasLast = true;
+    }
+    const std::size_t n = text.size() - base;
+    if (!hasLast || last.complete || last.end != n || last.kind == EscapeToken::Kind::Text)
+        return text.size();
+    // ESC at the very end after an unterminated string: maybe its ST.
+    if (last.kind == EscapeToken::Kind::Escape && last.begin + 1 == n && hasPrevious
+        && previous.kind == EscapeToken::Kind::String && !previous.complete && previous.end == last.begin)
+        return base + previous.begin;
+    if (last.kind == EscapeToken::Kind::String) {
+        // An unterminated string may have begun before the ESC we framed
+        // from; find its introducer.
+        return base + last.begin;
+    }
+    return base + last.begin;
+}
+
+void NormalScreenModel::feedEditor(std::string& pending)
+{
+    if (pending.empty())
+        return;
+    m_editor.setWidth(std::max<int>(m_columns, 1));
+    m_editor.setRows(m_rows);
+    m_editor.feed(pending);
+    pending.clear();
+}
+
+std::string NormalScreenModel::positionReply() const
+{
+    // The live line starts at the bookkept position; its own cursor adds
+    // to it. The reply stays inside the terminal whatever the output did.
+    int row = int(m_cursorRow) + m_editor.cursorRow();
+    int column = int(m_cursorColumn) + m_editor.cursorColumn();
+    if (m_rows > 0)
+        row = std::min(row, int(m_rows));
+    if (m_columns > 0)
+        column = std::min(column, int(m_columns));
+    row = std::max(row, 1);
+    column = std::max(column, 1);
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
+}
+
+// One ordered pass over the new live text: the session's sequences are taken
+// out and reported in the order they came, position sequences update the
+// bookkeeping, and everything else goes on to the editor, which is fed up
+// to each position query so that the reply counts what came before it.
+void NormalScreenModel::processLiveText(std::string_view text, const std::vector<std::string>& completed,
+                                        std::vector<LiveLineEvent>& events)
+{
+    using Kind = LiveLineEvent::Kind;
+    m_editorFresh = false;
+    // Events say how many of this read's lines came before them.
+    const int line = int(completed.size() - m_firstCompleted);
+    const auto event = [&](Kind kind, int number, bool on, std::string detail) {
+        events.push_back({kind, number, on, std::move(detail), line});
+    };
+    if (text.find(kEsc) == std::string_view::npos) {
+        m_editor.setWidth(std::max<int>(m_columns, 1));
+        m_editor.setRows(m_rows);
+        m_editor.feed(text);
+        return;
+    }
+    std::string& pending = m_forEditor;
+    pending.clear();
+    EscapeScanner scanner(text, {});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        const std::string_view bytes = text.substr(token.begin, token.end - token.begin);
+        if (token.kind == EscapeToken::Kind::CSI && token.complete && token.valid) {
+            const std::string_view params = token.parameters;
+            if (token.privateMarker == '?' && (token.final == 'h' || token.final == 'l')
+                && token.intermediates.empty()) {
+                const bool on = token.final == 'h';
+                forEachField(params.substr(1), [&](std::string_view field) {
+                    const std::optional<int> mode = number(field, -1);
+                    if (!mode)
+                        return;
+                    switch (*mode) {
+                    case 1: event(Kind::ApplicationCursorKeys, 1, on, {}); break;
+                    case 25: event(Kind::CursorVisible, 25, on, {}); break;
+                    case 2004: event(Kind::BracketedPaste, 2004, on, {}); break;
+                    case 9:
+                    case 1000:
+                    case 1002:
+                    case 1003:
+                    case 1006: event(Kind::MouseMode, *mode, on, {}); break;
+                    case 47:
+                    case 1047:
+                    case 1049: event(on ? Kind::EnterAltScreen : Kind::LeaveAltScreen, *mode, on, {}); break;
+                    default: break;
+                    }
+                });
+                continue; // the editor has no use for private modes
+            }
+            if (token.privateMarker == 0 && token.intermediates.empty()) {
+                switch (token.final) {
+                case 'J':
+                    if (params == "2" || params == "3") {
+                        // The screen is empty: what the live line held before
+                        // goes, the pen stays.
+                        pending.clear();
+                        const std::string pen = m_editor.style();
+                        resetEditor();
+                        if (!pen.empty())
+                            m_editor.feed(pen);
+                        event(Kind::ClearAll, 0, false, {});
+                        continue;
+                    }
+                    if (params == "1")
+                        event(Kind::ClearAbove, 0, false, {});
+                    break; // the editor erases its own part
+                case 'G':
+                case '`':
+                    if (number(params, 1)) {
+                        // An absolute column: the editor places the cursor,
+                        // counting from the line's first column.
+                        m_cursorColumn = 1;
+                    }
+                    break;
+                case 'd':
+                    if (const auto row = number(params, 1)) {
+                        feedEditor(pending);
+                        m_cursorRow = std::uint16_t(std::max(clampPosition(*row) - m_editor.cursorRow(), 1));
+                        continue;
+                    }
+                    break;
+                case 'H':
+                case 'f': {
+                    std::optional<int> row = 1;
+                    std::optional<int> column = 1;
+                    int field = 0;
+                    bool numeric = true;
+                    forEachField(params, [&](std::string_view part) {
+                        const auto value = number(part, 1);
+                        if (!value)
+                            numeric = false;
+                        else if (field == 0)
+                            row = value;
+                        else if (field == 1)
+                            column = value;
+                        ++field;
+                    });
+                    if (!numeric)
+                        break;
+                    feedEditor(pending);
+                    m_cursorRow = std::uint16_t(std::max(clampPosition(*row) - m_editor.cursorRow(), 1));
+                    m_cursorColumn = 1;
+                    // The editor holds one line: it takes the column.
+                    pending += "\x1b[" + std::to_string(clampPosition(*column)) + "G";
+                    continue;
+                }
+                case 'r': {
+                    int fields = 0;
+                    bool numeric = true;
+                    forEachField(params, [&](std::string_view part) {
+                        numeric = numeric && number(part, 0).has_value();
+                        ++fields;
+                    });
+                    if (numeric && !params.empty() && fields == 2) {
+                        m_cursorRow = 1;
+                        m_cursorColumn = 1;
+                    }
+                    if (numeric)
+                        continue;
+                    break;
+                }
+                case 'n':
+                    if (params == "6") {
+                        feedEditor(pending);
+                        event(Kind::Reply, 0, false, positionReply());
+                        continue;
+                    }
+                    break;
+                default: break;
+                }
+            }
+            if (token.final == 'q' && token.privateMarker == 0) {
+                if (const auto style = SessionEscapes::cursorStyle(params, token.intermediates)) {
+                    event(Kind::CursorStyle, *style, false, {});
+                    continue;
+                }
+            }
+        } else if (token.kind == EscapeToken::Kind::String && token.complete && token.introducer == ']') {
+            // Content without ";" is a code alone: the colour resets that
+            // `reset` and editors send are never a title.
+            std::string_view content = bytes.substr(2, bytes.size() - 2 - (token.final == '\\' ? 2 : 1));
+            const std::size_t semicolon = content.find(';');
+            const std::string_view code = content.substr(0, semicolon);
+            const std::string_view payload =
+                semicolon == std::string_view::npos ? std::string_view() : content.substr(semicolon + 1);
+            if (code == "0" || code == "1" || code == "2" || (code.empty() && semicolon != std::string_view::npos)) {
+                if (!payload.empty())
+                    event(Kind::Title, 0, false, SessionEscapes::sanitizedTitle(payload));
+            } else if (code == "7") {
+                if (auto directory = SessionEscapes::directoryFromFileURL(payload, m_localHostName))
+                    event(Kind::WorkingDirectory, 0, false, std::move(*directory));
+            } else if (code == "133") {
+                const std::string_view mark = payload.substr(0, payload.find(';'));
+                if (mark == "A")
+                    event(Kind::PromptStart, 0, false, {});
+                else if (mark == "B")
+                    event(Kind::CommandStart, 0, false, completed.size() > m_firstCompleted ? completed.back() : m_lastCompleted);
+                else if (mark.starts_with('D'))
+                    event(Kind::CommandEnd, 0, false, {});
+            }
+            continue; // the editor would swallow it anyway
+        }
+        pending.append(bytes);
+    }
+    feedEditor(pending);
 }
 
 void NormalScreenModel::clear()
 {
-    m_live.clear();
+    resetEditor();
+    m_held.clear();
     m_pen = SGRStyle();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/PendingLineEditor.h"
 #include "emulation/SGRStyle.h"
 
 #include <cstddef>
@@ -10,45 +11,109 @@
 
 namespace vantile {
 
+// What the live line asked of the session, in the order it asked: modes,
+// the cursor shape, the title, the directory, shell-integration marks,
+// clears and replies to position queries.
+struct LiveLineEvent {
+    enum class Kind : std::uint8_t {
+        ClearAll, // CSI 2 J or 3 J: the committed lines go
+        ClearAbove, // CSI 1 J: the committed lines go, the live line stays
+        EnterAltScreen,
+        LeaveAltScreen,
+        ApplicationCursorKeys, // `on`
+        BracketedPaste, // `on`
+        CursorVisible, // `on`
+        MouseMode, // `number` (9, 1000, 1002, 1003, 1006) and `on`
+        CursorStyle, // `number`, 0 to 6
+        Title, // `text`, cleaned
+        WorkingDirectory, // `text`, a local path
+        PromptStart, // OSC 133;A: the live line is where a prompt starts
+        CommandStart, // OSC 133;B
+        CommandEnd, // OSC 133;D
+        Reply, // `text`: bytes to write back to the shell
+    };
+
+    Kind kind;
+    int number = 0;
+    bool on = false;
+    std::string text; // CommandStart: the last line completed before it
+    // How many of the lines this read completed came before the event.
+    int line = 0;
+
+    bool operator==(const LiveLineEvent&) const = default;
+};
+
 // The normal screen as a stream of lines: decoded shell output goes in,
 // completed lines and the live (unterminated) line come out. Each completed
 // line has its lone carriage returns folded as a terminal shows them and
 // starts with the pen the line before it left, so it renders on its own.
-// A plain value with no threads, no clock and no Qt: the session feeds it on
-// its read queue and publishes what it gives.
+// The live line is edited as a terminal would (PendingLineEditor) and is
+// kept as that editor's rendering; the session sequences in it are taken out
+// and reported as events. A plain value with no threads, no clock and no Qt:
+// the session feeds it on its read queue and publishes what it gives.
 class NormalScreenModel {
 public:
     // A live line that never ends (a progress bar redrawn for hours) keeps
     // only its newest bytes; a committed line keeps its first bytes and "…".
     static constexpr std::size_t kMaxLiveLineBytes = 256000;
     static constexpr std::size_t kMaxCommittedLineBytes = 16384;
+    // An unfinished escape sequence at the end of a read waits for the next
+    // one, up to this many bytes.
+    static constexpr std::size_t kMaxHeldBytes = 4 * PendingLineEditor::kMaxCarryScalars;
 
     // Splits the live line followed by `text` into lines. Completed lines
     // are appended to `completed`, bounded to kMaxCommittedLineBytes; the
-    // rest becomes the new live line. A CR at the very end stays pending,
-    // since it may be the first half of a CR LF.
+    // rest goes through the live-line editor. A CR at the very end, and an
+    // unfinished escape sequence, wait for the next read: a CR may be the
+    // first half of a CR LF, and a sequence is only acted on whole.
+    void process(std::string_view text, std::vector<std::string>& completed, std::vector<LiveLineEvent>& events);
     void process(std::string_view text, std::vector<std::string>& completed);
 
-    // The unterminated line, with the carried pen in front once a line has
-    // been completed with one.
+    // The live line as the editor renders it: characters and SGR runs,
+    // ending in the pen that output goes on with.
     const std::string& liveLine() const { return m_live; }
+    // The live line's cursor, 0-based in the wrapped line, in columns.
+    int liveCursorColumn() const { return m_editor.cursorColumn(); }
+    int liveCursorRow() const { return m_editor.cursorRow(); }
     // The pen in effect after the last completed line.
     const SGRStyle& carriedPen() const { return m_pen; }
 
-    // Where output would have left the cursor (1-based), rows wrapping at
-    // the terminal's height.
+    // Where output has left the cursor at the start of the live line
+    // (1-based), rows stopping at the terminal's height; a position reply
+    // adds the live line's own cursor.
     std::uint16_t cursorRow() const { return m_cursorRow; }
     std::uint16_t cursorColumn() const { return m_cursorColumn; }
-    void setRows(std::uint16_t rows) { m_rows = rows; }
+    void setRows(std::uint16_t rows);
+    void setColumns(std::uint16_t columns);
+    // This machine's name: a directory reported by another host is ignored.
+    void setLocalHostName(std::string name) { m_localHostName = std::move(name); }
 
     // Forgets the live line and the carried pen, as after clearing the screen.
     void clear();
 
 private:
+    void resetEditor();
+    void commitLine(std::string_view segment, std::vector<std::string>& completed, std::vector<LiveLineEvent>& events);
+    static bool isPlainLine(std::string_view segment);
+    std::size_t unfinishedTail(std::string_view text) const;
+    void processLiveText(std::string_view text, const std::vector<std::string>& completed,
+                         std::vector<LiveLineEvent>& events);
+    void feedEditor(std::string& pending);
+    std::string positionReply() const;
+
     std::string m_live;
+    std::string m_lastCompleted;
+    std::size_t m_firstCompleted = 0;
+    bool m_editorFresh = true;
+    std::string m_held;
+    std::string m_input;
     std::string m_prefix;
+    std::string m_forEditor;
+    PendingLineEditor m_editor;
     SGRStyle m_pen;
+    std::string m_localHostName;
     std::uint16_t m_rows = 24;
+    std::uint16_t m_columns = 80;
     std::uint16_t m_cursorRow = 1;
     std::uint16_t m_cursorColumn = 1;
 };

@@ -181,6 +181,7 @@ void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
     m_currentTermRows = rows;
     m_currentTermCols = cols;
     m_modelRows = rows;
+    m_modelCols = cols;
 }
 
 bool PTYSession::shellIsForegroundProcess() const
@@ -230,21 +231,54 @@ void PTYSession::setRunning(bool running)
 
 void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
 {
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    if (!m_process.hasDescriptor())
+    // Typed input comes from the main thread only; replies to the shell's
+    // queries come from the read queue.
+    VANTILE_ASSERT_THREAD(!trackTypedLine || MainThread::isMainThread());
+    if (!m_writeSink && !m_process.hasDescriptor())
         return;
-    if (trackTypedLine && !text.empty() && !m_hasUserInput) {
-        m_hasUserInput = true;
-        emit hasUserInputChanged();
+    if (trackTypedLine) {
+        const TypedLineTracker::Environment environment{
+            [this] {
+                std::lock_guard guard(m_pendingLock);
+                return m_pendingOutputStore;
+            },
+            [this] { return isEchoDisabled(); },
+            {},
+        };
+        for (const std::string& command : m_typedLine.feed(text, environment))
+            recordCommand(command);
+        if (!text.empty() && !m_hasUserInput) {
+            m_hasUserInput = true;
+            emit hasUserInputChanged();
+        }
     }
     if (text.empty())
         return;
+    if (m_writeSink) {
+        m_writeSink(text, trackTypedLine);
+        return;
+    }
     std::weak_ptr<PTYSession> weak = weak_from_this();
     m_process.write(std::string(text), [weak](const WriteResult& result) {
         if (result.outcome == WriteResult::Outcome::Failed)
             MainThread::async(weak, [code = result.error](PTYSession& session) { session.reportWriteFailure(code); });
         else if (result.outcome == WriteResult::Outcome::Stalled)
             MainThread::async(weak, [](PTYSession& session) { session.reportInputDropped(); });
+    });
+}
+
+bool PTYSession::isEchoDisabled() const
+{
+    return m_process.isEchoDisabled();
+}
+
+void PTYSession::recordCommand(const std::string& command)
+{
+    // The store hears of it in a later turn, never from inside a write.
+    std::weak_ptr<SessionAppState> store = appState;
+    MainThread::async([store, command, title = paneTitle] {
+        if (auto state = store.lock())
+            state->addRecentCommand(command, title);
     });
 }
 

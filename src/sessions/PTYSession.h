@@ -3,6 +3,7 @@
 #include "emulation/NormalScreenModel.h"
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
+#include "emulation/TypedLineTracker.h"
 #include "emulation/UTF8StreamDecoder.h"
 #include "platform/qt/Clock.h"
 #include "sessions/ShellProcess.h"
@@ -95,6 +96,25 @@ public:
     const std::string& terminalTitle() const { return m_terminalTitle; }
     const std::string& currentWorkingDirectory() const { return m_currentWorkingDirectory; }
     bool isAlternateScreen() const { return m_isAlternateScreen; }
+    const std::deque<StyledText>& altLines() const { return m_altLines; }
+    const std::deque<std::string>& altRawLines() const { return m_altRawLines; }
+    const StyledText& altCurrentLine() const { return m_altCurrentLine; }
+    const std::string& altRawCurrentLine() const { return m_altRawCurrentLine; }
+
+    // Terminal modes the programs in the shell switch. Application cursor
+    // keys is written on the read queue as output is read (the keys typed
+    // next must follow it at once); the others on the main thread.
+    bool isApplicationCursorKeysMode() const { return m_applicationCursorKeys.load(std::memory_order_relaxed); }
+    bool isBracketedPasteEnabled() const { return m_bracketedPaste; }
+    bool isCursorVisible() const { return m_cursorVisible; }
+    // Bits: 1 for mode 9, 2 for 1000, 4 for 1002, 8 for 1003.
+    int mouseModeMask() const { return m_mouseModeMask; }
+    bool mouseSGREncoding() const { return m_mouseSGREncoding; }
+    // The most inclusive mouse mode asked for: 1003, 1002, 1000, 9 or 0.
+    int mouseTrackingLevel() const;
+    void applyMouseMode(int mode, bool enabled);
+    // CSI Ps SP q: 0 to 6.
+    int cursorStyle() const { return m_cursorStyle; }
 
     // True exactly while a pane view shows the session. Showing: flushNow(),
     // then setDisplayed(true), then reparseIfNeeded(). Hiding:
@@ -116,7 +136,22 @@ public:
     pid_t beginForceKill();
 
     // Sends text to the shell as UTF-8 on the write queue, in call order.
+    // Typed input (`trackTypedLine`, main thread only) also feeds the
+    // recent-commands capture; replies to the shell's queries come from the
+    // read queue untracked.
     void writeInput(std::string_view text, bool trackTypedLine);
+
+    // Where writes go in place of the pseudo-terminal: the replay tool and
+    // tests record them. Set before any output is read; called on the
+    // writing thread (the main thread, or the read queue for replies).
+    using WriteSink = std::function<void(std::string_view bytes, bool typed)>;
+    void setWriteSink(WriteSink sink) { m_writeSink = std::move(sink); }
+
+    // True while the terminal does not echo what is typed (a password prompt).
+    bool isEchoDisabled() const;
+
+    // This machine's host name, against which OSC 7 directories are checked.
+    static const std::string& localHostName();
 
     using WriteResult = ShellProcess::WriteResult;
     static WriteResult writeAll(std::string_view bytes, PTYMasterFD& master, std::chrono::milliseconds stallTimeout)
@@ -208,6 +243,14 @@ signals:
     void needsReparseChanged();
     void suppressShellPlaceholderChanged();
     void maxLinesChanged();
+    void applicationCursorKeysModeChanged();
+    void bracketedPasteEnabledChanged();
+    void cursorVisibleChanged();
+    void mouseModeMaskChanged(); // on every mode switch, also to the same value
+    void mouseSGREncodingChanged();
+    void cursorStyleChanged();
+    void terminalTitleChanged();
+    void currentWorkingDirectoryChanged();
 
 private:
     explicit PTYSession(Options options);
@@ -221,12 +264,22 @@ private:
 
     // The normal screen (read queue unless noted).
     void resetLineEditor();
-    void applyLineState(std::string_view line, std::int64_t lineIndex);
-    void updateLiveLine();
+    void applyLiveLineEvents(std::vector<LiveLineEvent>& events, const std::function<void(std::size_t)>& bufferUpTo);
+    void publishLineEditorCursor();
+    // Main-thread state changes asked for by output.
+    void appendPromptMarker(std::int64_t runningNumber); // main
+    void clearFromLiveLine(bool keepLiveLine); // main
+    void setApplicationCursorKeys(bool on); // read queue
+    void setBracketedPaste(bool on); // main
+    void setCursorVisible(bool on); // main
+    void setCursorStyle(int style); // main
+    void setTerminalTitle(const std::string& title); // main
+    void setCurrentWorkingDirectory(const std::string& directory); // main
+    void recordCommand(const std::string& command); // main
     void startFlushTask(std::uint64_t generation, bool immediate); // main
     void runFlushTask(std::uint64_t generation); // main
     void updateCurrentLine(const std::string& raw); // main
-    void refreshPublishedCursor(); // main
+    bool refreshPublishedCursor(); // main; true when the cursor moved
     void setNeedsReparse(bool value); // main
     // Background rendering of lines whose ids start at `firstID`, applied
     // only where the ids still line up with `lines` (main).
@@ -279,6 +332,19 @@ private:
     std::string m_terminalTitle;
     std::string m_currentWorkingDirectory;
     bool m_isAlternateScreen = false;
+    // What the alternate screen keeps for the session.
+    std::deque<StyledText> m_altLines;
+    std::deque<std::string> m_altRawLines;
+    StyledText m_altCurrentLine;
+    std::string m_altRawCurrentLine;
+    std::atomic<bool> m_applicationCursorKeys{false};
+    bool m_bracketedPaste = false;
+    bool m_cursorVisible = true;
+    int m_mouseModeMask = 0;
+    bool m_mouseSGREncoding = false;
+    int m_cursorStyle = 0;
+    TypedLineTracker m_typedLine; // main
+    WriteSink m_writeSink;
     TaskHandle m_pendingFlushTask; // main
     // When a commit last took a burst's worth of lines: the next burst waits
     // out the rest of its interval (main).
@@ -297,11 +363,14 @@ private:
     OutputTap m_outputTap;
 
     NormalScreenModel m_normalScreen; // read queue
-    std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor wraps at
+    std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor stops at
+    std::atomic<std::uint16_t> m_modelCols{80}; // columns the live line wraps at
 
     // Shared with the read queue.
     mutable std::mutex m_pendingLock;
     std::string m_pendingOutputStore;
+    mutable std::mutex m_pendingCursorLock;
+    std::pair<int, int> m_pendingCursorStore{0, 0}; // column, row
     mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
     std::vector<std::string> m_completedLinesBuffer;

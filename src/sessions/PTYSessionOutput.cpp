@@ -7,6 +7,7 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
+#include "emulation/CommandText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -15,6 +16,8 @@
 #include "sessions/CrashReporter.h"
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace vantile {
 
@@ -45,10 +48,10 @@ void PTYSession::processNormalOutput(std::string_view text)
         m_outputTap(Route::Normal, text);
 
     std::vector<std::string> completed;
+    std::vector<LiveLineEvent> events;
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
-    m_normalScreen.process(text, completed);
-    if (!completed.empty())
-        resetLineEditor();
+    m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
+    m_normalScreen.process(text, completed, events);
 
     // The new live line is in place before its lines are buffered: a flush
     // in between shows the lines a moment late, never twice.
@@ -57,40 +60,134 @@ void PTYSession::processNormalOutput(std::string_view text)
         m_pendingOutputStore = m_normalScreen.liveLine();
     }
 
+    // Lines are buffered in their order with what the output asked for
+    // between them: a clear drops only the lines before it, a prompt mark
+    // counts only those.
     std::size_t buffered = 0;
-    if (!completed.empty()) {
-        std::int64_t firstIndex;
-        {
-            std::lock_guard guard(m_bufferLock);
-            firstIndex = m_completedLineCountStore + std::int64_t(m_completedLinesBuffer.size());
-        }
-        for (std::size_t i = 0; i < completed.size(); ++i)
-            applyLineState(completed[i], firstIndex + std::int64_t(i));
-        {
-            std::lock_guard guard(m_bufferLock);
-            m_completedLinesBuffer.insert(m_completedLinesBuffer.end(), std::make_move_iterator(completed.begin()),
-                                          std::make_move_iterator(completed.end()));
-            buffered = m_completedLinesBuffer.size();
-        }
-    }
-    updateLiveLine();
+    std::size_t done = 0;
+    const auto bufferUpTo = [&](std::size_t end) {
+        if (end <= done)
+            return;
+        std::lock_guard guard(m_bufferLock);
+        m_completedLinesBuffer.insert(m_completedLinesBuffer.end(),
+                                      std::make_move_iterator(completed.begin() + std::ptrdiff_t(done)),
+                                      std::make_move_iterator(completed.begin() + std::ptrdiff_t(end)));
+        buffered = m_completedLinesBuffer.size();
+        done = end;
+    };
+    if (!events.empty())
+        applyLiveLineEvents(events, bufferUpTo);
+    bufferUpTo(completed.size());
+    publishLineEditorCursor();
     scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
 void PTYSession::resetLineEditor()
 {
-    // The live-line editor keeps no state of its own yet: the published live
-    // line is the pending text itself.
+    m_normalScreen.clear();
+    std::lock_guard guard(m_pendingCursorLock);
+    m_pendingCursorStore = {0, 0};
 }
 
-void PTYSession::applyLineState(std::string_view, std::int64_t)
+void PTYSession::publishLineEditorCursor()
 {
-    // Modes, titles and prompt marks of committed lines are read here.
+    const std::pair<int, int> cursor{m_normalScreen.liveCursorColumn(), m_normalScreen.liveCursorRow()};
+    std::lock_guard guard(m_pendingCursorLock);
+    m_pendingCursorStore = cursor;
 }
 
-void PTYSession::updateLiveLine()
+const std::string& PTYSession::localHostName()
 {
-    // Rendering of the live line happens at publication, on the main thread.
+    static const std::string name = [] {
+        char buffer[256] = {};
+        if (gethostname(buffer, sizeof buffer - 1) != 0)
+            return std::string();
+        return std::string(buffer);
+    }();
+    return name;
+}
+
+void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
+                                     const std::function<void(std::size_t)>& bufferUpTo)
+{
+    using Kind = LiveLineEvent::Kind;
+    // What the main thread does, in order, in one hand-off; the alternate
+    // screen and the cursor keys change here at once.
+    std::vector<std::function<void(PTYSession&)>> actions;
+    for (LiveLineEvent& event : events) {
+        bufferUpTo(std::size_t(event.line));
+        switch (event.kind) {
+        case Kind::ClearAll:
+        case Kind::ClearAbove: {
+            const bool keepLiveLine = event.kind == Kind::ClearAbove;
+            {
+                std::lock_guard guard(m_bufferLock);
+                m_completedLinesBuffer.clear();
+            }
+            actions.push_back([keepLiveLine](PTYSession& s) { s.clearFromLiveLine(keepLiveLine); });
+            break;
+        }
+        case Kind::EnterAltScreen:
+            if (!usesScreenBuffer())
+                enterScreenBuffer();
+            break;
+        case Kind::LeaveAltScreen:
+            actions.push_back([](PTYSession& s) {
+                if (s.m_isAlternateScreen)
+                    s.screenBufferExitAltScreen();
+            });
+            break;
+        case Kind::ApplicationCursorKeys: setApplicationCursorKeys(event.on); break;
+        case Kind::BracketedPaste:
+            actions.push_back([on = event.on](PTYSession& s) { s.setBracketedPaste(on); });
+            break;
+        case Kind::CursorVisible:
+            actions.push_back([on = event.on](PTYSession& s) { s.setCursorVisible(on); });
+            break;
+        case Kind::MouseMode:
+            actions.push_back([mode = event.number, on = event.on](PTYSession& s) { s.applyMouseMode(mode, on); });
+            break;
+        case Kind::CursorStyle:
+            actions.push_back([style = event.number](PTYSession& s) { s.setCursorStyle(style); });
+            break;
+        case Kind::Title:
+            actions.push_back([title = std::move(event.text)](PTYSession& s) { s.setTerminalTitle(title); });
+            break;
+        case Kind::WorkingDirectory:
+            actions.push_back(
+                [directory = std::move(event.text)](PTYSession& s) { s.setCurrentWorkingDirectory(directory); });
+            break;
+        case Kind::PromptStart: {
+            // The running number the live line will have when committed.
+            std::int64_t runningNumber;
+            {
+                std::lock_guard guard(m_bufferLock);
+                runningNumber = m_completedLineCountStore + std::int64_t(m_completedLinesBuffer.size());
+            }
+            actions.push_back([runningNumber](PTYSession& s) { s.appendPromptMarker(runningNumber); });
+            break;
+        }
+        case Kind::CommandStart: {
+            // The line just completed is the prompt with the command echoed.
+            std::string command = ANSIParser::commandFromEchoedLine(event.text);
+            if (!looksLikeSecret(command))
+                actions.push_back([command = std::move(command)](PTYSession& s) { s.m_typedLine.commandStarted(command); });
+            break;
+        }
+        case Kind::CommandEnd:
+            actions.push_back([](PTYSession& s) {
+                if (auto command = s.m_typedLine.commandEnded())
+                    s.recordCommand(*command);
+            });
+            break;
+        case Kind::Reply: writeInput(event.text, false); break;
+        }
+    }
+    if (!actions.empty())
+        MainThread::async(weak_from_this(), [actions = std::move(actions)](PTYSession& session) {
+            for (const auto& action : actions)
+                action(session);
+        });
 }
 
 // MARK: flush and commit
@@ -280,7 +377,7 @@ void PTYSession::flushNow()
         emit linesChanged();
         renderInBackground(std::move(fresh), base, false);
     }
-    refreshPublishedCursor();
+    const bool cursorMoved = refreshPublishedCursor();
     std::string pending;
     {
         std::lock_guard guard(m_pendingLock);
@@ -289,6 +386,8 @@ void PTYSession::flushNow()
     if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
         m_currentLine = parseLiveLine(pending);
+        emit currentLineChanged();
+    } else if (cursorMoved) {
         emit currentLineChanged();
     }
 }
@@ -403,22 +502,171 @@ StyledText PTYSession::parseLiveLine(std::string_view raw) const
 
 void PTYSession::updateCurrentLine(const std::string& raw)
 {
-    if (raw == m_rawCurrentLine)
+    // The cursor first: a move of the cursor alone (Left at a prompt) is a
+    // change of the live line too.
+    const bool cursorMoved = refreshPublishedCursor();
+    if (raw == m_rawCurrentLine) {
+        if (cursorMoved)
+            emit currentLineChanged();
         return;
+    }
     m_rawCurrentLine = raw;
     m_currentLine = m_isDisplayed ? parseLiveLine(raw) : StyledText();
-    refreshPublishedCursor();
     emit currentLineChanged();
 }
 
-void PTYSession::refreshPublishedCursor()
+bool PTYSession::refreshPublishedCursor()
 {
-    // Until the live-line editor models cursor movement, the cursor stands
-    // after the last visible character of the live line.
-    const StyledText rendered = m_currentLine.empty() && !m_rawCurrentLine.empty() ? parseLiveLine(m_rawCurrentLine)
-                                                                                   : m_currentLine;
-    m_pendingCursorColumn = int(Unicode::graphemeCount(rendered.text()));
-    m_pendingCursorRow = 0;
+    std::pair<int, int> cursor;
+    {
+        std::lock_guard guard(m_pendingCursorLock);
+        cursor = m_pendingCursorStore;
+    }
+    bool changed = false;
+    if (cursor.first != m_pendingCursorColumn) {
+        m_pendingCursorColumn = cursor.first;
+        changed = true;
+    }
+    if (cursor.second != m_pendingCursorRow) {
+        m_pendingCursorRow = cursor.second;
+        changed = true;
+    }
+    return changed;
+}
+
+// MARK: modes, title, directory and marks (main thread unless noted)
+
+int PTYSession::mouseTrackingLevel() const
+{
+    if (m_mouseModeMask & 8)
+        return 1003;
+    if (m_mouseModeMask & 4)
+        return 1002;
+    if (m_mouseModeMask & 2)
+        return 1000;
+    if (m_mouseModeMask & 1)
+        return 9;
+    return 0;
+}
+
+void PTYSession::applyMouseMode(int mode, bool enabled)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    int bit = 0;
+    switch (mode) {
+    case 9: bit = 1; break;
+    case 1000: bit = 2; break;
+    case 1002: bit = 4; break;
+    case 1003: bit = 8; break;
+    case 1006:
+        if (m_mouseSGREncoding != enabled) {
+            m_mouseSGREncoding = enabled;
+            emit mouseSGREncodingChanged();
+        }
+        return;
+    default: return;
+    }
+    m_mouseModeMask = enabled ? (m_mouseModeMask | bit) : (m_mouseModeMask & ~bit);
+    emit mouseModeMaskChanged();
+}
+
+void PTYSession::setApplicationCursorKeys(bool on)
+{
+    // Written where the output is read, so that the next key typed already
+    // follows it; the signal goes out on the main thread.
+    if (m_applicationCursorKeys.exchange(on) == on)
+        return;
+    if (MainThread::isMainThread())
+        emit applicationCursorKeysModeChanged();
+    else
+        MainThread::async(weak_from_this(), [](PTYSession& s) { emit s.applicationCursorKeysModeChanged(); });
+}
+
+void PTYSession::setBracketedPaste(bool on)
+{
+    if (m_bracketedPaste == on)
+        return;
+    m_bracketedPaste = on;
+    emit bracketedPasteEnabledChanged();
+}
+
+void PTYSession::setCursorVisible(bool on)
+{
+    if (m_cursorVisible == on)
+        return;
+    m_cursorVisible = on;
+    emit cursorVisibleChanged();
+}
+
+void PTYSession::setCursorStyle(int style)
+{
+    if (m_cursorStyle == style)
+        return;
+    m_cursorStyle = style;
+    emit cursorStyleChanged();
+}
+
+void PTYSession::setTerminalTitle(const std::string& title)
+{
+    if (m_terminalTitle == title)
+        return;
+    m_terminalTitle = title;
+    emit terminalTitleChanged();
+}
+
+void PTYSession::setCurrentWorkingDirectory(const std::string& directory)
+{
+    if (m_currentWorkingDirectory == directory)
+        return;
+    m_currentWorkingDirectory = directory;
+    emit currentWorkingDirectoryChanged();
+}
+
+void PTYSession::appendPromptMarker(std::int64_t runningNumber)
+{
+    // Positions count from the first line still kept: the lines the cap
+    // trimmed so far are the running count less the lines held.
+    std::int64_t count;
+    {
+        std::lock_guard guard(m_bufferLock);
+        count = m_completedLineCountStore;
+    }
+    const std::int64_t position = runningNumber - (count - std::int64_t(m_rawLines.size()));
+    if (position < 0)
+        return; // its line was trimmed before the mark arrived
+    m_promptMarkers.push_back(int(position));
+    emit linesChanged();
+}
+
+void PTYSession::clearFromLiveLine(bool keepLiveLine)
+{
+    if (m_isAlternateScreen) {
+        m_altLines.clear();
+        m_altRawLines.clear();
+        m_altCurrentLine = StyledText();
+        m_altRawCurrentLine.clear();
+        emit linesChanged();
+        return;
+    }
+    // Line ids start again at 0: a rendering started before the clear
+    // must not land on the lines after it.
+    ++m_renderEpoch;
+    m_lines.clear();
+    m_rawLines.clear();
+    m_lineIDs.clear();
+    m_promptMarkers.clear();
+    {
+        std::lock_guard guard(m_bufferLock);
+        m_completedLineCountStore = 0;
+    }
+    if (!keepLiveLine) {
+        m_currentLine = StyledText();
+        m_rawCurrentLine.clear();
+        m_pendingCursorColumn = 0;
+        m_pendingCursorRow = 0;
+        emit currentLineChanged();
+    }
+    emit linesChanged();
 }
 
 // MARK: cap, cache and clearing
@@ -537,7 +785,6 @@ void PTYSession::clearAllScrollback()
             std::lock_guard guard(m_bufferLock);
             m_completedLinesBuffer.clear();
         }
-        m_normalScreen.clear();
     });
     emit linesChanged();
     emit currentLineChanged();
@@ -560,6 +807,7 @@ void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
     m_currentTermRows = rows;
     m_currentTermCols = cols;
     m_modelRows = rows;
+    m_modelCols = cols;
 }
 
 } // namespace vantile

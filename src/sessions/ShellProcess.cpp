@@ -418,4 +418,15 @@ ShellProcess::WriteResult ShellProcess::writeText(std::string_view text, std::st
     return result;
 }
 
+bool ShellProcess::isEchoDisabled() const
+{
+    std::lock_guard guard(m_master->lock);
+    if (m_master->fd < 0)
+        return false;
+    termios attributes{};
+    if (tcgetattr(m_master->fd, &attributes) != 0)
+        return false;
+    return (attributes.c_lflag & ECHO) == 0;
+}
+
 } // namespace vantile

@@ -1,6 +1,7 @@
 #include "emulation/NormalScreenModel.h"
 
 #include "emulation/ANSIParser.h"
+#include "emulation/CommandText.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +88,79 @@ TEST(NormalScreenModelTest, BoundsLinesAndFollowsTheCursor)
     model.process(std::string(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x') + "\n", lines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), NormalScreenModel::kMaxCommittedLineBytes + 3) << "cut with an ellipsis";
-    model.process(std::string(NormalScreenModel::kMaxLiveLineBytes + 10, 'y'), lines);
-    EXPECT_EQ(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes);
+    model.process(std::string(NormalScreenModel::kMaxLiveLineBytes + 10, 'y') + "end", lines);
+    EXPECT_LE(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes);
+    EXPECT_GT(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes - 200) << "whole rows go first";
+    EXPECT_TRUE(model.liveLine().ends_with("yend"));
     model.process("\n\n\n\nabc\r", lines);
     EXPECT_EQ(model.cursorRow(), 3) << "rows stop at the terminal's height";
     model.process("\n", lines);
     EXPECT_EQ(model.cursorColumn(), 1);
+}
+
+namespace {
+
+using Kind = LiveLineEvent::Kind;
+
+std::vector<LiveLineEvent> eventsOf(const std::vector<std::string_view>& chunks, std::string* live = nullptr)
+{
+    NormalScreenModel model;
+    model.setRows(24);
+    model.setColumns(80);
+    model.setLocalHostName("here");
+    std::vector<std::string> lines;
+    std::vector<LiveLineEvent> events;
+    for (auto chunk : chunks)
+        model.process(chunk, lines, events);
+    if (live)
+        *live = model.liveLine();
+    return events;
+}
+
+} // namespace
+
+TEST(NormalScreenModelTest, TheLiveLineReportsItsSequencesInOrderHoweverItIsSplit)
+{
+    const struct {
+        std::string_view stream;
+        std::vector<LiveLineEvent> events;
+        std::string live;
+    } cases[] = {
+        {"\x1b[?25l\x1b[?25h", {{Kind::CursorVisible, 25, false, {}}, {Kind::CursorVisible, 25, true, {}}}, ""},
+        {"\x1b[?1;2004h\x1b[?1000;1006;1004h",
+         {{Kind::ApplicationCursorKeys, 1, true, {}},
+          {Kind::BracketedPaste, 2004, true, {}},
+          {Kind::MouseMode, 1000, true, {}},
+          {Kind::MouseMode, 1006, true, {}}},
+         ""},
+        {"\x1b[2 q\x1b[ q\x1b[7 q$", {{Kind::CursorStyle, 2, false, {}}}, "$"},
+        {"\x1b]0;t\x07\x1b]7;file://here/x\x1b\\\x1b]133;A\x07$ \x1b]133;B\x07\x1b]133;D;0\x07",
+         {{Kind::Title, 0, false, "t"},
+          {Kind::WorkingDirectory, 0, false, "/x"},
+          {Kind::PromptStart, 0, false, {}},
+          {Kind::CommandStart, 0, false, {}},
+          {Kind::CommandEnd, 0, false, {}}},
+         "$ "},
+        {"a\x1b[1Jb\x1b[2J", {{Kind::ClearAbove, 0, false, {}}, {Kind::ClearAll, 0, false, {}}}, ""},
+        {"ab\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;3R"}}, "ab"},
+        {"\x1b[?1049h", {{Kind::EnterAltScreen, 1049, true, {}}}, ""},
+        {"\x1b]0;unterminated", {}, ""},
+        {"\x1b" "7x\x1b" "8\x1b(B", {}, "x"},
+    };
+    for (const auto& c : cases) {
+        std::string live;
+        EXPECT_EQ(eventsOf({c.stream}, &live), c.events) << testing::PrintToString(c.stream);
+        EXPECT_EQ(ANSIParser::stripEscapeSequences(live), c.live) << testing::PrintToString(c.stream);
+        for (std::size_t cut = 1; cut < c.stream.size(); ++cut)
+            EXPECT_EQ(eventsOf({c.stream.substr(0, cut), c.stream.substr(cut)}), c.events)
+                << "cut at " << cut << " of " << testing::PrintToString(c.stream);
+    }
+}
+
+TEST(NormalScreenModelTest, AnUnfinishedSequenceWaitsOnlyUpToItsBound)
+{
+    std::string live;
+    const std::string huge = "\x1b]0;" + std::string(NormalScreenModel::kMaxHeldBytes + 10, 't');
+    EXPECT_TRUE(eventsOf({huge, "\x07$ "}, &live).empty());
+    EXPECT_EQ(live, "$ ") << "the dropped sequence's end is swallowed by the editor";
 }

@@ -1,6 +1,7 @@
 #include "sessions/PTYSession.h"
 
 #include "common/TestSupport.h"
+#include "sessions/OutputHarness.h"
 #include "emulation/CommandText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
@@ -21,86 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string plain(std::string_view raw)
-{
-    return ANSIParser::stripEscapeSequences(raw);
-}
-
-// A session without a shell, fed as its read queue would be, on a clock the
-// test moves.
-class OutputHarness {
-public:
-    OutputHarness()
-    {
-        PTYSession::Options options;
-        options.autoSpawn = false;
-        session = PTYSession::create(options);
-    }
-
-    void feed(std::string_view bytes)
-    {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
-        handOffs();
-    }
-
-    // The read queue's hand-offs, delivered now: one turn of the event loop
-    // may leave an event posted from another thread for a later turn.
-    static void handOffs()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-
-    // Lets time pass on the main thread: hand-offs, then timers due by then.
-    void settle(Clock::Duration time = 600ms)
-    {
-        handOffs();
-        clock.advance(time);
-        handOffs();
-    }
-
-    void show()
-    {
-        session->flushNow();
-        session->setDisplayed(true);
-        session->reparseIfNeeded();
-    }
-
-    void waitForRendering()
-    {
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return session->lines().size() == session->rawLines().size() && !session->needsReparse(); }));
-    }
-
-    std::vector<std::string> plainRawLines() const
-    {
-        std::vector<std::string> result;
-        for (const auto& raw : session->rawLines())
-            result.push_back(plain(raw));
-        return result;
-    }
-
-    // Every rendered line stands beside its own raw line.
-    void expectLinesInOrder() const
-    {
-        const auto& lines = session->lines();
-        ASSERT_LE(lines.size(), session->rawLines().size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            ASSERT_EQ(lines[i].text(), plain(session->rawLines()[i])) << "line " << i;
-    }
-
-    static std::string numberedLines(int from, int to)
-    {
-        std::string text;
-        for (int i = from; i < to; ++i)
-            text += "line " + std::to_string(i) + "\r\n";
-        return text;
-    }
-
-    ManualClock clock;
-    ScopedClock clockScope{clock};
-    std::shared_ptr<PTYSession> session;
-};
+using test::OutputHarness;
+using test::plain;
 
 class SessionOutputTest : public ::testing::Test, protected OutputHarness {};
 

@@ -81,6 +81,16 @@ QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cu
         {"alternateScreen", false},
         {"screenRows", QJsonArray()},
         {"promptMarkers", QJsonArray()},
+        {"modes",
+         QJsonObject{
+             {"applicationCursorKeys", false},
+             {"bracketedPaste", false},
+             {"cursorVisible", true},
+             {"mouseTrackingLevel", 0},
+             {"mouseSGREncoding", false},
+             {"cursorStyle", 0},
+         }},
+        {"writes", QJsonArray()},
     };
 }
 
@@ -160,6 +170,8 @@ TEST(ReplayTest, TheModelHasEveryField)
         {"alternateScreen", QJsonValue::Bool},
         {"screenRows", QJsonValue::Array},
         {"promptMarkers", QJsonValue::Array},
+        {"modes", QJsonValue::Object},
+        {"writes", QJsonValue::Array},
     };
     for (const auto& field : fields)
         EXPECT_EQ(model.value(field.key).type(), field.type) << field.key;

@@ -1,0 +1,282 @@
+#include "sessions/PTYSession.h"
+
+#include "sessions/OutputHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+using test::plain;
+
+namespace {
+
+class RecordingStore : public SessionAppState {
+public:
+    void addRecentCommand(const std::string& line, const std::string& paneTitle) override
+    {
+        commands.push_back(line);
+        titles.push_back(paneTitle);
+    }
+    std::vector<std::string> commands;
+    std::vector<std::string> titles;
+};
+
+// The harness with the session's writes recorded in place of a shell.
+class LiveLineTest : public ::testing::Test, protected test::OutputHarness {
+protected:
+    LiveLineTest() { restart(); }
+
+    // A new session in place of the last one, its writes recorded.
+    void restart()
+    {
+        PTYSession::Options options;
+        options.autoSpawn = false;
+        session = PTYSession::create(options);
+        session->setModelSize(24, 80);
+        session->setWriteSink([this](std::string_view bytes, bool typed) {
+            std::lock_guard guard(m_lock);
+            writes.emplace_back(bytes, typed);
+        });
+        session->appState = store;
+        session->setDisplayed(true);
+    }
+
+    std::string live() const { return plain(session->rawCurrentLine()); }
+    std::vector<std::pair<std::string, bool>> takeWrites()
+    {
+        std::lock_guard guard(m_lock);
+        return std::exchange(writes, {});
+    }
+
+    std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
+    std::vector<std::pair<std::string, bool>> writes;
+
+private:
+    std::mutex m_lock;
+};
+
+} // namespace
+
+TEST_F(LiveLineTest, TheLiveLineIsEditedAsATerminalShowsIt)
+{
+    const struct {
+        std::string stream;
+        std::string live;
+        int column;
+    } cases[] = {
+        {"$ gti\b\b\b   \b\b\bgit", "$ git", 5},
+        {"$ ls -la\x1b[3D", "$ ls -la", 5}, // Left arrow moves the cursor only
+        {"\x1b[1G\xE2\xA0\x8B\x1b[1G\xE2\xA0\x99\x1b[1G\xE2\xA0\xB9", "\xE2\xA0\xB9", 1}, // a spinner stays in place
+        {"50%\r100%", "100%", 4},
+        {"\xE6\xBC\xA2\xE5\xAD\x97\x1b[2D", "\xE6\xBC\xA2\xE5\xAD\x97", 2}, // back over one wide character
+        {"old prompt\x1b[H\x1b[2J\x1b[3J$ ", "$ ", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stream));
+        restart();
+        feed(c.stream);
+        settle();
+        EXPECT_EQ(live(), c.live);
+        EXPECT_EQ(session->pendingCursorColumn(), c.column);
+        EXPECT_EQ(session->pendingCursorRow(), 0);
+    }
+}
+
+TEST_F(LiveLineTest, ACursorMoveAloneIsPublished)
+{
+    feed("$ abc");
+    settle();
+    int changes = 0;
+    QObject::connect(session.get(), &PTYSession::currentLineChanged, [&] { ++changes; });
+    feed("\b");
+    settle();
+    EXPECT_EQ(session->pendingCursorColumn(), 4);
+    EXPECT_EQ(changes, 1);
+    feed(""); // nothing new: nothing announced
+    settle();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(LiveLineTest, ModesAndTheCursorShapeFollowTheLastSequence)
+{
+    int visibleChanges = 0;
+    QObject::connect(session.get(), &PTYSession::cursorVisibleChanged, [&] { ++visibleChanges; });
+    // In the live line, then in committed lines.
+    for (const std::string terminator : {"", "\r\n"}) {
+        SCOPED_TRACE(terminator.empty() ? "live line" : "committed line");
+        feed("\x1b[?1h\x1b[?2004h\x1b[?25h\x1b[?25l\x1b[?1000;1006h\x1b[?1003h\x1b[5 q$ " + terminator);
+        settle();
+        EXPECT_TRUE(session->isApplicationCursorKeysMode());
+        EXPECT_TRUE(session->isBracketedPasteEnabled());
+        EXPECT_FALSE(session->isCursorVisible()) << "the last of show and hide wins";
+        EXPECT_EQ(session->mouseTrackingLevel(), 1003);
+        EXPECT_TRUE(session->mouseSGREncoding());
+        EXPECT_EQ(session->cursorStyle(), 5);
+        feed("\x1b[?1l\x1b[?2004l\x1b[?25h\x1b[?1003l\x1b[?1006l\x1b[0 q" + terminator);
+        settle();
+        EXPECT_FALSE(session->isApplicationCursorKeysMode());
+        EXPECT_FALSE(session->isBracketedPasteEnabled());
+        EXPECT_TRUE(session->isCursorVisible());
+        EXPECT_EQ(session->mouseTrackingLevel(), 1000);
+        EXPECT_FALSE(session->mouseSGREncoding());
+        EXPECT_EQ(session->cursorStyle(), 0);
+        feed("\x1b[?1000l\x1b[7 q" + terminator);
+        settle();
+        EXPECT_EQ(session->mouseTrackingLevel(), 0);
+        EXPECT_EQ(session->cursorStyle(), 0) << "7 is no cursor shape";
+    }
+    EXPECT_EQ(visibleChanges, 4);
+    EXPECT_EQ(live(), "$ ") << "mode sequences leave no trace";
+}
+
+TEST_F(LiveLineTest, PositionQueriesAreAnsweredInOrderInsideTheTerminal)
+{
+    const struct {
+        std::string stream;
+        std::vector<std::string> replies;
+    } cases[] = {
+        {"\x1b[6n", {"\x1b[1;1R"}},
+        {"$ ab\x1b[6n", {"\x1b[1;5R"}},
+        {"ab\x1b[6ncd\x1b[6n", {"\x1b[1;3R", "\x1b[1;5R"}}, // each query is answered, counting what came before
+        {"\x1b[10;20H\x1b[6n", {"\x1b[10;20R"}},
+        {"\x1b[999;999H\x1b[6n", {"\x1b[24;80R"}}, // a size probe stays inside
+        {"\x1b[9999B\x1b[9999C\x1b[6n", {"\x1b[24;80R"}},
+        {"\x1b[2;24r\x1b[6n", {"\x1b[1;1R"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stream));
+        for (std::size_t cut = 0; cut <= c.stream.size(); ++cut) {
+            restart();
+            takeWrites();
+            feed(c.stream.substr(0, cut));
+            feed(c.stream.substr(cut));
+            settle();
+            std::vector<std::pair<std::string, bool>> expected;
+            for (const auto& reply : c.replies)
+                expected.emplace_back(reply, false);
+            EXPECT_EQ(takeWrites(), expected);
+        }
+    }
+}
+
+TEST_F(LiveLineTest, TitlesAndDirectoriesAreTakenWhole)
+{
+    const struct {
+        std::string stream;
+        std::string title;
+        std::string directory;
+        std::string live;
+    } cases[] = {
+        {"\x1b]0;My title\x07$ ", "My title", "", "$ "},
+        {"\x1b]2;two\x1b\\$ ", "two", "", "$ "},
+        {"\x1b]0;first\x1b\\prompt\x07$ ", "first", "", "prompt$ "}, // ends at the first terminator
+        {"\x1b]2;\x07$ ", "", "", "$ "},
+        {"\x1b]104\x07$ ", "", "", "$ "}, // a colour reset is no title
+        {"\x1b]0;a\x1b[31mb\x07$ ", "", "", "b$ "},
+        {"\x1b]0;bad\x01\xC2\x9B\xE2\x80\xAEtitle\x07", "badtitle", "", ""},
+        {"\x1b]7;file:///tmp/a%20b\x1b\\", "", "/tmp/a b", ""},
+        {"\x1b]7;file://localhost/tmp\x07", "", "/tmp", ""},
+        {"\x1b]7;file://" + PTYSession::localHostName() + "/srv\x07", "", "/srv", ""},
+        {"\x1b]7;file://elsewhere.example/etc\x07", "", "", ""},
+        {"\x1b]7;http:///tmp\x07", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stream));
+        for (std::size_t cut = 1; cut <= c.stream.size(); ++cut) {
+            restart();
+            feed(c.stream.substr(0, cut));
+            feed(c.stream.substr(cut));
+            settle();
+            EXPECT_EQ(session->terminalTitle(), c.title) << "cut at " << cut;
+            EXPECT_EQ(session->currentWorkingDirectory(), c.directory) << "cut at " << cut;
+            EXPECT_EQ(live(), c.live) << "cut at " << cut;
+        }
+    }
+}
+
+TEST_F(LiveLineTest, LongTitlesAreCut)
+{
+    feed("\x1b]0;" + std::string(5000, 't') + "\x07");
+    settle();
+    EXPECT_EQ(session->terminalTitle().size(), 1024u);
+}
+
+TEST_F(LiveLineTest, ClearsEmptyTheCommittedLinesAndStartIdsAgain)
+{
+    feed(numberedLines(0, 5));
+    settle();
+    ASSERT_EQ(session->rawLines().size(), 5u);
+    feed("$ \x1b[1J");
+    settle();
+    EXPECT_TRUE(session->rawLines().empty());
+    EXPECT_EQ(live(), "$ ") << "clearing above keeps the live line";
+    feed("x\r\n" + numberedLines(0, 2) + "$ \x1b[3J");
+    settle();
+    EXPECT_TRUE(session->rawLines().empty()) << "lines waiting for the flush go too";
+    feed("\r\nnext\r\n");
+    settle();
+    ASSERT_EQ(session->lineIDs().size(), 2u);
+    EXPECT_EQ(session->lineIDs().front(), 0);
+}
+
+TEST_F(LiveLineTest, PromptMarksCountFromTheLinesStillKept)
+{
+    session->adjustMaxLines(100);
+    const std::string mark = "\x1b]133;A\x07";
+    feed(numberedLines(0, 3) + mark + "$ ");
+    settle();
+    EXPECT_EQ(session->promptMarkers(), std::vector<int>{3});
+    feed("\r\n" + numberedLines(0, 500) + mark + "$ \r\n" + mark + "$ ");
+    settle();
+    // 504 lines committed, the first 404 trimmed: the marked line 503 sits at 99.
+    ASSERT_EQ(session->rawLines().size(), 100u);
+    EXPECT_EQ(session->promptMarkers().back(), 504 - 404);
+
+    // A mark in a committed line whose line is trimmed before its hand-off
+    // runs is dropped, not placed on another line.
+    auto& queue = session->readQueue();
+    queue.sync([&] {
+        const std::string text = mark + "gone\r\n" + numberedLines(0, 300);
+        session->ingestOutput(text.data(), text.size());
+    });
+    session->flushNow(); // hidden or shown, the lines are in before the marks
+    settle();
+    for (int marker : session->promptMarkers())
+        EXPECT_TRUE(plain(session->rawLines()[std::size_t(marker)]).starts_with("$")
+                    || plain(session->rawLines()[std::size_t(marker)]).starts_with("gone"));
+}
+
+TEST_F(LiveLineTest, TypedCommandsAndShellMarksAreRecordedOnce)
+{
+    session->paneTitle = "Pane 1";
+    feed("$ ");
+    settle();
+    session->writeInput("gti\x7f\x7fit status\r", true);
+    settle();
+    EXPECT_EQ(store->commands, std::vector<std::string>{"git status"});
+    EXPECT_EQ(store->titles, std::vector<std::string>{"Pane 1"});
+    // The shell echoes it and marks the command: recorded once.
+    feed("git status\r\n\x1b]133;B\x07\x1b]133;C\x07On branch main\r\n\x1b]133;D;0\x07$ ");
+    settle();
+    EXPECT_EQ(store->commands.size(), 1u);
+
+    // Recalled from history: the marks record what the shell echoed.
+    session->writeInput("\x1b[A", true);
+    feed("make test");
+    settle();
+    session->writeInput("\r", true);
+    settle();
+    EXPECT_EQ(store->commands.back(), "make test");
+    feed("\r\n\x1b]133;B\x07\x1b]133;D;0\x07$ ");
+    settle();
+    EXPECT_EQ(store->commands.size(), 2u);
+
+    session->writeInput("export API_KEY=abc\r", true);
+    settle();
+    feed("export API_KEY=abc\r\n\x1b]133;B\x07\x1b]133;D;0\x07$ ");
+    settle();
+    EXPECT_EQ(store->commands.size(), 2u) << "secrets are never recorded";
+    EXPECT_TRUE(session->hasUserInput());
+}
