@@ -29,7 +29,8 @@ void forEachCSI(std::string_view text,
 // Every terminated OSC (ended by BEL or ST), in order, as its code (before
 // the first ";") and payload. Content without ";" is its code with an empty
 // payload ("ESC ] 104 BEL" is code 104, never a title).
-void forEachOSC(std::string_view text, const std::function<void(std::string_view code, std::string_view payload)>& visit);
+void forEachOSC(std::string_view text,
+                const std::function<void(std::string_view code, std::string_view payload)>& visit);
 
 // The text without escape sequences that are neither CSI nor OSC (ESC 7,
 // ESC =, ESC ( B ...); CSI, OSC and ST stay.
@@ -39,26 +40,34 @@ std::string strippingBareEscapes(std::string_view text);
 std::optional<int> cursorStyle(std::string_view params, std::string_view intermediates);
 
 // A title as the program may show it: without C0 and C1 controls and
-// bidirectional overrides or isolates, at most kMaxTitleCharacters.
+// bidirectional marks, overrides or isolates, at most kMaxTitleCharacters
+// whole characters and kMaxTitleBytes bytes (one character of a thousand
+// combining marks must not make a title of any size). Malformed UTF-8 becomes
+// U+FFFD.
 inline constexpr std::size_t kMaxTitleCharacters = 1024;
+inline constexpr std::size_t kMaxTitleBytes = 32768;
 std::string sanitizedTitle(std::string_view payload);
 
 // The local directory of an OSC 7 payload ("file://host/path"): the path
-// with percent escapes decoded, taken only when the host is empty,
-// "localhost" or `localHostName`. Other schemes, hosts and empty paths give
-// nothing.
+// with percent escapes decoded (left as it is when they do not decode to
+// UTF-8), taken only when the host is empty, "localhost" or `localHostName`
+// (any case). Output of a remote host or a crafted file must not choose the
+// directory a restarted shell starts in. Other schemes, hosts, empty or
+// relative paths and paths holding NUL give nothing.
 std::optional<std::string> directoryFromFileURL(std::string_view payload, std::string_view localHostName);
 
-// What one committed line asks of the session, read in one pass.
+// What one committed line asks of the session, read in one pass. Modes come
+// from private-mode sequences only, each with its last value, as a terminal
+// applies them one after another ("CSI ? 25 ; 1049 l" hides the cursor too).
 struct LineState {
-    std::optional<bool> applicationCursorKeys;                 // mode 1
-    std::optional<bool> bracketedPaste;                        // mode 2004
-    std::optional<bool> cursorVisible;                         // mode 25, the last one
-    std::vector<std::pair<int, bool>> mouseModes;              // 9, 1000, 1002, 1003, 1006, in that order
-    std::optional<int> cursorStyle;                            // the last valid CSI Ps SP q
-    std::optional<std::string> title;                          // OSC 0/1/2, sanitized, not empty
-    std::optional<std::string> workingDirectory;               // OSC 7, local only
-    int promptStarts = 0;                                      // OSC 133;A
+    std::optional<bool> applicationCursorKeys; // mode 1
+    std::optional<bool> bracketedPaste; // mode 2004
+    std::optional<bool> cursorVisible; // mode 25, the last one
+    std::vector<std::pair<int, bool>> mouseModes; // 9, 1000, 1002, 1003, 1006, in that order
+    std::optional<int> cursorStyle; // the last valid CSI Ps SP q
+    std::optional<std::string> title; // OSC 0/1/2 or no code, the last, sanitized, not empty
+    std::optional<std::string> workingDirectory; // OSC 7, the last local one
+    int promptStarts = 0; // OSC 133;A
 
     bool empty() const;
 };

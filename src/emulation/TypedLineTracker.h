@@ -9,7 +9,8 @@
 namespace vantile {
 
 // Whether a command looks as if it carries a secret (a password, a token, a
-// key given on the command line or in a variable). Such commands are never
+// key given on the command line or in a variable, a password in a URL or
+// given to curl, sshpass or the MySQL clients). Such commands are never
 // recorded: recorded commands are stored in the settings file. Errs towards
 // true.
 bool looksLikeSecret(std::string_view command);
@@ -54,6 +55,9 @@ public:
                                                   const std::function<bool(const std::string&)>& isDirectory);
 
 private:
+    // The command of a line break, if one is to be recorded; resets the line.
+    std::optional<std::string> capturePendingCommand(const Environment& environment);
+
     std::string m_typedLine;
     bool m_typedLineIsStale = false;
     std::string m_pendingCommand;
