@@ -48,6 +48,33 @@ int clampPosition(int value)
     return std::clamp(value, 1, kMaxPosition);
 }
 
+// The title, directory and shell-integration marks of one OSC's content.
+// Content without ";" is a code alone: the colour resets that `reset` and
+// editors send are never a title.
+template<typename Event> void handleOSCContent(std::string_view content, const std::string& localHostName, Event event)
+{
+    using Kind = LiveLineEvent::Kind;
+    const std::size_t semicolon = content.find(';');
+    const std::string_view code = content.substr(0, semicolon);
+    const std::string_view payload =
+        semicolon == std::string_view::npos ? std::string_view() : content.substr(semicolon + 1);
+    if (code == "0" || code == "1" || code == "2" || (code.empty() && semicolon != std::string_view::npos)) {
+        if (!payload.empty())
+            event(Kind::Title, SessionEscapes::sanitizedTitle(payload));
+    } else if (code == "7") {
+        if (auto directory = SessionEscapes::directoryFromFileURL(payload, localHostName))
+            event(Kind::WorkingDirectory, std::move(*directory));
+    } else if (code == "133") {
+        const std::string_view mark = payload.substr(0, payload.find(';'));
+        if (mark == "A")
+            event(Kind::PromptStart, std::string());
+        else if (mark == "B")
+            event(Kind::CommandStart, std::string());
+        else if (mark.starts_with('D'))
+            event(Kind::CommandEnd, std::string());
+    }
+}
+
 } // namespace
 
 void NormalScreenModel::setRows(std::uint16_t rows)
@@ -224,15 +251,11 @@ std::size_t NormalScreenModel::unfinishedTail(std::string_view text) const
     const std::size_t n = text.size() - base;
     if (!hasLast || last.complete || last.end != n || last.kind == EscapeToken::Kind::Text)
         return text.size();
-    // ESC at the very end after an unterminated string: maybe its ST.
-    if (last.kind == EscapeToken::Kind::Escape && last.begin + 1 == n && hasPrevious
-        && previous.kind == EscapeToken::Kind::String && !previous.complete && previous.end == last.begin)
+    // A string that the unfinished sequence broke off waits with it: the
+    // ESC may be the first half of its ST, and either way the string is
+    // only read once it has ended.
+    if (hasPrevious && previous.kind == EscapeToken::Kind::String && !previous.complete && previous.end == last.begin)
         return base + previous.begin;
-    if (last.kind == EscapeToken::Kind::String) {
-        // An unterminated string may have begun before the ESC we framed
-        // from; find its introducer.
-        return base + last.begin;
-    }
     return base + last.begin;
 }
 
@@ -288,7 +311,8 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
     while (scanner.next(token)) {
         const std::string_view bytes = text.substr(token.begin, token.end - token.begin);
         if (token.kind == EscapeToken::Kind::CSI && token.complete && token.valid) {
-            const std::string_view params = token.parameters;
+            const std::string_view params =
+                token.parameters.substr(0, token.parameters.size() - token.intermediates.size());
             if (token.privateMarker == '?' && (token.final == 'h' || token.final == 'l')
                 && token.intermediates.empty()) {
                 const bool on = token.final == 'h';
@@ -327,9 +351,12 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
                         event(Kind::ClearAll, 0, false, {});
                         continue;
                     }
-                    if (params == "1")
+                    if (params == "1") {
+                        // The lines above go; the live line stays as it is.
                         event(Kind::ClearAbove, 0, false, {});
-                    break; // the editor erases its own part
+                        continue;
+                    }
+                    break; // erasing below: the editor drops what follows the cursor
                 case 'G':
                 case '`':
                     if (number(params, 1)) {
@@ -401,30 +428,24 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
                     continue;
                 }
             }
-        } else if (token.kind == EscapeToken::Kind::String && token.complete && token.introducer == ']') {
-            // Content without ";" is a code alone: the colour resets that
-            // `reset` and editors send are never a title.
-            std::string_view content = bytes.substr(2, bytes.size() - 2 - (token.final == '\\' ? 2 : 1));
-            const std::size_t semicolon = content.find(';');
-            const std::string_view code = content.substr(0, semicolon);
-            const std::string_view payload =
-                semicolon == std::string_view::npos ? std::string_view() : content.substr(semicolon + 1);
-            if (code == "0" || code == "1" || code == "2" || (code.empty() && semicolon != std::string_view::npos)) {
-                if (!payload.empty())
-                    event(Kind::Title, 0, false, SessionEscapes::sanitizedTitle(payload));
-            } else if (code == "7") {
-                if (auto directory = SessionEscapes::directoryFromFileURL(payload, m_localHostName))
-                    event(Kind::WorkingDirectory, 0, false, std::move(*directory));
-            } else if (code == "133") {
-                const std::string_view mark = payload.substr(0, payload.find(';'));
-                if (mark == "A")
-                    event(Kind::PromptStart, 0, false, {});
-                else if (mark == "B")
-                    event(Kind::CommandStart, 0, false, completed.size() > m_firstCompleted ? completed.back() : m_lastCompleted);
-                else if (mark.starts_with('D'))
-                    event(Kind::CommandEnd, 0, false, {});
+        } else if (token.kind == EscapeToken::Kind::String) {
+            // A string broken off by the ESC of the next sequence ends there,
+            // as terminals read it; only one cut by the end of the text (held
+            // back above, or dropped at its bound) goes on to the editor.
+            const bool broken = !token.complete && token.end < text.size();
+            if (!token.complete && !broken) {
+                pending.append(bytes);
+                continue;
             }
-            continue; // the editor would swallow it anyway
+            if (token.introducer == ']')
+                handleOSCContent(bytes.substr(2, bytes.size() - 2 - (broken ? 0 : token.final == '\\' ? 2 : 1)),
+                                 m_localHostName, [&](Kind kind, std::string detail) {
+                                     if (kind == Kind::CommandStart)
+                                         detail = completed.size() > m_firstCompleted ? completed.back()
+                                                                                       : m_lastCompleted;
+                                     event(kind, 0, false, std::move(detail));
+                                 });
+            continue;
         }
         pending.append(bytes);
     }

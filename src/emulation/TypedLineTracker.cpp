@@ -273,6 +273,12 @@ bool looksLikeSecret(std::string_view command)
 std::vector<std::string> TypedLineTracker::feed(std::string_view text, const Environment& environment)
 {
     std::vector<std::string> commands;
+    // The first key of a line is typed at the prompt as it stands: what the
+    // shell echoes after it is the command.
+    if (!m_promptTaken && !text.empty() && environment.echoedLine) {
+        m_promptText = ANSIParser::stripEscapeSequences(environment.echoedLine());
+        m_promptTaken = true;
+    }
     std::size_t base = 0;
     // An escape sequence is skipped whole, which may end inside what the
     // cluster walk has looked ahead at: the walk starts again after it.
@@ -326,17 +332,22 @@ std::optional<std::string> TypedLineTracker::capturePendingCommand(const Environ
     if (m_typedLineIsStale || typed.empty()) {
         const std::string echoed = environment.echoedLine ? environment.echoedLine() : std::string();
         if (!holdsOnlyAPrompt(echoed))
-            candidate = ANSIParser::commandFromEchoedLine(echoed);
+            candidate = commandFromEcho(echoed);
     } else
         candidate = typed;
     m_typedLine.clear();
     m_typedLineIsStale = false;
+    m_promptTaken = false;
 
     std::string command = commandWithoutPromptPrefix(candidate, environment.isDirectory);
     if (trimmed(command, isHorizontalSpace).empty())
         return std::nullopt;
+    // What is typed without echo (a password) is read by the running
+    // command, not a command line: the command's own marks are left alone.
+    if (environment.echoDisabled && environment.echoDisabled())
+        return std::nullopt;
     m_pendingCommand.clear();
-    if ((environment.echoDisabled && environment.echoDisabled()) || looksLikeSecret(command)) {
+    if (looksLikeSecret(command)) {
         m_commandRecordedForCurrentExecution = false;
         return std::nullopt;
     }
@@ -344,11 +355,27 @@ std::optional<std::string> TypedLineTracker::capturePendingCommand(const Environ
     return command;
 }
 
-void TypedLineTracker::commandStarted(const std::string& echoedCommand)
+void TypedLineTracker::commandStarted(const std::string& echoedLine)
 {
-    if (!m_pendingCommand.empty() || m_commandRecordedForCurrentExecution || looksLikeSecret(echoedCommand))
+    if (!m_pendingCommand.empty() || m_commandRecordedForCurrentExecution)
         return;
-    m_pendingCommand = echoedCommand;
+    std::string command = commandFromEcho(echoedLine);
+    if (looksLikeSecret(command))
+        return;
+    m_pendingCommand = std::move(command);
+}
+
+// The command in an echoed line: after the prompt this line was typed at
+// when it is known (any prompt, spaces and all), else as the prompt
+// heuristics find it.
+std::string TypedLineTracker::commandFromEcho(std::string_view echoedLine) const
+{
+    if (!m_promptText.empty()) {
+        const std::string shown = ANSIParser::stripEscapeSequences(echoedLine);
+        if (shown.size() > m_promptText.size() && shown.starts_with(m_promptText))
+            return std::string(trimmed(std::string_view(shown).substr(m_promptText.size()), isHorizontalSpace));
+    }
+    return ANSIParser::commandFromEchoedLine(echoedLine);
 }
 
 std::optional<std::string> TypedLineTracker::commandEnded()

@@ -36,10 +36,11 @@ public:
     // Feeds text written to the shell; gives the commands to record, in order.
     std::vector<std::string> feed(std::string_view text, const Environment& environment);
 
-    // The shell-integration marks. Command start: the command echoed on the
-    // prompt line (kept unless one is pending or already recorded, or it
-    // looks like a secret). Command end: the command to record, if any.
-    void commandStarted(const std::string& echoedCommand);
+    // The shell-integration marks. Command start: the prompt line with the
+    // command echoed on it; its command is kept unless one is pending or
+    // already recorded, or it looks like a secret. Command end: the command
+    // to record, if any.
+    void commandStarted(const std::string& echoedLine);
     std::optional<std::string> commandEnded();
 
     const std::string& typedLine() const { return m_typedLine; }
@@ -60,6 +61,10 @@ private:
 
     std::string m_typedLine;
     bool m_typedLineIsStale = false;
+    std::string commandFromEcho(std::string_view echoedLine) const;
+
+    std::string m_promptText; // the live line when the first key of a line was typed
+    bool m_promptTaken = false;
     std::string m_pendingCommand;
     bool m_commandRecordedForCurrentExecution = false;
 };

@@ -52,6 +52,7 @@ PTYSession::PTYSession(Options options)
     , m_maxLines(options.maxLines)
     , m_process("com.vantile.pty.read." + uuidString(QUuid::createUuid()), "com.vantile.pty.write")
 {
+    m_normalScreen.setLocalHostName(localHostName());
 }
 
 // The shell process goes first (it is the last member): its queues stop

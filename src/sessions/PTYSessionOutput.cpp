@@ -169,9 +169,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         }
         case Kind::CommandStart: {
             // The line just completed is the prompt with the command echoed.
-            std::string command = ANSIParser::commandFromEchoedLine(event.text);
-            if (!looksLikeSecret(command))
-                actions.push_back([command = std::move(command)](PTYSession& s) { s.m_typedLine.commandStarted(command); });
+            actions.push_back([line = std::move(event.text)](PTYSession& s) { s.m_typedLine.commandStarted(line); });
             break;
         }
         case Kind::CommandEnd:

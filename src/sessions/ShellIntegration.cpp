@@ -75,12 +75,19 @@ std::optional<Installation> install(const QString& templatesDirectory, const QSt
 
 const std::optional<Installation>& shared()
 {
-    static const std::optional<Installation> installation = []() -> std::optional<Installation> {
+    // Staged once a run, and again should the staged files have gone (a
+    // cleaned data folder): a shell without them would run unmarked.
+    static std::mutex lock;
+    static std::optional<Installation> installation;
+    static bool staged = false;
+    std::lock_guard guard(lock);
+    if (!staged || (installation && !QFileInfo::exists(QString::fromStdString(installation->bashRCFile)))) {
+        staged = true;
+        installation.reset();
         const QString support = Paths::applicationSupportDirectory();
-        if (!Paths::ensurePrivateDirectory(support))
-            return std::nullopt;
-        return install(QString::fromLatin1(kTemplatesFolder), support + QStringLiteral("/shell-integration"));
-    }();
+        if (Paths::ensurePrivateDirectory(support))
+            installation = install(QString::fromLatin1(kTemplatesFolder), support + QStringLiteral("/shell-integration"));
+    }
     return installation;
 }
 

@@ -426,7 +426,9 @@ bool ShellProcess::isEchoDisabled() const
     termios attributes{};
     if (tcgetattr(m_master->fd, &attributes) != 0)
         return false;
-    return (attributes.c_lflag & ECHO) == 0;
+    // A line editor (readline, zle) turns echo off too, and echoes itself
+    // in raw mode; a password prompt reads whole lines without echo.
+    return (attributes.c_lflag & ECHO) == 0 && (attributes.c_lflag & ICANON) != 0;
 }
 
 } // namespace vantile

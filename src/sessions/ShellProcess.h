@@ -91,8 +91,9 @@ public:
     bool isOnReadQueue() const;
 
     bool hasDescriptor() const { return m_master->load() >= 0; }
-    // True while the terminal does not echo input (a password prompt); false
-    // without a descriptor or when the attributes cannot be read.
+    // True while the terminal reads whole lines without echoing them (a
+    // password prompt); false without a descriptor or when the attributes
+    // cannot be read.
     bool isEchoDisabled() const;
     pid_t pid() const { return m_pid.load(); }
     pid_t foregroundGroup() const;

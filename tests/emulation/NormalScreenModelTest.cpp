@@ -90,13 +90,23 @@ TEST(NormalScreenModelTest, BoundsLinesAndFollowsTheCursor)
     EXPECT_EQ(lines[0].size(), NormalScreenModel::kMaxCommittedLineBytes + 3) << "cut with an ellipsis";
     model.process(std::string(NormalScreenModel::kMaxLiveLineBytes + 10, 'y') + "end", lines);
     EXPECT_LE(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes);
-    EXPECT_GT(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes - 200) << "whole rows go first";
+    EXPECT_GT(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes * 9 / 10) << "the oldest rows go first";
     EXPECT_TRUE(model.liveLine().ends_with("yend"));
     model.process("\n\n\n\nabc\r", lines);
     EXPECT_EQ(model.cursorRow(), 3) << "rows stop at the terminal's height";
     model.process("\n", lines);
     EXPECT_EQ(model.cursorColumn(), 1);
 }
+
+namespace vantile {
+
+void PrintTo(const LiveLineEvent& event, std::ostream* os)
+{
+    *os << "{kind " << int(event.kind) << ", " << event.number << ", " << event.on << ", "
+        << testing::PrintToString(event.text) << ", line " << event.line << "}";
+}
+
+} // namespace vantile
 
 namespace {
 

@@ -85,7 +85,7 @@ TEST(TypedLineTrackerTest, LineStateAfterEachStep)
     EXPECT_EQ(tracker.typedLine(), "");
     EXPECT_FALSE(tracker.typedLineIsStale());
     EXPECT_TRUE(tracker.commandRecordedForCurrentExecution());
-    EXPECT_EQ(shell.echoedLineReads, 0); // a fresh typed line needs no echo
+    EXPECT_EQ(shell.echoedLineReads, 1); // the prompt, once, when the line's first key came
 
     EXPECT_EQ(tracker.feed("ls\r\n", shell.environment()), Commands{});
     EXPECT_EQ(tracker.typedLine(), "ls");
@@ -97,6 +97,24 @@ TEST(TypedLineTrackerTest, LineStateAfterEachStep)
     EXPECT_TRUE(tracker.commandRecordedForCurrentExecution());
 }
 
+TEST(TypedLineTrackerTest, ARecalledLineIsReadAfterThePromptItWasTypedAt)
+{
+    // A prompt the heuristics cannot take apart: a directory with a space.
+    FakeShell shell;
+    shell.echoedLine = "\x1b[1mroot@vm:~/with space#\x1b[0m ";
+    TypedLineTracker tracker;
+    EXPECT_EQ(tracker.feed("\x1b[A", shell.environment()), Commands{});
+    shell.echoedLine += "echo hi";
+    EXPECT_EQ(tracker.feed("\r", shell.environment()), Commands{"echo hi"});
+
+    // The command-start mark reads the same line the same way.
+    tracker.commandEnded();
+    shell.echoedLine = "root@vm:~/with space# ";
+    tracker.feed("\x1b[A", shell.environment());
+    tracker.commandStarted("root@vm:~/with space# make test");
+    EXPECT_EQ(tracker.pendingCommand(), "make test");
+}
+
 TEST(TypedLineTrackerTest, EchoOffRecordsNothing)
 {
     FakeShell shell;
@@ -105,8 +123,9 @@ TEST(TypedLineTrackerTest, EchoOffRecordsNothing)
     tracker.commandStarted("sudo make install");
     EXPECT_EQ(tracker.feed("hunter2\r", shell.environment()), Commands{});
     EXPECT_EQ(tracker.typedLine(), "");
-    EXPECT_EQ(tracker.pendingCommand(), "");
-    EXPECT_FALSE(tracker.commandRecordedForCurrentExecution());
+    // The password belongs to the running command, whose own marks stand.
+    EXPECT_EQ(tracker.pendingCommand(), "sudo make install");
+    EXPECT_EQ(tracker.commandEnded(), std::optional<std::string>("sudo make install"));
 }
 
 TEST(TypedLineTrackerTest, SameCommandsWhenFedInPieces)

@@ -63,7 +63,9 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
         ASSERT_TRUE(test::waitUntil([&] { return prompts() >= promptsAfter; }, 10000))
             << "after " << ::testing::PrintToString(text) << ": " << ::testing::PrintToString(session->rawCurrentLine());
     };
-    ASSERT_TRUE(test::waitUntil([&] { return prompts() >= 1; }, 10000)) << "no first prompt";
+    ASSERT_TRUE(test::waitUntil([&] { return prompts() >= 1; }, 10000))
+        << "no first prompt in " << ::testing::PrintToString(session->rawCurrentLine()) << " after "
+        << session->rawLines().size() << " lines";
     ASSERT_TRUE(session->currentWorkingDirectory().ends_with("/home"));
 
     type("cd 'with space'\r", 2);
@@ -83,6 +85,7 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     for (const auto& raw : session->rawLines())
         EXPECT_EQ(plain(raw).find("hunter2"), std::string::npos) << "typed with echo off, never shown";
 
+    ASSERT_TRUE(test::waitUntil([&] { return !session->isFlushScheduled(); }));
     // Each mark sits on the line where its prompt was printed, which holds
     // the command typed at it.
     const auto& markers = session->promptMarkers();

@@ -108,6 +108,7 @@ TEST_F(LiveLineTest, ModesAndTheCursorShapeFollowTheLastSequence)
         SCOPED_TRACE(terminator.empty() ? "live line" : "committed line");
         feed("\x1b[?1h\x1b[?2004h\x1b[?25h\x1b[?25l\x1b[?1000;1006h\x1b[?1003h\x1b[5 q$ " + terminator);
         settle();
+        EXPECT_EQ(live(), terminator.empty() ? "$ " : "") << "mode sequences leave no trace";
         EXPECT_TRUE(session->isApplicationCursorKeysMode());
         EXPECT_TRUE(session->isBracketedPasteEnabled());
         EXPECT_FALSE(session->isCursorVisible()) << "the last of show and hide wins";
@@ -128,7 +129,6 @@ TEST_F(LiveLineTest, ModesAndTheCursorShapeFollowTheLastSequence)
         EXPECT_EQ(session->cursorStyle(), 0) << "7 is no cursor shape";
     }
     EXPECT_EQ(visibleChanges, 4);
-    EXPECT_EQ(live(), "$ ") << "mode sequences leave no trace";
 }
 
 TEST_F(LiveLineTest, PositionQueriesAreAnsweredInOrderInsideTheTerminal)
@@ -174,7 +174,7 @@ TEST_F(LiveLineTest, TitlesAndDirectoriesAreTakenWhole)
         {"\x1b]0;first\x1b\\prompt\x07$ ", "first", "", "prompt$ "}, // ends at the first terminator
         {"\x1b]2;\x07$ ", "", "", "$ "},
         {"\x1b]104\x07$ ", "", "", "$ "}, // a colour reset is no title
-        {"\x1b]0;a\x1b[31mb\x07$ ", "", "", "b$ "},
+        {"\x1b]0;a\x1b[31mb\x07$ ", "a", "", "b$ "}, // an ESC ends the string, as terminals read it
         {"\x1b]0;bad\x01\xC2\x9B\xE2\x80\xAEtitle\x07", "badtitle", "", ""},
         {"\x1b]7;file:///tmp/a%20b\x1b\\", "", "/tmp/a b", ""},
         {"\x1b]7;file://localhost/tmp\x07", "", "/tmp", ""},

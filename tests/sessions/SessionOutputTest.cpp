@@ -41,7 +41,7 @@ TEST_F(SessionOutputTest, SplitsChunksIntoCommittedLinesAndALiveLine)
         {{"abc\rX\n"}, {"Xbc"}, ""},
         {{"50%\r100%\n"}, {"100%"}, ""},
         {{"abc\r\r\n"}, {"abc"}, ""},
-        {{"a\rb\rc"}, {}, "a\rb\rc"},
+        {{"a\rb\rc"}, {}, "c"}, // the live line shows what a terminal shows
         {{"x\ny"}, {"x"}, "y"},
         {{"\x1b[31mred\nstill\n"}, {"\x1b[31mred", "\x1b[31mstill"}, "\x1b[31m"},
         {{"\x1b[31mred\x1b[0m\nnext\n"}, {"\x1b[31mred\x1b[0m", "next"}, ""},
