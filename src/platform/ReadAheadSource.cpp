@@ -112,6 +112,18 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
         }
     }
 
+    // On the queue, once cancelled: the thread is gone before the cancel
+    // handler lets the descriptor go.
+    void stop()
+    {
+        if (reader.joinable())
+            reader.join();
+        onData = nullptr; // their captures go now
+        onEnd = nullptr;
+        if (auto handler = std::move(onCancel))
+            handler();
+    }
+
     // On the queue: one batch, or the end once every byte is handed on.
     void deliver()
     {
@@ -138,6 +150,15 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
         room.notify_one();
         if (finish) {
             onEnd(error);
+            // Nothing follows the end: the source lets the descriptor go, as
+            // a cancel would, unless the end handler cancelled already.
+            {
+                std::lock_guard lock(mutex);
+                if (cancelled)
+                    return;
+                cancelled = true;
+            }
+            stop();
             return;
         }
         if (delivering.empty())
@@ -193,14 +214,7 @@ void ReadAheadSource::cancel()
     while (::write(m_state->wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
     }
     // The descriptor is let go only once the thread no longer reads it.
-    m_state->queue->async([state = m_state] {
-        if (state->reader.joinable())
-            state->reader.join();
-        state->onData = nullptr; // their captures go now
-        state->onEnd = nullptr;
-        if (auto handler = std::move(state->onCancel))
-            handler();
-    });
+    m_state->queue->async([state = m_state] { state->stop(); });
 }
 
 } // namespace vantile

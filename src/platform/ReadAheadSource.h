@@ -42,7 +42,9 @@ public:
 
     // Stops delivery from any thread: no handler call starts after this
     // returns (one under way on the queue may finish). The cancel handler
-    // runs once on the queue. Cancelling twice does nothing more.
+    // runs once on the queue. Cancelling twice does nothing more. A source
+    // that has delivered its end is done: its cancel handler has run right
+    // after the end handler, and cancelling it does nothing.
     void cancel();
 
     ~ReadAheadSource();

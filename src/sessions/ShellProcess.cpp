@@ -230,10 +230,9 @@ void ShellProcess::handleEnd(int error)
 {
     VANTILE_ASSERT_THREAD(isOnReadQueue());
     // Linux reports the end of a pseudo-terminal's output as EIO once the
-    // last holder of the slave side has gone: that is end of file.
+    // last holder of the slave side has gone: that is end of file. The
+    // source closes the descriptor once this returns.
     const std::optional<int> readError = error == 0 || error == EIO ? std::nullopt : std::optional<int>(error);
-    if (m_readSource)
-        m_readSource->cancel();
     // Reaped off this queue: a shell stuck in an uninterruptible sleep must
     // not hold the read queue, which the main thread may wait on.
     if (const pid_t pid = m_pid.exchange(0); pid > 0)
