@@ -12,6 +12,7 @@ namespace vantile::ANSIParser {
 namespace {
 
 constexpr char kBEL = 0x07;
+constexpr char kESC = 0x1B;
 constexpr char kBS = 0x08;
 constexpr char kCR = 0x0D;
 constexpr char kSO = 0x0E;
@@ -53,6 +54,30 @@ TextStyle styleOf(const SGRStyle& pen, const Color& defaultColor, const Color& d
     return style;
 }
 
+// The default pen's style for the defaults it was last worked out for.
+class DefaultStyle {
+public:
+    const TextStyle& get(const Color& defaultColor, const Color& defaultBackground, bool renderBackgrounds)
+    {
+        if (!m_valid || !(m_color == defaultColor) || !(m_background == defaultBackground)
+            || m_renderBackgrounds != renderBackgrounds) {
+            m_style = styleOf(SGRStyle(), defaultColor, defaultBackground, renderBackgrounds);
+            m_color = defaultColor;
+            m_background = defaultBackground;
+            m_renderBackgrounds = renderBackgrounds;
+            m_valid = true;
+        }
+        return m_style;
+    }
+
+private:
+    TextStyle m_style;
+    Color m_color;
+    Color m_background;
+    bool m_renderBackgrounds = false;
+    bool m_valid = false;
+};
+
 } // namespace
 
 void parseInto(StyledText& out, std::string_view line, const Color& defaultColor, const Color& defaultBackground,
@@ -82,9 +107,38 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
         out.commitPending(style);
     };
 
+    // Text runs up to the next control or ESC are taken whole, and a CSI of
+    // plain parameters (the SGR of coloured output) is framed here in one
+    // look at its bytes, exactly as the scanner frames it; the scanner
+    // frames every other sequence and control.
+    constexpr std::uint32_t kStops = kScannerOptions.controls | EscapeScanner::bit(kESC);
+    const std::size_t n = line.size();
+    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
     EscapeScanner scanner(line, kScannerOptions);
     EscapeToken token;
-    while (scanner.next(token)) {
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t stop = ByteSearch::findControl(line, pos, kStops, kScannerOptions.del);
+        if (stop == ByteSearch::npos)
+            stop = n;
+        if (stop > pos)
+            out.appendPending(line.substr(pos, stop - pos));
+        if (stop == n)
+            break;
+        if (line[stop] == kESC && stop + 1 < n && line[stop + 1] == '[') {
+            std::size_t k = stop + 2;
+            while (k < n && classOf(k) == detail::kPlainByte)
+                ++k;
+            if (k < n && classOf(k) == detail::kFinalByte) {
+                flush();
+                if (line[k] == 'm')
+                    SGR::applyToPen(pen, line.substr(stop + 2, k - stop - 2), parameters);
+                pos = k + 1;
+                continue;
+            }
+        }
+        scanner.seek(stop);
+        scanner.next(token);
         switch (token.kind) {
         case EscapeToken::Kind::Text: out.appendPending(line.substr(token.begin, token.end - token.begin)); break;
         case EscapeToken::Kind::Control:
@@ -125,6 +179,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
                 scanner.seek(token.begin + 1);
             break;
         }
+        pos = scanner.position();
     }
     flush();
 }
@@ -132,13 +187,14 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
 StyledText parse(std::string_view line, const Color& defaultColor, const Color& defaultBackground,
                  std::string_view fontName, double fontSize, bool renderBackgrounds)
 {
-    // Most lines have nothing to interpret: one run of the whole text.
-    constexpr char kEsc = 0x1B;
-    if (ByteSearch::findControl(line, 0, kScannerOptions.controls | EscapeScanner::bit(kEsc), kScannerOptions.del)
+    // Most lines have nothing to interpret: one run of the whole text, in
+    // the default pen's style, which stays the same from line to line.
+    if (ByteSearch::findControl(line, 0, kScannerOptions.controls | EscapeScanner::bit(kESC), kScannerOptions.del)
         == ByteSearch::npos) {
+        thread_local DefaultStyle plain;
         StyledText out;
         out.setFont(fontName, fontSize);
-        out.append(line, styleOf(SGRStyle(), defaultColor, defaultBackground, renderBackgrounds));
+        out.append(line, plain.get(defaultColor, defaultBackground, renderBackgrounds));
         return out;
     }
     // Built in buffers that keep their capacity, then copied out at their

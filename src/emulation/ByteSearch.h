@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Word-at-a-time byte searches for the hot text paths: every line of every
 // pane is searched for terminators and escapes, and most of it is plain text.
 namespace vantile::ByteSearch {
@@ -47,6 +51,15 @@ template <typename... Bytes> std::size_t findAny(std::string_view text, std::siz
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the vector unit is there (every x86-64).
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits = (_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(bytes))) | ...);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t word = loadWord(p + i);
         const std::uint64_t hits = (zeroBytes(word ^ broadcast(static_cast<unsigned char>(bytes))) | ...);
@@ -60,6 +73,29 @@ template <typename... Bytes> std::size_t findAny(std::string_view text, std::siz
     return npos;
 }
 
+// First byte at or after `from` and before `to` that is not ASCII (0x80 or
+// above); `to` when there is none.
+inline std::size_t findNonAscii(std::string_view text, std::size_t from, std::size_t to)
+{
+    const char* p = text.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= to; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (const int mask = _mm_movemask_epi8(block))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i + 8 <= to; i += 8) {
+        const std::uint64_t high = loadWord(p + i) & broadcast(0x80);
+        if (high != 0)
+            return i + firstFlagged(high);
+    }
+    while (i < to && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 // First byte at or after `from` that is a C0 control (below 0x20) whose bit is
 // set in `controls`, or DEL when `del` is set; npos when there is none.
 // Controls outside the set (TAB in most text) cost a look each.
@@ -70,6 +106,22 @@ inline std::size_t findControl(std::string_view text, std::size_t from, std::uin
     auto wanted = [&](unsigned char b) { return b < 0x20 ? ((controls >> b) & 1u) != 0 : (del && b == 0x7F); };
     constexpr std::uint64_t high3 = 0xE0E0E0E0E0E0E0E0ULL;
     std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Bytes up to 0x1F are those that the unsigned minimum with 0x1F leaves alone.
+        __m128i flagged = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+        if (del)
+            flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (wanted(static_cast<unsigned char>(p[at])))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t word = loadWord(p + i);
         std::uint64_t hits = zeroBytes(word & high3);

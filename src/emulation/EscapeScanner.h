@@ -75,11 +75,15 @@ public:
         , m_options(options)
     {
         m_options.controls |= bit(kEsc);
-        const std::uint32_t others = m_options.controls & ~bit(kEsc);
-        if (m_options.del || (others & (others - 1)) != 0)
+        std::uint32_t others = m_options.controls & ~bit(kEsc);
+        if (m_options.del || std::popcount(others) > 2) {
             m_search = Search::controls;
-        else if (others != 0)
-            m_search = Search::escapeOr, m_other = static_cast<char>(std::countr_zero(others));
+        } else if (others != 0) {
+            m_search = std::popcount(others) == 1 ? Search::escapeOr : Search::escapeOrEither;
+            m_other = static_cast<char>(std::countr_zero(others));
+            others &= others - 1;
+            m_third = others ? static_cast<char>(std::countr_zero(others)) : 0;
+        }
     }
 
     // The next token, or false at the end of the text. Only the fields of
@@ -99,15 +103,17 @@ private:
     void readString(EscapeToken& token);
     void readEscape(EscapeToken& token);
 
-    // How text runs are searched: for ESC alone, ESC or one other control,
-    // or any of the controls.
-    enum class Search : std::uint8_t { escape, escapeOr, controls };
+    // How text runs are searched: for ESC alone, ESC and one or two other
+    // controls (the carriage-return fold asks for CR and TAB), or any of
+    // the controls.
+    enum class Search : std::uint8_t { escape, escapeOr, escapeOrEither, controls };
 
     std::string_view m_text;
     Options m_options;
     std::size_t m_pos = 0;
     Search m_search = Search::escape;
     char m_other = 0;
+    char m_third = 0;
 };
 
 // The hot part is inline: every line of every pane goes through it, often
@@ -149,6 +155,7 @@ inline std::size_t EscapeScanner::findTextEnd(std::size_t from) const
     switch (m_search) {
     case Search::escape: end = ByteSearch::findAny(m_text, from, kEsc); break;
     case Search::escapeOr: end = ByteSearch::findAny(m_text, from, kEsc, m_other); break;
+    case Search::escapeOrEither: end = ByteSearch::findAny(m_text, from, kEsc, m_other, m_third); break;
     default: end = ByteSearch::findControl(m_text, from, m_options.controls, m_options.del); break;
     }
     return end == ByteSearch::npos ? m_text.size() : end;

@@ -54,15 +54,7 @@ std::size_t nextTabStop(std::size_t column)
 // Index of the first non-ASCII byte in [from, to), or `to`.
 std::size_t asciiEnd(std::string_view text, std::size_t from, std::size_t to)
 {
-    std::size_t i = from;
-    for (; i + 8 <= to; i += 8) {
-        const std::uint64_t high = ByteSearch::loadWord(text.data() + i) & ByteSearch::broadcast(0x80);
-        if (high != 0)
-            return i + ByteSearch::firstFlagged(high);
-    }
-    while (i < to && isAscii(text[i]))
-        ++i;
-    return i;
+    return ByteSearch::findNonAscii(text, from, to);
 }
 
 // The folded line as a terminal holds it: one cell per column, a wide
@@ -613,16 +605,38 @@ std::string resolveCarriageReturnsCellByCell(std::string_view line, const SGRSty
 
 void scanStyle(std::string_view line, SGRStyle& pen)
 {
-    if (ByteSearch::findAny(line, 0, kEsc) == npos)
+    std::size_t at = ByteSearch::findAny(line, 0, kEsc);
+    if (at == npos)
         return;
     // Framed and read as the line styler frames and reads it: the pen that
-    // goes on is the one the line was shown to end with.
+    // goes on is the one the line was shown to end with. Text runs end only
+    // at ESC, and a CSI of plain parameters (nearly every sequence of
+    // coloured output) is framed here in one look at its bytes; any other
+    // sequence is left to the scanner.
     SGR::ParameterList parameters;
-    EscapeScanner scanner(line, EscapeScanner::Options{});
-    EscapeToken token;
-    while (scanner.next(token)) {
+    const std::size_t n = line.size();
+    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
+    while (at != npos) {
+        std::size_t next;
+        if (at + 1 < n && line[at + 1] == '[') {
+            std::size_t k = at + 2;
+            while (k < n && classOf(k) == detail::kPlainByte)
+                ++k;
+            if (k < n && classOf(k) == detail::kFinalByte) {
+                if (line[k] == 'm')
+                    SGR::applyToPen(pen, line.substr(at + 2, k - at - 2), parameters);
+                at = ByteSearch::findAny(line, k + 1, kEsc);
+                continue;
+            }
+        }
+        EscapeScanner scanner(line, EscapeScanner::Options{});
+        scanner.seek(at);
+        EscapeToken token;
+        scanner.next(token);
         if (token.isSGR())
             SGR::applyToPen(pen, token.parameters, parameters);
+        next = token.end;
+        at = ByteSearch::findAny(line, next, kEsc);
     }
 }
 

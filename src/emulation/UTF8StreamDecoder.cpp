@@ -1,8 +1,10 @@
 #include "emulation/UTF8StreamDecoder.h"
 
+#include "emulation/ByteSearch.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,25 +19,46 @@ bool isContinuation(unsigned char b)
     return (b & 0xC0) == 0x80;
 }
 
+// The length of the well-formed two-, three- or four-byte character at `s`
+// (with at least four bytes readable), told from one 32-bit load with no
+// branch per byte; 0 when it needs scanUtf8's closer look (its lead's second
+// byte has a narrower range, or the character is ill-formed).
+std::size_t commonCharacterLength(const unsigned char* s)
+{
+    std::uint32_t w;
+    std::memcpy(&w, s, 4);
+    if constexpr (std::endian::native != std::endian::little)
+        w = __builtin_bswap32(w);
+    const unsigned char lead = s[0];
+    // Three bytes (CJK, most symbols): E1-EC and EE-EF need no range check.
+    if ((w & 0xC0C0F0u) == 0x8080E0u && lead != 0xE0 && lead != 0xED)
+        return 3;
+    if ((w & 0xC0E0u) == 0x80C0u && lead >= 0xC2)
+        return 2;
+    // Four bytes (emoji): F1-F3 need no range check.
+    if ((w & 0xC0C0C0F8u) == 0x808080F0u && lead >= 0xF1 && lead <= 0xF3)
+        return 4;
+    return 0;
+}
+
 // Valid runs are appended whole, so well-formed input costs one copy.
 void appendRepaired(const unsigned char* s, std::size_t n, std::string& out)
 {
     const char* chars = reinterpret_cast<const char*>(s);
+    const std::string_view text(chars, n);
     std::size_t i = 0;
     std::size_t runStart = 0;
     while (i < n) {
-        // Most output is ASCII: pass it eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        while (i < n && s[i] < 0x80)
-            ++i;
+        // Most output is ASCII: pass it a block at a time.
+        i = ByteSearch::findNonAscii(text, i, n);
         // Characters of a non-Latin script tend to follow each other.
         while (i < n && s[i] >= 0x80) {
+            if (i + 4 <= n) {
+                if (const std::size_t length = commonCharacterLength(s + i)) {
+                    i += length;
+                    continue;
+                }
+            }
             const int length = Unicode::scanUtf8(s + i, n - i);
             if (length > 0) {
                 i += std::size_t(length);

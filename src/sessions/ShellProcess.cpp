@@ -1,6 +1,7 @@
 #include "sessions/ShellProcess.h"
 
 #include "platform/Log.h"
+#include "platform/ReadAheadSource.h"
 #include "platform/SerialQueue.h"
 #include "platform/TextUtil.h"
 #include "platform/ThreadCheck.h"
@@ -207,53 +208,31 @@ void ShellProcess::startReading(int fd, OutputHandler onOutput, EndHandler onEnd
         std::lock_guard guard(m_master->lock);
         m_master->fd = fd;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    m_readUntilBlocked = flags >= 0 && (flags & O_NONBLOCK);
     m_onOutput = std::move(onOutput);
     m_onEnd = std::move(onEnd);
-    m_readBuffer.reset(new char[kMaxReadPerWakeup]);
 
+    // Read ahead on a thread of its own: a pseudo-terminal refills only once
+    // read, so reading while the queue decodes and routes the bytes before
+    // keeps the shell writing. At most kMaxReadPerWakeup is handed on at a
+    // time, so one flooding shell cannot hold the queue.
     std::shared_ptr<PTYMasterFD> master = m_master;
-    m_readSource = readQueue().makeReadSource(
-        fd, [this, fd] { handleReadable(fd); }, [master] { master->close(); });
-    m_readSource->resume();
+    m_readSource = ReadAheadSource::start(
+        readQueue(), fd, ReadAheadSource::Options{.maxBatch = kMaxReadPerWakeup, .maxAhead = kMaxReadAhead},
+        [this](const char* bytes, std::size_t length) {
+            VANTILE_ASSERT_THREAD(isOnReadQueue());
+            if (m_onOutput)
+                m_onOutput(bytes, length);
+        },
+        [this](int error) { handleEnd(error); }, [master] { master->close(); });
 }
 
-void ShellProcess::handleReadable(int fd)
+void ShellProcess::handleEnd(int error)
 {
     VANTILE_ASSERT_THREAD(isOnReadQueue());
-    // Reads until the descriptor would block, so a flood is decoded and
-    // routed in a few large steps; the bound keeps one flooding shell from
-    // holding the queue (the source is level-triggered: the rest is read at
-    // the next wake-up).
-    std::size_t length = 0;
-    bool ended = false;
-    int error = 0;
-    while (length < kMaxReadPerWakeup) {
-        const ssize_t n = ::read(fd, m_readBuffer.get() + length, kMaxReadPerWakeup - length);
-        if (n > 0) {
-            length += std::size_t(n);
-            if (!m_readUntilBlocked)
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break; // drained, or a spurious wake-up
-        ended = true;
-        error = n < 0 ? errno : 0;
-        break;
-    }
-    if (length > 0 && m_onOutput)
-        m_onOutput(m_readBuffer.get(), length);
-    if (!ended)
-        return;
     // Linux reports the end of a pseudo-terminal's output as EIO once the
-    // last holder of the slave side has gone: that is end of file.
+    // last holder of the slave side has gone: that is end of file. The
+    // source closes the descriptor once this returns.
     const std::optional<int> readError = error == 0 || error == EIO ? std::nullopt : std::optional<int>(error);
-    if (m_readSource)
-        m_readSource->cancel();
     // Reaped off this queue: a shell stuck in an uninterruptible sleep must
     // not hold the read queue, which the main thread may wait on.
     if (const pid_t pid = m_pid.exchange(0); pid > 0)

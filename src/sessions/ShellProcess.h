@@ -17,7 +17,7 @@
 
 namespace vantile {
 
-class ReadSource;
+class ReadAheadSource;
 class SerialQueue;
 
 // One shell on a pseudo-terminal, as the operating system sees it: the spawn,
@@ -55,10 +55,13 @@ public:
     static constexpr std::chrono::seconds kWriteStallTimeout{10};
     // The size of one chunk of output, as the replay tool feeds it.
     static constexpr std::size_t kReadBufferSize = 16384;
-    // The most one wake-up of the read queue reads before it hands the bytes
-    // on and lets the queue's other work in: a pseudo-terminal gives a few
-    // KiB a read, and handing each on alone costs more than the work.
+    // The most one hand-off gives the read queue before its other blocks may
+    // run: a pseudo-terminal gives a few KiB a read, and handing each on
+    // alone costs more than the work.
     static constexpr std::size_t kMaxReadPerWakeup = 65536;
+    // What is read ahead of the queue at most, while it works on earlier
+    // bytes; beyond it the shell waits, as for a reader that is busy.
+    static constexpr std::size_t kMaxReadAhead = 2 * kMaxReadPerWakeup;
 
     // Bytes of one read (read queue), and the end of the output: nullopt at
     // end of file, else the read's errno (read queue, after the shell is
@@ -117,7 +120,7 @@ public:
     pid_t beginForceKill();
 
 private:
-    void handleReadable(int fd);
+    void handleEnd(int error);
     void stopReading();
     void signalShellGroups(int signal);
 
@@ -127,11 +130,9 @@ private:
     std::chrono::milliseconds m_writeStallTimeout = kWriteStallTimeout;
     std::shared_ptr<std::string> m_owedInput = std::make_shared<std::string>(); // write queue only
     std::atomic<pid_t> m_pid{0};
-    std::shared_ptr<ReadSource> m_readSource;
+    std::shared_ptr<ReadAheadSource> m_readSource;
     OutputHandler m_onOutput; // read queue
     EndHandler m_onEnd; // read queue
-    std::unique_ptr<char[]> m_readBuffer; // read queue
-    bool m_readUntilBlocked = false; // a blocking descriptor is read once a wake-up
 
     // Made on first use. Declared last-but-one and last: the read queue goes
     // first at destruction, so its cancel handler closes the descriptor
