@@ -131,9 +131,10 @@ void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>
     std::string held;
     if (tail < rest.size() && rest.size() - tail <= kMaxHeldBytes)
         held.assign(rest.substr(tail));
+    const bool cutBeforeEscape = tail < rest.size() && rest[tail] == kEsc;
     rest = rest.substr(0, tail);
     if (!rest.empty())
-        processLiveText(rest, completed, events);
+        processLiveText(rest, completed, events, cutBeforeEscape);
     m_held = std::move(held);
     if (completed.size() > m_firstCompleted)
         m_lastCompleted = completed.back();
@@ -174,7 +175,7 @@ void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::st
         if (!m_prefix.empty() && !std::string_view(line).starts_with(m_prefix))
             line.insert(0, m_prefix);
     } else {
-        processLiveText(segment, completed, events);
+        processLiveText(segment, completed, events, false);
         line = m_editor.rendered();
     }
     LineText::scanStyle(line, m_pen);
@@ -196,6 +197,11 @@ bool NormalScreenModel::isPlainLine(std::string_view segment)
     constexpr std::uint32_t kEditingControls = ~((std::uint32_t{1} << '\t') | (std::uint32_t{1} << '\r'));
     if (ByteSearch::findControl(segment, 0, kEditingControls & ~(std::uint32_t{1} << kEsc), true) != ByteSearch::npos)
         return false;
+    // C1 controls (U+0080 to U+009F, lead byte C2) are dropped by the editor.
+    for (std::size_t at = segment.find('\xC2'); at != std::string_view::npos; at = segment.find('\xC2', at + 1)) {
+        if (at + 1 < segment.size() && static_cast<unsigned char>(segment[at + 1]) < 0xA0)
+            return false;
+    }
     const bool hasCR = segment.find('\r') != std::string_view::npos;
     if (hasCR && segment.find('\t') != std::string_view::npos)
         return false;
@@ -225,38 +231,34 @@ std::size_t NormalScreenModel::unfinishedTail(std::string_view text) const
 {
     if (text.empty())
         return 0;
+    // A CR at the end may be the first half of a CR LF; a sequence cut by it
+    // waits too.
     if (text.back() == '\r')
-        return text.size() - 1;
-    const std::size_t lastEsc = text.rfind(kEsc);
-    if (lastEsc == std::string_view::npos)
+        return unfinishedTail(text.substr(0, text.size() - 1));
+    if (text.find(kEsc) == std::string_view::npos)
         return text.size();
-    // Frame from the earliest place the last sequence can have begun: a
-    // string sequence may hold ESCs of its own (the first half of its ST).
-    const std::size_t searchFrom = lastEsc > 0 ? text.rfind(kEsc, lastEsc - 1) : std::string_view::npos;
-    EscapeScanner scanner(text.substr(searchFrom == std::string_view::npos ? lastEsc : searchFrom), {});
-    const std::size_t base = searchFrom == std::string_view::npos ? lastEsc : searchFrom;
+    // Framed from the start, as the scan will frame it: a sequence may hold
+    // an ESC of its own (the first half of a string's ST, a stray one in a
+    // control sequence).
+    EscapeScanner scanner(text, {});
     EscapeToken token;
-    EscapeToken previous;
-    bool hasPrevious = false;
-    EscapeToken last;
-    bool hasLast = false;
+    std::size_t previousBegin = 0;
+    bool previousBrokenString = false;
+    bool lastBrokenString = false;
+    std::size_t lastBegin = 0;
+    bool lastUnfinished = false;
     while (scanner.next(token)) {
-        if (hasLast) {
-            previous = last;
-            hasPrevious = true;
-        }
-        last = token;
-        hasLast = true;
+        previousBegin = lastBegin;
+        previousBrokenString = lastBrokenString;
+        lastBegin = token.begin;
+        lastUnfinished = !token.complete && token.end == text.size() && token.kind != EscapeToken::Kind::Text;
+        lastBrokenString = token.kind == EscapeToken::Kind::String && !token.complete && token.end < text.size();
     }
-    const std::size_t n = text.size() - base;
-    if (!hasLast || last.complete || last.end != n || last.kind == EscapeToken::Kind::Text)
+    if (!lastUnfinished)
         return text.size();
     // A string that the unfinished sequence broke off waits with it: the
-    // ESC may be the first half of its ST, and either way the string is
-    // only read once it has ended.
-    if (hasPrevious && previous.kind == EscapeToken::Kind::String && !previous.complete && previous.end == last.begin)
-        return base + previous.begin;
-    return base + last.begin;
+    // ESC may be the first half of its ST.
+    return previousBrokenString ? previousBegin : lastBegin;
 }
 
 void NormalScreenModel::feedEditor(std::string& pending)
@@ -289,7 +291,7 @@ std::string NormalScreenModel::positionReply() const
 // bookkeeping, and everything else goes on to the editor, which is fed up
 // to each position query so that the reply counts what came before it.
 void NormalScreenModel::processLiveText(std::string_view text, const std::vector<std::string>& completed,
-                                        std::vector<LiveLineEvent>& events)
+                                        std::vector<LiveLineEvent>& events, bool cutBeforeEscape)
 {
     using Kind = LiveLineEvent::Kind;
     m_editorFresh = false;
@@ -432,7 +434,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
             // A string broken off by the ESC of the next sequence ends there,
             // as terminals read it; only one cut by the end of the text (held
             // back above, or dropped at its bound) goes on to the editor.
-            const bool broken = !token.complete && token.end < text.size();
+            const bool broken = !token.complete && (token.end < text.size() || cutBeforeEscape);
             if (!token.complete && !broken) {
                 pending.append(bytes);
                 continue;

@@ -96,8 +96,10 @@ private:
     void commitLine(std::string_view segment, std::vector<std::string>& completed, std::vector<LiveLineEvent>& events);
     static bool isPlainLine(std::string_view segment);
     std::size_t unfinishedTail(std::string_view text) const;
+    // `cutBeforeEscape`: the text was cut where a held-back sequence begins,
+    // which breaks off a string at its end.
     void processLiveText(std::string_view text, const std::vector<std::string>& completed,
-                         std::vector<LiveLineEvent>& events);
+                         std::vector<LiveLineEvent>& events, bool cutBeforeEscape);
     void feedEditor(std::string& pending);
     std::string positionReply() const;
 

@@ -142,13 +142,19 @@ inline std::string shownDifference(const LineModelRun& whole, const LineModelRun
     return {};
 }
 
-// Text with neither CR nor ESC is only cut at its LFs: the lines are the
-// pieces between them, byte for byte, and the live line is the rest.
+// Plain text (printable ASCII and narrow characters, TAB and LF) is only cut
+// at its LFs: the lines are the pieces between them, byte for byte, and the
+// live line is the rest, its oldest rows dropped past the bound.
 inline std::string plainTextViolation(const LineModelRun& run)
 {
     const std::string& text = run.target.normalText;
-    if (text.find_first_of("\r\x1b") != std::string::npos)
-        return {};
+    // Controls edit the live line; C1 controls and wide characters that
+    // wrap early at a row's end show differently from their bytes.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || byte >= 0xC2)
+            return {};
+    }
     std::vector<std::string> expected;
     std::size_t start = 0;
     for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
@@ -158,9 +164,9 @@ inline std::string plainTextViolation(const LineModelRun& run)
     }
     if (run.target.lines != expected)
         return "plain text did not come back as its lines";
-    const std::string expectedLive = LineText::keepTail(std::string_view(text).substr(start),
-                                                        NormalScreenModel::kMaxLiveLineBytes);
-    if (run.target.model.liveLine() != expectedLive)
+    const std::string_view rest = std::string_view(text).substr(start);
+    const std::string& live = run.target.model.liveLine();
+    if (!rest.ends_with(live) || (rest.size() <= NormalScreenModel::kMaxLiveLineBytes / 2 && live != rest))
         return "plain text did not leave its rest as the live line";
     return {};
 }
