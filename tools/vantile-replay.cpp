@@ -186,10 +186,14 @@ int main(int argc, char** argv)
         clock.advance(PTYSession::kVisibleFlushDelay);
     }
     session->readQueue().sync([] {});
+    // A flush that found the live line stale asks the read queue for the
+    // newer one, which schedules another flush.
     do {
         QCoreApplication::processEvents();
         clock.advance(std::chrono::seconds(1));
         BackgroundQueue::waitUntilIdle();
+        QCoreApplication::processEvents();
+        session->readQueue().sync([] {});
         QCoreApplication::processEvents();
     } while (session->isFlushScheduled());
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -265,6 +265,8 @@ private:
     // The normal screen (read queue unless noted).
     void resetLineEditor();
     void applyLiveLineEvents(std::vector<LiveLineEvent>& events, const std::function<void(std::size_t)>& bufferUpTo);
+    void publishLiveLine(); // read queue
+    std::string takePublishedLiveLine(); // main
     void publishLineEditorCursor();
     // Main-thread state changes asked for by output.
     void appendPromptMarker(std::int64_t runningNumber); // main
@@ -369,6 +371,8 @@ private:
     // Shared with the read queue.
     mutable std::mutex m_pendingLock;
     std::string m_pendingOutputStore;
+    bool m_pendingTaken = true; // the main thread has the last copy
+    bool m_pendingStale = false; // a newer live line waits on the read queue
     mutable std::mutex m_pendingCursorLock;
     std::pair<int, int> m_pendingCursorStore{0, 0}; // column, row
     mutable std::mutex m_bufferLock;

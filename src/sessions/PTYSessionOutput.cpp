@@ -55,10 +55,7 @@ void PTYSession::processNormalOutput(std::string_view text)
 
     // The new live line is in place before its lines are buffered: a flush
     // in between shows the lines a moment late, never twice.
-    {
-        std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore = m_normalScreen.liveLine();
-    }
+    publishLiveLine();
 
     // Lines are buffered in their order with what the output asked for
     // between them: a clear drops only the lines before it, a prompt mark
@@ -78,7 +75,6 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
-    publishLineEditorCursor();
     scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
@@ -87,6 +83,46 @@ void PTYSession::resetLineEditor()
     m_normalScreen.clear();
     std::lock_guard guard(m_pendingCursorLock);
     m_pendingCursorStore = {0, 0};
+}
+
+// The live line goes to the main thread at most once per flush: a line at
+// its bound is a quarter of a megabyte, and copying it for every read would
+// cost far more than the read. A read that finds the last copy not yet taken
+// marks it stale instead; the flush that takes it asks for the newer one.
+void PTYSession::publishLiveLine()
+{
+    {
+        std::lock_guard guard(m_pendingLock);
+        if (!m_pendingTaken) {
+            m_pendingStale = true;
+            return;
+        }
+        m_pendingOutputStore = m_normalScreen.liveLine();
+        m_pendingTaken = false;
+        m_pendingStale = false;
+    }
+    publishLineEditorCursor();
+}
+
+std::string PTYSession::takePublishedLiveLine()
+{
+    std::string pending;
+    bool stale;
+    {
+        std::lock_guard guard(m_pendingLock);
+        pending = m_pendingOutputStore;
+        m_pendingTaken = true;
+        stale = m_pendingStale;
+    }
+    if (stale) {
+        m_process.readQueue().async([weak = weak_from_this()] {
+            if (auto session = weak.lock()) {
+                session->publishLiveLine();
+                session->scheduleFlush(false);
+            }
+        });
+    }
+    return pending;
 }
 
 void PTYSession::publishLineEditorCursor()
@@ -321,12 +357,7 @@ void PTYSession::commitBufferedOutput()
             rebuildLinesNow();
         emit linesChanged();
     }
-    std::string pending;
-    {
-        std::lock_guard guard(m_pendingLock);
-        pending = m_pendingOutputStore;
-    }
-    updateCurrentLine(pending);
+    updateCurrentLine(takePublishedLiveLine());
     m_pendingFlushTask.detach();
 }
 
@@ -376,11 +407,7 @@ void PTYSession::flushNow()
         renderInBackground(std::move(fresh), base, false);
     }
     const bool cursorMoved = refreshPublishedCursor();
-    std::string pending;
-    {
-        std::lock_guard guard(m_pendingLock);
-        pending = m_pendingOutputStore;
-    }
+    const std::string pending = takePublishedLiveLine();
     if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
         m_currentLine = parseLiveLine(pending);
@@ -777,6 +804,8 @@ void PTYSession::clearAllScrollback()
         {
             std::lock_guard guard(m_pendingLock);
             m_pendingOutputStore.clear();
+            m_pendingTaken = true;
+            m_pendingStale = false;
         }
         resetLineEditor();
         {

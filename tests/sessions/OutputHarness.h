@@ -48,11 +48,25 @@ public:
     }
 
     // Lets time pass on the main thread: hand-offs, then timers due by then.
-    void settle(Clock::Duration time = std::chrono::milliseconds(600))
+    void settle(Clock::Duration time)
     {
         handOffs();
         clock.advance(time);
         handOffs();
+    }
+
+    // Lets everything under way finish. A flush that found the live line
+    // stale asks the read queue for the newer one, which schedules another
+    // flush: settling runs those too.
+    void settle()
+    {
+        for (int round = 0; round < 4; ++round) {
+            settle(std::chrono::milliseconds(600));
+            session->readQueue().sync([] {});
+            handOffs();
+            if (!session->isFlushScheduled())
+                break;
+        }
     }
 
     void show()
