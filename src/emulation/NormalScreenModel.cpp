@@ -158,7 +158,7 @@ void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::st
                                    std::vector<LiveLineEvent>& events)
 {
     std::string line;
-    if (m_editorFresh && isPlainLine(segment)) {
+    if (m_editorFresh && isPlainLine(segment, std::max<std::size_t>(m_columns, 1))) {
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
@@ -191,8 +191,11 @@ void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::st
 }
 
 // Text, TAB, SGR sequences and CRs without TAB: what the fast commit and
-// the fold show exactly as the editor would.
-bool NormalScreenModel::isPlainLine(std::string_view segment)
+// the fold show exactly as the editor would. The fold returns a CR to the
+// start of the line, a terminal to the start of the row: only lines whose
+// stretches between CRs fit in a row (a character takes at most as many
+// columns as bytes) are folded.
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
 {
     constexpr std::uint32_t kEditingControls = ~((std::uint32_t{1} << '\t') | (std::uint32_t{1} << '\r'));
     if (ByteSearch::findControl(segment, 0, kEditingControls & ~(std::uint32_t{1} << kEsc), true) != ByteSearch::npos)
@@ -205,13 +208,35 @@ bool NormalScreenModel::isPlainLine(std::string_view segment)
     const bool hasCR = segment.find('\r') != std::string_view::npos;
     if (hasCR && segment.find('\t') != std::string_view::npos)
         return false;
+    // Printable bytes since the last CR; a CR after more than a row's worth
+    // would go back to the start of a later row.
+    std::size_t sinceCR = 0;
+    const auto textFits = [&](std::string_view text) {
+        if (!hasCR)
+            return true;
+        for (std::size_t at = 0;;) {
+            const std::size_t cr = text.find('\r', at);
+            if (cr == std::string_view::npos) {
+                sinceCR += text.size() - at;
+                return true;
+            }
+            if (sinceCR + (cr - at) > width)
+                return false;
+            sinceCR = 0;
+            at = cr + 1;
+        }
+    };
     if (segment.find(kEsc) == std::string_view::npos)
-        return true;
+        return textFits(segment);
     EscapeScanner scanner(segment, {});
     EscapeToken token;
     while (scanner.next(token)) {
-        if (token.kind != EscapeToken::Kind::Text && !token.isSGR())
+        if (token.kind == EscapeToken::Kind::Text) {
+            if (!textFits(segment.substr(token.begin, token.end - token.begin)))
+                return false;
+        } else if (!token.isSGR()) {
             return false;
+        }
     }
     return true;
 }

@@ -94,7 +94,7 @@ public:
 private:
     void resetEditor();
     void commitLine(std::string_view segment, std::vector<std::string>& completed, std::vector<LiveLineEvent>& events);
-    static bool isPlainLine(std::string_view segment);
+    static bool isPlainLine(std::string_view segment, std::size_t width);
     std::size_t unfinishedTail(std::string_view text) const;
     // `cutBeforeEscape`: the text was cut where a held-back sequence begins,
     // which breaks off a string at its end.
