@@ -91,6 +91,7 @@ InlineRegion::InlineRegion(int rows, int cols)
     : m_rows(clampSize(rows))
     , m_cols(clampSize(cols))
     , m_grid(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_cols)))
+    , m_extent(static_cast<std::size_t>(m_rows), 0)
 {
 }
 
@@ -108,6 +109,9 @@ void InlineRegion::resizeLocked(int rows, int cols)
         return;
     const bool narrower = cols < m_cols;
     m_grid.resize(static_cast<std::size_t>(rows));
+    m_extent.resize(static_cast<std::size_t>(rows), 0);
+    for (int& extent : m_extent)
+        extent = std::min(extent, cols);
     for (Row& row : m_grid) {
         row.resize(static_cast<std::size_t>(cols));
         // A wide character cut in half at the new right edge.
@@ -151,6 +155,7 @@ void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> curs
         if (w == 2)
             row[col + 1] = Cell{std::string(), SGRStyle(), 0};
         col += w;
+        m_extent[0] = std::max(m_extent[0], col);
     }
     m_cursorRow = 0;
     m_cursorCol = std::min(cursorCol ? std::max(*cursorCol, 0) : col, m_cols - 1);
@@ -297,8 +302,11 @@ void InlineRegion::writeText(std::string_view run)
     std::size_t i = 0;
     while (i < n) {
         if (static_cast<unsigned char>(run[i]) < 0x80) {
-            putAscii(run[i]);
-            ++i;
+            std::size_t end = i + 1;
+            while (end < n && static_cast<unsigned char>(run[end]) < 0x80)
+                ++end;
+            putAsciiRun(run.substr(i, end - i));
+            i = end;
             continue;
         }
         // Characters are grapheme clusters, found over the longest stretch
@@ -329,31 +337,47 @@ void InlineRegion::writeText(std::string_view run)
     }
 }
 
-void InlineRegion::putAscii(char c)
+void InlineRegion::putAsciiRun(std::string_view text)
 {
-    if (m_wrapPending) {
-        m_wrapPending = false;
-        m_cursorCol = 0;
-        lineFeed();
+    // Row by row rather than character by character: most redrawn output
+    // is ASCII.
+    while (!text.empty()) {
+        if (m_wrapPending) {
+            m_wrapPending = false;
+            m_cursorCol = 0;
+            lineFeed();
+        }
+        Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
+        const int col = m_cursorCol;
+        const int count = static_cast<int>(std::min(text.size(), static_cast<std::size_t>(m_cols - col)));
+        for (int i = 0; i < count; ++i) {
+            Cell& cell = row[static_cast<std::size_t>(col) + static_cast<std::size_t>(i)];
+            if (cell.width != 1) {
+                breakWide(row, col + i);
+                cell.width = 1;
+            }
+            if (cell.character.size() == 1)
+                cell.character[0] = text[static_cast<std::size_t>(i)];
+            else
+                cell.character.assign(1, text[static_cast<std::size_t>(i)]);
+            cell.style = m_activeStyle;
+        }
+        int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+        extent = std::max(extent, col + count);
+        if (col + count < m_cols) {
+            m_cursorCol = col + count;
+        } else {
+            m_cursorCol = m_cols - 1;
+            m_wrapPending = true;
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
     }
-    Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
-    Cell& cell = row[static_cast<std::size_t>(m_cursorCol)];
-    if (cell.width != 1) {
-        breakWide(row, m_cursorCol);
-        cell.width = 1;
-    }
-    cell.character.assign(1, c);
-    cell.style = m_activeStyle;
-    if (m_cursorCol + 1 < m_cols)
-        ++m_cursorCol;
-    else
-        m_wrapPending = true;
 }
 
 void InlineRegion::putCluster(std::string_view cluster)
 {
     if (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80) {
-        putAscii(cluster[0]);
+        putAsciiRun(cluster);
         return;
     }
     const char32_t first = Unicode::decodeUtf8(cluster, 0).scalar;
@@ -402,6 +426,9 @@ void InlineRegion::attach(std::string_view cluster)
     if (col < 0)
         return;
     join(m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].character, cluster);
+    // A mark may land on a blank the cursor was moved past.
+    int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+    extent = std::max(extent, col + 1);
 }
 
 void InlineRegion::join(std::string& character, std::string_view cluster)
@@ -445,6 +472,8 @@ void InlineRegion::put(std::string_view character, int width)
         half.style = m_activeStyle;
         half.width = 0;
     }
+    int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+    extent = std::max(extent, m_cursorCol + w);
     if (m_cursorCol + w < m_cols) {
         m_cursorCol += w;
     } else {
@@ -462,16 +491,13 @@ void InlineRegion::lineFeed()
     }
     m_pushedOut.push_back(rawRow(m_grid.front(), std::nullopt));
     std::rotate(m_grid.begin(), m_grid.begin() + 1, m_grid.end());
-    blankRow(m_grid.back());
+    std::rotate(m_extent.begin(), m_extent.begin() + 1, m_extent.end());
+    blankRow(m_rows - 1);
 }
 
-void InlineRegion::blankRow(Row& row)
+void InlineRegion::blankRow(int row)
 {
-    for (Cell& cell : row) {
-        cell.character.assign(1, ' ');
-        cell.style = SGRStyle();
-        cell.width = 1;
-    }
+    clearCells(0, m_cols - 1, row);
 }
 
 void InlineRegion::clearCells(int from, int to, int row)
@@ -482,15 +508,26 @@ void InlineRegion::clearCells(int from, int to, int row)
     to = std::min(to, m_cols - 1);
     if (from > to)
         return;
+    // Cells at and past the row's extent are blank already: erasing to the
+    // end of a short line costs its written part only.
+    int& extent = m_extent[static_cast<std::size_t>(row)];
+    if (from >= extent)
+        return;
     Row& cells = m_grid[static_cast<std::size_t>(row)];
     breakWide(cells, from);
     breakWide(cells, to);
-    for (int col = from; col <= to; ++col) {
+    const int last = std::min(to, extent - 1);
+    for (int col = from; col <= last; ++col) {
         Cell& cell = cells[static_cast<std::size_t>(col)];
-        cell.character.assign(1, ' ');
+        if (cell.character.size() == 1)
+            cell.character[0] = ' ';
+        else
+            cell.character.assign(1, ' ');
         cell.style = SGRStyle();
         cell.width = 1;
     }
+    if (last == extent - 1)
+        extent = from;
 }
 
 void InlineRegion::breakWide(Row& row, int col)
@@ -508,9 +545,9 @@ void InlineRegion::sanitizeWide(Row& row)
 {
     const std::size_t n = row.size();
     for (std::size_t c = 0; c < n; ++c) {
-        if (row[c].width == 2 && (c + 1 == n || row[c + 1].width != 0))
-            row[c] = repairedHalf(row[c]);
-        else if (row[c].width == 0 && (c == 0 || row[c - 1].width != 2))
+        const bool leftAlone = row[c].width == 2 && (c + 1 == n || row[c + 1].width != 0);
+        const bool rightAlone = row[c].width == 0 && (c == 0 || row[c - 1].width != 2);
+        if (leftAlone || rightAlone)
             row[c] = repairedHalf(row[c]);
     }
 }
@@ -551,15 +588,15 @@ void InlineRegion::applyCSI(std::string_view params, char final)
     case 'J':
         if (p.first == 1) {
             for (int r = 0; r < m_cursorRow; ++r)
-                blankRow(m_grid[static_cast<std::size_t>(r)]);
+                blankRow(r);
             clearCells(0, m_cursorCol, m_cursorRow);
         } else if (p.first == 2 || p.first == 3) {
-            for (Row& each : m_grid)
-                blankRow(each);
+            for (int r = 0; r < m_rows; ++r)
+                blankRow(r);
         } else {
             clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
             for (int r = m_cursorRow + 1; r < m_rows; ++r)
-                blankRow(m_grid[static_cast<std::size_t>(r)]);
+                blankRow(r);
         }
         break;
     case 'K':
@@ -587,6 +624,8 @@ void InlineRegion::applyCSI(std::string_view params, char final)
         for (auto it = at; it != at + shift; ++it)
             *it = Cell();
         sanitizeWide(row);
+        int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+        extent = std::min(extent + shift, m_cols);
         break;
     }
     default: break;
@@ -679,6 +718,23 @@ std::size_t InlineRegion::carryBytes() const
     return m_carry.size();
 }
 
+std::string InlineRegion::bookkeepingViolation() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_extent.size() != m_grid.size())
+        return "extents and rows differ in number";
+    for (std::size_t r = 0; r < m_grid.size(); ++r) {
+        if (m_extent[r] < 0 || m_extent[r] > m_cols)
+            return "row " + std::to_string(r) + " has an extent outside it";
+        for (std::size_t c = static_cast<std::size_t>(m_extent[r]); c < m_grid[r].size(); ++c) {
+            const Cell& cell = m_grid[r][c];
+            if (cell.width != 1 || cell.character != " " || !cell.style.isDefault())
+                return "row " + std::to_string(r) + " has a cell past its extent";
+        }
+    }
+    return {};
+}
+
 std::string InlineRegion::rawRow(std::span<const Cell> cells, std::optional<int> cursorCol)
 {
     std::string out;
@@ -694,8 +750,8 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, s
     for (int i = n - 1; i >= 0; --i) {
         const Cell& cell = at(i);
         const SGRStyle& s = cell.style;
-        if (cell.character != " " || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline || s.inverse
-            || s.strikethrough) {
+        if (cell.character.size() != 1 || cell.character[0] != ' '
+            || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline || s.inverse || s.strikethrough) {
             end = i;
             break;
         }

@@ -97,6 +97,9 @@ public:
     bool wrapPending() const;
     // Bytes of the unfinished sequence held for the next chunk.
     std::size_t carryBytes() const;
+    // What is wrong with the region's own bookkeeping, or empty; for the
+    // fuzzer and the tests.
+    std::string bookkeepingViolation() const;
 
     // One row as text with embedded SGR sequences: trailing blanks dropped
     // (unless they show a background, underline, reverse video or
@@ -119,7 +122,7 @@ private:
     void processLocked(std::string_view text);
     void writeText(std::string_view run);
     void putCluster(std::string_view cluster);
-    void putAscii(char c);
+    void putAsciiRun(std::string_view text);
     void attach(std::string_view cluster);
     void join(std::string& character, std::string_view cluster);
     bool continuesPrevious(std::string_view cluster) const;
@@ -132,7 +135,7 @@ private:
     void clearCells(int from, int to, int row);
     void breakWide(Row& row, int col);
     void sanitizeWide(Row& row);
-    void blankRow(Row& row);
+    void blankRow(int row);
     void stashCarry(std::string_view sequence, bool isString);
     void resizeLocked(int rows, int cols);
 
@@ -140,6 +143,8 @@ private:
     int m_rows = 1;
     int m_cols = 1;
     std::vector<Row> m_grid;
+    // Per row, the column from which every cell is blank (a default Cell).
+    std::vector<int> m_extent;
     int m_cursorRow = 0;
     int m_cursorCol = 0;
     bool m_wrapPending = false;

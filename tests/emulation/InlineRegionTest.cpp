@@ -153,6 +153,7 @@ TEST(InlineRegionTest, InterpretsOutput)
         // so are format characters that would hide text.
         {1, 4, "e\u0301x", {"e\u0301x"}, 0, 2},
         {1, 4, "\u0301x", {"x"}, 0, 1},
+        {1, 4, "\033[3G\u0301", {"  \u0301"}, 0, 2},
         {1, 4, "a\u200b\u202eb", {"ab"}, 0, 2},
         {1, 4, "\U0001F468\u200D\U0001F469\u200D\U0001F467x", {"\U0001F468\u200D\U0001F469\u200D\U0001F467x"}, 0, 3},
         {1, 6, "\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA", {"\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA"}, 0, 4},
@@ -178,6 +179,9 @@ TEST(InlineRegionTest, InterpretsOutput)
         Screen got = run(c.rows, c.cols, c.output);
         got.pushedOut.clear();
         EXPECT_EQ(got, expected) << ::testing::PrintToString(std::string(c.output));
+        InlineRegion region(c.rows, c.cols);
+        region.process(c.output);
+        EXPECT_EQ(region.bookkeepingViolation(), "") << ::testing::PrintToString(std::string(c.output));
     }
 }
 
