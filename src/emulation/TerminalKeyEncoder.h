@@ -42,7 +42,7 @@ struct TerminalKeyAction {
 // Keys into the bytes a terminal sends, in the xterm conventions: cursor keys
 // in normal or application mode, function keys as SS3 or CSI ... ~, and the
 // modifier parameter 1 + shift + 2 * option + 4 * control. Keys are named by
-// the virtual key codes of the Apple keyboard (the constants below); the
+// fixed virtual key codes, those of Mac keyboards (the constants below); the
 // keyboard layer maps its own keys onto them. Pure and safe on any thread.
 namespace TerminalKeyEncoder {
 
