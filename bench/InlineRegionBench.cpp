@@ -1,0 +1,112 @@
+#include "emulation/InlineRegion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace vantile;
+
+constexpr std::size_t kReadSize = 16384; // one read from the pseudo-terminal
+
+// A build's status block redrawn in place, as spinners and progress displays
+// write it: back to the top of the block, then each line erased and
+// rewritten with colours. `wide` adds CJK and braille spinner frames.
+std::string redrawStream(bool wide, std::size_t bytes)
+{
+    static constexpr std::string_view kAsciiFrames[] = {"|", "/", "-", "\\"};
+    static constexpr std::string_view kBrailleFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧"};
+    std::string out = "$ make -j8\r\n\r\n\r\n\r\n";
+    for (int i = 0; out.size() < bytes; ++i) {
+        const int percent = i % 101;
+        const std::string_view frame = wide ? kBrailleFrames[i % 8] : kAsciiFrames[i % 4];
+        out += "\033[3A\r\033[K\033[1;32m";
+        out += frame;
+        out += "\033[0m Compiling ";
+        out += wide ? "模块_" : "module_";
+        out += std::to_string(i);
+        out += "\r\n\033[K\033[36m[";
+        out.append(static_cast<std::size_t>(percent / 2), '#');
+        out.append(static_cast<std::size_t>(50 - percent / 2), ' ');
+        out += "]\033[0m ";
+        out += std::to_string(percent);
+        out += "%\r\n\033[K\033[2m";
+        out += std::to_string(i * 7);
+        out += " files, ";
+        out += wide ? "剩余 " : "eta ";
+        out += std::to_string(100 - percent);
+        out += "s\033[0m\r\n";
+    }
+    return out;
+}
+
+void processStream(benchmark::State& state, const std::string& stream)
+{
+    for (auto _ : state) {
+        InlineRegion region(24, 80);
+        for (std::size_t at = 0; at < stream.size(); at += kReadSize)
+            benchmark::DoNotOptimize(region.process(std::string_view(stream).substr(at, kReadSize)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+
+void BM_ProcessRedraws(benchmark::State& state)
+{
+    static const std::string stream = redrawStream(false, 4 << 20);
+    processStream(state, stream);
+}
+BENCHMARK(BM_ProcessRedraws)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessRedrawsWide(benchmark::State& state)
+{
+    static const std::string stream = redrawStream(true, 4 << 20);
+    processStream(state, stream);
+}
+BENCHMARK(BM_ProcessRedrawsWide)->Unit(benchmark::kMillisecond);
+
+// A full 80x24 region: a completion menu of coloured rows, some CJK.
+InlineRegion& fullRegion()
+{
+    static InlineRegion region(24, 80);
+    static const bool filled = [] {
+        std::string text;
+        for (int row = 0; row < 24; ++row) {
+            if (row > 0)
+                text += "\r\n";
+            text += row % 3 == 0 ? "\033[7m" : "\033[0m";
+            text += "\033[1;34mcandidate_" + std::to_string(row) + "\033[0m  \033[33m--option-";
+            text += row % 4 == 0 ? "选项" : "value";
+            text += "\033[0m  \033[2m(description of the entry number " + std::to_string(row) + ")\033[0m";
+            text += "\033[44m  \033[0m";
+        }
+        region.process(text);
+        return true;
+    }();
+    benchmark::DoNotOptimize(filled);
+    return region;
+}
+
+// What the session does on the main thread at each flush: copy the rows
+// under the region's lock, then turn them into row text.
+void BM_SnapshotAndRenderRows(benchmark::State& state)
+{
+    InlineRegion& region = fullRegion();
+    InlineRegion::Snapshot snapshot;
+    for (auto _ : state) {
+        region.snapshot(snapshot);
+        benchmark::DoNotOptimize(InlineRegion::rawRows(snapshot, true));
+    }
+}
+BENCHMARK(BM_SnapshotAndRenderRows)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderRows(benchmark::State& state)
+{
+    const InlineRegion::Snapshot snapshot = fullRegion().snapshot();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InlineRegion::rawRows(snapshot, true));
+}
+BENCHMARK(BM_RenderRows)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,839 @@
+#include "emulation/InlineRegion.h"
+
+#include "emulation/CommandText.h"
+#include "emulation/EscapeScanner.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+
+namespace vantile {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kZeroWidthJoiner = "\xE2\x80\x8D";
+constexpr std::string_view kStringTerminator = "\xC2\x9C"; // U+009C
+
+int clampSize(int n)
+{
+    return std::clamp(n, 1, InlineRegion::kMaxSize);
+}
+
+std::size_t scalarCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A cell whose other half is gone: a space that keeps only its background.
+InlineRegion::Cell repairedHalf(const InlineRegion::Cell& cell)
+{
+    InlineRegion::Cell half;
+    half.style.background = cell.style.background;
+    return half;
+}
+
+bool isRegionalIndicator(std::string_view cluster)
+{
+    // U+1F1E6 to U+1F1FF.
+    return cluster.size() == 4 && cluster.substr(0, 3) == "\xF0\x9F\x87"
+        && static_cast<unsigned char>(cluster[3]) >= 0xA6 && static_cast<unsigned char>(cluster[3]) <= 0xBF;
+}
+
+// The longest start of a character that fits in a cell, cut between scalars.
+std::string_view boundedCharacter(std::string_view cluster)
+{
+    if (cluster.size() <= InlineRegion::kMaxCellBytes)
+        return cluster;
+    std::size_t end = InlineRegion::kMaxCellBytes;
+    while (end > 0 && (static_cast<unsigned char>(cluster[end]) & 0xC0) == 0x80)
+        --end;
+    return cluster.substr(0, end);
+}
+
+// The first two parameters of a control sequence, each 0 when empty,
+// missing or not a number, and held to kMaxParameter.
+struct Parameters {
+    int first = 0;
+    int second = 0;
+};
+
+Parameters readParameters(std::string_view params)
+{
+    Parameters out;
+    int index = 0;
+    std::size_t start = 0;
+    while (index < 2) {
+        const std::size_t semicolon = params.find(';', start);
+        const std::string_view part = params.substr(
+            start, semicolon == std::string_view::npos ? params.npos : semicolon - start);
+        int value = 0;
+        for (const char c : part) {
+            if (c < '0' || c > '9') {
+                value = 0;
+                break;
+            }
+            value = std::min(value * 10 + (c - '0'), InlineRegion::kMaxParameter);
+        }
+        (index == 0 ? out.first : out.second) = value;
+        ++index;
+        if (semicolon == std::string_view::npos)
+            break;
+        start = semicolon + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+InlineRegion::InlineRegion(int rows, int cols)
+    : m_rows(clampSize(rows))
+    , m_cols(clampSize(cols))
+    , m_grid(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_cols)))
+    , m_extent(static_cast<std::size_t>(m_rows), 0)
+{
+}
+
+void InlineRegion::resize(int rows, int cols)
+{
+    std::lock_guard lock(m_lock);
+    resizeLocked(rows, cols);
+}
+
+void InlineRegion::resizeLocked(int rows, int cols)
+{
+    rows = clampSize(rows);
+    cols = clampSize(cols);
+    if (rows == m_rows && cols == m_cols)
+        return;
+    const bool narrower = cols < m_cols;
+    m_grid.resize(static_cast<std::size_t>(rows));
+    m_extent.resize(static_cast<std::size_t>(rows), 0);
+    for (int& extent : m_extent)
+        extent = std::min(extent, cols);
+    for (Row& row : m_grid) {
+        row.resize(static_cast<std::size_t>(cols));
+        // A wide character cut in half at the new right edge.
+        if (narrower)
+            sanitizeWide(row);
+    }
+    m_rows = rows;
+    m_cols = cols;
+    m_cursorRow = std::min(m_cursorRow, m_rows - 1);
+    m_cursorCol = std::min(m_cursorCol, m_cols - 1);
+    m_wrapPending = false;
+}
+
+void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> cursorCol)
+{
+    const std::string plain = ANSIParser::stripEscapeSequences(text);
+    std::lock_guard lock(m_lock);
+    Row& row = m_grid[0];
+    int col = 0;
+    Unicode::GraphemeIterator it(plain);
+    std::string_view cluster;
+    while (it.next(cluster)) {
+        const char32_t first = Unicode::decodeUtf8(cluster, 0).scalar;
+        if (first >= 0x80 && first <= 0x9F)
+            continue;
+        const int width = static_cast<int>(Unicode::columnWidth(cluster));
+        if (width == 0) {
+            // A mark with nothing before it on the row has nowhere to go.
+            const int previous = col > 1 && row[col - 1].isContinuation() ? col - 2 : col - 1;
+            if (previous >= 0)
+                join(row[static_cast<std::size_t>(previous)].character, cluster);
+            continue;
+        }
+        const int w = m_cols < 2 ? 1 : width;
+        if (col + w > m_cols)
+            break;
+        breakWide(row, col);
+        if (w == 2)
+            breakWide(row, col + 1);
+        row[col] = Cell{std::string(boundedCharacter(cluster)), SGRStyle(), static_cast<std::uint8_t>(w)};
+        if (w == 2)
+            row[col + 1] = Cell{std::string(), SGRStyle(), 0};
+        col += w;
+        m_extent[0] = std::max(m_extent[0], col);
+    }
+    m_cursorRow = 0;
+    m_cursorCol = std::min(cursorCol ? std::max(*cursorCol, 0) : col, m_cols - 1);
+    m_wrapPending = false;
+}
+
+std::vector<std::string> InlineRegion::process(std::string_view chunk)
+{
+    std::lock_guard lock(m_lock);
+    ++m_processRevision;
+    if (m_carry.empty()) {
+        processLocked(chunk);
+    } else {
+        m_joined.assign(m_carry);
+        m_joined.append(chunk);
+        m_carry.clear();
+        processLocked(m_joined);
+    }
+    std::vector<std::string> out;
+    out.swap(m_pushedOut);
+    return out;
+}
+
+void InlineRegion::processLocked(std::string_view text)
+{
+    EscapeScanner scanner(text, {.controls = 0xFFFFFFFFu, .del = true});
+    EscapeToken token;
+    const std::size_t n = text.size();
+    while (scanner.next(token)) {
+        switch (token.kind) {
+        case EscapeToken::Kind::Text: writeText(text.substr(token.begin, token.end - token.begin)); break;
+        case EscapeToken::Kind::Control: control(text[token.begin]); break;
+        case EscapeToken::Kind::CSI: {
+            if (!token.complete) {
+                stashCarry(text.substr(token.begin), false);
+                return;
+            }
+            // A stray byte, or a length that would not have fit in the carry
+            // (whole or cut, the same sequence reads the same), drops the
+            // sequence; its controls still act, as in a terminal.
+            if (!token.valid || token.end - token.begin > kMaxCarryScalars) {
+                embeddedControls(text.substr(token.begin + 2, token.end - token.begin - 3));
+                break;
+            }
+            // Private sequences and those with intermediates are not ours.
+            if (token.plainParameters)
+                applyCSI(token.parameters, token.final);
+            break;
+        }
+        case EscapeToken::Kind::String: {
+            const std::string_view content = text.substr(token.begin + 2, token.end - token.begin - 2);
+            if (const std::size_t st = content.find(kStringTerminator); st != std::string_view::npos) {
+                scanner.seek(token.begin + 2 + st + kStringTerminator.size());
+                break;
+            }
+            if (token.complete)
+                break;
+            if (token.end == n) {
+                stashCarry(text.substr(token.begin, 2), true);
+                return;
+            }
+            if (token.end + 1 == n) {
+                // The ESC at the very end may begin the string's terminator.
+                m_carry.assign(text.substr(token.begin, 2));
+                m_carry += kEsc;
+                return;
+            }
+            // Broken off by the ESC of the next sequence, which goes on.
+            break;
+        }
+        case EscapeToken::Kind::Escape: {
+            if (!token.complete) {
+                if (token.end == n) {
+                    stashCarry(text.substr(token.begin), false);
+                    return;
+                }
+                // An ESC that cannot go on is dropped; what follows is read.
+                break;
+            }
+            if (!token.intermediates.empty())
+                break;
+            if (token.final == '7') {
+                m_savedCursor = std::pair(m_cursorRow, m_cursorCol);
+            } else if (token.final == '8' && m_savedCursor) {
+                m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
+                m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
+                m_wrapPending = false;
+            }
+            break;
+        }
+        }
+    }
+}
+
+void InlineRegion::stashCarry(std::string_view sequence, bool isString)
+{
+    if (isString || scalarCount(sequence) <= kMaxCarryScalars) {
+        m_carry.assign(sequence);
+        return;
+    }
+    if (sequence[1] == '[') {
+        // Over-long: its controls act now, and a DEL marks what is left of it
+        // as broken, so that the rest is skipped up to its final byte.
+        embeddedControls(sequence.substr(2));
+        m_carry.assign("\x1b[\x7f");
+    } else {
+        // ESC and intermediates: one intermediate stands for all of them.
+        m_carry.assign("\x1b ");
+    }
+}
+
+void InlineRegion::embeddedControls(std::string_view body)
+{
+    for (const char c : body) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            control(c);
+    }
+}
+
+void InlineRegion::control(char c)
+{
+    switch (c) {
+    case '\r':
+        m_cursorCol = 0;
+        m_wrapPending = false;
+        break;
+    case '\n': lineFeed(); break;
+    case '\b':
+        m_cursorCol = std::max(m_cursorCol - 1, 0);
+        m_wrapPending = false;
+        break;
+    case '\t':
+        m_cursorCol = std::min((m_cursorCol / 8) * 8 + 8, m_cols - 1);
+        m_wrapPending = false;
+        break;
+    default: break; // BEL, SO, SI, VT, FF, DEL and the rest
+    }
+}
+
+void InlineRegion::writeText(std::string_view run)
+{
+    // Text runs hold no C0 control and no DEL: those come as controls.
+    const std::size_t n = run.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (static_cast<unsigned char>(run[i]) < 0x80) {
+            std::size_t end = i + 1;
+            while (end < n && static_cast<unsigned char>(run[end]) < 0x80)
+                ++end;
+            putAsciiRun(run.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        // Characters are grapheme clusters, found over the longest stretch
+        // of valid UTF-8; each broken part becomes one U+FFFD.
+        std::size_t end = i;
+        int length = 0;
+        while (end < n) {
+            if (static_cast<unsigned char>(run[end]) < 0x80) {
+                ++end;
+                continue;
+            }
+            length = Unicode::scanUtf8(reinterpret_cast<const unsigned char*>(run.data() + end), n - end);
+            if (length < 0)
+                break;
+            end += static_cast<std::size_t>(length);
+        }
+        if (end > i) {
+            Unicode::GraphemeIterator it(run.substr(i, end - i));
+            std::string_view cluster;
+            while (it.next(cluster))
+                putCluster(cluster);
+            i = end;
+        }
+        if (i < n && length < 0) {
+            putCluster(kReplacement);
+            i += static_cast<std::size_t>(-length);
+        }
+    }
+}
+
+void InlineRegion::putAsciiRun(std::string_view text)
+{
+    // Row by row rather than character by character: most redrawn output
+    // is ASCII.
+    while (!text.empty()) {
+        if (m_wrapPending) {
+            m_wrapPending = false;
+            m_cursorCol = 0;
+            lineFeed();
+        }
+        Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
+        const int col = m_cursorCol;
+        const int count = static_cast<int>(std::min(text.size(), static_cast<std::size_t>(m_cols - col)));
+        for (int i = 0; i < count; ++i) {
+            Cell& cell = row[static_cast<std::size_t>(col) + static_cast<std::size_t>(i)];
+            if (cell.width != 1) {
+                breakWide(row, col + i);
+                cell.width = 1;
+            }
+            if (cell.character.size() == 1)
+                cell.character[0] = text[static_cast<std::size_t>(i)];
+            else
+                cell.character.assign(1, text[static_cast<std::size_t>(i)]);
+            cell.style = m_activeStyle;
+        }
+        int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+        extent = std::max(extent, col + count);
+        if (col + count < m_cols) {
+            m_cursorCol = col + count;
+        } else {
+            m_cursorCol = m_cols - 1;
+            m_wrapPending = true;
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+void InlineRegion::putCluster(std::string_view cluster)
+{
+    if (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80) {
+        putAsciiRun(cluster);
+        return;
+    }
+    const char32_t first = Unicode::decodeUtf8(cluster, 0).scalar;
+    if (first >= 0x80 && first <= 0x9F)
+        return; // C1 controls
+    const int width = static_cast<int>(Unicode::columnWidth(cluster));
+    if (width == 0 || continuesPrevious(cluster)) {
+        attach(cluster);
+        return;
+    }
+    put(boundedCharacter(cluster), width);
+}
+
+int InlineRegion::previousCellCol() const
+{
+    int col = m_wrapPending ? m_cursorCol : m_cursorCol - 1;
+    if (col < 0 || col >= m_cols)
+        return -1;
+    const Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
+    if (row[static_cast<std::size_t>(col)].isContinuation() && col > 0)
+        --col;
+    return row[static_cast<std::size_t>(col)].isContinuation() ? -1 : col;
+}
+
+bool InlineRegion::continuesPrevious(std::string_view cluster) const
+{
+    // Within a text run the clusters are whole already; only an emoji
+    // sequence or a flag cut by the end of a chunk or by an escape sequence
+    // continues the cell before.
+    const bool indicator = isRegionalIndicator(cluster);
+    const int col = previousCellCol();
+    if (col < 0)
+        return false;
+    const std::string& previous =
+        m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].character;
+    if (!previous.ends_with(kZeroWidthJoiner) && !(indicator && isRegionalIndicator(previous)))
+        return false;
+    std::string joined = previous;
+    joined.append(cluster);
+    return Unicode::isSingleGrapheme(joined);
+}
+
+void InlineRegion::attach(std::string_view cluster)
+{
+    const int col = previousCellCol();
+    if (col < 0)
+        return;
+    join(m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].character, cluster);
+    // A mark may land on a blank the cursor was moved past.
+    int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+    extent = std::max(extent, col + 1);
+}
+
+void InlineRegion::join(std::string& character, std::string_view cluster)
+{
+    if (character.size() + cluster.size() > kMaxCellBytes)
+        return;
+    // Only what joins the character before it; a lone format character (a
+    // bidirectional override, a zero-width space) would hide text.
+    m_scratch.assign(character);
+    m_scratch.append(cluster);
+    if (Unicode::isSingleGrapheme(m_scratch))
+        character.swap(m_scratch);
+}
+
+void InlineRegion::put(std::string_view character, int width)
+{
+    if (m_wrapPending) {
+        m_wrapPending = false;
+        m_cursorCol = 0;
+        lineFeed();
+    }
+    const int w = m_cols < 2 ? 1 : width;
+    if (w == 2 && m_cursorCol == m_cols - 1) {
+        // A wide character does not fit in the last column: it goes to the
+        // next row, and the last cell is left blank.
+        clearCells(m_cursorCol, m_cursorCol, m_cursorRow);
+        m_cursorCol = 0;
+        lineFeed();
+    }
+    Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
+    breakWide(row, m_cursorCol);
+    if (w == 2)
+        breakWide(row, m_cursorCol + 1);
+    Cell& cell = row[static_cast<std::size_t>(m_cursorCol)];
+    cell.character.assign(character);
+    cell.style = m_activeStyle;
+    cell.width = static_cast<std::uint8_t>(w);
+    if (w == 2) {
+        Cell& half = row[static_cast<std::size_t>(m_cursorCol) + 1];
+        half.character.clear();
+        half.style = m_activeStyle;
+        half.width = 0;
+    }
+    int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+    extent = std::max(extent, m_cursorCol + w);
+    if (m_cursorCol + w < m_cols) {
+        m_cursorCol += w;
+    } else {
+        m_cursorCol = m_cols - 1;
+        m_wrapPending = true;
+    }
+}
+
+void InlineRegion::lineFeed()
+{
+    m_wrapPending = false;
+    if (m_cursorRow < m_rows - 1) {
+        ++m_cursorRow;
+        return;
+    }
+    m_pushedOut.push_back(rawRow(m_grid.front(), std::nullopt));
+    std::rotate(m_grid.begin(), m_grid.begin() + 1, m_grid.end());
+    std::rotate(m_extent.begin(), m_extent.begin() + 1, m_extent.end());
+    blankRow(m_rows - 1);
+}
+
+void InlineRegion::blankRow(int row)
+{
+    clearCells(0, m_cols - 1, row);
+}
+
+void InlineRegion::clearCells(int from, int to, int row)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    from = std::max(from, 0);
+    to = std::min(to, m_cols - 1);
+    if (from > to)
+        return;
+    // Cells at and past the row's extent are blank already: erasing to the
+    // end of a short line costs its written part only.
+    int& extent = m_extent[static_cast<std::size_t>(row)];
+    if (from >= extent)
+        return;
+    Row& cells = m_grid[static_cast<std::size_t>(row)];
+    breakWide(cells, from);
+    breakWide(cells, to);
+    const int last = std::min(to, extent - 1);
+    for (int col = from; col <= last; ++col) {
+        Cell& cell = cells[static_cast<std::size_t>(col)];
+        if (cell.character.size() == 1)
+            cell.character[0] = ' ';
+        else
+            cell.character.assign(1, ' ');
+        cell.style = SGRStyle();
+        cell.width = 1;
+    }
+    if (last == extent - 1)
+        extent = from;
+}
+
+void InlineRegion::breakWide(Row& row, int col)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    const auto c = static_cast<std::size_t>(col);
+    if (row[c].width == 2 && col + 1 < m_cols && row[c + 1].width == 0)
+        row[c + 1] = repairedHalf(row[c + 1]);
+    else if (row[c].width == 0 && col > 0 && row[c - 1].width == 2)
+        row[c - 1] = repairedHalf(row[c - 1]);
+}
+
+void InlineRegion::sanitizeWide(Row& row)
+{
+    const std::size_t n = row.size();
+    for (std::size_t c = 0; c < n; ++c) {
+        const bool leftAlone = row[c].width == 2 && (c + 1 == n || row[c + 1].width != 0);
+        const bool rightAlone = row[c].width == 0 && (c == 0 || row[c - 1].width != 2);
+        if (leftAlone || rightAlone)
+            row[c] = repairedHalf(row[c]);
+    }
+}
+
+void InlineRegion::applyCSI(std::string_view params, char final)
+{
+    if (final == 'h' || final == 'l')
+        return;
+    if (final == 'm') {
+        m_activeStyle.apply(params);
+        return;
+    }
+    m_wrapPending = false;
+    const Parameters p = readParameters(params);
+    const int n = p.first == 0 ? 1 : p.first;
+    Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
+    switch (final) {
+    case 'A': m_cursorRow = std::max(m_cursorRow - n, 0); break;
+    case 'B': m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
+    case 'C': m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
+    case 'D': m_cursorCol = std::max(m_cursorCol - n, 0); break;
+    case 'E':
+        m_cursorRow = std::min(m_cursorRow + n, m_rows - 1);
+        m_cursorCol = 0;
+        break;
+    case 'F':
+        m_cursorRow = std::max(m_cursorRow - n, 0);
+        m_cursorCol = 0;
+        break;
+    case 'G':
+    case '`': m_cursorCol = std::min(n - 1, m_cols - 1); break;
+    case 'd': m_cursorRow = std::min(n - 1, m_rows - 1); break;
+    case 'H':
+    case 'f':
+        m_cursorRow = std::min(std::max(p.first - 1, 0), m_rows - 1);
+        m_cursorCol = std::min(std::max(p.second - 1, 0), m_cols - 1);
+        break;
+    case 'J':
+        if (p.first == 1) {
+            for (int r = 0; r < m_cursorRow; ++r)
+                blankRow(r);
+            clearCells(0, m_cursorCol, m_cursorRow);
+        } else if (p.first == 2 || p.first == 3) {
+            for (int r = 0; r < m_rows; ++r)
+                blankRow(r);
+        } else {
+            clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
+            for (int r = m_cursorRow + 1; r < m_rows; ++r)
+                blankRow(r);
+        }
+        break;
+    case 'K':
+        if (p.first == 1)
+            clearCells(0, m_cursorCol, m_cursorRow);
+        else if (p.first == 2)
+            clearCells(0, m_cols - 1, m_cursorRow);
+        else
+            clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
+        break;
+    case 'X': clearCells(m_cursorCol, std::min(m_cursorCol + n - 1, m_cols - 1), m_cursorRow); break;
+    case 'P': {
+        const auto at = row.begin() + m_cursorCol;
+        const int shift = std::min(n, m_cols - m_cursorCol);
+        std::move(at + shift, row.end(), at);
+        for (auto it = row.end() - shift; it != row.end(); ++it)
+            *it = Cell();
+        sanitizeWide(row);
+        break;
+    }
+    case '@': {
+        const auto at = row.begin() + m_cursorCol;
+        const int shift = std::min(n, m_cols - m_cursorCol);
+        std::move_backward(at, row.end() - shift, row.end());
+        for (auto it = at; it != at + shift; ++it)
+            *it = Cell();
+        sanitizeWide(row);
+        int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+        extent = std::min(extent + shift, m_cols);
+        break;
+    }
+    default: break;
+    }
+}
+
+std::vector<std::string> InlineRegion::foldRows() const
+{
+    std::vector<std::string> rows;
+    {
+        std::lock_guard lock(m_lock);
+        rows.reserve(m_grid.size());
+        for (const Row& row : m_grid)
+            rows.push_back(rawRow(row, std::nullopt));
+    }
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    const auto firstShown = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
+    rows.erase(rows.begin(), firstShown);
+    return rows;
+}
+
+int InlineRegion::rowCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_rows;
+}
+
+int InlineRegion::colCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cols;
+}
+
+int InlineRegion::cursorRow() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cursorRow;
+}
+
+int InlineRegion::cursorCol() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cursorCol;
+}
+
+std::pair<int, int> InlineRegion::cursorPosition() const
+{
+    std::lock_guard lock(m_lock);
+    return {m_cursorRow, m_cursorCol};
+}
+
+std::int64_t InlineRegion::processRevision() const
+{
+    std::lock_guard lock(m_lock);
+    return m_processRevision;
+}
+
+std::vector<InlineRegion::Row> InlineRegion::grid() const
+{
+    std::lock_guard lock(m_lock);
+    return m_grid;
+}
+
+InlineRegion::Snapshot InlineRegion::snapshot() const
+{
+    Snapshot out;
+    snapshot(out);
+    return out;
+}
+
+void InlineRegion::snapshot(Snapshot& into) const
+{
+    std::lock_guard lock(m_lock);
+    into.rows = m_grid;
+    into.cursorRow = m_cursorRow;
+    into.cursorCol = m_cursorCol;
+    into.processRevision = m_processRevision;
+}
+
+bool InlineRegion::wrapPending() const
+{
+    std::lock_guard lock(m_lock);
+    return m_wrapPending;
+}
+
+std::size_t InlineRegion::carryBytes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_carry.size();
+}
+
+std::string InlineRegion::bookkeepingViolation() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_extent.size() != m_grid.size())
+        return "extents and rows differ in number";
+    for (std::size_t r = 0; r < m_grid.size(); ++r) {
+        if (m_extent[r] < 0 || m_extent[r] > m_cols)
+            return "row " + std::to_string(r) + " has an extent outside it";
+        for (std::size_t c = static_cast<std::size_t>(m_extent[r]); c < m_grid[r].size(); ++c) {
+            const Cell& cell = m_grid[r][c];
+            if (cell.width != 1 || cell.character != " " || !cell.style.isDefault())
+                return "row " + std::to_string(r) + " has a cell past its extent";
+        }
+    }
+    return {};
+}
+
+std::string InlineRegion::rawRow(std::span<const Cell> cells, std::optional<int> cursorCol)
+{
+    std::string out;
+    appendRawRow(out, cells, cursorCol);
+    return out;
+}
+
+void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, std::optional<int> cursorCol)
+{
+    const int n = static_cast<int>(cells.size());
+    const auto at = [&](int i) -> const Cell& { return cells[static_cast<std::size_t>(i)]; };
+    int end = -1;
+    for (int i = n - 1; i >= 0; --i) {
+        const Cell& cell = at(i);
+        const SGRStyle& s = cell.style;
+        if (cell.character.size() != 1 || cell.character[0] != ' '
+            || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline || s.inverse || s.strikethrough) {
+            end = i;
+            break;
+        }
+    }
+    int cursor = -1;
+    if (cursorCol) {
+        end = std::max(end, std::min(*cursorCol, n - 1));
+        cursor = *cursorCol;
+        // The cursor covers the whole of a wide character.
+        if (cursor > 0 && cursor < n && at(cursor).isContinuation() && at(cursor - 1).width == 2)
+            --cursor;
+    }
+    SGRStyle previous;
+    for (int i = 0; i <= end; ++i) {
+        const Cell& cell = at(i);
+        const bool rightHalf = cell.isContinuation() && i > 0 && at(i - 1).width == 2;
+        if (rightHalf)
+            continue;
+        SGRStyle style = cell.style;
+        if (i == cursor)
+            style.inverse = !style.inverse;
+        if (!(style == previous)) {
+            if (style.isDefault()) {
+                out += "\x1b[0m";
+            } else {
+                const std::size_t start = out.size();
+                style.appendSerialization(out);
+                if (!previous.isDefault())
+                    out.insert(start + 2, "0;");
+            }
+            previous = style;
+        }
+        // A right half without its wide character shows as a blank.
+        if (cell.isContinuation())
+            out += ' ';
+        else
+            out += cell.character;
+    }
+    if (!previous.isDefault())
+        out += "\x1b[0m";
+}
+
+std::vector<std::string> InlineRegion::rawRows(const Snapshot& snapshot, bool cursorVisible)
+{
+    std::vector<std::string> rows;
+    rows.reserve(snapshot.rows.size());
+    for (std::size_t r = 0; r < snapshot.rows.size(); ++r) {
+        const bool cursorHere = cursorVisible && static_cast<int>(r) == snapshot.cursorRow;
+        rows.push_back(rawRow(snapshot.rows[r], cursorHere ? std::optional(snapshot.cursorCol) : std::nullopt));
+    }
+    return rows;
+}
+
+std::string InlineRegion::extractSessionSequences(std::string_view text)
+{
+    std::string out;
+    if (text.find(kEsc) == std::string_view::npos)
+        return out;
+    EscapeScanner scanner(text, {});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        const std::string_view sequence = text.substr(token.begin, token.end - token.begin);
+        switch (token.kind) {
+        case EscapeToken::Kind::String:
+            if (token.introducer != ']')
+                break;
+            if (token.complete)
+                out += sequence;
+            else if (token.end == text.size())
+                return out; // unterminated
+            break;
+        case EscapeToken::Kind::CSI:
+            if (!token.complete || !token.valid)
+                return out;
+            if ((token.parameters.starts_with('?') && (token.final == 'h' || token.final == 'l'))
+                || (token.final == 'q' && !token.intermediates.empty()))
+                out += sequence;
+            break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+} // namespace vantile

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "emulation/SGRStyle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantile {
+
+// A small screen of cells for programs that redraw part of the normal output
+// in place without the alternate screen: prompts with live completion menus,
+// spinners, progress displays. Output chunks go through process(), which
+// interprets a compact set of VT sequences (cursor moves, erases, inserts and
+// deletes of characters, SGR, save and restore) and hands back the rows that
+// scrolled off the top, for the session to commit as lines. Rows come out as
+// text with embedded SGR sequences (rawRow), ready for the line styler.
+//
+// Columns are terminal columns: a wide character takes its cell and a
+// continuation cell, and a zero-width mark joins the cell before it, so a
+// menu or progress line lands on the columns its program counted.
+//
+// Every member function takes the region's own lock, so the read queue can
+// process output while the main thread copies the rows; rawRow and the other
+// static functions touch no region.
+class InlineRegion {
+public:
+    struct Cell {
+        // One character (extended grapheme cluster); a blank holds a space,
+        // the right half of a wide character nothing.
+        std::string character = " ";
+        SGRStyle style;
+        // Columns the character takes: 1, 2 for a wide character (whose
+        // right half is the next cell), 0 for that right half.
+        std::uint8_t width = 1;
+
+        bool isContinuation() const { return width == 0; }
+        bool operator==(const Cell&) const = default;
+    };
+    using Row = std::vector<Cell>;
+
+    // The rows and the cursor as of one moment, taken in one locked step.
+    struct Snapshot {
+        std::vector<Row> rows;
+        int cursorRow = 0;
+        int cursorCol = 0;
+        std::int64_t processRevision = 0;
+    };
+
+    // Sizes are held to 1..kMaxSize; the session's grid never exceeds 999.
+    static constexpr int kMaxSize = 1000;
+    // An unfinished sequence waits for the next chunk up to this many
+    // scalars; an unfinished string (OSC, DCS, ...) keeps only its introducer
+    // and the rest of it is skipped as it arrives.
+    static constexpr std::size_t kMaxCarryScalars = 4096;
+    // A character never holds more bytes than this: further marks piled on
+    // one cell are dropped.
+    static constexpr std::size_t kMaxCellBytes = 64;
+    static constexpr int kMaxParameter = 10000;
+
+    InlineRegion(int rows, int cols);
+    InlineRegion(const InlineRegion&) = delete;
+    InlineRegion& operator=(const InlineRegion&) = delete;
+    ~InlineRegion() = default;
+
+    // Keeps the top-left block of the cells (no reflow) and clamps the cursor.
+    void resize(int rows, int cols);
+    // Writes the escape-free text of the live line into row 0 from column 0
+    // in the default style and puts the cursor at `cursorCol`, or after the
+    // text when none is given.
+    void seedCurrentRow(std::string_view text, std::optional<int> cursorCol);
+    // Interprets one chunk of output. Returns the rows that scrolled off the
+    // top during it, oldest first, as row text without cursor.
+    std::vector<std::string> process(std::string_view chunk);
+    // Every row as row text, without leading and trailing empty rows. The
+    // region is not changed.
+    std::vector<std::string> foldRows() const;
+
+    int rowCount() const;
+    int colCount() const;
+    int cursorRow() const;
+    int cursorCol() const;
+    // Row and column together, for a cursor-position report.
+    std::pair<int, int> cursorPosition() const;
+    // Grows by one at every call of process().
+    std::int64_t processRevision() const;
+    std::vector<Row> grid() const;
+    Snapshot snapshot() const;
+    // The same into a snapshot the caller keeps, reusing its memory.
+    void snapshot(Snapshot& into) const;
+    bool wrapPending() const;
+    // Bytes of the unfinished sequence held for the next chunk.
+    std::size_t carryBytes() const;
+    // What is wrong with the region's own bookkeeping, or empty; for the
+    // fuzzer and the tests.
+    std::string bookkeepingViolation() const;
+
+    // One row as text with embedded SGR sequences: trailing blanks dropped
+    // (unless they show a background, underline, reverse video or
+    // strikethrough), each style change written as an SGR, and, with a
+    // cursor column, that cell (the whole of a wide character) drawn in
+    // reverse video. Empty for a blank row without cursor.
+    static std::string rawRow(std::span<const Cell> cells, std::optional<int> cursorCol);
+    static void appendRawRow(std::string& out, std::span<const Cell> cells, std::optional<int> cursorCol);
+    // Every row of a snapshot as row text, the cursor drawn when visible.
+    static std::vector<std::string> rawRows(const Snapshot& snapshot, bool cursorVisible);
+
+    // The sequences in a chunk of region output that change the session's
+    // state rather than the screen, in order: terminated OSCs (titles, the
+    // working directory, prompt marks), private modes (ESC [ ? ... h or l)
+    // and cursor styles (ESC [ ... SP q). Other sequences and text are left
+    // out; an unfinished or broken control sequence ends the search.
+    static std::string extractSessionSequences(std::string_view text);
+
+private:
+    void processLocked(std::string_view text);
+    void writeText(std::string_view run);
+    void putCluster(std::string_view cluster);
+    void putAsciiRun(std::string_view text);
+    void attach(std::string_view cluster);
+    void join(std::string& character, std::string_view cluster);
+    bool continuesPrevious(std::string_view cluster) const;
+    int previousCellCol() const;
+    void put(std::string_view character, int width);
+    void control(char c);
+    void applyCSI(std::string_view params, char final);
+    void embeddedControls(std::string_view body);
+    void lineFeed();
+    void clearCells(int from, int to, int row);
+    void breakWide(Row& row, int col);
+    void sanitizeWide(Row& row);
+    void blankRow(int row);
+    void stashCarry(std::string_view sequence, bool isString);
+    void resizeLocked(int rows, int cols);
+
+    mutable std::mutex m_lock;
+    int m_rows = 1;
+    int m_cols = 1;
+    std::vector<Row> m_grid;
+    // Per row, the column from which every cell is blank (a default Cell).
+    std::vector<int> m_extent;
+    int m_cursorRow = 0;
+    int m_cursorCol = 0;
+    bool m_wrapPending = false;
+    std::optional<std::pair<int, int>> m_savedCursor;
+    SGRStyle m_activeStyle;
+    std::string m_carry;
+    std::string m_joined;
+    std::string m_scratch;
+    std::int64_t m_processRevision = 0;
+    std::vector<std::string> m_pushedOut;
+};
+
+} // namespace vantile

@@ -1,0 +1,457 @@
+#include "emulation/InlineRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantile {
+namespace {
+
+// ESC is written "\033": an octal escape takes at most three digits, so
+// "\0337" is ESC 7, where "\x1b7" would be one character.
+
+using Rows = std::vector<std::string>;
+
+Rows shown(const InlineRegion& region)
+{
+    Rows rows;
+    for (const InlineRegion::Row& row : region.grid())
+        rows.push_back(InlineRegion::rawRow(row, std::nullopt));
+    return rows;
+}
+
+// Everything a test can see of a region after its output.
+struct Screen {
+    Rows rows;
+    int cursorRow = 0;
+    int cursorCol = 0;
+    bool wrapPending = false;
+    Rows pushedOut;
+
+    bool operator==(const Screen&) const = default;
+};
+
+void PrintTo(const Screen& screen, std::ostream* os)
+{
+    *os << "cursor " << screen.cursorRow << "," << screen.cursorCol << (screen.wrapPending ? " wrap" : "") << " rows";
+    for (const std::string& row : screen.rows)
+        *os << " [" << ::testing::PrintToString(row) << "]";
+    *os << " pushed";
+    for (const std::string& row : screen.pushedOut)
+        *os << " [" << ::testing::PrintToString(row) << "]";
+}
+
+Screen screenOf(InlineRegion& region, const std::vector<std::string_view>& chunks)
+{
+    Screen screen;
+    for (std::string_view chunk : chunks) {
+        for (std::string& row : region.process(chunk))
+            screen.pushedOut.push_back(std::move(row));
+    }
+    screen.rows = shown(region);
+    std::tie(screen.cursorRow, screen.cursorCol) = region.cursorPosition();
+    screen.wrapPending = region.wrapPending();
+    return screen;
+}
+
+Screen run(int rows, int cols, std::string_view output)
+{
+    InlineRegion region(rows, cols);
+    return screenOf(region, {output});
+}
+
+TEST(InlineRegionTest, InterpretsOutput)
+{
+    struct Case {
+        int rows;
+        int cols;
+        const char* output;
+        Rows expected;
+        int cursorRow;
+        int cursorCol;
+        bool wrapPending = false;
+    };
+    const Case cases[] = {
+        // Deferred wrap, and the scroll that pushes the top row out.
+        {2, 3, "abc", {"abc", ""}, 0, 2, true},
+        {2, 3, "abcd", {"abc", "d"}, 1, 1},
+        {1, 3, "abcd", {"d"}, 0, 1},
+        // Carriage return, backspace, tabs, and a line feed keeping the column.
+        {1, 5, "abc\rx", {"xbc"}, 0, 1},
+        {1, 5, "ab\b\bc", {"cb"}, 0, 1},
+        {1, 80, "\t", {""}, 0, 8},
+        {1, 80, "abcde\t", {"abcde"}, 0, 8},
+        {1, 10, "abcdefgh\t", {"abcdefgh"}, 0, 9},
+        {1, 10, "\t\t\t", {""}, 0, 9},
+        {2, 5, "a\nb", {"a", " b"}, 1, 2},
+        {2, 5, "a\r\nb", {"a", "b"}, 1, 1},
+        // Controls and a lone DEL leave no trace.
+        {1,
+         5,
+         "a\a\x0e\x0f\x0b\x0c\x7f"
+         "b",
+         {"ab"},
+         0,
+         2},
+        // Cursor moves, clamped to the grid.
+        {3, 5, "\n\n\033[5A", {"", "", ""}, 0, 0},
+        {3, 5, "abc\033[0;0H", {"abc", "", ""}, 0, 0},
+        {3, 5, "abc\033[H", {"abc", "", ""}, 0, 0},
+        {3, 5, "\033[3;4H", {"", "", ""}, 2, 3},
+        {3, 5, "\033[9;9f", {"", "", ""}, 2, 4},
+        {3, 5, "abc\033[G", {"abc", "", ""}, 0, 0},
+        {3, 5, "\033[4`", {"", "", ""}, 0, 3},
+        {3, 5, "\033[2d", {"", "", ""}, 1, 0},
+        {3, 5, "\033[9B\033[2C\033[D", {"", "", ""}, 2, 1},
+        {3, 5, "\033[3;3H\033[E", {"", "", ""}, 2, 0},
+        {3, 5, "\033[3;3H\033[2F", {"", "", ""}, 0, 0},
+        {3, 5, "\033[99999999C", {"", "", ""}, 0, 4},
+        // Save and restore; a restore with nothing saved does nothing.
+        {3, 5, "\033[2;3H\0337\033[H\0338x", {"", "  x", ""}, 1, 3},
+        {3, 5, "\033[2;3H\0338x", {"", "  x", ""}, 1, 3},
+        // Private modes, other modes, intermediates: not even the pending
+        // wrap is touched.
+        {1, 3, "abc\033[?25l\033[?2004h\033[4h\033[>1u\033[1 q", {"abc"}, 0, 2, true},
+        {1, 3, "abc\033[31m", {"abc"}, 0, 2, true},
+        {1, 3, "abc\033[C", {"abc"}, 0, 2},
+        // Erases.
+        {1, 6, "abcdef\033[3G\033[K", {"ab"}, 0, 2},
+        {1, 6, "abcdef\033[3G\033[1K", {"   def"}, 0, 2},
+        {1, 6, "abcdef\033[3G\033[2K", {""}, 0, 2},
+        {1, 6, "abcdef\033[3G\033[2X", {"ab  ef"}, 0, 2},
+        {1, 6, "abcdef\033[3G\033[99X", {"ab"}, 0, 2},
+        {3, 3, "abc\r\ndef\r\nghi\033[2;2H\033[J", {"abc", "d", ""}, 1, 1},
+        {3, 3, "abc\r\ndef\r\nghi\033[2;2H\033[1J", {"", "  f", "ghi"}, 1, 1},
+        {3, 3, "abc\r\ndef\r\nghi\033[2;2H\033[2J", {"", "", ""}, 1, 1},
+        // Blanks are default-style, whatever the pen.
+        {1, 6, "abcdef\033[3G\033[41m\033[K", {"ab"}, 0, 2},
+        // Delete and insert characters.
+        {1, 6, "abcdef\033[2G\033[2P", {"adef"}, 0, 1},
+        {1, 6, "abcdef\033[2G\033[2@", {"a  bcd"}, 0, 1},
+        {1, 6, "abcdef\033[2G\033[99P", {"a"}, 0, 1},
+        {1, 6, "abcdef\033[2G\033[99@", {"a"}, 0, 1},
+        // Colours and their transitions.
+        {1, 5, "\033[31mX", {"\033[31mX\033[0m"}, 0, 1},
+        {1, 5, "\033[31mX\033[1;34mY", {"\033[31mX\033[0;1;34mY\033[0m"}, 0, 2},
+        {1, 5, "\033[31mX\033[0mY", {"\033[31mX\033[0mY"}, 0, 2},
+        {1, 5, "\033[44m \033[0m\033[1m ", {"\033[44m \033[0m"}, 0, 2},
+        // Wide characters take two columns and are written once.
+        {1, 5, "中文", {"中文"}, 0, 4},
+        {1, 4, "中文", {"中文"}, 0, 3, true},
+        {2, 3, "ab中", {"ab", "中"}, 1, 2},
+        {1, 4, "中\r", {"中"}, 0, 0},
+        {1, 4, "中\rx", {"x"}, 0, 1},
+        {1, 4, "中\033[2Gx", {" x"}, 0, 2},
+        {1, 4, "\033[41m中\033[0m\033[2Gx", {"\033[41m \033[0mx"}, 0, 2},
+        {1, 6, "ab中d\033[3G\033[P", {"ab d"}, 0, 2},
+        {1, 6, "ab中d\033[4G\033[@", {"ab   d"}, 0, 3},
+        {1, 6, "中文\033[2G\033[K", {""}, 0, 1},
+        {1, 1, "中", {"中"}, 0, 0, true},
+        // Marks join the character before them; a lone one is dropped, and
+        // so are format characters that would hide text.
+        {1, 4, "e\u0301x", {"e\u0301x"}, 0, 2},
+        {1, 4, "\u0301x", {"x"}, 0, 1},
+        {1, 4, "\033[3G\u0301", {"  \u0301"}, 0, 2},
+        {1, 4, "a\u200b\u202eb", {"ab"}, 0, 2},
+        {1, 4, "\U0001F468\u200D\U0001F469\u200D\U0001F467x", {"\U0001F468\u200D\U0001F469\u200D\U0001F467x"}, 0, 3},
+        {1, 6, "\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA", {"\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA"}, 0, 4},
+        // C1 controls do nothing; broken UTF-8 shows as U+FFFD.
+        {1,
+         4,
+         "a\u0085\u009b"
+         "b",
+         {"ab"},
+         0,
+         2},
+        {1, 4, "a\xC3(\xE4\xB8", {"a\uFFFD(\uFFFD"}, 0, 4 - 1, true},
+        // Strings are skipped whatever ends them; so are other escapes.
+        {1, 9, "a\033]0;title\ab\033]2;t\033\\c\033]0;t\u009cd\033P1$r\033\\e\033_x\033\\f", {"abcdef"}, 0, 6},
+        {1, 9, "a\033]0;t\033[31mb", {"a\033[31mb\033[0m"}, 0, 2},
+        {1, 5, "a\033(Bb\033=c\033Md\033c", {"abcd"}, 0, 4},
+        // A broken sequence: its controls act, the rest is dropped.
+        {2, 5, "ab\033[1\n2mc", {"ab", "  c"}, 1, 3},
+        {2, 5, "a\033\nb", {"a", " b"}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        const Screen expected{c.expected, c.cursorRow, c.cursorCol, c.wrapPending, {}};
+        Screen got = run(c.rows, c.cols, c.output);
+        got.pushedOut.clear();
+        EXPECT_EQ(got, expected) << ::testing::PrintToString(std::string(c.output));
+        InlineRegion region(c.rows, c.cols);
+        region.process(c.output);
+        EXPECT_EQ(region.bookkeepingViolation(), "") << ::testing::PrintToString(std::string(c.output));
+    }
+}
+
+TEST(InlineRegionTest, ScrolledRowsComeOutOfProcess)
+{
+    InlineRegion region(2, 4);
+    EXPECT_EQ(region.process("\033[32mone\r\ntwo\r\n"), Rows{"\033[32mone\033[0m"});
+    EXPECT_EQ(region.process("three\r\nfour"), (Rows{"\033[32mtwo\033[0m", "\033[32mthre\033[0m"}));
+    EXPECT_EQ(shown(region), (Rows{"\033[32me\033[0m", "\033[32mfour\033[0m"}));
+    EXPECT_EQ(region.processRevision(), 2);
+    EXPECT_EQ(region.process(""), Rows{});
+    EXPECT_EQ(region.processRevision(), 3);
+}
+
+TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
+{
+    using Cell = InlineRegion::Cell;
+    const SGRStyle blue{.background = SGRStyle::ColorSpec::palette(4)};
+    const SGRStyle bold{.bold = true};
+    const SGRStyle red{.foreground = SGRStyle::ColorSpec::palette(1)};
+    const Cell blank;
+    const Cell a{"a", {}, 1};
+    const Cell wide{"中", red, 2};
+    const Cell half{"", red, 0};
+    struct Case {
+        std::vector<Cell> cells;
+        std::optional<int> cursor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{blank, blank, blank, blank, blank}, std::nullopt, ""},
+        {{blank, blank, blank, blank, blank}, 3, "   \033[7m \033[0m"},
+        {{a, blank, blank}, 0, "\033[7ma\033[0m"},
+        {{blank, Cell{" ", blue, 1}, blank}, std::nullopt, " \033[44m \033[0m"},
+        {{blank, Cell{" ", bold, 1}, blank}, std::nullopt, ""},
+        {{Cell{" ", SGRStyle{.underline = true}, 1}}, std::nullopt, "\033[4m \033[0m"},
+        {{Cell{" ", SGRStyle{.strikethrough = true}, 1}}, std::nullopt, "\033[9m \033[0m"},
+        {{Cell{"x", SGRStyle{.inverse = true}, 1}}, 0, "x"},
+        {{Cell{"x", blue, 1}}, 0, "\033[7;44mx\033[0m"},
+        // A wide character is written once; a cursor on either half
+        // reverses it whole.
+        {{wide, half, a}, std::nullopt, "\033[31m中\033[0ma"},
+        {{wide, half, a}, 1, "\033[7;31m中\033[0ma"},
+        {{a, wide, half}, 2, "a\033[7;31m中\033[0m"},
+        // A right half on its own is a blank.
+        {{half, a}, std::nullopt, "\033[31m \033[0ma"},
+        // A cursor past the row draws nothing but keeps the row.
+        {{a, blank}, 7, "a "},
+        {{}, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InlineRegion::rawRow(c.cells, c.cursor), c.expected) << c.expected;
+}
+
+TEST(InlineRegionTest, FoldDropsEmptyRowsAtBothEnds)
+{
+    InlineRegion region(5, 4);
+    EXPECT_EQ(region.foldRows(), Rows{});
+    region.process("\r\nx\r\n\r\ny");
+    EXPECT_EQ(region.foldRows(), (Rows{"x", "", "y"}));
+    EXPECT_EQ(shown(region), (Rows{"", "x", "", "y", ""}));
+}
+
+TEST(InlineRegionTest, SnapshotRowsShowTheCursorWhenVisible)
+{
+    InlineRegion region(2, 4);
+    region.process("ab\r\nc");
+    const InlineRegion::Snapshot snapshot = region.snapshot();
+    EXPECT_EQ(snapshot.processRevision, 1);
+    EXPECT_EQ(InlineRegion::rawRows(snapshot, true), (Rows{"ab", "c\033[7m \033[0m"}));
+    EXPECT_EQ(InlineRegion::rawRows(snapshot, false), (Rows{"ab", "c"}));
+}
+
+TEST(InlineRegionTest, SizesAreAtLeastOneAndResizeKeepsTheTopLeft)
+{
+    InlineRegion tiny(0, 0);
+    EXPECT_EQ(tiny.rowCount(), 1);
+    EXPECT_EQ(tiny.colCount(), 1);
+    InlineRegion huge(1 << 30, -5);
+    EXPECT_EQ(huge.rowCount(), InlineRegion::kMaxSize);
+    EXPECT_EQ(huge.colCount(), 1);
+
+    InlineRegion region(3, 6);
+    region.process("abcdef\r\nab中\r\nxyz");
+    region.resize(2, 3);
+    EXPECT_EQ(shown(region), (Rows{"abc", "ab"})); // half a wide character is a blank
+    EXPECT_EQ(region.cursorPosition(), std::pair(1, 2));
+    region.resize(3, 5);
+    EXPECT_EQ(shown(region), (Rows{"abc", "ab", ""}));
+    region.process("\033[3;5Hq");
+    EXPECT_TRUE(region.wrapPending());
+    region.resize(3, 5);
+    EXPECT_TRUE(region.wrapPending()); // the same size changes nothing
+    region.resize(3, 4);
+    EXPECT_FALSE(region.wrapPending());
+}
+
+TEST(InlineRegionTest, SeedWritesTheLiveLineWithoutItsEscapes)
+{
+    struct Case {
+        int cols;
+        const char* text;
+        std::optional<int> cursor;
+        const char* row;
+        int cursorCol;
+    };
+    const Case cases[] = {
+        {20, "\033[32muser\033[0m$ ", std::nullopt, "user$", 6},
+        {20, "user$ ", 2, "user$", 2},
+        {20, "user$ ", -4, "user$", 0},
+        {20, "user$ ", 99, "user$", 19},
+        {4, "abcdef", std::nullopt, "abcd", 3},
+        {5, "ab中文", std::nullopt, "ab中", 4},
+        {5, "e\u0301中", std::nullopt, "e\u0301中", 3},
+        {5, "a\u0085b", std::nullopt, "ab", 2},
+    };
+    for (const Case& c : cases) {
+        InlineRegion region(2, c.cols);
+        region.process("\r\n\033[31mx\033[1A");
+        region.seedCurrentRow(c.text, c.cursor);
+        EXPECT_EQ(shown(region)[0], c.row) << c.text;
+        EXPECT_EQ(region.cursorPosition(), std::pair(0, c.cursorCol)) << c.text;
+        EXPECT_FALSE(region.wrapPending());
+        EXPECT_EQ(shown(region)[1], "\033[31mx\033[0m");
+    }
+    // Cells past the text keep what they held.
+    InlineRegion region(1, 10);
+    region.process("0123456789");
+    region.seedCurrentRow("ab", std::nullopt);
+    EXPECT_EQ(shown(region), Rows{"ab23456789"});
+    EXPECT_EQ(region.cursorCol(), 2);
+}
+
+// A redraw stream as completion menus and progress displays write it.
+const std::string kRedraws = "$ git sta\033[?1004h\r\n"
+                             "\033[7mstatus\033[0m  stash\r\n"
+                             "\033[2A\033[9G\033[K\033[1;32mstatus\033[m 中文 e\u0301 \U0001F1E9\U0001F1EA\r\n"
+                             "\033]0;vim — file\a\033]7;file:///tmp\033\\\0337\033[3;1H\033[2K⠋ 10%\0338"
+                             "\033[3;1H\033[2K\033[33m⠙ 55% ████\033[0m\033P1$r0m\033\\\033[4D\033[2P"
+                             "\033[1@\033[2X\033[1;4H\033[1J\r\n\r\n\r\n\r\n\r\nend";
+
+TEST(InlineRegionTest, OutputSplitAnywhereGivesTheSameScreen)
+{
+    Screen whole;
+    {
+        InlineRegion region(4, 24);
+        whole = screenOf(region, {kRedraws});
+    }
+    ASSERT_FALSE(whole.pushedOut.empty());
+    // The decoder hands over whole scalars, so every cut falls between them.
+    for (std::size_t cut = 1; cut < kRedraws.size(); ++cut) {
+        if ((static_cast<unsigned char>(kRedraws[cut]) & 0xC0) == 0x80)
+            continue;
+        InlineRegion region(4, 24);
+        const std::string_view all = kRedraws;
+        EXPECT_EQ(screenOf(region, {all.substr(0, cut), all.substr(cut)}), whole) << "cut at " << cut;
+    }
+    InlineRegion region(4, 24);
+    std::vector<std::string_view> scalars;
+    for (std::size_t i = 0; i < kRedraws.size();) {
+        std::size_t next = i + 1;
+        while (next < kRedraws.size() && (static_cast<unsigned char>(kRedraws[next]) & 0xC0) == 0x80)
+            ++next;
+        scalars.push_back(std::string_view(kRedraws).substr(i, next - i));
+        i = next;
+    }
+    EXPECT_EQ(screenOf(region, scalars), whole);
+}
+
+TEST(InlineRegionTest, UnterminatedStringsAreSkippedInBoundedMemory)
+{
+    for (const char* introducer : {"\033]0;", "\033P", "\033_", "\033^", "\033X"}) {
+        InlineRegion region(2, 10);
+        region.process("a");
+        region.process(introducer);
+        const std::string payload(1000, 'x');
+        for (int i = 0; i < 200; ++i) {
+            region.process(payload);
+            ASSERT_LE(region.carryBytes(), 3u) << introducer;
+        }
+        // Ended by the two halves of ST in separate chunks.
+        region.process("yy\033");
+        EXPECT_EQ(region.carryBytes(), 3u);
+        region.process("\\b");
+        EXPECT_EQ(region.carryBytes(), 0u);
+        EXPECT_EQ(shown(region), (Rows{"ab", ""})) << introducer;
+    }
+    // An ESC at the end of a string that turns out not to be ST ends the
+    // string and begins the next sequence.
+    InlineRegion region(1, 10);
+    region.process("a\033]0;t\033");
+    region.process("[31mb");
+    EXPECT_EQ(shown(region), Rows{"a\033[31mb\033[0m"});
+}
+
+TEST(InlineRegionTest, OverlongControlSequencesAreDroppedWholeOrCut)
+{
+    // A sequence of 4096 bytes fits the carry; one of 4097 does not.
+    const std::string fits = "\033[" + std::string(4092, '0') + "1m";
+    const std::string tooLong = "\033[1" + std::string(4094, '0') + "m";
+    const std::string linesInside = "\033[1" + std::string(5000, ';') + "\r\n" + std::string(3000, ';') + "m";
+    struct Case {
+        std::string stream;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"a" + fits + "b", {"a\033[1mb\033[0m", ""}},
+        {"a" + tooLong + "b", {"ab", ""}},
+        {"a" + linesInside + "b", {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        InlineRegion whole(2, 10);
+        whole.process(c.stream);
+        EXPECT_EQ(shown(whole), c.expected);
+        for (std::size_t chunk : {7u, 1000u, 4096u}) {
+            InlineRegion split(2, 10);
+            for (std::size_t at = 0; at < c.stream.size(); at += chunk) {
+                split.process(std::string_view(c.stream).substr(at, chunk));
+                ASSERT_LE(split.carryBytes(), InlineRegion::kMaxCarryScalars);
+            }
+            EXPECT_EQ(shown(split), c.expected) << "chunks of " << chunk;
+        }
+    }
+}
+
+TEST(InlineRegionTest, ExtractsTheSequencesThatChangeSessionState)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain text", ""},
+        {"\033[1;31mA\033[?2004hB\033[2 qC", "\033[?2004h\033[2 q"},
+        {"\033]0;My title\a\033]7;file:///tmp\033\\x", "\033]0;My title\a\033]7;file:///tmp\033\\"},
+        {"\033]133;A\a\033[?25l\033[?1;1000h\033[K\033[5q", "\033]133;A\a\033[?25l\033[?1;1000h"},
+        // An unfinished or broken control sequence ends the search.
+        {"\033[31\n\033[?25h", ""},
+        {"\033[?25l\033[1é\033[?25h", "\033[?25l"},
+        {"\033[?25l\033[?2", "\033[?25l"},
+        {"\033[?25l\033]0;title", "\033[?25l"},
+        // A string broken off by the next sequence holds nothing to extract.
+        {"\033]0;a\033[?25h", "\033[?25h"},
+        // Other strings are skipped with their content.
+        {"\033Pq#0;2;0;0;0\033\\\033[?7l", "\033[?7l"},
+        {"\033(B\033=\033[?1049l", "\033[?1049l"},
+        {"trailing\033", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InlineRegion::extractSessionSequences(c.text), c.expected) << c.text;
+}
+
+// The read queue processes while the main thread copies; each copy is a
+// whole state. Run under ThreadSanitizer by test.sh --tsan.
+TEST(InlineRegionTest, ProcessingAndCopyingMayOverlap)
+{
+    InlineRegion region(4, 20);
+    std::thread writer([&] {
+        for (int i = 0; i < 300; ++i)
+            region.process("\r\033[K\033[32m" + std::to_string(i) + "%\033[0m");
+    });
+    InlineRegion::Snapshot snapshot;
+    for (int i = 0; i < 300; ++i) {
+        region.snapshot(snapshot);
+        InlineRegion::rawRows(snapshot, true);
+        ASSERT_EQ(snapshot.rows.size(), 4u);
+    }
+    writer.join();
+    EXPECT_EQ(shown(region)[0], "\033[32m299%\033[0m");
+}
+
+} // namespace
+} // namespace vantile
