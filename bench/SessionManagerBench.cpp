@@ -7,10 +7,12 @@
 //                                  once the pane shows it, with the warm
 //                                  spare and without, for zsh and bash
 //                                  (median of 20)
-//   session_manager_bench memory   resident memory of this process per
+//   session_manager_bench memory [COUNT CAP]
+//                                  resident memory of this process per
 //                                  session: idle at the prompt, and filled to
 //                                  the cap after `seq 1 100000` (5 sessions at
-//                                  1000 lines, 16 at 400)
+//                                  1000 lines, 16 at 400; or one round of
+//                                  COUNT sessions, whose cap is CAP)
 //
 // The shells start from an empty home whose start-up files only set a
 // recognisable prompt, so no user configuration is timed.
@@ -255,6 +257,16 @@ int main(int argc, char** argv)
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "prompt")
         return promptTimes();
+    if (mode == "memory" && argc == 4) {
+        // One round alone, so no earlier round's freed memory is reused.
+        const int count = std::atoi(argv[2]), cap = std::atoi(argv[3]);
+        if (count < 1 || PTYSessionManager::tier(std::size_t(count)) != cap) {
+            std::fprintf(stderr, "%d sessions have a cap of %d lines\n", count,
+                         PTYSessionManager::tier(std::size_t(std::max(count, 0))));
+            return 2;
+        }
+        return memoryRound(count, cap);
+    }
     if (mode == "memory")
         return memoryPerSession();
     if (mode.empty()) {
@@ -262,6 +274,6 @@ int main(int argc, char** argv)
             return status;
         return memoryPerSession();
     }
-    std::fprintf(stderr, "usage: session_manager_bench [prompt | memory]\n");
+    std::fprintf(stderr, "usage: session_manager_bench [prompt | memory [COUNT CAP]]\n");
     return 2;
 }
