@@ -92,7 +92,7 @@ private:
             fail(std::string("\"") + key + "\": missing");
             return {};
         }
-        const QJsonValue value = found.value();
+        QJsonValue value = found.value();
         if (value.type() != type) {
             fail(std::string("\"") + key + "\": expected " + expected + ", found " + typeName(value));
             return {};

@@ -189,7 +189,7 @@ protected:
 
     std::string tempFolder(const std::string& name) const
     {
-        const std::string path = m_xdg.path().toStdString() + "/" + name;
+        std::string path = m_xdg.path().toStdString() + "/" + name;
         std::filesystem::create_directories(path);
         return path;
     }
