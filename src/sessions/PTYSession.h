@@ -25,13 +25,23 @@
 namespace vantile {
 
 class SerialQueue;
+struct SessionRestoreData;
 
-// The application store as a session sees it: it records the commands the
-// user runs. Held weakly; the sessions touch nothing else of it.
+// A pane of the current layout, as the session manager reads it.
+struct SessionPane {
+    QUuid id;
+    std::optional<std::string> workingDirectory; // the directory the pane was opened in
+};
+
+// The application store as the sessions and their manager see it: it records
+// the commands the user runs and lists the panes of the layout. Held weakly;
+// nothing else of it is touched.
 class SessionAppState {
 public:
     virtual ~SessionAppState() = default;
     virtual void addRecentCommand(const std::string& line, const std::string& paneTitle) = 0;
+    // The panes of the current layout, in display order (main thread).
+    virtual std::vector<SessionPane> panes() const = 0;
 };
 
 // One shell on its own pseudo-terminal and everything a pane shows of it.
@@ -232,6 +242,30 @@ public:
     static constexpr auto kBurstFlushInterval = kVisibleFlushDelay;
     static constexpr auto kDeferredDiscardDelay = std::chrono::milliseconds(350);
 
+    // MARK: for the session manager and saved panes (PTYSessionRestore.cpp)
+
+    // A session filled from a pane's saved record before its shell starts
+    // (when options.autoSpawn): the restored lines come before anything the
+    // new shell writes, and line numbering and prompt marks go on after them.
+    // At most the last kMaxRestoredLines lines are taken, each cut at
+    // kMaxCommittedLineBytes; the other texts are bounded as the live road
+    // bounds them, so a damaged record cannot take unbounded memory.
+    static std::shared_ptr<PTYSession> createRestored(Options options, const SessionRestoreData& record);
+    static constexpr std::size_t kMaxRestoredLines = 100;
+    static constexpr std::size_t kMaxRestoredAltLines = 500;
+    static constexpr std::size_t kMaxRestoredTextBytes = 4096; // title and directory
+    bool isRestoredSession() const { return m_isRestoredSession; }
+    Q_SIGNAL void isRestoredSessionChanged();
+
+    // Takes the manager's rendering settings and marks the session for
+    // re-rendering even when none of them changed (the terminal background
+    // lives in the palette, not here): rendered now when shown, else when
+    // next shown.
+    void applySettings(const std::string& textColorHex, const std::string& fontName, double fontSize);
+
+    // The terminal's foreground process group; -1 without a descriptor.
+    pid_t foregroundProcessGroup() const;
+
 signals:
     // lines, rawLines, lineIDs or promptMarkers changed.
     void linesChanged();
@@ -381,6 +415,10 @@ private:
     bool m_flushScheduled = false;
     bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;
+
+    // MARK: restore (PTYSessionRestore.cpp; main thread)
+    void applyRestoreData(const SessionRestoreData& record);
+    bool m_isRestoredSession = false;
 
     // Declared last: its queues stop before the state their blocks use goes.
     ShellProcess m_process;

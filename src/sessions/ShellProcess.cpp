@@ -287,10 +287,10 @@ void ShellProcess::write(std::string bytes, std::function<void(const WriteResult
 
 void ShellProcess::stopReading()
 {
-    if (m_readSource) {
+    // Cancelled, never reset: the read queue may be reading the pointer at
+    // this moment, at the end of output of a shell that was just killed.
+    if (m_readSource)
         m_readSource->cancel();
-        m_readSource.reset();
-    }
 }
 
 void ShellProcess::signalShellGroups(int signal)
