@@ -9,9 +9,8 @@ namespace {
 using ColorSpec = SGRStyle::ColorSpec;
 using Kind = ColorSpec::Kind;
 
-// The kind sits above the 24 bits of the value; 0 is the default colour.
-constexpr std::uint32_t kIndexed = 1u << 24;
-constexpr std::uint32_t kRGB = 2u << 24;
+constexpr std::uint32_t kIndexed = CellAttributes::kPackedIndexed;
+constexpr std::uint32_t kRGB = CellAttributes::kPackedRGB;
 
 } // namespace
 
@@ -45,6 +44,17 @@ std::uint32_t CellAttributes::packColor(const ColorSpec& color)
     return 0;
 }
 
+CellAttributes::Packed CellAttributes::packPen(const SGRStyle& pen)
+{
+    Packed packed;
+    packed.foreground = packColor(pen.foreground);
+    packed.background = packColor(pen.background);
+    packed.flags = (pen.bold ? ScreenCell::bold : 0u) | (pen.dim ? ScreenCell::dim : 0u)
+        | (pen.italic ? ScreenCell::italic : 0u) | (pen.underline ? ScreenCell::underline : 0u)
+        | (pen.strikethrough ? ScreenCell::strikethrough : 0u) | (pen.inverse ? ScreenCell::inverse : 0u);
+    return packed;
+}
+
 ColorSpec CellAttributes::unpackColor(std::uint32_t packed)
 {
     if ((packed & 0xFF000000u) == kIndexed)
@@ -63,17 +73,6 @@ CellAttributes::Packed CellAttributes::pack() const
     packed.flags = (isBold ? ScreenCell::bold : 0u) | (isDim ? ScreenCell::dim : 0u)
         | (isItalic ? ScreenCell::italic : 0u) | (isUnderline ? ScreenCell::underline : 0u)
         | (isStrikethrough ? ScreenCell::strikethrough : 0u) | (isInverse ? ScreenCell::inverse : 0u);
-    return packed;
-}
-
-CellAttributes::Packed CellAttributes::packPen(const SGRStyle& pen)
-{
-    Packed packed;
-    packed.foreground = packColor(pen.foreground);
-    packed.background = packColor(pen.background);
-    packed.flags = (pen.bold ? ScreenCell::bold : 0u) | (pen.dim ? ScreenCell::dim : 0u)
-        | (pen.italic ? ScreenCell::italic : 0u) | (pen.underline ? ScreenCell::underline : 0u)
-        | (pen.strikethrough ? ScreenCell::strikethrough : 0u) | (pen.inverse ? ScreenCell::inverse : 0u);
     return packed;
 }
 

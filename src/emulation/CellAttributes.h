@@ -40,6 +40,9 @@ struct CellAttributes {
     static Packed packPen(const SGRStyle& pen);
     static CellAttributes unpack(const Packed& packed);
 
+    // The kind of a packed colour sits above its 24 bits; 0 is the default.
+    static constexpr std::uint32_t kPackedIndexed = 1u << 24;
+    static constexpr std::uint32_t kPackedRGB = 2u << 24;
     static std::uint32_t packColor(const SGRStyle::ColorSpec& color);
     static SGRStyle::ColorSpec unpackColor(std::uint32_t packed);
 };

@@ -824,7 +824,7 @@ void ScreenBuffer::putGlyph(char32_t scalar, int width)
         breakWide(row, m_cursorCol + 1);
     row[static_cast<std::size_t>(m_cursorCol)] = ScreenCell(scalar, static_cast<unsigned>(width), m_penAttributes);
     if (width == 2)
-        row[static_cast<std::size_t>(m_cursorCol + 1)] = ScreenCell(U' ', 0, m_penAttributes);
+        row[static_cast<std::size_t>(m_cursorCol) + 1] = ScreenCell(U' ', 0, m_penAttributes);
     markDirty(m_cursorRow);
     if (m_cursorCol + width < m_cols) {
         m_cursorCol += width;

@@ -24,7 +24,7 @@ TEST(ScreenBufferCorpusTest, OperationsAtTheBoundsKeepTheInvariants)
         "\x00"
         "ab\xE4\xB8\xAD\x1b[5@\xFF\x00\xFF\xFF"
         "x\x1b[999;999H\xFF\x03"s,
-        "\x1f" + std::string(3000, '\n') + "\xFF\x01\x00\xFF\x03\xFF\x02\xFF\x03" + "a\r\n\xFF\x03"s,
+        "\x1f" + std::string(3000, '\n') + "\xFF\x01\x00\xFF\x03\xFF\x02\xFF\x03\r\na\r\n\xFF\x03"s,
         "\x0e\x1b[3J\xFF\x05\x07\x1b[?25l\xFF\x03\xFF\x00\x01\x01\x1b[6n"s,
     };
     for (const std::string& row : rows)

@@ -411,15 +411,9 @@ TEST(ScreenBufferTest, GivesTheSameGridHoweverTheOutputIsSplit)
         "\x1b[2;4r\x1b[3;1Hab\nc\x1bM\x1b[2L\x1b[1M\x1b[r\x1b[5;3H\x1b[2@\x1b[P\x1b[3X",
         "e\xCC\x81\xE4\xB8\xAD\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 ok",
         "\x1b(0lqk\x1b)A\x0e#\x0f#\x1b(B",
-        "\x1b]0;title\x07"
-        "a\x1b]2;t\x1b\\b\x1b]2;t\xC2\x9C"
-        "c\x1bP1$q\x18"
-        "d",
+        "\x1b]0;title\aa\x1b]2;t\x1b\\b\x1b]2;t\u009Cc\x1bP1$q\030d",
         "\x1b[1\x08\x18m\x1b[2\n\x1b[3C\x1b[?25l\x1b[?7l0123456789abc",
-        "x\x1b[20b\x1b#8\x1b[2J\x1b"
-        "7\x1b[3;3H\x1b"
-        "8y\x1b"
-        "c",
+        "x\x1b[20b\x1b#8\x1b[2J\0337\x1b[3;3H\0338y\033c",
         "\xE0\x41\xF0\x9F\x98\xC3\xA9\xFF\xC2",
         "0123456789\xE4\xB8\xAD\r\n\tz\x1b[Z\x1b[2I!",
     };
@@ -521,8 +515,11 @@ TEST(ScreenBufferTest, ReadsSGRAsTheSharedReaderDoes)
         for (const std::string& text : texts) {
             if (static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1 != length - 1 && length > 1)
                 continue;
-            for (const std::string& token : tokens)
-                longer.push_back(length == 1 ? token : text + ";" + token);
+            for (const std::string& token : tokens) {
+                std::string next = length == 1 ? std::string() : text + ';';
+                next += token;
+                longer.push_back(std::move(next));
+            }
         }
         texts.insert(texts.end(), longer.begin(), longer.end());
     }
