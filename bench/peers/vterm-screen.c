@@ -1,17 +1,21 @@
 /* Benchmark peer: libvterm's screen layer fed a recorded byte stream in
  * 16 KiB chunks, as a terminal would feed it, keeping the lines that scroll
- * off in a 1000-line history like a pane's default cap. Prints MB/s.
- * Built by bench/output-road.sh: cc -O2 vterm-screen.c -lvterm */
+ * off in a history (1000 lines by default, like a pane's default cap).
+ * Prints MB/s.
+ * Built by bench/output-road.sh and bench/alt-screen.sh:
+ *   cc -O2 vterm-screen.c -lvterm
+ * Usage: vterm-screen FILE [COLS ROWS [HISTORY]] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <vterm.h>
 
-enum { kHistory = 1000, kChunk = 16384 };
+enum { kDefaultHistory = 1000, kChunk = 16384 };
 
 struct History {
     int cols;
+    int size;
     int next;
     VTermScreenCell* rows;
 };
@@ -19,21 +23,24 @@ struct History {
 static int pushLine(int cols, const VTermScreenCell* cells, void* user)
 {
     struct History* history = user;
+    if (history->size == 0)
+        return 1;
     int keep = cols < history->cols ? cols : history->cols;
     memcpy(history->rows + (size_t)history->next * (size_t)history->cols, cells,
            sizeof(VTermScreenCell) * (size_t)keep);
-    history->next = (history->next + 1) % kHistory;
+    history->next = (history->next + 1) % history->size;
     return 1;
 }
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s FILE [COLS ROWS]\n", argv[0]);
+        fprintf(stderr, "usage: %s FILE [COLS ROWS [HISTORY]]\n", argv[0]);
         return 2;
     }
     int cols = argc > 3 ? atoi(argv[2]) : 80;
     int rows = argc > 3 ? atoi(argv[3]) : 24;
+    int lines = argc > 4 ? atoi(argv[4]) : kDefaultHistory;
     FILE* file = fopen(argv[1], "rb");
     if (!file) {
         perror(argv[1]);
@@ -49,7 +56,7 @@ int main(int argc, char** argv)
     }
     fclose(file);
 
-    struct History history = {cols, 0, calloc((size_t)kHistory * (size_t)cols, sizeof(VTermScreenCell))};
+    struct History history = {cols, lines, 0, calloc((size_t)(lines > 0 ? lines : 1) * (size_t)cols, sizeof(VTermScreenCell))};
     VTermScreenCallbacks callbacks;
     memset(&callbacks, 0, sizeof callbacks);
     callbacks.sb_pushline = pushLine;
