@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vantile {
@@ -25,22 +29,29 @@ public:
     // An unfinished escape sequence waits for the next feed, up to this many
     // scalars; a longer one is dropped.
     static constexpr std::size_t kMaxCarryScalars = 4096;
-    // The pen is kept as the SGR text received; past this it restarts.
+    // The pen is kept as the SGR text received; past this it restarts (and
+    // a single sequence longer than this is ignored).
     static constexpr std::size_t kMaxStyleBytes = 512;
     // Counts of cursor moves, inserts and erases are capped here.
     static constexpr int kMaxCount = 10000;
     // The line never holds more cells than this (the live line's bound);
-    // past it the oldest whole rows are dropped.
+    // past it the oldest whole rows are dropped, down to kMaxCells -
+    // kDropCells at most, so that the front of the line moves once in a
+    // while, not on every read.
     static constexpr std::size_t kMaxCells = 256000;
+    static constexpr std::size_t kDropCells = kMaxCells / 16;
 
     // Wrap width in columns (at least 1 once set; 0 in a new editor) and the
-    // terminal's rows, which bound downward moves.
+    // terminal's rows, which bound downward moves (0: only the line's own
+    // bound does). Both are capped at 32767.
     void setWidth(int columns);
     int width() const { return m_width; }
     void setRows(int rows);
     int rows() const { return m_rows; }
 
-    // Applies UTF-8 text (and any carried sequence) to the line.
+    // Applies UTF-8 text (and any carried sequence) to the line. Broken
+    // UTF-8 shows as U+FFFD per maximal ill-formed subpart; a character cut
+    // off at the end waits for the next feed like an unfinished sequence.
     void feed(std::string_view text);
 
     // The edited line: characters and SGR runs, then the current pen.
@@ -72,11 +83,168 @@ public:
     static bool styleHasBackground(std::string_view pen);
 
 private:
-    // (private representation: the implementer's)
+    friend struct PendingLineEditorInspector;
+
+    // One column of the line. A glyph is a scalar, or an index into
+    // m_clusters for a character that had marks joined to it; the top bits
+    // say whether the column is the first or second half of a wide
+    // character. The style indexes the interned pens.
+    struct Cell {
+        std::uint32_t glyph = ' ';
+        std::uint32_t style = 0;
+    };
+    static constexpr std::uint32_t kWide = 1u << 31;
+    static constexpr std::uint32_t kContinuation = 1u << 30;
+    static constexpr std::uint32_t kCluster = 1u << 29;
+    static constexpr std::uint32_t kValueMask = kCluster - 1;
+    // Marks joined to one character past this are dropped: a stream of
+    // combining marks must not grow one cell without bound.
+    static constexpr std::size_t kMaxClusterBytes = 64;
+
+    // The cells as a vector whose front can be dropped in constant time: a
+    // line at its bound loses rows on every read, and moving all of it each
+    // time would cost more than the read. The dropped space is reclaimed
+    // once it outweighs the line.
+    class CellStore {
+    public:
+        using iterator = std::vector<Cell>::iterator;
+        using const_iterator = std::vector<Cell>::const_iterator;
+
+        std::size_t size() const { return m_store.size() - m_front; }
+        bool empty() const { return size() == 0; }
+        Cell& operator[](std::size_t i) { return m_store[m_front + i]; }
+        const Cell& operator[](std::size_t i) const { return m_store[m_front + i]; }
+        Cell* data() { return m_store.data() + m_front; }
+        const Cell* data() const { return m_store.data() + m_front; }
+        iterator begin() { return m_store.begin() + static_cast<std::ptrdiff_t>(m_front); }
+        iterator end() { return m_store.end(); }
+        const_iterator begin() const { return m_store.begin() + static_cast<std::ptrdiff_t>(m_front); }
+        const_iterator end() const { return m_store.end(); }
+        const Cell& back() const { return m_store.back(); }
+        void pop_back() { m_store.pop_back(); }
+        void resize(std::size_t count) { m_store.resize(m_front + count); }
+        void clear()
+        {
+            m_store.clear();
+            m_front = 0;
+        }
+        void insert(iterator at, std::size_t count, Cell cell) { m_store.insert(at, count, cell); }
+        void erase(iterator first, iterator last) { m_store.erase(first, last); }
+        void dropFront(std::size_t count)
+        {
+            m_front += count;
+            if (m_front >= 65536 && m_front >= size()) {
+                m_store.erase(m_store.begin(), begin());
+                m_front = 0;
+            }
+        }
+
+    private:
+        std::vector<Cell> m_store;
+        std::size_t m_front = 0;
+    };
+
+    // What the caller's string holds after the last updateRendering(), so
+    // the next one can keep the front and render only what changed.
+    struct RenderState {
+        bool valid = false;
+        std::size_t callerBytes = 0;
+        int end = 0;
+        // Where the pen after the cells begins.
+        std::size_t cellBytes = 0;
+        // Resume points after cell 0 (which starts at byte 0), a few hundred
+        // cells apart: (cell + cellShift, offset of its first byte -
+        // byteShift), so that rows dropped from the front move them all at
+        // once.
+        std::deque<std::pair<long long, long long>> checkpoints;
+        long long cellShift = 0;
+        long long byteShift = 0;
+        // Rows dropped from the front since: the caller's first eraseFront
+        // bytes become insertFront.
+        bool frontEdit = false;
+        std::size_t eraseFront = 0;
+        std::string insertFront;
+    };
+
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    int size() const { return static_cast<int>(m_cells.size()); }
+    int effectiveCursor() const;
+    int rowStart() const;
+    int rowEnd() const;
+    int column() const;
+
+    void writeScalar(char32_t scalar);
+    void putAscii(std::string_view run);
+    void put(char32_t scalar, int columns);
+    void join(char32_t scalar);
+    void backspace();
+    void carriageReturn();
+    std::size_t consumeEscape(std::string_view work, std::size_t at);
+    void keepCarry(std::string_view rest);
+    void applyCSI(std::string_view params, char final);
+    void applySGR(std::string_view params);
+    void moveToColumn(int column);
+    void cursorDown(int count);
+
+    void makeRoom(int end);
+    void dropFront(int count);
+    void fillTo(int end);
+    void blank(int index);
+    void blankRange(int first, int last);
+    void breakPairAt(int index);
+    void removeFrom(int index);
+    void trimTrailingBlanks();
+    void markDirty(int index);
+    bool isTrimmable(Cell cell) const;
+    int renderEnd() const;
+
+    std::uint32_t penStyle();
+    std::uint32_t intern(const std::string& pen);
+    void collectStyles();
+    std::uint32_t newCluster(std::string text);
+    void collectClusters();
+
+    void appendGlyph(std::string& out, std::uint32_t glyph) const;
+    std::size_t glyphBytes(std::uint32_t glyph) const;
+    // The last resume point at or before `cell`: (cell, offset).
+    std::pair<int, std::size_t> resumePoint(int cell) const;
+    void renderCells(std::string& out, int from, int to, RenderState* marks) const;
+    void appendPen(std::string& out, int end) const;
+    void noteFrontDrop(int count);
+
+    CellStore m_cells;
     int m_width = 0;
     int m_rows = 0;
     int m_cursor = 0;
     bool m_wrapPending = false;
+    std::string m_pen;
+    // m_pen's index once a cell was written with it.
+    std::uint32_t m_penStyle = UINT32_MAX;
+    // An unfinished sequence or character held back for the next feed.
+    std::string m_carry;
+
+    // Pens shared by the cells; index 0 is the default pen.
+    std::vector<std::string> m_styleTexts{std::string()};
+    std::vector<std::uint8_t> m_styleBackgrounds{0};
+    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> m_styleIndex;
+    std::size_t m_styleBytes = 0;
+    std::size_t m_styleCollectAt = 64;
+    std::size_t m_styleBytesCollectAt = std::size_t{1} << 20;
+    std::vector<std::string> m_clusters;
+    std::size_t m_clusterCollectAt = 64;
+
+    // The lowest cell changed since the last updateRendering().
+    int m_dirtyFrom = 0;
+    RenderState m_render;
 };
+
+constexpr std::size_t PendingLineEditor::cellSize()
+{
+    return sizeof(Cell);
+}
 
 } // namespace vantile

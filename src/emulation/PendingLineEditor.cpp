@@ -1,0 +1,951 @@
+#include "emulation/PendingLineEditor.h"
+
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <climits>
+#include <tuple>
+
+namespace vantile {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kBel = 0x07;
+constexpr std::uint32_t kNoStyle = UINT32_MAX;
+constexpr int kClean = INT_MAX;
+constexpr int kMaxCellCount = static_cast<int>(PendingLineEditor::kMaxCells);
+constexpr std::string_view kReset = "\x1b[0m";
+// How far apart the resume points of an incremental rendering lie.
+constexpr int kCheckpointSpacing = 256;
+// Wider or taller terminals are taken as this, so that linear positions
+// (row × width) stay well inside an int.
+constexpr int kMaxDimension = 32767;
+constexpr int kKeptCells = kMaxCellCount - static_cast<int>(PendingLineEditor::kDropCells);
+
+bool isPrintableAscii(unsigned char b)
+{
+    return b >= 0x20 && b < 0x7F;
+}
+
+// A character cut off by the end of the text (the rest may come with the
+// next feed), as opposed to a broken one.
+bool isCutOff(std::string_view text, std::size_t at, int scanned)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return scanned < 0 && lead >= 0xC2 && lead <= 0xF4 && static_cast<std::size_t>(-scanned) == text.size() - at;
+}
+
+int scanAt(std::string_view text, std::size_t at)
+{
+    return Unicode::scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + at), text.size() - at);
+}
+
+std::size_t scalarCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        const int length = scanAt(text, i);
+        i += static_cast<std::size_t>(length > 0 ? length : -length);
+    }
+    return count;
+}
+
+std::size_t utf8Length(char32_t scalar)
+{
+    return scalar < 0x80 ? 1 : scalar < 0x800 ? 2 : scalar < 0x10000 ? 3 : 4;
+}
+
+// A decimal integer with an optional sign; false when the text is not one or
+// does not fit.
+bool readInteger(std::string_view text, long long& value)
+{
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > (LLONG_MAX - 9) / 10)
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+} // namespace
+
+void PendingLineEditor::setWidth(int columns)
+{
+    m_width = std::clamp(columns, 1, kMaxDimension);
+    // A wrap pending at the old width has no meaning at another one: the
+    // next character just goes where the cursor is.
+    if (m_wrapPending && m_cursor % m_width != 0)
+        m_wrapPending = false;
+}
+
+void PendingLineEditor::setRows(int rows)
+{
+    m_rows = std::clamp(rows, 0, kMaxDimension);
+}
+
+int PendingLineEditor::cursorColumn() const
+{
+    if (m_width <= 0)
+        return m_cursor;
+    return m_wrapPending ? m_width - 1 : m_cursor % m_width;
+}
+
+int PendingLineEditor::cursorRow() const
+{
+    if (m_width < 1)
+        return 0;
+    return (m_wrapPending ? std::max(m_cursor - 1, 0) : m_cursor) / m_width;
+}
+
+const std::string& PendingLineEditor::style() const
+{
+    return m_pen;
+}
+
+std::size_t PendingLineEditor::cellCount() const
+{
+    return m_cells.size();
+}
+
+bool PendingLineEditor::hasCarry() const
+{
+    return !m_carry.empty();
+}
+
+int PendingLineEditor::effectiveCursor() const
+{
+    return m_wrapPending ? std::max(m_cursor - 1, 0) : m_cursor;
+}
+
+int PendingLineEditor::rowStart() const
+{
+    return effectiveCursor() / m_width * m_width;
+}
+
+int PendingLineEditor::rowEnd() const
+{
+    return std::min(size() - 1, rowStart() + m_width - 1);
+}
+
+int PendingLineEditor::column() const
+{
+    return m_wrapPending ? m_width - 1 : m_cursor % m_width;
+}
+
+void PendingLineEditor::feed(std::string_view text)
+{
+    if (text.empty() && m_carry.empty())
+        return;
+    std::string joined;
+    if (!m_carry.empty()) {
+        joined.swap(m_carry);
+        joined.append(text);
+        text = joined;
+    }
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (isPrintableAscii(b)) {
+            std::size_t j = i + 1;
+            while (j < n && isPrintableAscii(static_cast<unsigned char>(text[j])))
+                ++j;
+            putAscii(text.substr(i, j - i));
+            i = j;
+        } else if (b == kEsc) {
+            const std::size_t next = consumeEscape(text, i);
+            if (next == std::string_view::npos) {
+                keepCarry(text.substr(i));
+                return;
+            }
+            i = next;
+        } else if (b < 0x80) {
+            switch (b) {
+            case '\b': backspace(); break;
+            case '\t':
+            case '\n': put(b, 1); break;
+            case '\r': carriageReturn(); break;
+            default: break; // other C0 controls and DEL
+            }
+            ++i;
+        } else {
+            const int length = scanAt(text, i);
+            if (isCutOff(text, i, length)) {
+                keepCarry(text.substr(i));
+                return;
+            }
+            if (length > 0) {
+                writeScalar(Unicode::decodeUtf8(text, i).scalar);
+                i += static_cast<std::size_t>(length);
+            } else {
+                writeScalar(Unicode::kReplacementCharacter);
+                i += static_cast<std::size_t>(-length);
+            }
+        }
+    }
+}
+
+void PendingLineEditor::keepCarry(std::string_view rest)
+{
+    if (rest.size() > kMaxCarryScalars && scalarCount(rest) > kMaxCarryScalars)
+        m_carry.clear();
+    else
+        m_carry.assign(rest);
+}
+
+std::size_t PendingLineEditor::consumeEscape(std::string_view work, std::size_t at)
+{
+    constexpr std::size_t incomplete = std::string_view::npos;
+    const std::size_t n = work.size();
+    if (at + 1 >= n)
+        return incomplete;
+    const char introducer = work[at + 1];
+    if (introducer == '[') {
+        bool ignored = false;
+        for (std::size_t k = at + 2; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(work[k]);
+            if (c >= 0x40 && c <= 0x7E) {
+                if (!ignored)
+                    applyCSI(work.substr(at + 2, k - at - 2), static_cast<char>(c));
+                return k + 1;
+            }
+            if ((c >= '0' && c <= '9') || c == ':' || c == ';')
+                continue;
+            if ((c >= '<' && c <= '?') || (c >= 0x20 && c <= 0x2F)) {
+                ignored = true; // private or with intermediates: not ours
+                continue;
+            }
+            return k; // a stray scalar abandons the sequence and is read itself
+        }
+        return incomplete;
+    }
+    if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_') {
+        const bool belEnds = introducer == ']';
+        for (std::size_t k = at + 2; k < n; ++k) {
+            if (work[k] == kBel && belEnds)
+                return k + 1;
+            if (work[k] == kEsc) {
+                if (k + 1 >= n)
+                    return incomplete;
+                if (work[k + 1] == '\\')
+                    return k + 2;
+            }
+        }
+        return incomplete;
+    }
+    std::size_t k = at + 1;
+    while (k < n && work[k] >= 0x20 && work[k] <= 0x2F)
+        ++k;
+    if (k >= n)
+        return incomplete;
+    // Whatever follows ends the sequence, a control or a second ESC included.
+    if (static_cast<unsigned char>(work[k]) < 0x80)
+        return k + 1;
+    const int length = scanAt(work, k);
+    if (isCutOff(work, k, length))
+        return incomplete;
+    return k + static_cast<std::size_t>(length > 0 ? length : -length);
+}
+
+void PendingLineEditor::writeScalar(char32_t scalar)
+{
+    if (scalar <= 0x9F)
+        return; // C1 controls
+    if (scalar < 0x300) {
+        put(scalar, 1);
+        return;
+    }
+    const int columns = Unicode::displayWidth(scalar);
+    // Zero-width scalars (marks, joiners, variation selectors, skin tones)
+    // and spacing marks belong to the character before them.
+    if (columns == 0 || (columns == 1 && Unicode::isMark(scalar)))
+        join(scalar);
+    else
+        put(scalar, columns);
+}
+
+void PendingLineEditor::putAscii(std::string_view run)
+{
+    m_wrapPending = false;
+    const std::uint32_t style = penStyle();
+    while (!run.empty()) {
+        // As one character at a time would: up to the bound, then rows go.
+        makeRoom(m_cursor + 1);
+        const int slice = static_cast<int>(std::min<std::size_t>(run.size(), kMaxCellCount - m_cursor));
+        fillTo(m_cursor);
+        const int p = m_cursor;
+        breakPairAt(p);
+        breakPairAt(p + slice);
+        if (p + slice > size())
+            m_cells.resize(static_cast<std::size_t>(p + slice));
+        Cell* out = m_cells.data() + p;
+        for (int k = 0; k < slice; ++k)
+            out[k] = Cell{static_cast<unsigned char>(run[static_cast<std::size_t>(k)]), style};
+        markDirty(p);
+        m_cursor = p + slice;
+        run.remove_prefix(static_cast<std::size_t>(slice));
+    }
+    if (m_width > 0 && m_cursor % m_width == 0)
+        m_wrapPending = true;
+}
+
+void PendingLineEditor::put(char32_t scalar, int columns)
+{
+    m_wrapPending = false;
+    if (columns == 2 && m_width == 1)
+        columns = 1; // a one-column terminal shows it in the one column
+    // A wide character does not start in the last column: it goes whole to
+    // the next row, and the last column stays as it was.
+    if (columns == 2 && m_width >= 2 && m_cursor % m_width == m_width - 1)
+        ++m_cursor;
+    makeRoom(m_cursor + columns);
+    fillTo(m_cursor);
+    const std::uint32_t style = penStyle();
+    const int p = m_cursor;
+    breakPairAt(p);
+    breakPairAt(p + columns);
+    if (p + columns > size())
+        m_cells.resize(static_cast<std::size_t>(p + columns));
+    if (columns == 2) {
+        m_cells[p] = Cell{scalar | kWide, style};
+        m_cells[p + 1] = Cell{kContinuation, style};
+    } else {
+        m_cells[p] = Cell{scalar, style};
+    }
+    markDirty(p);
+    m_cursor = p + columns;
+    if (m_width > 0 && m_cursor % m_width == 0)
+        m_wrapPending = true;
+}
+
+void PendingLineEditor::join(char32_t scalar)
+{
+    if (m_cursor < 1 || size() < m_cursor) {
+        put(scalar, 1);
+        return;
+    }
+    int target = m_cursor - 1;
+    if (m_cells[target].glyph & kContinuation)
+        --target;
+    const std::uint32_t glyph = m_cells[target].glyph;
+    if (glyph & kCluster) {
+        std::string& text = m_clusters[glyph & kValueMask];
+        if (text.size() + utf8Length(scalar) > kMaxClusterBytes)
+            return;
+        Unicode::appendUtf8(text, scalar);
+    } else {
+        std::string text;
+        appendGlyph(text, glyph);
+        Unicode::appendUtf8(text, scalar);
+        const std::uint32_t index = newCluster(std::move(text));
+        m_cells[target].glyph = (glyph & kWide) | kCluster | index;
+    }
+    markDirty(target);
+}
+
+void PendingLineEditor::backspace()
+{
+    if (m_width < 1) {
+        m_cursor = std::max(m_cursor - 1, 0);
+    } else if (m_wrapPending) {
+        m_wrapPending = false;
+        m_cursor = std::max(m_cursor / m_width - 1, 0) * m_width + std::max(m_width - 2, 0);
+    } else if (m_cursor % m_width != 0) {
+        --m_cursor;
+    }
+}
+
+void PendingLineEditor::carriageReturn()
+{
+    if (m_width < 1) {
+        m_cursor = 0;
+        return;
+    }
+    m_cursor = rowStart();
+    m_wrapPending = false;
+}
+
+void PendingLineEditor::moveToColumn(int column)
+{
+    m_cursor = rowStart() + std::clamp(column, 0, m_width - 1);
+    m_wrapPending = false;
+}
+
+void PendingLineEditor::cursorDown(int count)
+{
+    const int row = effectiveCursor() / m_width;
+    // Not below the screen: its last row, or the line's last row when the
+    // line is taller. Without a row count the line's own bound caps it.
+    int limit = m_rows > 0 ? m_rows - 1 : (kMaxCellCount - 1) / m_width;
+    if (!m_cells.empty())
+        limit = std::max(limit, (size() - 1) / m_width);
+    limit = std::max(limit, row);
+    m_cursor = std::min(row + count, limit) * m_width + column();
+    m_wrapPending = false;
+}
+
+void PendingLineEditor::applyCSI(std::string_view params, char final)
+{
+    // Only the first parameter counts; an overlong number saturates.
+    long long first = 0;
+    const std::string_view head = params.substr(0, params.find(';'));
+    if (!head.empty() && head.find_first_not_of("0123456789") == std::string_view::npos) {
+        for (const char c : head) {
+            first = std::min(first * 10 + (c - '0'), 1000000LL);
+        }
+    }
+    const int n = static_cast<int>(std::clamp(first, 1LL, static_cast<long long>(kMaxCount)));
+    const bool wrapped = m_width >= 1;
+    switch (final) {
+    case '@':
+        if (wrapped) {
+            // Blanks go in at the cursor and push the rest of the row right;
+            // what passes the row's last column is lost. The line's last
+            // row grows up to that column instead of losing its tail.
+            if (effectiveCursor() >= size())
+                break;
+            int start = rowStart();
+            const int shifted = std::min(size() - 1, start + m_width - 1) - effectiveCursor() + 1;
+            const int k = std::min(n, m_width - (effectiveCursor() - start));
+            makeRoom(std::min(effectiveCursor() + k + shifted, start + m_width));
+            start = rowStart();
+            const int c = effectiveCursor();
+            const int rowLast = start + m_width - 1;
+            const int last = std::min(size() - 1, rowLast);
+            const int newLast = std::min(last + k, rowLast);
+            breakPairAt(c);
+            breakPairAt(newLast - k + 1);
+            breakPairAt(last + 1);
+            if (newLast >= size())
+                m_cells.resize(static_cast<std::size_t>(newLast + 1));
+            std::move_backward(m_cells.begin() + c, m_cells.begin() + (newLast - k + 1),
+                               m_cells.begin() + (newLast + 1));
+            std::fill(m_cells.begin() + c, m_cells.begin() + (c + k), Cell{});
+            markDirty(c);
+        } else if (m_cursor < size()) {
+            // The line grows here, but never past its bound.
+            const int k = std::min(n, kMaxCellCount - size());
+            if (k <= 0)
+                break;
+            breakPairAt(m_cursor);
+            m_cells.insert(m_cells.begin() + m_cursor, static_cast<std::size_t>(k), Cell{});
+            markDirty(m_cursor);
+        }
+        break;
+    case 'A':
+        if (wrapped) {
+            const int row = effectiveCursor() / m_width;
+            m_cursor = std::max(row - n, 0) * m_width + column();
+            m_wrapPending = false;
+        }
+        break;
+    case 'B':
+        if (wrapped)
+            cursorDown(n);
+        break;
+    case 'C':
+        if (wrapped)
+            moveToColumn(column() + n);
+        else
+            m_cursor = std::min(m_cursor + n, kMaxCellCount);
+        break;
+    case 'D':
+        if (wrapped)
+            moveToColumn(column() - n);
+        else
+            m_cursor = std::max(m_cursor - n, 0);
+        break;
+    case 'G':
+    case '`':
+        if (wrapped)
+            moveToColumn(n - 1);
+        else
+            m_cursor = n - 1;
+        break;
+    case 'J':
+        if (first == 2 || first == 3) {
+            m_cells.clear();
+            markDirty(0);
+        } else if (first == 1) {
+            blankRange(0, std::min(effectiveCursor(), size() - 1));
+        } else {
+            removeFrom(effectiveCursor());
+        }
+        break;
+    case 'K':
+        if (wrapped) {
+            const int start = rowStart();
+            if (first == 2 || first == 3)
+                blankRange(start, rowEnd());
+            else if (first == 1)
+                blankRange(start, std::min(effectiveCursor(), size() - 1));
+            else
+                blankRange(effectiveCursor(), rowEnd());
+            trimTrailingBlanks();
+        } else if (first == 2 || first == 3) {
+            m_cells.clear();
+            markDirty(0);
+        } else if (first == 1) {
+            blankRange(0, std::min(m_cursor, size() - 1));
+        } else {
+            removeFrom(m_cursor);
+        }
+        break;
+    case 'P':
+        if (wrapped) {
+            const int c = effectiveCursor();
+            const int last = rowEnd();
+            if (last < c)
+                break;
+            const int k = std::min(n, last - c + 1);
+            breakPairAt(c);
+            breakPairAt(c + k);
+            breakPairAt(last + 1);
+            std::move(m_cells.begin() + (c + k), m_cells.begin() + (last + 1), m_cells.begin() + c);
+            std::fill(m_cells.begin() + (last - k + 1), m_cells.begin() + (last + 1), Cell{});
+            markDirty(c);
+            trimTrailingBlanks();
+        } else if (m_cursor < size()) {
+            const int end = std::min(m_cursor + n, size());
+            breakPairAt(m_cursor);
+            breakPairAt(end);
+            m_cells.erase(m_cells.begin() + m_cursor, m_cells.begin() + end);
+            markDirty(m_cursor);
+        }
+        break;
+    case 'X':
+        if (wrapped) {
+            const int c = effectiveCursor();
+            blankRange(c, std::min({c + n - 1, size() - 1, rowEnd()}));
+            trimTrailingBlanks();
+        } else {
+            blankRange(m_cursor, std::min(m_cursor + n, size()) - 1);
+        }
+        break;
+    case 'm': applySGR(params); break;
+    default: break;
+    }
+}
+
+void PendingLineEditor::applySGR(std::string_view params)
+{
+    if (params.empty() || params == "0") {
+        m_pen.clear();
+    } else {
+        const std::size_t length = params.size() + 3;
+        // A sequence longer than the pen's bound could never be kept whole.
+        if (length > kMaxStyleBytes)
+            return;
+        if (params.starts_with("0;") || m_pen.size() + length > kMaxStyleBytes)
+            m_pen.clear();
+        m_pen.append("\x1b[").append(params).push_back('m');
+    }
+    m_penStyle = kNoStyle;
+}
+
+bool PendingLineEditor::styleHasBackground(std::string_view pen)
+{
+    bool background = false;
+    int skip = 0;
+    bool colourFollows = false; // after 38 or 48: the next number says how many to skip
+    std::size_t pos = 0;
+    while (pos <= pen.size()) {
+        std::size_t next = pen.find("\x1b[", pos);
+        if (next == std::string_view::npos)
+            next = pen.size();
+        std::string_view piece = pen.substr(pos, next - pos);
+        pos = next + 2;
+        if (piece.empty() || piece.back() != 'm')
+            continue;
+        piece.remove_suffix(1);
+        for (std::size_t start = 0;;) {
+            const std::size_t semicolon = piece.find(';', start);
+            long long number = 0;
+            if (readInteger(piece.substr(start, semicolon - start), number)) {
+                if (skip > 0) {
+                    --skip;
+                } else if (colourFollows) {
+                    colourFollows = false;
+                    skip = number == 5 ? 1 : 3;
+                } else if (number == 0 || number == 27 || number == 49) {
+                    background = false;
+                } else if (number == 7 || (number >= 40 && number <= 47) || (number >= 100 && number <= 107)) {
+                    background = true;
+                } else if (number == 38 || number == 48) {
+                    background = background || number == 48;
+                    colourFollows = true;
+                }
+            }
+            if (semicolon == std::string_view::npos)
+                break;
+            start = semicolon + 1;
+        }
+    }
+    return background;
+}
+
+void PendingLineEditor::makeRoom(int end)
+{
+    if (end <= kMaxCellCount)
+        return;
+    const int unit = m_width >= 1 ? m_width : 1;
+    const int excess = end - kKeptCells;
+    dropFront((excess + unit - 1) / unit * unit);
+}
+
+void PendingLineEditor::dropFront(int count)
+{
+    const int removed = std::min(count, size());
+    breakPairAt(removed); // a wide character across the cut
+    noteFrontDrop(removed);
+    m_cells.dropFront(static_cast<std::size_t>(removed));
+    m_cursor -= count;
+    if (m_dirtyFrom != kClean)
+        m_dirtyFrom = std::max(m_dirtyFrom - removed, 0);
+}
+
+void PendingLineEditor::fillTo(int end)
+{
+    if (size() < end) {
+        markDirty(size());
+        m_cells.resize(static_cast<std::size_t>(end));
+    }
+}
+
+void PendingLineEditor::blank(int index)
+{
+    m_cells[index] = Cell{};
+    markDirty(index);
+}
+
+void PendingLineEditor::blankRange(int first, int last)
+{
+    if (first > last)
+        return;
+    breakPairAt(first);
+    breakPairAt(last + 1);
+    std::fill(m_cells.begin() + first, m_cells.begin() + (last + 1), Cell{});
+    markDirty(first);
+}
+
+// Half a wide character is never left: when an edit separates the halves at
+// `index`, both become blanks, as terminals do.
+void PendingLineEditor::breakPairAt(int index)
+{
+    if (index > 0 && index < size() && (m_cells[index].glyph & kContinuation)) {
+        blank(index - 1);
+        blank(index);
+    }
+}
+
+void PendingLineEditor::removeFrom(int index)
+{
+    if (index >= size())
+        return;
+    breakPairAt(index);
+    m_cells.resize(static_cast<std::size_t>(index));
+    markDirty(index);
+}
+
+void PendingLineEditor::trimTrailingBlanks()
+{
+    while (!m_cells.empty() && isTrimmable(m_cells.back()))
+        m_cells.pop_back();
+    markDirty(size());
+}
+
+void PendingLineEditor::markDirty(int index)
+{
+    m_dirtyFrom = std::min(m_dirtyFrom, index);
+}
+
+bool PendingLineEditor::isTrimmable(Cell cell) const
+{
+    return cell.glyph == ' ' && !m_styleBackgrounds[cell.style];
+}
+
+int PendingLineEditor::renderEnd() const
+{
+    int end = size();
+    while (end > m_cursor && isTrimmable(m_cells[end - 1]))
+        --end;
+    return end;
+}
+
+std::uint32_t PendingLineEditor::penStyle()
+{
+    if (m_penStyle == kNoStyle)
+        m_penStyle = intern(m_pen);
+    return m_penStyle;
+}
+
+std::uint32_t PendingLineEditor::intern(const std::string& pen)
+{
+    if (pen.empty())
+        return 0;
+    if (const auto it = m_styleIndex.find(std::string_view(pen)); it != m_styleIndex.end())
+        return it->second;
+    if (m_styleTexts.size() >= m_styleCollectAt || m_styleBytes >= m_styleBytesCollectAt)
+        collectStyles();
+    m_styleBytes += pen.size();
+    const auto index = static_cast<std::uint32_t>(m_styleTexts.size());
+    m_styleTexts.push_back(pen);
+    m_styleBackgrounds.push_back(styleHasBackground(pen) ? 1 : 0);
+    m_styleIndex.emplace(pen, index);
+    return index;
+}
+
+// Pens no cell uses any more go; the cells keep theirs under new indices.
+void PendingLineEditor::collectStyles()
+{
+    std::vector<std::uint32_t> remap(m_styleTexts.size(), kNoStyle);
+    std::vector<std::string> texts{std::string()};
+    std::vector<std::uint8_t> backgrounds{0};
+    remap[0] = 0;
+    for (Cell& cell : m_cells) {
+        std::uint32_t& to = remap[cell.style];
+        if (to == kNoStyle) {
+            to = static_cast<std::uint32_t>(texts.size());
+            texts.push_back(std::move(m_styleTexts[cell.style]));
+            backgrounds.push_back(m_styleBackgrounds[cell.style]);
+        }
+        cell.style = to;
+    }
+    m_styleIndex.clear();
+    for (std::uint32_t i = 1; i < texts.size(); ++i)
+        m_styleIndex.emplace(texts[i], i);
+    m_styleBytes = 0;
+    for (const std::string& text : texts)
+        m_styleBytes += text.size();
+    m_styleTexts = std::move(texts);
+    m_styleBackgrounds = std::move(backgrounds);
+    m_penStyle = kNoStyle;
+    // Room for as many new pens as a pass over the cells costs, so the
+    // passes stay a small share of the writes, but never much more text in
+    // unused pens than in used ones.
+    m_styleCollectAt = std::max<std::size_t>(64, 2 * m_styleTexts.size() + m_cells.size() / 8);
+    m_styleBytesCollectAt = 2 * m_styleBytes + (std::size_t{1} << 20);
+}
+
+std::uint32_t PendingLineEditor::newCluster(std::string text)
+{
+    if (m_clusters.size() >= m_clusterCollectAt)
+        collectClusters();
+    m_clusters.push_back(std::move(text));
+    return static_cast<std::uint32_t>(m_clusters.size() - 1);
+}
+
+void PendingLineEditor::collectClusters()
+{
+    std::vector<std::uint32_t> remap(m_clusters.size(), UINT32_MAX);
+    std::vector<std::string> kept;
+    for (Cell& cell : m_cells) {
+        if (!(cell.glyph & kCluster))
+            continue;
+        std::uint32_t& to = remap[cell.glyph & kValueMask];
+        if (to == UINT32_MAX) {
+            to = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(std::move(m_clusters[cell.glyph & kValueMask]));
+        }
+        cell.glyph = (cell.glyph & ~kValueMask) | to;
+    }
+    m_clusters = std::move(kept);
+    m_clusterCollectAt = std::max<std::size_t>(64, 2 * m_clusters.size() + m_cells.size() / 8);
+}
+
+void PendingLineEditor::appendGlyph(std::string& out, std::uint32_t glyph) const
+{
+    if (glyph & kContinuation)
+        return;
+    if (glyph & kCluster)
+        out += m_clusters[glyph & kValueMask];
+    else
+        Unicode::appendUtf8(out, glyph & kValueMask);
+}
+
+std::size_t PendingLineEditor::glyphBytes(std::uint32_t glyph) const
+{
+    if (glyph & kContinuation)
+        return 0;
+    if (glyph & kCluster)
+        return m_clusters[glyph & kValueMask].size();
+    return utf8Length(glyph & kValueMask);
+}
+
+std::pair<int, std::size_t> PendingLineEditor::resumePoint(int cell) const
+{
+    const RenderState& r = m_render;
+    const auto it = std::upper_bound(
+        r.checkpoints.begin(), r.checkpoints.end(), cell + r.cellShift,
+        [](long long c, const std::pair<long long, long long>& point) { return c < point.first; });
+    if (it == r.checkpoints.begin())
+        return {0, 0};
+    const auto& point = *std::prev(it);
+    return {static_cast<int>(point.first - r.cellShift), static_cast<std::size_t>(point.second + r.byteShift)};
+}
+
+void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderState* marks) const
+{
+    std::uint32_t run = from > 0 ? m_cells[from - 1].style : 0;
+    const Cell* cells = m_cells.data();
+    int lastMark = 0;
+    if (marks && !marks->checkpoints.empty())
+        lastMark = static_cast<int>(marks->checkpoints.back().first - marks->cellShift);
+    int i = from;
+    while (i < to) {
+        if (marks && i - lastMark >= kCheckpointSpacing) {
+            marks->checkpoints.emplace_back(i + marks->cellShift,
+                                            static_cast<long long>(out.size()) - marks->byteShift);
+            lastMark = i;
+        }
+        // Plain ASCII in the current pen, up to the next resume point: the
+        // bulk of most lines.
+        const int stop = marks ? std::min(to, lastMark + kCheckpointSpacing) : to;
+        int j = i;
+        while (j < stop && cells[j].glyph < 0x80 && cells[j].style == run)
+            ++j;
+        if (j > i) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(j - i));
+            char* dest = out.data() + at;
+            for (int k = i; k < j; ++k)
+                *dest++ = static_cast<char>(cells[k].glyph);
+            i = j;
+            continue;
+        }
+        const Cell cell = cells[i];
+        if (cell.style != run) {
+            if (run != 0)
+                out += kReset;
+            out += m_styleTexts[cell.style];
+            run = cell.style;
+        }
+        appendGlyph(out, cell.glyph);
+        ++i;
+    }
+}
+
+void PendingLineEditor::appendPen(std::string& out, int end) const
+{
+    const std::uint32_t run = end > 0 ? m_cells[end - 1].style : 0;
+    if (m_styleTexts[run] != m_pen) {
+        if (run != 0)
+            out += kReset;
+        out += m_pen;
+    }
+}
+
+std::string PendingLineEditor::rendered() const
+{
+    const int end = renderEnd();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(end) + m_pen.size() + 8);
+    renderCells(out, 0, end, nullptr);
+    appendPen(out, end);
+    return out;
+}
+
+// Rows dropped from the front (the line at its bound) change the start of
+// the rendering only: the caller's string loses the bytes of those rows and
+// the next cell gets its pen as a fresh rendering would start it.
+void PendingLineEditor::noteFrontDrop(int count)
+{
+    RenderState& r = m_render;
+    if (!r.valid || count == 0)
+        return;
+    if (count >= std::min(m_dirtyFrom, r.end)) {
+        r.valid = false;
+        return;
+    }
+    auto [from, offset] = resumePoint(count);
+    std::uint32_t run = from > 0 ? m_cells[from - 1].style : 0;
+    for (int i = from; i < count; ++i) {
+        const Cell cell = m_cells[i];
+        if (cell.style != run) {
+            offset += (run != 0 ? kReset.size() : 0) + m_styleTexts[cell.style].size();
+            run = cell.style;
+        }
+        offset += glyphBytes(cell.glyph);
+    }
+    const std::uint32_t next = m_cells[count].style;
+    std::size_t erase = offset;
+    std::string insert;
+    if (next == run)
+        insert = m_styleTexts[next];
+    else if (run != 0)
+        erase += kReset.size();
+
+    while (!r.checkpoints.empty() && r.checkpoints.front().first - r.cellShift <= count)
+        r.checkpoints.pop_front();
+    const long long delta = static_cast<long long>(insert.size()) - static_cast<long long>(erase);
+    r.cellShift += count;
+    r.byteShift += delta;
+    r.end -= count;
+    r.cellBytes = static_cast<std::size_t>(static_cast<long long>(r.cellBytes) + delta);
+    if (r.frontEdit) {
+        // The earlier cut already stands in front: this one goes on past it.
+        if (erase < r.insertFront.size()) {
+            r.valid = false;
+            return;
+        }
+        erase = r.eraseFront + (erase - r.insertFront.size());
+    }
+    r.frontEdit = true;
+    r.eraseFront = erase;
+    r.insertFront = std::move(insert);
+}
+
+void PendingLineEditor::updateRendering(std::string& rendering)
+{
+    const int end = renderEnd();
+    RenderState& r = m_render;
+    bool incremental = r.valid && rendering.size() == r.callerBytes;
+    if (incremental && r.frontEdit) {
+        if (r.eraseFront <= rendering.size())
+            rendering.replace(0, r.eraseFront, r.insertFront);
+        else
+            incremental = false;
+    }
+    int from = 0;
+    if (incremental) {
+        const int valid = std::min({m_dirtyFrom, r.end, end});
+        if (valid == r.end) {
+            from = valid;
+            rendering.resize(r.cellBytes);
+        } else {
+            std::size_t offset;
+            std::tie(from, offset) = resumePoint(valid);
+            rendering.resize(offset);
+            while (!r.checkpoints.empty() && r.checkpoints.back().first - r.cellShift > from)
+                r.checkpoints.pop_back();
+        }
+    } else {
+        rendering.clear();
+        r.checkpoints.clear();
+        r.cellShift = 0;
+        r.byteShift = 0;
+    }
+    renderCells(rendering, from, end, &r);
+    r.cellBytes = rendering.size();
+    appendPen(rendering, end);
+    r.end = end;
+    r.callerBytes = rendering.size();
+    r.valid = true;
+    r.frontEdit = false;
+    r.eraseFront = 0;
+    r.insertFront.clear();
+    m_dirtyFrom = kClean;
+}
+
+} // namespace vantile
