@@ -91,8 +91,7 @@ void echoRun(int keystrokes, int streaming)
     // never ends: the echo is the kernel's, as a shell's line editor's
     // echo would be.
     const std::string echo = writeScript(folder, "echo", "exec cat >/dev/null\n");
-    const std::string stream =
-        writeScript(folder, "stream", "while :; do seq 1 200; sleep 0.02; done\n");
+    const std::string stream = writeScript(folder, "stream", "while :; do seq 1 200; sleep 0.02; done\n");
     std::vector<std::shared_ptr<PTYSession>> others;
     for (int i = 0; i < streaming; ++i)
         others.push_back(shownSession(stream));
@@ -136,9 +135,8 @@ int boundRun(int megabytes)
             file << piece;
     }
     const auto bytes = std::filesystem::file_size(data);
-    const std::string program = writeScript(folder, "bound",
-                                            "stty raw -echo\nprintf 'START\\r\\n'\nsleep 0.3\ncat '" + data
-                                                + "'\nprintf 'ROAD-END'\n");
+    const std::string program = writeScript(
+        folder, "bound", "stty raw -echo\nprintf 'START\\r\\n'\nsleep 0.3\ncat '" + data + "'\nprintf 'ROAD-END'\n");
     auto session = shownSession(program);
     if (!runUntil([&] { return !session->rawLines().empty(); }, std::chrono::seconds(10)))
         return 1;

@@ -21,12 +21,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 using namespace vantile;
@@ -164,8 +164,8 @@ int main(int argc, char** argv)
     QJsonArray writes;
     session->setWriteSink([&](std::string_view bytes, bool typed) {
         std::lock_guard guard(writesLock);
-        writes.append(QJsonObject{{"hex", QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex())},
-                                  {"typed", typed}});
+        writes.append(QJsonObject{
+            {"hex", QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex())}, {"typed", typed}});
     });
 
     // Chunks go to the read queue as reads would, without waiting for the

@@ -31,7 +31,7 @@ std::optional<int> number(std::string_view text, int empty)
 }
 
 // The fields of "a;b;c", empty ones included.
-template<typename Visit> void forEachField(std::string_view text, Visit visit)
+template <typename Visit> void forEachField(std::string_view text, Visit visit)
 {
     std::size_t start = 0;
     while (true) {
@@ -51,13 +51,13 @@ int clampPosition(int value)
 // The title, directory and shell-integration marks of one OSC's content.
 // Content without ";" is a code alone: the colour resets that `reset` and
 // editors send are never a title.
-template<typename Event> void handleOSCContent(std::string_view content, const std::string& localHostName, Event event)
+template <typename Event> void handleOSCContent(std::string_view content, const std::string& localHostName, Event event)
 {
     using Kind = LiveLineEvent::Kind;
     const std::size_t semicolon = content.find(';');
     const std::string_view code = content.substr(0, semicolon);
-    const std::string_view payload =
-        semicolon == std::string_view::npos ? std::string_view() : content.substr(semicolon + 1);
+    const std::string_view payload = semicolon == std::string_view::npos ? std::string_view()
+                                                                         : content.substr(semicolon + 1);
     if (code == "0" || code == "1" || code == "2" || (code.empty() && semicolon != std::string_view::npos)) {
         if (!payload.empty())
             event(Kind::Title, SessionEscapes::sanitizedTitle(payload));
@@ -176,7 +176,7 @@ void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::st
             line.insert(0, m_prefix);
     } else {
         processLiveText(segment, completed, events, false);
-        line = m_editor.rendered();
+        line = m_editor.renderedLine();
     }
     LineText::scanStyle(line, m_pen);
     if (line.size() > kMaxCommittedLineBytes)
@@ -338,8 +338,8 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
     while (scanner.next(token)) {
         const std::string_view bytes = text.substr(token.begin, token.end - token.begin);
         if (token.kind == EscapeToken::Kind::CSI && token.complete && token.valid) {
-            const std::string_view params =
-                token.parameters.substr(0, token.parameters.size() - token.intermediates.size());
+            const std::string_view params = token.parameters.substr(
+                0, token.parameters.size() - token.intermediates.size());
             if (token.privateMarker == '?' && (token.final == 'h' || token.final == 'l')
                 && token.intermediates.empty()) {
                 const bool on = token.final == 'h';
@@ -465,11 +465,15 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
                 continue;
             }
             if (token.introducer == ']')
-                handleOSCContent(bytes.substr(2, bytes.size() - 2 - (broken ? 0 : token.final == '\\' ? 2 : 1)),
+                handleOSCContent(bytes.substr(2,
+                                              bytes.size() - 2
+                                                  - (broken                    ? 0
+                                                         : token.final == '\\' ? 2
+                                                                               : 1)),
                                  m_localHostName, [&](Kind kind, std::string detail) {
                                      if (kind == Kind::CommandStart)
                                          detail = completed.size() > m_firstCompleted ? completed.back()
-                                                                                       : m_lastCompleted;
+                                                                                      : m_lastCompleted;
                                      event(kind, 0, false, std::move(detail));
                                  });
             continue;

@@ -268,11 +268,24 @@ void PendingLineEditor::writeScalar(char32_t scalar)
     }
     const int columns = Unicode::displayWidth(scalar);
     // Zero-width scalars (marks, joiners, variation selectors, skin tones)
-    // and spacing marks belong to the character before them.
-    if (columns == 0 || (columns == 1 && Unicode::isMark(scalar)))
+    // and spacing marks belong to the character before them, and so does the
+    // second regional indicator of a flag.
+    if (columns == 0 || (columns == 1 && Unicode::isMark(scalar)) || completesFlag(scalar))
         join(scalar);
     else
         put(scalar, columns);
+}
+
+bool PendingLineEditor::completesFlag(char32_t scalar) const
+{
+    const auto isRegionalIndicator = [](std::uint32_t value) { return value >= 0x1F1E6 && value <= 0x1F1FF; };
+    if (!isRegionalIndicator(scalar) || m_cursor < 1 || size() < m_cursor)
+        return false;
+    int target = m_cursor - 1;
+    if ((m_cells[target].glyph & kContinuation) && target > 0)
+        --target;
+    const std::uint32_t glyph = m_cells[target].glyph;
+    return !(glyph & (kCluster | kContinuation)) && isRegionalIndicator(glyph & kValueMask);
 }
 
 void PendingLineEditor::putAscii(std::string_view run)
@@ -844,6 +857,16 @@ void PendingLineEditor::appendPen(std::string& out, int end) const
             out += kReset;
         out += m_pen;
     }
+}
+
+std::string PendingLineEditor::renderedLine() const
+{
+    const int end = size();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(end) + m_pen.size() + 8);
+    renderCells(out, 0, end, nullptr);
+    appendPen(out, end);
+    return out;
 }
 
 std::string PendingLineEditor::rendered() const

@@ -56,6 +56,9 @@ public:
 
     // The edited line: characters and SGR runs, then the current pen.
     std::string rendered() const;
+    // The same with every cell, also blanks after the cursor: the line as
+    // it stays once its terminator has come.
+    std::string renderedLine() const;
     // Brings `rendering`, which holds what the previous call left (empty for
     // a new editor), up to rendered(). When only the end of the line changed
     // since then (output appended, the common case) the work is proportional
@@ -181,6 +184,7 @@ private:
     void putAscii(std::string_view run);
     void put(char32_t scalar, int columns);
     void join(char32_t scalar);
+    bool completesFlag(char32_t scalar) const;
     void backspace();
     void carriageReturn();
     std::size_t consumeEscape(std::string_view work, std::size_t at);

@@ -85,15 +85,18 @@ void PTYSession::resetLineEditor()
     m_pendingCursorStore = {0, 0};
 }
 
-// The live line goes to the main thread at most once per flush: a line at
-// its bound is a quarter of a megabyte, and copying it for every read would
+// A long live line goes to the main thread at most once per flush: at its
+// bound it is a quarter of a megabyte, and copying it for every read would
 // cost far more than the read. A read that finds the last copy not yet taken
 // marks it stale instead; the flush that takes it asks for the newer one.
+// A short one (a prompt and what is typed) is always current, for the
+// command capture reads it between flushes.
 void PTYSession::publishLiveLine()
 {
+    constexpr std::size_t kAlwaysCopiedBytes = 4096;
     {
         std::lock_guard guard(m_pendingLock);
-        if (!m_pendingTaken) {
+        if (!m_pendingTaken && m_normalScreen.liveLine().size() > kAlwaysCopiedBytes) {
             m_pendingStale = true;
             return;
         }
@@ -177,9 +180,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         case Kind::BracketedPaste:
             actions.push_back([on = event.on](PTYSession& s) { s.setBracketedPaste(on); });
             break;
-        case Kind::CursorVisible:
-            actions.push_back([on = event.on](PTYSession& s) { s.setCursorVisible(on); });
-            break;
+        case Kind::CursorVisible: actions.push_back([on = event.on](PTYSession& s) { s.setCursorVisible(on); }); break;
         case Kind::MouseMode:
             actions.push_back([mode = event.number, on = event.on](PTYSession& s) { s.applyMouseMode(mode, on); });
             break;

@@ -86,7 +86,8 @@ const std::optional<Installation>& shared()
         installation.reset();
         const QString support = Paths::applicationSupportDirectory();
         if (Paths::ensurePrivateDirectory(support))
-            installation = install(QString::fromLatin1(kTemplatesFolder), support + QStringLiteral("/shell-integration"));
+            installation = install(QString::fromLatin1(kTemplatesFolder),
+                                   support + QStringLiteral("/shell-integration"));
     }
     return installation;
 }

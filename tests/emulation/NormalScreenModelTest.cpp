@@ -155,7 +155,11 @@ TEST(NormalScreenModelTest, TheLiveLineReportsItsSequencesInOrderHoweverItIsSpli
         {"ab\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;3R"}}, "ab"},
         {"\x1b[?1049h", {{Kind::EnterAltScreen, 1049, true, {}}}, ""},
         {"\x1b]0;unterminated", {}, ""},
-        {"\x1b" "7x\x1b" "8\x1b(B", {}, "x"},
+        {"\x1b"
+         "7x\x1b"
+         "8\x1b(B",
+         {},
+         "x"},
     };
     for (const auto& c : cases) {
         std::string live;

@@ -16,6 +16,7 @@ namespace {
 
 class RecordingStore : public SessionAppState {
 public:
+    std::vector<SessionPane> panes() const override { return {}; }
     void addRecentCommand(const std::string& line, const std::string&) override { commands.push_back(line); }
     std::vector<std::string> commands;
 };
@@ -61,7 +62,8 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     auto type = [&](const std::string& text, std::size_t promptsAfter) {
         session->writeInput(text, true);
         ASSERT_TRUE(test::waitUntil([&] { return prompts() >= promptsAfter; }, 10000))
-            << "after " << ::testing::PrintToString(text) << ": " << ::testing::PrintToString(session->rawCurrentLine());
+            << "after " << ::testing::PrintToString(text) << ": "
+            << ::testing::PrintToString(session->rawCurrentLine());
     };
     ASSERT_TRUE(test::waitUntil([&] { return prompts() >= 1; }, 10000))
         << "no first prompt in " << ::testing::PrintToString(session->rawCurrentLine()) << " after "
@@ -69,9 +71,10 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     ASSERT_TRUE(session->currentWorkingDirectory().ends_with("/home"));
 
     type("cd 'with space'\r", 2);
-    EXPECT_TRUE(session->currentWorkingDirectory().ends_with("/home/with space"))
-        << session->currentWorkingDirectory();
-    type("ehco\x7f\x7f\x7f" "cho hi\r", 3); // corrected while typing
+    EXPECT_TRUE(session->currentWorkingDirectory().ends_with("/home/with space")) << session->currentWorkingDirectory();
+    type("ehco\x7f\x7f\x7f"
+         "cho hi\r",
+         3); // corrected while typing
     session->writeInput("\x1b[A", true); // recalled with Up
     ASSERT_TRUE(test::waitUntil([&] { return plain(session->rawCurrentLine()).ends_with("echo hi"); }));
     type("\r", 4);

@@ -14,6 +14,7 @@ namespace {
 
 class RecordingStore : public SessionAppState {
 public:
+    std::vector<SessionPane> panes() const override { return {}; }
     void addRecentCommand(const std::string& line, const std::string& paneTitle) override
     {
         commands.push_back(line);

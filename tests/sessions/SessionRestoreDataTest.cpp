@@ -168,7 +168,7 @@ TEST(SessionRestoreDataTest, CopiesTheOtherFieldsWithinTheBoundsOfTheLiveRoad)
     EXPECT_EQ(session->currentWorkingDirectory(), data.currentWorkingDirectory);
     EXPECT_EQ(session->terminalTitle(), data.terminalTitle);
     EXPECT_EQ(session->cursorStyle(), 5);
-    EXPECT_EQ(session->altRawLines(), data.altRawLines);
+    EXPECT_EQ(std::vector<std::string>(session->altRawLines().begin(), session->altRawLines().end()), data.altRawLines);
     EXPECT_EQ(session->altRawCurrentLine(), data.altRawCurrentLine);
 
     // A damaged or hostile record costs bounded memory and no odd state.
