@@ -268,12 +268,27 @@ void PendingLineEditor::writeScalar(char32_t scalar)
     }
     const int columns = Unicode::displayWidth(scalar);
     // Zero-width scalars (marks, joiners, variation selectors, skin tones)
-    // and spacing marks belong to the character before them, and so does the
-    // second regional indicator of a flag.
-    if (columns == 0 || (columns == 1 && Unicode::isMark(scalar)) || completesFlag(scalar))
+    // and spacing marks belong to the character before them, and so do the
+    // second regional indicator of a flag and an emoji after a joiner (one
+    // family or profession emoji, as the rest of the terminal counts it).
+    if (columns == 0 || (columns == 1 && Unicode::isMark(scalar)) || completesFlag(scalar)
+        || (columns == 2 && followsJoiner()))
         join(scalar);
     else
         put(scalar, columns);
+}
+
+bool PendingLineEditor::followsJoiner() const
+{
+    if (m_cursor < 1 || size() < m_cursor)
+        return false;
+    int target = m_cursor - 1;
+    if ((m_cells[target].glyph & kContinuation) && target > 0)
+        --target;
+    const std::uint32_t glyph = m_cells[target].glyph;
+    if (!(glyph & kCluster))
+        return false;
+    return std::string_view(m_clusters[glyph & kValueMask]).ends_with("\u200D");
 }
 
 bool PendingLineEditor::completesFlag(char32_t scalar) const

@@ -185,6 +185,7 @@ private:
     void put(char32_t scalar, int columns);
     void join(char32_t scalar);
     bool completesFlag(char32_t scalar) const;
+    bool followsJoiner() const;
     void backspace();
     void carriageReturn();
     std::size_t consumeEscape(std::string_view work, std::size_t at);

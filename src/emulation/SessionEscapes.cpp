@@ -149,16 +149,6 @@ std::pair<std::string_view, std::string_view> splitOSC(std::string_view content)
     return {content.substr(0, semicolon), content.substr(semicolon + 1)};
 }
 
-// The first non-empty field of an OSC 133 payload.
-std::string_view firstField(std::string_view payload)
-{
-    const std::size_t start = payload.find_first_not_of(';');
-    if (start == std::string_view::npos)
-        return {};
-    const std::size_t end = payload.find(';', start);
-    return payload.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
 // The end of the character (extended grapheme cluster) that starts at `pos`.
 std::size_t characterEnd(std::string_view text, std::size_t pos)
 {
@@ -252,18 +242,6 @@ std::optional<std::string> percentDecoded(std::string_view text)
 
 // The modes a committed line may change, in the order the line state keeps
 // them; the mouse modes last, in their order.
-constexpr std::array<int, 8> kLineModes = {1, 2004, 25, 9, 1000, 1002, 1003, 1006};
-constexpr std::size_t kFirstMouseMode = 3;
-
-int lineModeIndex(long mode)
-{
-    for (std::size_t k = 0; k < kLineModes.size(); ++k) {
-        if (kLineModes[k] == mode)
-            return static_cast<int>(k);
-    }
-    return -1;
-}
-
 } // namespace
 
 std::string applyingPrivateModes(std::span<const int> modes, std::string_view text,
@@ -484,92 +462,6 @@ std::optional<std::string> directoryFromFileURL(std::string_view payload, std::s
     if (directory.find('\0') != std::string::npos)
         return std::nullopt;
     return directory;
-}
-
-bool LineState::empty() const
-{
-    return !applicationCursorKeys && !bracketedPaste && !cursorVisible && mouseModes.empty() && !cursorStyle && !title
-        && !workingDirectory && promptStarts == 0;
-}
-
-LineState scanCommittedLine(std::string_view line, std::string_view localHostName)
-{
-    LineState state;
-    const std::size_t first = ByteSearch::findAny(line, 0, kEsc);
-    if (first == ByteSearch::npos)
-        return state;
-
-    // Three walks in one: private modes, control sequences (cursor shape)
-    // and OSCs. A malformed control sequence ends the control-sequence walk
-    // only; an unterminated OSC ends the OSC walk only; an OSC's content may
-    // hold an ESC, which the other walks read as usual.
-    std::array<signed char, kLineModes.size()> modes;
-    modes.fill(-1);
-    bool controlWalk = true;
-    bool oscWalk = true;
-    std::size_t oscResume = 0;
-
-    EscapeScanner scanner(line, {});
-    scanner.seek(first);
-    EscapeToken token;
-    while (scanner.next(token)) {
-        if (token.kind == EscapeToken::Kind::CSI) {
-            const std::size_t foreign = firstForeignByte(line, token);
-            if (foreign != std::string_view::npos || !token.complete) {
-                controlWalk = false;
-                if (foreign != std::string_view::npos)
-                    scanner.seek(foreign);
-                continue;
-            }
-            if (token.final == 'q' && controlWalk) {
-                visitControlSequence(token, [&](std::string_view params, std::string_view intermediates, char) {
-                    if (const auto style = cursorStyle(params, intermediates))
-                        state.cursorStyle = style;
-                });
-            } else if (const std::string_view list = privateModeList(token); !list.empty()) {
-                forEachModePiece(list, [&](std::string_view piece) {
-                    const auto mode = decimal(piece, false);
-                    if (const int index = mode ? lineModeIndex(*mode) : -1; index >= 0)
-                        modes[static_cast<std::size_t>(index)] = token.final == 'h' ? 1 : 0;
-                });
-            }
-        } else if (token.kind == EscapeToken::Kind::String && token.introducer == ']' && oscWalk
-                   && token.begin >= oscResume) {
-            const auto frame = oscAt(line, token.begin);
-            if (!frame) {
-                oscWalk = false;
-                continue;
-            }
-            oscResume = frame->end;
-            const auto [code, payload] = splitOSC(frame->content);
-            if (code == "0" || code == "1" || code == "2" || code.empty()) {
-                if (!payload.empty()) {
-                    if (std::string title = sanitizedTitle(payload); !title.empty())
-                        state.title = std::move(title);
-                }
-            } else if (code == "7") {
-                if (auto directory = directoryFromFileURL(payload, localHostName))
-                    state.workingDirectory = std::move(directory);
-            } else if (code == "133") {
-                if (firstField(payload) == "A")
-                    ++state.promptStarts;
-            }
-        }
-    }
-
-    auto value = [&](std::size_t index) -> std::optional<bool> {
-        if (modes[index] < 0)
-            return std::nullopt;
-        return modes[index] == 1;
-    };
-    state.applicationCursorKeys = value(0);
-    state.bracketedPaste = value(1);
-    state.cursorVisible = value(2);
-    for (std::size_t k = kFirstMouseMode; k < kLineModes.size(); ++k) {
-        if (const auto set = value(k))
-            state.mouseModes.emplace_back(kLineModes[k], *set);
-    }
-    return state;
 }
 
 } // namespace vantile::SessionEscapes

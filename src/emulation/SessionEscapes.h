@@ -56,22 +56,4 @@ std::string sanitizedTitle(std::string_view payload);
 // relative paths and paths holding NUL give nothing.
 std::optional<std::string> directoryFromFileURL(std::string_view payload, std::string_view localHostName);
 
-// What one committed line asks of the session, read in one pass. Modes come
-// from private-mode sequences only, each with its last value, as a terminal
-// applies them one after another ("CSI ? 25 ; 1049 l" hides the cursor too).
-struct LineState {
-    std::optional<bool> applicationCursorKeys; // mode 1
-    std::optional<bool> bracketedPaste; // mode 2004
-    std::optional<bool> cursorVisible; // mode 25, the last one
-    std::vector<std::pair<int, bool>> mouseModes; // 9, 1000, 1002, 1003, 1006, in that order
-    std::optional<int> cursorStyle; // the last valid CSI Ps SP q
-    std::optional<std::string> title; // OSC 0/1/2 or no code, the last, sanitized, not empty
-    std::optional<std::string> workingDirectory; // OSC 7, the last local one
-    int promptStarts = 0; // OSC 133;A
-
-    bool empty() const;
-};
-// Lines without ESC, or with SGR only, cost one search.
-LineState scanCommittedLine(std::string_view line, std::string_view localHostName);
-
 } // namespace vantile::SessionEscapes

@@ -107,9 +107,32 @@ inline bool isCut(std::string_view line)
     return line.size() + 4 > NormalScreenModel::kMaxCommittedLineBytes;
 }
 
+// What a line shows. Blanks at its end with no background show nothing,
+// whether written or left where half of a wide character was overwritten.
 inline StyledText shownLine(std::string_view line)
 {
-    return ANSIParser::parse(line, Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23), "SF Mono", 12, true);
+    const StyledText styled =
+        ANSIParser::parse(line, Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23), "SF Mono", 12, true);
+    std::size_t end = styled.text().size();
+    for (auto run = styled.runs().rbegin(); run != styled.runs().rend(); ++run) {
+        if (run->style.background)
+            break;
+        std::size_t at = run->offset + run->length;
+        while (at > run->offset && styled.text()[at - 1] == ' ')
+            --at;
+        end = at;
+        if (at > run->offset)
+            break;
+    }
+    if (end == styled.text().size())
+        return styled;
+    StyledText trimmed(styled.font());
+    for (const auto& run : styled.runs()) {
+        if (run.offset >= end)
+            break;
+        trimmed.append(styled.runText(run).substr(0, std::min(run.length, end - run.offset)), run.style);
+    }
+    return trimmed;
 }
 
 // Where the run differs from the whole one in what its lines show, or "".
