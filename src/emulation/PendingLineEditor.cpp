@@ -285,8 +285,10 @@ bool PendingLineEditor::followsJoiner() const
     int target = m_cursor - 1;
     if ((m_cells[target].glyph & kContinuation) && target > 0)
         --target;
+    // Only under the same pen: a colour change between them keeps each
+    // emoji in its own colours, as the line's bytes show them.
     const std::uint32_t glyph = m_cells[target].glyph;
-    if (!(glyph & kCluster))
+    if (!(glyph & kCluster) || m_styleTexts[m_cells[target].style] != m_pen)
         return false;
     return std::string_view(m_clusters[glyph & kValueMask]).ends_with("\u200D");
 }
@@ -300,7 +302,8 @@ bool PendingLineEditor::completesFlag(char32_t scalar) const
     if ((m_cells[target].glyph & kContinuation) && target > 0)
         --target;
     const std::uint32_t glyph = m_cells[target].glyph;
-    return !(glyph & (kCluster | kContinuation)) && isRegionalIndicator(glyph & kValueMask);
+    return !(glyph & (kCluster | kContinuation)) && isRegionalIndicator(glyph & kValueMask)
+        && m_styleTexts[m_cells[target].style] == m_pen;
 }
 
 void PendingLineEditor::putAscii(std::string_view run)
