@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <mutex>
 
 using namespace vantile;
@@ -354,4 +357,86 @@ TEST_F(InlineRegionSessionTest, MouseReportsReachTheWriteSinkByteForByte)
     EXPECT_FALSE(session->hasUserInput()) << "a report is not typed";
     session->writeBytes({});
     EXPECT_TRUE(takeWrites().empty());
+}
+
+// A real shell runs a small program that redraws in place, stage by stage:
+// it waits for a line between stages, with echo off, so each state can be
+// looked at.
+TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCommittedWhenItEnds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string script = folder.path().toStdString() + "/inline.sh";
+    {
+        std::ofstream out(script);
+        out << "stty -echo\n"
+               "printf '\\033[?1004h\\033]0;Inline title\\007menu\\r\\n  one\\r\\n  two'; read x\n"
+               "printf '\\033[2A\\r\\033[K> menu\\r\\n\\033[K  ONE\\r\\n\\033[K  TWO\\033[?25l\\033[3 q'; read x\n"
+               "printf '\\r\\n\\r\\n\\r\\n\\r\\nbottom'; read x\n"
+               "printf '\\033[?1004l\\033[?25h'; read x\n"
+               "printf '\\033[?1004hinside'; read x\n"
+               "printf '\\033[?1049h'; read x\n"
+               "printf '\\033[?1049l'; stty echo\n";
+    }
+    PTYSession::Options options;
+    options.shellPath = "/bin/sh";
+    options.terminalRows = 6;
+    options.terminalCols = 40;
+    options.workingDirectory = folder.path().toStdString();
+    auto session = PTYSession::create(options);
+    session->setDisplayed(true);
+    ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
+    const auto rows = [&] {
+        std::vector<std::string> shown;
+        for (const auto& line : session->inlineRegionLines())
+            shown.push_back(rstrip(line.text()));
+        while (!shown.empty() && shown.back().empty())
+            shown.pop_back();
+        return shown;
+    };
+    const auto committed = [&](const std::string& text) {
+        for (const auto& raw : session->rawLines())
+            if (plain(raw) == text)
+                return true;
+        return false;
+    };
+    const auto describe = [&] {
+        return ::testing::PrintToString(rows()) + " committed " + ::testing::PrintToString(session->rawLines());
+    };
+
+    // Typed before the prompt, the command would be echoed before it.
+    ASSERT_TRUE(test::waitUntil([&] { return !session->rawCurrentLine().empty(); }));
+    session->writeInput("sh inline.sh\n", true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rows() == std::vector<std::string>{"menu", "  one", "  two"}
+        && session->terminalTitle() == "Inline title";
+    })) << describe();
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rows() == std::vector<std::string>{"> menu", "  ONE", "  TWO"} && !session->isCursorVisible()
+            && session->cursorStyle() == 3;
+    })) << describe();
+    EXPECT_FALSE(committed("menu"));
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return committed("> menu") && !rows().empty() && rows().back() == "bottom"; }))
+        << describe();
+    EXPECT_EQ(rows().front(), "  ONE");
+    EXPECT_FALSE(committed("  ONE"));
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return session->inlineRegionLines().empty() && committed("  ONE") && committed("bottom")
+            && session->isCursorVisible();
+    })) << describe();
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == std::vector<std::string>{"inside"}; })) << describe();
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return committed("inside") && session->inlineRegionLines().empty(); }))
+        << describe();
+    session->writeInput("\n", true);
+    session->terminate();
 }
