@@ -100,12 +100,20 @@ bool PTYSession::processInlinePiece(std::string_view text)
     if (m_outputTap)
         m_outputTap(Route::Inline, text);
 
+    const std::size_t carried = m_inlineSequenceCarry.size();
     m_inlineSequenceInput.assign(m_inlineSequenceCarry);
     m_inlineSequenceInput.append(text);
     const std::size_t cut = unfinishedSequenceStart(m_inlineSequenceInput);
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
     if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
         applyInlineSessionSequences(sequences);
+    // Where each position query ends in `text`; one cut by the last read
+    // ends in this one.
+    std::vector<std::size_t> queryEnds;
+    for (std::size_t at = whole.find(kPositionQuery); at != std::string_view::npos;
+         at = whole.find(kPositionQuery, at + 1))
+        if (at + kPositionQuery.size() > carried)
+            queryEnds.push_back(at + kPositionQuery.size() - carried);
     // A longer unfinished sequence is let go: its rest arrives as text,
     // which the extraction skips.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
@@ -113,13 +121,17 @@ bool PTYSession::processInlinePiece(std::string_view text)
     else
         m_inlineSequenceCarry.clear();
 
-    // Answered with where the cursor stood before this text moves it.
-    if (text.find(kPositionQuery) != std::string_view::npos) {
+    // Each query is answered with the cursor where the output before it
+    // left it, as a terminal does, whatever the reads.
+    std::size_t from = 0;
+    for (const std::size_t end : queryEnds) {
+        bufferRegionLines(region->process(text.substr(from, end - from)));
+        from = end;
         const auto [row, col] = region->cursorPosition();
         writeInput("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "R", false);
     }
-
-    bufferRegionLines(region->process(text));
+    if (from < text.size() || queryEnds.empty())
+        bufferRegionLines(region->process(text.substr(from)));
     scheduleFlush(false);
 
     // A switch to the alternate screen that reached here inside a stray
