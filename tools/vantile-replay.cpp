@@ -208,6 +208,9 @@ int main(int argc, char** argv)
     QJsonArray lines;
     for (const auto& raw : session->rawLines())
         lines.append(text(session->renderLine(raw, true).text()));
+    QJsonArray regionRows;
+    for (const auto& row : session->inlineRegionLines())
+        regionRows.append(text(row.text()));
     QJsonArray markers;
     for (int marker : session->promptMarkers())
         markers.append(marker);
@@ -219,6 +222,7 @@ int main(int argc, char** argv)
         {"workingDirectory", text(session->currentWorkingDirectory())},
         {"alternateScreen", session->isAlternateScreen()},
         {"screenRows", QJsonArray()},
+        {"inlineRegion", regionRows},
         {"promptMarkers", markers},
         {"modes",
          QJsonObject{

@@ -134,11 +134,6 @@ bool PTYSession::usesScreenBuffer() const
     return m_useScreenBuffer.load(std::memory_order_relaxed);
 }
 
-bool PTYSession::hasInlineRegion() const
-{
-    return false;
-}
-
 void PTYSession::feedAltScreen(std::string_view text)
 {
     if (m_outputTap)
@@ -159,17 +154,6 @@ void PTYSession::screenBufferExitAltScreen()
         m_outputTap(Route::ExitAltScreen, {});
 }
 
-bool PTYSession::processInlineTUIOutput(std::string_view)
-{
-    return false;
-}
-
-void PTYSession::endInlineRegion()
-{
-    if (m_outputTap)
-        m_outputTap(Route::EndInline, {});
-}
-
 void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
@@ -183,6 +167,7 @@ void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
     m_currentTermCols = cols;
     m_modelRows = rows;
     m_modelCols = cols;
+    resizeInlineRegion(rows, cols);
 }
 
 bool PTYSession::shellIsForegroundProcess() const

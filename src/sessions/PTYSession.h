@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/InlineRegion.h"
 #include "emulation/NormalScreenModel.h"
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
@@ -266,6 +267,59 @@ public:
     // The terminal's foreground process group; -1 without a descriptor.
     pid_t foregroundProcessGroup() const;
 
+    // MARK: inline region, pastes and mouse reports (PTYSessionInline.cpp)
+
+    // A program that asks for focus reporting outside the alternate screen
+    // redraws a few rows in place: its output goes to an InlineRegion shown
+    // below the committed lines until it turns focus reporting off or enters
+    // the alternate screen. Rows scrolled off its top, and all of its rows at
+    // its end, become committed lines.
+    //
+    // The region's rows, styled, top to bottom; empty when none is shown.
+    // Republished by each flush only when the region processed output since
+    // (main thread).
+    const std::vector<StyledText>& inlineRegionLines() const { return m_inlineRegionLines; }
+    // Grows by one at every publication or clearing of inlineRegionLines.
+    std::int64_t inlineRegionRevision() const { return m_inlineRegionRevision; }
+    // `force`: render even when the region processed nothing since the last
+    // publication (the cursor's visibility changed).
+    void publishInlineRegionLines(bool force);
+    Q_SIGNAL void inlineRegionLinesChanged();
+    Q_SIGNAL void inlineRegionRevisionChanged();
+
+    // Sends a paste as typed input (main thread): escaped for the shell when
+    // asked, cleaned, without trailing line breaks, and bracketed when the
+    // shell turned bracketed paste on.
+    void pasteToPTY(std::string_view text, bool escapeShell);
+    // Sends bytes exactly as given (a mouse report's raw X10 values): no
+    // typed-line tracking and no UTF-8 repair. Reaches the write sink as
+    // untyped.
+    void writeBytes(std::string_view bytes);
+
+private:
+    std::shared_ptr<InlineRegion> currentInlineRegion() const;
+    void resizeInlineRegion(std::uint16_t rows, std::uint16_t cols); // main
+    bool processInlinePiece(std::string_view text); // read queue
+    void startInlineRegion(); // read queue
+    void applyInlineSessionSequences(std::string_view sequences); // read queue
+    void bufferRegionLines(std::vector<std::string> lines); // read queue
+    void clearInlineRegionLines(); // main
+    void setLastInlineRegionRevision(std::int64_t revision); // main
+
+    mutable std::mutex m_inlineRegionLock;
+    std::shared_ptr<InlineRegion> m_inlineRegionStore; // under m_inlineRegionLock
+    std::vector<StyledText> m_inlineRegionLines; // main
+    std::int64_t m_inlineRegionRevision = 0; // main
+    std::int64_t m_lastInlineRegionRevision = -1; // main
+    InlineRegion::Snapshot m_inlineSnapshot; // main; reused from flush to flush
+    // A session sequence cut by the end of a read, read again with the next
+    // one so that a title or a mode split across reads still takes effect
+    // (read queue; at most InlineRegion::kMaxCarryScalars bytes).
+    std::string m_inlineSequenceCarry;
+    std::string m_inlineSequenceInput;
+    // END inline region
+
+public:
 signals:
     // lines, rawLines, lineIDs or promptMarkers changed.
     void linesChanged();

@@ -359,6 +359,7 @@ void PTYSession::commitBufferedOutput()
         emit linesChanged();
     }
     updateCurrentLine(takePublishedLiveLine());
+    publishInlineRegionLines(false);
     m_pendingFlushTask.detach();
 }
 
@@ -416,6 +417,7 @@ void PTYSession::flushNow()
     } else if (cursorMoved) {
         emit currentLineChanged();
     }
+    publishInlineRegionLines(false);
 }
 
 void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t firstID, bool replaceAll)
@@ -622,6 +624,8 @@ void PTYSession::setCursorVisible(bool on)
         return;
     m_cursorVisible = on;
     emit cursorVisibleChanged();
+    // The region draws its cursor cell only while the cursor shows.
+    publishInlineRegionLines(true);
 }
 
 void PTYSession::setCursorStyle(int style)
@@ -816,6 +820,9 @@ void PTYSession::clearAllScrollback()
     });
     emit linesChanged();
     emit currentLineChanged();
+    // A program redrawing in place keeps its rows.
+    if (!hasInlineRegion())
+        clearInlineRegionLines();
 }
 
 void PTYSession::setRenderingSettings(const std::string& textColorHex, const std::string& fontName, double fontSize)
@@ -827,6 +834,7 @@ void PTYSession::setRenderingSettings(const std::string& textColorHex, const std
     m_currentFontName = fontName;
     m_currentFontSize = fontSize;
     reparseAllLines();
+    publishInlineRegionLines(true);
 }
 
 void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
@@ -836,6 +844,7 @@ void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
     m_currentTermCols = cols;
     m_modelRows = rows;
     m_modelCols = cols;
+    resizeInlineRegion(rows, cols);
 }
 
 } // namespace vantile

@@ -20,6 +20,7 @@
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vantile {
 
@@ -280,6 +281,18 @@ void ShellProcess::write(std::string bytes, std::function<void(const WriteResult
     writeQueue().async([bytes = std::move(bytes), master = m_master, owed = m_owedInput, timeout = m_writeStallTimeout,
                         onResult = std::move(onResult)] {
         const WriteResult result = writeText(bytes, *owed, *master, timeout);
+        if (onResult)
+            onResult(result);
+    });
+}
+
+void ShellProcess::writeRaw(std::string bytes, std::function<void(const WriteResult&)> onResult)
+{
+    writeQueue().async([bytes = std::move(bytes), master = m_master, owed = m_owedInput, timeout = m_writeStallTimeout,
+                        onResult = std::move(onResult)] {
+        std::string joined = std::exchange(*owed, std::string());
+        joined.append(bytes);
+        const WriteResult result = writeAll(joined, *master, timeout);
         if (onResult)
             onResult(result);
     });

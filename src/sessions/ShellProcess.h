@@ -109,6 +109,10 @@ public:
     // Queues `bytes` on the write queue, in call order; `onResult` runs on
     // the write queue with the outcome.
     void write(std::string bytes, std::function<void(const WriteResult&)> onResult);
+    // The same for bytes that are not text (a mouse report's raw values):
+    // written as they stand, after the rest of a character still owed, and
+    // nothing of them is held back as a broken character.
+    void writeRaw(std::string bytes, std::function<void(const WriteResult&)> onResult);
     void setWriteStallTimeout(std::chrono::milliseconds timeout) { m_writeStallTimeout = timeout; }
 
     // SIGTERM to the shell's groups, then SIGKILL after a grace second;

@@ -80,6 +80,7 @@ QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cu
         {"workingDirectory", ""},
         {"alternateScreen", false},
         {"screenRows", QJsonArray()},
+        {"inlineRegion", QJsonArray()},
         {"promptMarkers", QJsonArray()},
         {"modes",
          QJsonObject{
@@ -169,6 +170,7 @@ TEST(ReplayTest, TheModelHasEveryField)
         {"workingDirectory", QJsonValue::String},
         {"alternateScreen", QJsonValue::Bool},
         {"screenRows", QJsonValue::Array},
+        {"inlineRegion", QJsonValue::Array},
         {"promptMarkers", QJsonValue::Array},
         {"modes", QJsonValue::Object},
         {"writes", QJsonValue::Array},

@@ -1,0 +1,314 @@
+// The inline region of a session: programs that redraw a few rows in place
+// below the prompt without the alternate screen (completion menus, spinners,
+// progress displays), and the two kinds of input shaped here before they go
+// to the shell: pastes and mouse reports.
+
+#include "sessions/PTYSession.h"
+
+#include "emulation/ANSIParser.h"
+#include "emulation/AppTheme.h"
+#include "emulation/Color.h"
+#include "emulation/EscapeScanner.h"
+#include "emulation/LineText.h"
+#include "emulation/PasteText.h"
+#include "platform/SerialQueue.h"
+#include "platform/ThreadCheck.h"
+#include "platform/qt/MainThread.h"
+
+namespace vantile {
+
+namespace {
+
+constexpr std::string_view kFocusReportingOn = "\x1b[?1004h";
+constexpr std::string_view kFocusReportingOff = "\x1b[?1004l";
+constexpr std::string_view kPositionQuery = "\x1b[6n";
+
+bool entersAltScreen(std::string_view text)
+{
+    for (const std::string_view sequence : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
+        if (text.find(sequence) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// Where a sequence cut off by the end of `text` starts; the size of the
+// text when none is.
+std::size_t unfinishedSequenceStart(std::string_view text)
+{
+    if (text.find('\x1b') == std::string_view::npos)
+        return text.size();
+    EscapeScanner scanner(text, {});
+    EscapeToken token;
+    EscapeToken last;
+    while (scanner.next(token))
+        last = token;
+    if (last.kind != EscapeToken::Kind::Text && !last.complete && last.end == text.size())
+        return last.begin;
+    return text.size();
+}
+
+} // namespace
+
+// MARK: read queue
+
+std::shared_ptr<InlineRegion> PTYSession::currentInlineRegion() const
+{
+    std::lock_guard guard(m_inlineRegionLock);
+    return m_inlineRegionStore;
+}
+
+bool PTYSession::hasInlineRegion() const
+{
+    return currentInlineRegion() != nullptr;
+}
+
+bool PTYSession::processInlineTUIOutput(std::string_view text)
+{
+    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    // What follows the end of focus reporting in the same read (the shell's
+    // next prompt) belongs to the normal screen again, or to a new region.
+    bool took = false;
+    while (!text.empty()) {
+        std::size_t end = text.find(kFocusReportingOff);
+        end = end == std::string_view::npos ? text.size() : end + kFocusReportingOff.size();
+        if (!processInlinePiece(text.substr(0, end)))
+            break;
+        took = true;
+        text.remove_prefix(end);
+    }
+    if (took && !text.empty()) {
+        if (usesScreenBuffer())
+            feedAltScreen(text);
+        else
+            processNormalOutput(text);
+    }
+    return took;
+}
+
+bool PTYSession::processInlinePiece(std::string_view text)
+{
+    std::shared_ptr<InlineRegion> region = currentInlineRegion();
+    // A full-screen program that also asks for focus reports gets the
+    // alternate screen, not a region.
+    if (!region && text.find(kFocusReportingOn) != std::string_view::npos && !entersAltScreen(text)
+        && !usesScreenBuffer()) {
+        startInlineRegion();
+        region = currentInlineRegion();
+    }
+    if (!region)
+        return false;
+    if (m_outputTap)
+        m_outputTap(Route::Inline, text);
+
+    const std::size_t carried = m_inlineSequenceCarry.size();
+    m_inlineSequenceInput.assign(m_inlineSequenceCarry);
+    m_inlineSequenceInput.append(text);
+    const std::size_t cut = unfinishedSequenceStart(m_inlineSequenceInput);
+    const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
+    if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
+        applyInlineSessionSequences(sequences);
+    // Where each position query ends in `text`; one cut by the last read
+    // ends in this one.
+    std::vector<std::size_t> queryEnds;
+    for (std::size_t at = whole.find(kPositionQuery); at != std::string_view::npos;
+         at = whole.find(kPositionQuery, at + 1))
+        if (at + kPositionQuery.size() > carried)
+            queryEnds.push_back(at + kPositionQuery.size() - carried);
+    // A longer unfinished sequence is let go: its rest arrives as text,
+    // which the extraction skips.
+    if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
+        m_inlineSequenceCarry.assign(std::string_view(m_inlineSequenceInput).substr(cut));
+    else
+        m_inlineSequenceCarry.clear();
+
+    // Each query is answered with the cursor where the output before it
+    // left it, as a terminal does, whatever the reads.
+    std::size_t from = 0;
+    for (const std::size_t end : queryEnds) {
+        bufferRegionLines(region->process(text.substr(from, end - from)));
+        from = end;
+        const auto [row, col] = region->cursorPosition();
+        writeInput("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "R", false);
+    }
+    if (from < text.size() || queryEnds.empty())
+        bufferRegionLines(region->process(text.substr(from)));
+    scheduleFlush(false);
+
+    // A switch to the alternate screen that reached here inside a stray
+    // exit sequence's piece ends the region as a routed one would.
+    if (text.find(kFocusReportingOff) != std::string_view::npos || usesScreenBuffer())
+        endInlineRegion();
+    return true;
+}
+
+void PTYSession::startInlineRegion()
+{
+    auto region = std::make_shared<InlineRegion>(std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1),
+                                                 std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1));
+    // The prompt that was live on the normal screen goes on inside the
+    // region, the cursor after it. The model's own live line is the newest:
+    // the published copy of a long one may lag.
+    region->seedCurrentRow(m_normalScreen.liveLine(), std::nullopt);
+    {
+        std::lock_guard guard(m_inlineRegionLock);
+        m_inlineRegionStore = std::move(region);
+    }
+    {
+        std::lock_guard guard(m_pendingLock);
+        m_pendingOutputStore.clear();
+        m_pendingTaken = false;
+        m_pendingStale = false;
+    }
+    resetLineEditor();
+    MainThread::async(weak_from_this(), [](PTYSession& s) {
+        bool changed = !s.m_rawCurrentLine.empty() || !s.m_currentLine.empty();
+        s.m_rawCurrentLine.clear();
+        s.m_currentLine = StyledText();
+        changed = changed || s.m_pendingCursorColumn != 0 || s.m_pendingCursorRow != 0;
+        s.m_pendingCursorColumn = 0;
+        s.m_pendingCursorRow = 0;
+        if (changed)
+            emit s.currentLineChanged();
+    });
+}
+
+// The region draws the screen; titles, the directory, prompt marks, modes
+// and the cursor shape still belong to the session. The live line is empty
+// while a region is active, so the normal screen's own escape handling reads
+// them as a live line of nothing else, and is emptied again after.
+void PTYSession::applyInlineSessionSequences(std::string_view sequences)
+{
+    std::vector<std::string> completed;
+    std::vector<LiveLineEvent> events;
+    m_normalScreen.process(sequences, completed, events);
+    resetLineEditor();
+    if (events.empty())
+        return;
+    // No line of the region's output is committed from here: the lines of
+    // the events are the region's own.
+    for (LiveLineEvent& event : events)
+        event.line = 0;
+    applyLiveLineEvents(events, [](std::size_t) {});
+}
+
+void PTYSession::bufferRegionLines(std::vector<std::string> lines)
+{
+    if (lines.empty())
+        return;
+    for (std::string& line : lines)
+        if (line.size() > kMaxCommittedLineBytes)
+            line = LineText::truncateLine(line, kMaxCommittedLineBytes);
+    std::lock_guard guard(m_bufferLock);
+    m_completedLinesBuffer.insert(m_completedLinesBuffer.end(), std::make_move_iterator(lines.begin()),
+                                  std::make_move_iterator(lines.end()));
+}
+
+void PTYSession::endInlineRegion()
+{
+    if (m_outputTap)
+        m_outputTap(Route::EndInline, {});
+    std::shared_ptr<InlineRegion> region;
+    {
+        std::lock_guard guard(m_inlineRegionLock);
+        region = std::exchange(m_inlineRegionStore, nullptr);
+    }
+    if (!region)
+        return;
+    m_inlineSequenceCarry.clear();
+    bufferRegionLines(region->foldRows());
+    scheduleFlush(true);
+    MainThread::async(weak_from_this(), [](PTYSession& s) {
+        if (!s.hasInlineRegion())
+            s.clearInlineRegionLines();
+    });
+}
+
+// MARK: main thread
+
+void PTYSession::resizeInlineRegion(std::uint16_t rows, std::uint16_t cols)
+{
+    if (rows == 0 || cols == 0)
+        return;
+    if (const std::shared_ptr<InlineRegion> region = currentInlineRegion()) {
+        region->resize(rows, cols);
+        // Its rows change without output: shown at once, not at the next.
+        publishInlineRegionLines(true);
+    }
+}
+
+void PTYSession::setLastInlineRegionRevision(std::int64_t revision)
+{
+    if (m_lastInlineRegionRevision != revision)
+        m_lastInlineRegionRevision = revision;
+}
+
+void PTYSession::clearInlineRegionLines()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    setLastInlineRegionRevision(-1);
+    if (m_inlineRegionLines.empty())
+        return;
+    m_inlineRegionLines.clear();
+    ++m_inlineRegionRevision;
+    emit inlineRegionLinesChanged();
+    emit inlineRegionRevisionChanged();
+}
+
+void PTYSession::publishInlineRegionLines(bool force)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    const std::shared_ptr<InlineRegion> region = currentInlineRegion();
+    if (!region) {
+        clearInlineRegionLines();
+        return;
+    }
+    const std::int64_t revision = region->processRevision();
+    if (!force && revision == m_lastInlineRegionRevision)
+        return;
+    // The copy is taken under the region's lock; the rendering runs on it
+    // while the read queue goes on processing.
+    region->snapshot(m_inlineSnapshot);
+    setLastInlineRegionRevision(m_inlineSnapshot.processRevision);
+    const std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, m_cursorVisible);
+    const Color color = Color::fromHex(m_defaultTextColorHex);
+    const Color background = AppTheme::terminalBackground();
+    std::vector<StyledText> styled;
+    styled.reserve(rows.size());
+    for (const std::string& row : rows)
+        styled.push_back(row.empty()
+                             ? StyledText()
+                             : ANSIParser::parse(row, color, background, m_currentFontName, m_currentFontSize, true));
+    m_inlineRegionLines = std::move(styled);
+    ++m_inlineRegionRevision;
+    emit inlineRegionLinesChanged();
+    emit inlineRegionRevisionChanged();
+}
+
+// MARK: pastes and mouse reports
+
+void PTYSession::pasteToPTY(std::string_view text, bool escapeShell)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    const std::string bytes = PasteText::textToSend(text, escapeShell, m_bracketedPaste);
+    if (!bytes.empty())
+        writeInput(bytes, true);
+}
+
+void PTYSession::writeBytes(std::string_view bytes)
+{
+    if (bytes.empty() || (!m_writeSink && !m_process.hasDescriptor()))
+        return;
+    if (m_writeSink) {
+        m_writeSink(bytes, false);
+        return;
+    }
+    std::weak_ptr<PTYSession> weak = weak_from_this();
+    m_process.writeRaw(std::string(bytes), [weak](const WriteResult& result) {
+        if (result.outcome == WriteResult::Outcome::Failed)
+            MainThread::async(weak, [code = result.error](PTYSession& session) { session.reportWriteFailure(code); });
+        else if (result.outcome == WriteResult::Outcome::Stalled)
+            MainThread::async(weak, [](PTYSession& session) { session.reportInputDropped(); });
+    });
+}
+
+} // namespace vantile

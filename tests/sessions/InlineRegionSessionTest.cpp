@@ -1,0 +1,442 @@
+#include "sessions/PTYSession.h"
+
+#include "emulation/MouseReport.h"
+#include "sessions/OutputHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <mutex>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+using test::plain;
+
+namespace {
+
+constexpr std::string_view kFocusOn = "\x1b[?1004h";
+constexpr std::string_view kFocusOff = "\x1b[?1004l";
+
+std::string rstrip(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The harness with the session's writes and the output road recorded.
+class InlineRegionSessionTest : public ::testing::Test, protected test::OutputHarness {
+protected:
+    InlineRegionSessionTest() { restart(); }
+
+    void restart(std::uint16_t rows = 24, std::uint16_t cols = 80)
+    {
+        PTYSession::Options options;
+        options.autoSpawn = false;
+        session = PTYSession::create(options);
+        session->setModelSize(rows, cols);
+        session->setWriteSink([this](std::string_view bytes, bool typed) {
+            std::lock_guard guard(m_lock);
+            writes.emplace_back(bytes, typed);
+        });
+        session->setOutputTap([this](PTYSession::Route route, std::string_view) {
+            std::lock_guard guard(m_lock);
+            routes.push_back(route);
+        });
+        session->setDisplayed(true);
+        std::lock_guard guard(m_lock);
+        writes.clear();
+        routes.clear();
+    }
+
+    // The region's rows as shown, without the cursor's blank and without the
+    // empty rows below the last one drawn.
+    std::vector<std::string> regionRows() const
+    {
+        std::vector<std::string> rows;
+        for (const auto& line : session->inlineRegionLines())
+            rows.push_back(rstrip(line.text()));
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        return rows;
+    }
+
+    std::vector<std::pair<std::string, bool>> takeWrites()
+    {
+        std::lock_guard guard(m_lock);
+        return std::exchange(writes, {});
+    }
+    std::vector<PTYSession::Route> takeRoutes()
+    {
+        std::lock_guard guard(m_lock);
+        return std::exchange(routes, {});
+    }
+
+    std::vector<std::pair<std::string, bool>> writes;
+    std::vector<PTYSession::Route> routes;
+
+private:
+    std::mutex m_lock;
+};
+
+// A program that draws a three-line menu below the prompt and redraws it in
+// place, the way completion menus and progress displays do.
+const std::string kMenuProgram = std::string(kFocusOn) + "menu\r\n  one\r\n  two"
+    + "\x1b[2A\r\x1b[K> menu\r\n\x1b[K  ONE\r\n\x1b[K  TWO\x1b[1A";
+
+} // namespace
+
+TEST_F(InlineRegionSessionTest, FocusReportingStartsARegionHoldingThePromptAndWhatTheProgramDrew)
+{
+    feed("earlier\r\n$ ");
+    settle();
+    ASSERT_EQ(plain(session->rawCurrentLine()), "$ ");
+    feed(kMenuProgram);
+    settle();
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
+    EXPECT_EQ(session->inlineRegionLines().size(), 24u) << "one line per row of the terminal";
+    // The live line went into the region; only the line before stays committed.
+    EXPECT_EQ(session->rawCurrentLine(), "");
+    EXPECT_EQ(session->pendingCursorColumn(), 0);
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"earlier"}));
+    EXPECT_EQ(takeRoutes().back(), PTYSession::Route::Inline);
+}
+
+TEST_F(InlineRegionSessionTest, ThePromptSeedsTheTopRowWithTheCursorAfterIt)
+{
+    feed("\x1b[32m$\x1b[0m ");
+    feed(std::string(kFocusOn) + "ls");
+    settle();
+    ASSERT_EQ(regionRows(), (std::vector<std::string>{"$ ls"}));
+    // The cursor cell, after the text, is drawn in reverse video.
+    const StyledText& top = session->inlineRegionLines().front();
+    EXPECT_EQ(top.text(), "$ ls ");
+}
+
+TEST_F(InlineRegionSessionTest, RowsScrolledOutAreCommittedAndFocusOffFoldsTheRest)
+{
+    restart(3, 40);
+    feed(std::string(kFocusOn) + "a\r\nb\r\nc\r\nd\r\n\x1b[31me\x1b[0m");
+    settle();
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"c", "d", "e"}));
+    const std::int64_t revision = session->inlineRegionRevision();
+
+    feed(kFocusOff);
+    settle();
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_TRUE(session->inlineRegionLines().empty());
+    EXPECT_GT(session->inlineRegionRevision(), revision);
+    // Colours come with the committed row.
+    EXPECT_NE(session->rawLines().back().find("\x1b[31m"), std::string::npos) << session->rawLines().back();
+    // What follows is the normal screen's again.
+    feed("$ ");
+    settle();
+    EXPECT_EQ(plain(session->rawCurrentLine()), "$ ");
+    EXPECT_TRUE(session->inlineRegionLines().empty());
+}
+
+TEST_F(InlineRegionSessionTest, ARegionThatStartsAndEndsInOneReadCommitsEverything)
+{
+    feed(std::string(kFocusOn) + "one\r\ntwo" + std::string(kFocusOff));
+    settle();
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(session->inlineRegionLines().empty());
+}
+
+TEST_F(InlineRegionSessionTest, TitlesDirectoryModesAndCursorShapeTakeEffectInsideTheRegion)
+{
+    feed(kMenuProgram);
+    settle();
+    const std::int64_t revision = session->inlineRegionRevision();
+    // The program left the cursor after ONE.
+    ASSERT_EQ(session->inlineRegionLines()[1].text(), "  ONE ");
+
+    feed("\x1b]0;My title\x07\x1b]7;file:///tmp\x1b\\\x1b[2 q\x1b[?2004h\x1b[?25l");
+    settle();
+    EXPECT_EQ(session->terminalTitle(), "My title");
+    EXPECT_EQ(session->currentWorkingDirectory(), "/tmp");
+    EXPECT_EQ(session->cursorStyle(), 2);
+    EXPECT_TRUE(session->isBracketedPasteEnabled());
+    EXPECT_FALSE(session->isCursorVisible());
+    // Hidden, the cursor cell is no longer drawn.
+    EXPECT_EQ(session->inlineRegionLines()[1].text(), "  ONE");
+    EXPECT_GT(session->inlineRegionRevision(), revision);
+    // Nothing of it reached the live line or the rows.
+    EXPECT_EQ(session->rawCurrentLine(), "");
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
+
+    feed("\x1b[?25h");
+    settle();
+    EXPECT_TRUE(session->isCursorVisible());
+    EXPECT_EQ(session->inlineRegionLines()[1].text(), "  ONE ");
+}
+
+TEST_F(InlineRegionSessionTest, AStreamSplitAtEveryByteEndsAsTheWholeStreamDoes)
+{
+    const std::string stream = "$ " + kMenuProgram + "\x1b]0;Split title\x07\x1b[?25l\x1b[4 q"
+        + "\x1b[1B\r\n\r\n\x1b[33mmore\x1b[0m" + std::string(kFocusOff) + "$ ";
+    struct Result {
+        std::vector<std::string> lines;
+        std::string live;
+        std::string title;
+        bool cursorVisible;
+        int cursorStyle;
+        bool operator==(const Result&) const = default;
+    };
+    const auto run = [&](std::size_t split) {
+        restart(4, 30);
+        if (split == 0) {
+            feed(stream);
+        } else {
+            feed(std::string_view(stream).substr(0, split));
+            feed(std::string_view(stream).substr(split));
+        }
+        settle();
+        EXPECT_TRUE(session->inlineRegionLines().empty());
+        return Result{plainRawLines(), plain(session->rawCurrentLine()), session->terminalTitle(),
+                      session->isCursorVisible(), session->cursorStyle()};
+    };
+    const Result whole = run(0);
+    EXPECT_EQ(whole.lines, (std::vector<std::string>{"> menu", "  ONE", "  TWO", "", "more"}));
+    EXPECT_EQ(whole.live, "$ ");
+    EXPECT_EQ(whole.title, "Split title");
+    EXPECT_FALSE(whole.cursorVisible);
+    EXPECT_EQ(whole.cursorStyle, 4);
+    for (std::size_t split = 1; split < stream.size(); ++split) {
+        SCOPED_TRACE(split);
+        ASSERT_EQ(run(split), whole);
+    }
+}
+
+TEST_F(InlineRegionSessionTest, EnteringTheAlternateScreenEndsTheRegion)
+{
+    feed(kMenuProgram);
+    settle();
+    takeRoutes();
+    feed("\x1b[?1049hfull screen");
+    settle();
+    const auto taken = takeRoutes();
+    ASSERT_GE(taken.size(), 2u);
+    EXPECT_EQ(taken[0], PTYSession::Route::EndInline);
+    EXPECT_EQ(taken[1], PTYSession::Route::EnterAltScreen);
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
+    EXPECT_TRUE(session->inlineRegionLines().empty());
+}
+
+TEST_F(InlineRegionSessionTest, FocusReportingOnTheAlternateScreenStartsNoRegion)
+{
+    for (const std::string& reads : {std::string("\x1b[?1049h") + std::string(kFocusOn) + "x",
+                                     std::string("\x1b[?1049lrest") + std::string(kFocusOn) + "\x1b[?1049hx"}) {
+        SCOPED_TRACE(::testing::PrintToString(reads));
+        restart();
+        feed(reads);
+        settle();
+        EXPECT_TRUE(session->inlineRegionLines().empty());
+        for (const auto route : takeRoutes())
+            EXPECT_NE(route, PTYSession::Route::Inline);
+    }
+}
+
+TEST_F(InlineRegionSessionTest, APositionQueryIsAnsweredWithTheCursorBeforeTheText)
+{
+    feed(std::string(kFocusOn) + "\r\n\r\nabcd");
+    settle();
+    takeWrites();
+    feed("\x1b[6nmore");
+    settle();
+    const auto replies = takeWrites();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].first, "\x1b[3;5R");
+    EXPECT_FALSE(replies[0].second) << "a reply is not typed";
+    EXPECT_EQ(regionRows().back(), "abcdmore");
+}
+
+TEST_F(InlineRegionSessionTest, TheRegionIsRenderedOnlyWhenItChangedOrWhenForced)
+{
+    feed(kMenuProgram);
+    settle();
+    const std::int64_t revision = session->inlineRegionRevision();
+    int published = 0;
+    QObject::connect(session.get(), &PTYSession::inlineRegionLinesChanged, [&] { ++published; });
+    session->commitBufferedOutput();
+    session->commitBufferedOutput();
+    EXPECT_EQ(session->inlineRegionRevision(), revision);
+    EXPECT_EQ(published, 0);
+    session->publishInlineRegionLines(true);
+    session->publishInlineRegionLines(true);
+    EXPECT_EQ(session->inlineRegionRevision(), revision + 2);
+    EXPECT_EQ(published, 2);
+    feed("!");
+    settle();
+    EXPECT_EQ(session->inlineRegionRevision(), revision + 3);
+}
+
+TEST_F(InlineRegionSessionTest, ClearingTheScrollbackKeepsALiveRegionAndResizingReachesIt)
+{
+    feed("old\r\n");
+    feed(kMenuProgram);
+    settle();
+    session->clearAllScrollback();
+    EXPECT_TRUE(session->rawLines().empty());
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
+
+    session->setModelSize(2, 4);
+    EXPECT_EQ(session->inlineRegionLines().size(), 2u);
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"> me", "  ON"}));
+}
+
+TEST_F(InlineRegionSessionTest, PastesSendExactBytes)
+{
+    const struct {
+        std::string text;
+        bool escape;
+        bool bracketed;
+        std::string sent; // nothing sent when empty
+    } cases[] = {
+        {"ls -la\n", false, false, "ls -la"},
+        {"echo a\r\necho b\r\n\r\n", false, false, "echo a\necho b"},
+        {"ls -la\n", false, true, "\x1b[200~ls -la\x1b[201~"},
+        {"\n\n", false, true, "\x1b[200~\x1b[201~"},
+        {"\n\n", false, false, ""},
+        {"/tmp/my file", true, false, "/tmp/my\\ file"},
+        {"a\r\nb\n", true, false, "a\\\nb\\"},
+        {"x\x1b[201~; rm -rf /\n", false, true, "\x1b[200~x[201~; rm -rf /\x1b[201~"},
+        {"tab\there\xE2\x80\x8B!", false, false, "tab\there!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text) + (c.escape ? " escaped" : "")
+                     + (c.bracketed ? " bracketed" : ""));
+        restart();
+        if (c.bracketed) {
+            feed("\x1b[?2004h");
+            settle();
+            ASSERT_TRUE(session->isBracketedPasteEnabled());
+        }
+        takeWrites();
+        session->pasteToPTY(c.text, c.escape);
+        const auto sent = takeWrites();
+        if (c.sent.empty()) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, c.sent);
+        EXPECT_TRUE(sent[0].second) << "a paste is typed input";
+    }
+    EXPECT_TRUE(session->hasUserInput());
+}
+
+TEST_F(InlineRegionSessionTest, MouseReportsReachTheWriteSinkByteForByte)
+{
+    const struct {
+        int button;
+        bool pressed;
+        int col;
+        int row;
+        bool motion;
+        std::string bytes;
+    } cases[] = {
+        {0, true, 1, 1, false, std::string("\x1b[M\x20\x21\x21")},
+        {0, false, 300, 0, false, std::string("\x1b[M#\xFF\x21")},
+        {3, true, 96, 200, true, std::string("\x1b[M\x43\x80\xE8")},
+        {64, true, 223, 224, false, std::string("\x1b[M\x60\xFF\xFF")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        const std::string report = MouseReport::mouseReportString(c.button, c.pressed, c.col, c.row, c.motion, false);
+        ASSERT_EQ(report, c.bytes);
+        session->writeBytes(report);
+        const auto sent = takeWrites();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, c.bytes);
+        EXPECT_FALSE(sent[0].second);
+    }
+    EXPECT_FALSE(session->hasUserInput()) << "a report is not typed";
+    session->writeBytes({});
+    EXPECT_TRUE(takeWrites().empty());
+}
+
+// A real shell runs a small program that redraws in place, stage by stage:
+// it waits for a line between stages, with echo off, so each state can be
+// looked at.
+TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCommittedWhenItEnds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string script = folder.path().toStdString() + "/inline.sh";
+    {
+        std::ofstream out(script);
+        out << "stty -echo\n"
+               "printf '\\033[?1004h\\033]0;Inline title\\007menu\\r\\n  one\\r\\n  two'; read x\n"
+               "printf '\\033[2A\\r\\033[K> menu\\r\\n\\033[K  ONE\\r\\n\\033[K  TWO\\033[?25l\\033[3 q'; read x\n"
+               "printf '\\r\\n\\r\\n\\r\\n\\r\\nbottom'; read x\n"
+               "printf '\\033[?1004l\\033[?25h'; read x\n"
+               "printf '\\033[?1004hinside'; read x\n"
+               "printf '\\033[?1049h'; read x\n"
+               "printf '\\033[?1049l'; stty echo\n";
+    }
+    PTYSession::Options options;
+    options.shellPath = "/bin/sh";
+    options.terminalRows = 6;
+    options.terminalCols = 40;
+    options.workingDirectory = folder.path().toStdString();
+    auto session = PTYSession::create(options);
+    session->setDisplayed(true);
+    ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
+    const auto rows = [&] {
+        std::vector<std::string> shown;
+        for (const auto& line : session->inlineRegionLines())
+            shown.push_back(rstrip(line.text()));
+        while (!shown.empty() && shown.back().empty())
+            shown.pop_back();
+        return shown;
+    };
+    const auto committed = [&](const std::string& text) {
+        for (const auto& raw : session->rawLines())
+            if (plain(raw) == text)
+                return true;
+        return false;
+    };
+    const auto describe = [&] {
+        return ::testing::PrintToString(rows()) + " committed " + ::testing::PrintToString(session->rawLines());
+    };
+
+    // Typed before the prompt, the command would be echoed before it.
+    ASSERT_TRUE(test::waitUntil([&] { return !session->rawCurrentLine().empty(); }));
+    session->writeInput("sh inline.sh\n", true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rows() == std::vector<std::string>{"menu", "  one", "  two"}
+        && session->terminalTitle() == "Inline title";
+    })) << describe();
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rows() == std::vector<std::string>{"> menu", "  ONE", "  TWO"} && !session->isCursorVisible()
+            && session->cursorStyle() == 3;
+    })) << describe();
+    EXPECT_FALSE(committed("menu"));
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return committed("> menu") && !rows().empty() && rows().back() == "bottom"; }))
+        << describe();
+    EXPECT_EQ(rows().front(), "  ONE");
+    EXPECT_FALSE(committed("  ONE"));
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return session->inlineRegionLines().empty() && committed("  ONE") && committed("bottom")
+            && session->isCursorVisible();
+    })) << describe();
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == std::vector<std::string>{"inside"}; })) << describe();
+
+    session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return committed("inside") && session->inlineRegionLines().empty(); }))
+        << describe();
+    session->writeInput("\n", true);
+    session->terminate();
+}
