@@ -444,6 +444,8 @@ public:
     const ScreenCursor& screenBufferCursor() const { return m_screenCursor; }
     // True from output reaching the grid until the main thread published it.
     bool isAltScreenPublicationPending() const;
+    // Bytes of output waiting for the grid (tests).
+    std::size_t altScreenRawBufferBytes() const;
     // The grid while the alternate screen is on, else null (tests, tools).
     std::shared_ptr<ScreenBuffer> screenBuffer() const;
     // The tail of `text` within `limit` UTF-8 bytes, begun at an escape

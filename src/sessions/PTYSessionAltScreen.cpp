@@ -72,6 +72,12 @@ bool PTYSession::isAltScreenPublicationPending() const
     return m_altFlushPending;
 }
 
+std::size_t PTYSession::altScreenRawBufferBytes() const
+{
+    std::lock_guard guard(m_altBufferLock);
+    return m_altScreenRawBufferStore.size();
+}
+
 void PTYSession::updateGridSettings()
 {
     const int limit = altScreenScrollbackLimit(m_maxLines);
