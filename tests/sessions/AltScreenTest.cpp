@@ -1,12 +1,17 @@
 #include "sessions/PTYSession.h"
 
+#include "common/TestSupport.h"
 #include "sessions/OutputHarness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+#include <unistd.h>
 
 using namespace vantile;
 using namespace std::chrono_literals;
@@ -390,4 +395,100 @@ TEST_F(AltScreenTest, TheGridFollowsSizeAndCap)
     EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 200);
     session->adjustMaxLines(-1);
     EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 0);
+}
+
+namespace {
+
+std::string trimmedRow(const PTYSession& session, std::size_t index)
+{
+    const auto& rows = session.screenBufferLines();
+    if (index >= rows.size())
+        return {};
+    std::string text = rows[index].text();
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool hasLine(const PTYSession& session, const std::string& wanted)
+{
+    for (const auto& raw : session.rawLines())
+        if (plain(raw) == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A pager and an editor on a real pseudo-terminal at 80 by 24: after each
+// step the published rows hold what they drew, and after they quit the lines
+// from before are back.
+TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
+{
+    for (const char* path : {"/bin/bash", "/usr/bin/less", "/usr/bin/vim"})
+        if (::access(path, X_OK) != 0)
+            GTEST_SKIP() << path << " is not installed";
+    test::ScopedXdgHome xdg;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const QString home = xdg.path() + "/home";
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    {
+        QFile file(home + "/long.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 300; ++i)
+            file.write(QByteArray("line number ") + QByteArray::number(i) + "\n");
+        QFile edit(home + "/edit.txt");
+        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+        edit.write("first\nsecond\n");
+    }
+
+    PTYSession::Options options;
+    options.shellPath = "/bin/bash";
+    options.workingDirectory = home.toStdString();
+    options.terminalCols = 80;
+    options.terminalRows = 24;
+    auto session = PTYSession::create(options);
+    session->flushNow();
+    session->setDisplayed(true);
+    const auto waitFor = [&](const std::function<bool()>& condition, const char* what) {
+        const bool met = test::waitUntil(condition, 10000);
+        EXPECT_TRUE(met) << what << "; row 0: " << ::testing::PrintToString(trimmedRow(*session, 0));
+        return met;
+    };
+    ASSERT_TRUE(waitFor([&] { return !session->promptMarkers().empty(); }, "a first prompt"));
+    session->writeInput("echo before-$((6*7))\r", true);
+    ASSERT_TRUE(waitFor([&] { return hasLine(*session, "before-42"); }, "echo"));
+
+    session->writeInput("LESS= less long.txt\r", true);
+    ASSERT_TRUE(waitFor([&] { return session->isAlternateScreen() && trimmedRow(*session, 0) == "line number 1"; },
+                        "less shows the file"));
+    EXPECT_EQ(trimmedRow(*session, 22), "line number 23");
+    session->writeInput(" ", true);
+    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 0) == "line number 24"; }, "a page down"));
+    session->writeInput("/number 77\r", true);
+    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 0) == "line number 77"; }, "the search"));
+    EXPECT_EQ(trimmedRow(*session, 22), "line number 99");
+    session->writeInput("q", true);
+    ASSERT_TRUE(waitFor([&] { return !session->isAlternateScreen(); }, "less quits"));
+    EXPECT_TRUE(hasLine(*session, "before-42"));
+    EXPECT_TRUE(session->screenBufferLines().empty());
+
+    session->writeInput("vim -u NONE -i NONE -N edit.txt\r", true);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return session->isAlternateScreen() && trimmedRow(*session, 0) == "first"
+                && trimmedRow(*session, 1) == "second" && trimmedRow(*session, 2) == "~";
+        },
+        "vim shows the file"));
+    session->writeInput("jA appended\x1b", true);
+    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 1) == "second appended"; }, "the insert"));
+    session->writeInput(":wq\r", true);
+    ASSERT_TRUE(waitFor([&] { return !session->isAlternateScreen(); }, "vim quits"));
+    EXPECT_TRUE(hasLine(*session, "before-42"));
+    QFile edited(home + "/edit.txt");
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_EQ(edited.readAll(), QByteArray("first\nsecond appended\n"));
+
+    session->terminate();
+    qputenv("HOME", savedHome.c_str());
 }
