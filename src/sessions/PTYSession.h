@@ -489,6 +489,7 @@ private:
     bool m_altFlushPending = false;
     bool m_altGridTouched = false; // interpreted at once (a position query) and not yet published
     std::uint64_t m_altGeneration = 0; // bumped by entering and leaving: older flushes do nothing
+    std::string m_altSequenceCarry; // read queue: a sequence cut by the end of the last read
     // Main thread.
     TaskHandle m_altScreenFlushTask;
     std::shared_ptr<ScreenBuffer> m_publishedGrid; // the grid m_altFrame shows

@@ -31,6 +31,30 @@ bool mayHoldQuery(std::string_view text)
     return text.find("6n") != std::string_view::npos || text.find("5n") != std::string_view::npos;
 }
 
+// The end of `text` that may begin a control sequence the session reads
+// (a mode switch, a position query) cut by the end of the read: held back so
+// that the next read sees it whole. Empty when there is none.
+std::size_t unfinishedSequenceTail(std::string_view text)
+{
+    constexpr std::size_t kMaxHeld = 32;
+    const std::size_t from = text.size() > kMaxHeld ? text.size() - kMaxHeld : 0;
+    const std::size_t esc = text.rfind('\x1b');
+    if (esc == std::string_view::npos || esc < from)
+        return 0;
+    std::string_view tail = text.substr(esc + 1);
+    if (tail.empty())
+        return text.size() - esc;
+    if (tail.front() != '[')
+        return 0;
+    tail.remove_prefix(1);
+    if (!tail.empty() && (tail.front() == '?' || tail.front() == '>'))
+        tail.remove_prefix(1);
+    for (const char c : tail)
+        if (!((c >= '0' && c <= '9') || c == ';'))
+            return 0;
+    return text.size() - esc;
+}
+
 } // namespace
 
 int PTYSession::altScreenScrollbackLimit(int maxLines)
@@ -118,6 +142,7 @@ void PTYSession::enterScreenBuffer()
         m_altGridTouched = false;
         ++m_altGeneration;
     }
+    m_altSequenceCarry.clear();
     m_useScreenBuffer = true;
 
     // Lines completed before the switch and not yet committed belong to the
@@ -142,7 +167,12 @@ void PTYSession::feedAltScreen(std::string_view text)
     if (m_outputTap)
         m_outputTap(Route::AltScreen, text);
 
-    std::string rest(text);
+    std::string rest = std::exchange(m_altSequenceCarry, {});
+    rest.append(text);
+    if (const std::size_t held = unfinishedSequenceTail(rest)) {
+        m_altSequenceCarry.assign(rest, rest.size() - held, held);
+        rest.resize(rest.size() - held);
+    }
     // Modes the session keeps itself; the grid sees the rest.
     if (rest.find("\x1b[?") != std::string::npos) {
         rest = SessionEscapes::applyingPrivateMode(1, rest, [this](bool on) { setApplicationCursorKeys(on); });
@@ -197,8 +227,15 @@ void PTYSession::interpretForGrid(const std::string& text)
     }
     std::string replies;
     grid->processOutput(text, &replies);
-    if (!replies.empty())
-        writeInput(replies, false);
+    // One write per reply, however the queries were batched.
+    std::size_t begin = 0;
+    while (begin < replies.size()) {
+        std::size_t end = replies.find('\x1b', begin + 1);
+        if (end == std::string::npos)
+            end = replies.size();
+        writeInput(std::string_view(replies).substr(begin, end - begin), false);
+        begin = end;
+    }
 }
 
 void PTYSession::screenBufferExitAltScreen()

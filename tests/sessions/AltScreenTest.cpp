@@ -173,7 +173,12 @@ TEST_F(AltScreenTest, ModesAreTakenOutOfTheGridsOutput)
     publish();
     EXPECT_EQ(row(0), " text");
 
-    feed("\x1b[?1l\x1b[?2004l\x1b[?1000l");
+    // A switch cut by the end of a read is still the session's.
+    feed("\x1b[?20");
+    feed("04l\x1b");
+    feed("[?1");
+    feed("l\x1b[?1000l");
+    EXPECT_EQ(row(0), " text");
     EXPECT_FALSE(session->isApplicationCursorKeysMode());
     EXPECT_FALSE(session->isBracketedPasteEnabled());
     EXPECT_EQ(session->mouseTrackingLevel(), 0);
