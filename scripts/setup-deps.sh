@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   zsh bash fish locales
+  less vim
   fonts-jetbrains-mono fonts-dejavu-core
   xvfb xauth
 )

@@ -195,7 +195,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         session->readQueue().sync([] {});
         QCoreApplication::processEvents();
-    } while (session->isFlushScheduled());
+        // The alternate screen publishes in batches too: its delay passes,
+        // the read queue interprets, the main thread publishes.
+    } while (session->isFlushScheduled() || session->isAltScreenPublicationPending());
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (arguments.bench) {
@@ -211,6 +213,15 @@ int main(int argc, char** argv)
     QJsonArray regionRows;
     for (const auto& row : session->inlineRegionLines())
         regionRows.append(text(row.text()));
+    // A wide glyph reads once in its row's styled text: its continuation
+    // cell is left out.
+    QJsonArray screenRows;
+    for (const auto& row : session->screenBufferLines())
+        screenRows.append(text(row.text()));
+    QJsonArray screenScrollback;
+    for (const auto& row : session->screenBufferScrollbackLines())
+        screenScrollback.append(text(row.text()));
+    const PTYSession::ScreenCursor screenCursor = session->screenBufferCursor();
     QJsonArray markers;
     for (int marker : session->promptMarkers())
         markers.append(marker);
@@ -221,7 +232,10 @@ int main(int argc, char** argv)
         {"title", text(session->terminalTitle())},
         {"workingDirectory", text(session->currentWorkingDirectory())},
         {"alternateScreen", session->isAlternateScreen()},
-        {"screenRows", QJsonArray()},
+        {"screenRows", screenRows},
+        {"screenCursor",
+         QJsonObject{{"row", screenCursor.row}, {"col", screenCursor.col}, {"visible", screenCursor.visible}}},
+        {"screenScrollback", screenScrollback},
         {"inlineRegion", regionRows},
         {"promptMarkers", markers},
         {"modes",

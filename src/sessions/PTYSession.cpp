@@ -53,6 +53,7 @@ PTYSession::PTYSession(Options options)
     , m_process("com.vantile.pty.read." + uuidString(QUuid::createUuid()), "com.vantile.pty.write")
 {
     m_normalScreen.setLocalHostName(localHostName());
+    updateGridSettings();
 }
 
 // The shell process goes first (it is the last member): its queues stop
@@ -134,26 +135,6 @@ bool PTYSession::usesScreenBuffer() const
     return m_useScreenBuffer.load(std::memory_order_relaxed);
 }
 
-void PTYSession::feedAltScreen(std::string_view text)
-{
-    if (m_outputTap)
-        m_outputTap(Route::AltScreen, text);
-}
-
-void PTYSession::enterScreenBuffer()
-{
-    m_useScreenBuffer = true;
-    if (m_outputTap)
-        m_outputTap(Route::EnterAltScreen, {});
-}
-
-void PTYSession::screenBufferExitAltScreen()
-{
-    m_useScreenBuffer = false;
-    if (m_outputTap)
-        m_outputTap(Route::ExitAltScreen, {});
-}
-
 void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
@@ -168,6 +149,7 @@ void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
     m_modelRows = rows;
     m_modelCols = cols;
     resizeInlineRegion(rows, cols);
+    resizeScreenBuffer(rows, cols);
 }
 
 bool PTYSession::shellIsForegroundProcess() const

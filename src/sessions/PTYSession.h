@@ -2,6 +2,7 @@
 
 #include "emulation/InlineRegion.h"
 #include "emulation/NormalScreenModel.h"
+#include "emulation/ScreenBuffer.h"
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
 #include "emulation/TypedLineTracker.h"
@@ -473,6 +474,86 @@ private:
     // MARK: restore (PTYSessionRestore.cpp; main thread)
     void applyRestoreData(const SessionRestoreData& record);
     bool m_isRestoredSession = false;
+
+    // MARK: alternate screen (PTYSessionAltScreen.cpp)
+public:
+    // Output for the grid is interpreted and published in batches this far
+    // apart; the raw text waiting meanwhile is bounded.
+    static constexpr auto kAltScreenFlushDelay = std::chrono::milliseconds(16);
+    static constexpr int kMaxAltScreenScrollback = ScreenBuffer::kMaxScrollbackLimit;
+
+    // Published while isAlternateScreen (main thread): one styled line per
+    // grid row, the rows that scrolled off its top (oldest first), and the
+    // grid's scrollback revision those reflect (0 without a grid).
+    const std::vector<StyledText>& screenBufferLines() const { return m_altFrame.lines; }
+    const std::vector<StyledText>& screenBufferScrollbackLines() const { return m_altFrame.scrollbackLines; }
+    std::uint64_t screenBufferScrollbackRevision() const { return m_screenBufferScrollbackRevision; }
+    struct ScreenCursor {
+        int row = 0;
+        int col = 0;
+        bool visible = true;
+        bool operator==(const ScreenCursor&) const = default;
+    };
+    // The grid's cursor as of the last publication.
+    const ScreenCursor& screenBufferCursor() const { return m_screenCursor; }
+    // True from output reaching the grid until the main thread published it.
+    bool isAltScreenPublicationPending() const;
+    // Bytes of output waiting for the grid (tests).
+    std::size_t altScreenRawBufferBytes() const;
+    // The grid while the alternate screen is on, else null (tests, tools).
+    std::shared_ptr<ScreenBuffer> screenBuffer() const;
+    // The tail of `text` within `limit` UTF-8 bytes, begun at an escape
+    // sequence when one starts in its first 257 characters.
+    static std::string trimmingAtSequenceBoundary(std::string_view text, std::size_t limit);
+    // The grid's scrollback limit for a session keeping `maxLines` lines.
+    static int altScreenScrollbackLimit(int maxLines);
+
+    Q_SIGNAL void isAlternateScreenChanged();
+    Q_SIGNAL void screenBufferLinesChanged();
+    Q_SIGNAL void screenBufferScrollbackLinesChanged();
+    Q_SIGNAL void screenBufferScrollbackRevisionChanged();
+
+private:
+    void interpretForGrid(const std::string& text); // read queue
+    void scheduleAltScreenFlush(); // any thread
+    void startAltScreenFlushTimer(std::uint64_t generation); // main
+    void runAltScreenFlush(std::uint64_t generation); // read queue
+    void finishAltScreenFlush(std::uint64_t generation); // main
+    void publishAltScreenOutput(); // main
+    void finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, std::vector<std::string> drained,
+                                    std::int64_t firstID); // main
+    void finishLeavingScreenBuffer(); // main
+    void leaveAltScreenFromLiveLine(); // main
+    void dropScreenBuffer(); // any thread
+    void restoreNormalScreenFromSnapshot(); // main
+    void resizeScreenBuffer(int rows, int cols); // main
+    void updateGridSettings(); // main
+    void clearAltScreenScrollback(); // main
+
+    // The grid and what a new one is made with (read on the read queue,
+    // written on the main thread).
+    mutable std::mutex m_screenBufferLock;
+    std::shared_ptr<ScreenBuffer> m_screenBufferStore;
+    std::string m_gridFontName;
+    double m_gridFontSize = 12.0;
+    int m_gridScrollbackLimit = 0;
+    // Output not yet interpreted, and the one publication under way.
+    mutable std::mutex m_altBufferLock;
+    std::string m_altScreenRawBufferStore;
+    bool m_altFlushPending = false;
+    bool m_altGridTouched = false; // interpreted at once (a position query) and not yet published
+    std::uint64_t m_altGeneration = 0; // bumped by entering and leaving: older flushes do nothing
+    std::string m_altSequenceCarry; // read queue: a sequence cut by the end of the last read
+    // Main thread.
+    TaskHandle m_altScreenFlushTask;
+    std::shared_ptr<ScreenBuffer> m_publishedGrid; // the grid m_altFrame shows
+    ScreenBuffer::Frame m_altFrame;
+    std::uint64_t m_screenBufferScrollbackRevision = 0;
+    ScreenCursor m_screenCursor;
+    std::vector<std::string> m_savedRawLines;
+    std::vector<std::int64_t> m_savedLineIDs;
+    std::string m_savedRawCurrentLine;
+    // MARK: end of alternate screen
 
     // Declared last: its queues stop before the state their blocks use goes.
     ShellProcess m_process;

@@ -170,12 +170,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             if (!usesScreenBuffer())
                 enterScreenBuffer();
             break;
-        case Kind::LeaveAltScreen:
-            actions.push_back([](PTYSession& s) {
-                if (s.m_isAlternateScreen)
-                    s.screenBufferExitAltScreen();
-            });
-            break;
+        case Kind::LeaveAltScreen: actions.push_back([](PTYSession& s) { s.leaveAltScreenFromLiveLine(); }); break;
         case Kind::ApplicationCursorKeys: setApplicationCursorKeys(event.on); break;
         case Kind::BracketedPaste:
             actions.push_back([on = event.on](PTYSession& s) { s.setBracketedPaste(on); });
@@ -732,6 +727,7 @@ void PTYSession::adjustMaxLines(int maxLines)
     m_maxLines = maxLines;
     emit maxLinesChanged();
     trimToMaxLines();
+    updateGridSettings();
 }
 
 void PTYSession::reparseAllLines()
@@ -804,6 +800,7 @@ void PTYSession::clearAllScrollback()
         m_completedLineCountStore = 0;
     }
     cancelPendingFlush();
+    clearAltScreenScrollback();
     // The read queue's half of the model is emptied between two chunks.
     m_process.readQueue().sync([this] {
         {
@@ -833,6 +830,7 @@ void PTYSession::setRenderingSettings(const std::string& textColorHex, const std
     m_defaultTextColorHex = textColorHex;
     m_currentFontName = fontName;
     m_currentFontSize = fontSize;
+    updateGridSettings();
     reparseAllLines();
     publishInlineRegionLines(true);
 }
@@ -845,6 +843,7 @@ void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
     m_modelRows = rows;
     m_modelCols = cols;
     resizeInlineRegion(rows, cols);
+    resizeScreenBuffer(rows, cols);
 }
 
 } // namespace vantile

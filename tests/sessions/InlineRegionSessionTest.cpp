@@ -434,9 +434,12 @@ TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCom
     session->writeInput("\n", true);
     ASSERT_TRUE(test::waitUntil([&] { return rows() == std::vector<std::string>{"inside"}; })) << describe();
 
+    // The alternate screen ends the region; its rows are committed and come
+    // back with the normal screen when the program leaves.
     session->writeInput("\n", true);
-    ASSERT_TRUE(test::waitUntil([&] { return committed("inside") && session->inlineRegionLines().empty(); }))
+    ASSERT_TRUE(test::waitUntil([&] { return session->isAlternateScreen() && session->inlineRegionLines().empty(); }))
         << describe();
     session->writeInput("\n", true);
+    ASSERT_TRUE(test::waitUntil([&] { return !session->isAlternateScreen() && committed("inside"); })) << describe();
     session->terminate();
 }

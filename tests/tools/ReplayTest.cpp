@@ -80,6 +80,8 @@ QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cu
         {"workingDirectory", ""},
         {"alternateScreen", false},
         {"screenRows", QJsonArray()},
+        {"screenCursor", QJsonObject{{"row", 0}, {"col", 0}, {"visible", true}}},
+        {"screenScrollback", QJsonArray()},
         {"inlineRegion", QJsonArray()},
         {"promptMarkers", QJsonArray()},
         {"modes",
@@ -170,6 +172,8 @@ TEST(ReplayTest, TheModelHasEveryField)
         {"workingDirectory", QJsonValue::String},
         {"alternateScreen", QJsonValue::Bool},
         {"screenRows", QJsonValue::Array},
+        {"screenCursor", QJsonValue::Object},
+        {"screenScrollback", QJsonValue::Array},
         {"inlineRegion", QJsonValue::Array},
         {"promptMarkers", QJsonValue::Array},
         {"modes", QJsonValue::Object},
@@ -180,6 +184,10 @@ TEST(ReplayTest, TheModelHasEveryField)
     const QJsonObject cursor = model.value("cursor").toObject();
     EXPECT_TRUE(cursor.value("row").isDouble());
     EXPECT_TRUE(cursor.value("col").isDouble());
+    const QJsonObject screenCursor = model.value("screenCursor").toObject();
+    EXPECT_TRUE(screenCursor.value("row").isDouble());
+    EXPECT_TRUE(screenCursor.value("col").isDouble());
+    EXPECT_TRUE(screenCursor.value("visible").isBool());
 }
 
 TEST(ReplayTest, BadSizesExitWithStatus2)

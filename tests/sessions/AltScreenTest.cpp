@@ -1,0 +1,499 @@
+#include "sessions/PTYSession.h"
+
+#include "common/TestSupport.h"
+#include "sessions/OutputHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <unistd.h>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+using test::plain;
+
+namespace {
+
+constexpr const char* kEnter = "\x1b[?1049h";
+constexpr const char* kLeave = "\x1b[?1049l";
+
+class AltScreenTest : public ::testing::Test, protected test::OutputHarness {
+protected:
+    AltScreenTest() { restart(); }
+
+    void restart(bool displayed = true)
+    {
+        PTYSession::Options options;
+        options.autoSpawn = false;
+        session = PTYSession::create(options);
+        session->setModelSize(24, 80);
+        session->setWriteSink([this](std::string_view bytes, bool typed) {
+            std::lock_guard guard(m_lock);
+            writes.append(bytes);
+            EXPECT_FALSE(typed);
+        });
+        session->setDisplayed(displayed);
+    }
+
+    // The batching delay passes: the read queue interprets, the main thread
+    // publishes, and so on while output waits.
+    void publish()
+    {
+        for (int round = 0; round < 4; ++round) {
+            handOffs();
+            clock.advance(PTYSession::kAltScreenFlushDelay);
+            session->readQueue().sync([] {});
+            handOffs();
+            if (!session->isAltScreenPublicationPending())
+                break;
+        }
+        ASSERT_FALSE(session->isAltScreenPublicationPending());
+    }
+
+    std::string takeWrites()
+    {
+        std::lock_guard guard(m_lock);
+        return std::exchange(writes, {});
+    }
+
+    std::string row(std::size_t index) const
+    {
+        const auto& rows = session->screenBufferLines();
+        if (index >= rows.size())
+            return "<missing>";
+        std::string text = rows[index].text();
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+
+    std::vector<std::string> scrollback() const
+    {
+        std::vector<std::string> result;
+        for (const auto& line : session->screenBufferScrollbackLines()) {
+            std::string text = line.text();
+            text.erase(text.find_last_not_of(' ') + 1);
+            result.push_back(text);
+        }
+        return result;
+    }
+
+    std::string writes;
+
+private:
+    std::mutex m_lock;
+};
+
+} // namespace
+
+TEST_F(AltScreenTest, LinesWaitingForAFlushJoinTheNormalScreenPutAside)
+{
+    feed("one\r\ntwo\r\n");
+    settle();
+    ASSERT_EQ(session->rawLines().size(), 2u);
+    // Three lines completed and not yet committed when the program switches.
+    feed(std::string("three\r\nfour\r\nfive\r\n$ vim") + kEnter + "\x1b[Hdrawn");
+    EXPECT_TRUE(session->isAlternateScreen());
+    EXPECT_TRUE(session->rawLines().empty());
+    EXPECT_TRUE(session->lines().empty());
+    EXPECT_TRUE(session->rawCurrentLine().empty());
+    settle(); // the normal flush finds nothing to commit
+    EXPECT_TRUE(session->rawLines().empty());
+    publish();
+    EXPECT_EQ(row(0), "drawn");
+
+    feed(kLeave);
+    EXPECT_FALSE(session->isAlternateScreen());
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
+    EXPECT_EQ(std::vector<std::int64_t>(session->lineIDs().begin(), session->lineIDs().end()),
+              (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(plain(session->rawCurrentLine()), "$ vim");
+    EXPECT_EQ(session->pendingCursorColumn(), 5);
+    expectLinesInOrder();
+    EXPECT_EQ(session->lines().size(), 5u);
+    EXPECT_TRUE(session->screenBufferLines().empty());
+
+    // The ids go on after the three the switch handed out.
+    feed("\r\nsix\r\n");
+    settle();
+    ASSERT_FALSE(session->lineIDs().empty());
+    EXPECT_EQ(session->lineIDs().back(), 6);
+}
+
+TEST_F(AltScreenTest, SwitchingIsPublishedWithSignals)
+{
+    QSignalSpy alternate(session.get(), &PTYSession::isAlternateScreenChanged);
+    QSignalSpy rows(session.get(), &PTYSession::screenBufferLinesChanged);
+    feed(kEnter);
+    EXPECT_EQ(alternate.count(), 1);
+    EXPECT_EQ(rows.count(), 1);
+    EXPECT_EQ(session->screenBufferLines().size(), 24u);
+    publish();
+    EXPECT_EQ(rows.count(), 1) << "nothing changed";
+    feed("x");
+    publish();
+    EXPECT_EQ(rows.count(), 2);
+    feed(kLeave);
+    EXPECT_EQ(alternate.count(), 2);
+    EXPECT_EQ(rows.count(), 3);
+    EXPECT_FALSE(session->isAlternateScreen());
+}
+
+TEST_F(AltScreenTest, ModesAreTakenOutOfTheGridsOutput)
+{
+    feed(kEnter);
+    publish();
+
+    feed("\x1b[?2004h");
+    EXPECT_TRUE(session->isBracketedPasteEnabled());
+    EXPECT_FALSE(session->isAltScreenPublicationPending()) << "nothing left for the grid";
+    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+
+    feed("\x1b[?1h");
+    EXPECT_TRUE(session->isApplicationCursorKeysMode());
+    EXPECT_FALSE(session->isAltScreenPublicationPending());
+
+    feed("\x1b[?25l");
+    publish();
+    EXPECT_FALSE(session->isCursorVisible());
+    // The mouse mode goes to the session, the cursor mode stays for the grid.
+    feed("\x1b[?25;1000h");
+    EXPECT_EQ(session->mouseTrackingLevel(), 1000);
+    publish();
+    EXPECT_TRUE(session->isCursorVisible());
+    EXPECT_TRUE(session->screenBufferCursor().visible);
+
+    feed("\x1b[?1002h text \x1b[?1002l\x1b[?1006h");
+    EXPECT_EQ(session->mouseTrackingLevel(), 1000);
+    EXPECT_TRUE(session->mouseSGREncoding());
+    publish();
+    EXPECT_EQ(row(0), " text");
+
+    // A switch cut by the end of a read is still the session's.
+    feed("\x1b[?20");
+    feed("04l\x1b");
+    feed("[?1");
+    feed("l\x1b[?1000l");
+    EXPECT_EQ(row(0), " text");
+    EXPECT_FALSE(session->isApplicationCursorKeysMode());
+    EXPECT_FALSE(session->isBracketedPasteEnabled());
+    EXPECT_EQ(session->mouseTrackingLevel(), 0);
+}
+
+TEST_F(AltScreenTest, PositionRepliesFollowWhatCameBeforeWholeAndSplit)
+{
+    // The move waits in the raw buffer when the query comes: the reply must
+    // still count it, and the second query counts the move between them.
+    const std::string stream = std::string(kEnter) + "\x1b[5;10Hab\x1b[6n\x1b[2;3Hxy\x1b[6n\x1b[1;1H\x1b[6n";
+    const std::string expected = "\x1b[5;12R\x1b[2;5R\x1b[1;1R";
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        restart();
+        feed(stream.substr(0, cut));
+        feed(stream.substr(cut));
+        publish();
+        EXPECT_EQ(takeWrites(), expected);
+        EXPECT_EQ(row(1), "  xy");
+        EXPECT_EQ(row(4), "         ab");
+    }
+}
+
+TEST_F(AltScreenTest, AReplyComesBeforeThePublication)
+{
+    feed(std::string(kEnter) + "\x1b[3;4H");
+    EXPECT_EQ(session->altScreenRawBufferBytes(), 6u);
+    feed("\x1b[6n");
+    EXPECT_EQ(takeWrites(), "\x1b[3;4R") << "answered at once, not after the delay";
+    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+    publish();
+    EXPECT_EQ(session->screenBufferCursor(), (PTYSession::ScreenCursor{2, 3, true}));
+}
+
+TEST_F(AltScreenTest, TrimmingKeepsTheTailFromASequence)
+{
+    const std::string esc = "\x1b[1m";
+    const std::string e = "\xC3\xA9"; // two bytes, one character
+    std::string eAcutes;
+    for (int i = 0; i < 300; ++i)
+        eAcutes += e;
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::string expected;
+    } cases[] = {
+        {"within the limit", "a" + esc + "b", 100, "a" + esc + "b"},
+        {"no escape", "abcdef", 4, "cdef"},
+        {"escape soon after the cut", std::string(10, 'x') + esc + "B", 8, esc + "B"},
+        {"escape at the cut", std::string(10, 'x') + esc + "B", 5, esc + "B"},
+        {"escape at 256", std::string(300, 'x') + esc + "B", 256 + esc.size() + 1, esc + "B"},
+        {"escape at 257", std::string(300, 'x') + esc + "B", 257 + esc.size() + 1, std::string(257, 'x') + esc + "B"},
+        {"never a split character", e + e + e, 5, e + e},
+        {"counted in characters", eAcutes + esc, 500 + esc.size(), esc}, // 250 characters in
+        {"too far in characters", eAcutes + eAcutes + esc, 600 + esc.size(), std::string(eAcutes, 0, 600) + esc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = PTYSession::trimmingAtSequenceBoundary(c.text, c.limit);
+        EXPECT_EQ(kept, c.expected);
+        EXPECT_LE(kept.size(), c.limit);
+    }
+}
+
+TEST_F(AltScreenTest, TheRawBufferIsBounded)
+{
+    feed(kEnter);
+    publish();
+    // A runaway program writes megabytes within one batching delay.
+    const std::string block(100000, 'x');
+    for (int i = 0; i < 20; ++i) {
+        feed(block);
+        EXPECT_LE(session->altScreenRawBufferBytes(), std::size_t(PTYSession::kMaxAltRawBufferBytes));
+    }
+    feed("\x1b[H\x1b[2Jlast");
+    EXPECT_LE(session->altScreenRawBufferBytes(), std::size_t(PTYSession::kMaxAltRawBufferBytes));
+    publish();
+    EXPECT_EQ(row(0), "last");
+    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+}
+
+TEST_F(AltScreenTest, LeavingWhileAPublicationIsPendingDropsIt)
+{
+    feed(kEnter);
+    publish();
+    feed("never shown");
+    ASSERT_TRUE(session->isAltScreenPublicationPending());
+    QSignalSpy rows(session.get(), &PTYSession::screenBufferLinesChanged);
+    feed(kLeave);
+    EXPECT_FALSE(session->isAlternateScreen());
+    EXPECT_FALSE(session->isAltScreenPublicationPending());
+    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+    EXPECT_EQ(session->screenBuffer(), nullptr);
+    const int afterLeaving = rows.count();
+    settle();
+    EXPECT_EQ(rows.count(), afterLeaving);
+    EXPECT_TRUE(session->screenBufferLines().empty());
+
+    // A new program starts on a fresh grid.
+    feed(std::string(kEnter) + "fresh");
+    publish();
+    EXPECT_EQ(row(0), "fresh");
+}
+
+TEST_F(AltScreenTest, AQuickEnterAndLeavePassesThroughEveryState)
+{
+    feed("kept\r\n");
+    settle();
+    QSignalSpy alternate(session.get(), &PTYSession::isAlternateScreenChanged);
+    feed(std::string(kEnter) + "drawn" + kLeave);
+    EXPECT_EQ(alternate.count(), 2);
+    EXPECT_FALSE(session->isAlternateScreen());
+    EXPECT_EQ(plainRawLines(), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(session->screenBufferLines().empty());
+}
+
+TEST_F(AltScreenTest, TheNormalScreenComesBackWholeShownOrHidden)
+{
+    for (const bool displayed : {true, false}) {
+        SCOPED_TRACE(displayed);
+        restart(displayed);
+        feed("\x1b[31mred\x1b[0m\r\nplain\r\n$ less");
+        settle();
+        feed(std::string("\r\n") + kEnter + "\x1b[Hpage");
+        publish();
+        feed(kLeave);
+        EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"red", "plain", "$ less"}));
+        EXPECT_EQ(session->lineIDs().size(), 3u);
+        if (displayed) {
+            EXPECT_FALSE(session->needsReparse());
+            expectLinesInOrder();
+            EXPECT_EQ(session->lines().size(), 3u);
+        } else {
+            EXPECT_TRUE(session->lines().empty());
+            EXPECT_TRUE(session->needsReparse());
+            show();
+            waitForRendering();
+            expectLinesInOrder();
+        }
+    }
+}
+
+TEST_F(AltScreenTest, PublicationTouchesOnlyChangedRowsAndNewScrollback)
+{
+    feed(std::string(kEnter) + "\x1b[?25l");
+    for (int i = 0; i < 24; ++i)
+        feed("\x1b[" + std::to_string(i + 1) + ";1Hrow " + std::to_string(i));
+    publish();
+    const std::vector<StyledText> before = session->screenBufferLines();
+    ASSERT_EQ(before.size(), 24u);
+
+    feed("\x1b[3;1HX\x1b[7;1HY");
+    publish();
+    const std::vector<StyledText>& after = session->screenBufferLines();
+    ASSERT_EQ(after.size(), 24u);
+    for (std::size_t i = 0; i < 24; ++i) {
+        if (i == 2 || i == 6)
+            EXPECT_NE(after[i], before[i]) << i;
+        else
+            EXPECT_EQ(after[i], before[i]) << i;
+    }
+    EXPECT_EQ(row(2), "Xow 2");
+    EXPECT_EQ(row(6), "Yow 6");
+
+    // Scrolling: only the rows new to the scrollback are appended.
+    QSignalSpy scrollbackSignal(session.get(), &PTYSession::screenBufferScrollbackLinesChanged);
+    QSignalSpy revisionSignal(session.get(), &PTYSession::screenBufferScrollbackRevisionChanged);
+    feed("\x1b[24;1H\r\n\r\n");
+    publish();
+    EXPECT_EQ(scrollback(), (std::vector<std::string>{"row 0", "row 1"}));
+    EXPECT_EQ(scrollbackSignal.count(), 1);
+    EXPECT_EQ(revisionSignal.count(), 1);
+    const StyledText first = session->screenBufferScrollbackLines().front();
+    feed("\r\n");
+    publish();
+    EXPECT_EQ(scrollback(), (std::vector<std::string>{"row 0", "row 1", "Xow 2"}));
+    EXPECT_EQ(session->screenBufferScrollbackLines().front(), first);
+    EXPECT_EQ(row(0), "row 3");
+
+    // A smaller cap drops the oldest; a clear empties it and new rows still
+    // arrive after it.
+    session->adjustMaxLines(2);
+    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 2);
+    EXPECT_EQ(scrollback(), (std::vector<std::string>{"row 1", "Xow 2"}));
+    feed("\x1b[3J");
+    publish();
+    EXPECT_TRUE(scrollback().empty());
+    feed("\x1b[24;1H\r\n");
+    publish();
+    EXPECT_EQ(scrollback(), std::vector<std::string>{"row 3"});
+    session->clearAllScrollback();
+    EXPECT_TRUE(scrollback().empty());
+    feed("\r\n");
+    publish();
+    EXPECT_EQ(scrollback(), std::vector<std::string>{"row 4"});
+}
+
+TEST_F(AltScreenTest, TheGridFollowsSizeAndCap)
+{
+    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(1000), 500);
+    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(200), 200);
+    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(0), 0);
+    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(-5), 0);
+
+    session->setModelSize(0, 0);
+    feed(kEnter);
+    ASSERT_NE(session->screenBuffer(), nullptr);
+    EXPECT_EQ(session->screenBuffer()->rows(), 1);
+    EXPECT_EQ(session->screenBuffer()->cols(), 1);
+    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 500);
+
+    session->setModelSize(10, 40);
+    publish();
+    EXPECT_EQ(session->screenBuffer()->rows(), 10);
+    EXPECT_EQ(session->screenBuffer()->cols(), 40);
+    EXPECT_EQ(session->screenBufferLines().size(), 10u);
+    session->adjustMaxLines(200);
+    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 200);
+    session->adjustMaxLines(-1);
+    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 0);
+}
+
+namespace {
+
+std::string trimmedRow(const PTYSession& session, std::size_t index)
+{
+    const auto& rows = session.screenBufferLines();
+    if (index >= rows.size())
+        return {};
+    std::string text = rows[index].text();
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool hasLine(const PTYSession& session, const std::string& wanted)
+{
+    for (const auto& raw : session.rawLines())
+        if (plain(raw) == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A pager and an editor on a real pseudo-terminal at 80 by 24: after each
+// step the published rows hold what they drew, and after they quit the lines
+// from before are back.
+TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
+{
+    for (const char* path : {"/bin/bash", "/usr/bin/less", "/usr/bin/vim"})
+        if (::access(path, X_OK) != 0)
+            GTEST_SKIP() << path << " is not installed";
+    test::ScopedXdgHome xdg;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const QString home = xdg.path() + "/home";
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    {
+        QFile file(home + "/long.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 300; ++i)
+            file.write(QByteArray("line number ") + QByteArray::number(i) + "\n");
+        QFile edit(home + "/edit.txt");
+        ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+        edit.write("first\nsecond\n");
+    }
+
+    PTYSession::Options options;
+    options.shellPath = "/bin/bash";
+    options.workingDirectory = home.toStdString();
+    options.terminalCols = 80;
+    options.terminalRows = 24;
+    auto session = PTYSession::create(options);
+    session->flushNow();
+    session->setDisplayed(true);
+    const auto waitFor = [&](const std::function<bool()>& condition, const char* what) {
+        const bool met = test::waitUntil(condition, 10000);
+        EXPECT_TRUE(met) << what << "; row 0: " << ::testing::PrintToString(trimmedRow(*session, 0));
+        return met;
+    };
+    ASSERT_TRUE(waitFor([&] { return !session->promptMarkers().empty(); }, "a first prompt"));
+    session->writeInput("echo before-$((6*7))\r", true);
+    ASSERT_TRUE(waitFor([&] { return hasLine(*session, "before-42"); }, "echo"));
+
+    session->writeInput("LESS= less long.txt\r", true);
+    ASSERT_TRUE(waitFor([&] { return session->isAlternateScreen() && trimmedRow(*session, 0) == "line number 1"; },
+                        "less shows the file"));
+    EXPECT_EQ(trimmedRow(*session, 22), "line number 23");
+    session->writeInput(" ", true);
+    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 0) == "line number 24"; }, "a page down"));
+    session->writeInput("/number 77\r", true);
+    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 0) == "line number 77"; }, "the search"));
+    EXPECT_EQ(trimmedRow(*session, 22), "line number 99");
+    session->writeInput("q", true);
+    ASSERT_TRUE(waitFor([&] { return !session->isAlternateScreen(); }, "less quits"));
+    EXPECT_TRUE(hasLine(*session, "before-42"));
+    EXPECT_TRUE(session->screenBufferLines().empty());
+
+    session->writeInput("vim -u NONE -i NONE -N edit.txt\r", true);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return session->isAlternateScreen() && trimmedRow(*session, 0) == "first"
+                && trimmedRow(*session, 1) == "second" && trimmedRow(*session, 2) == "~";
+        },
+        "vim shows the file"));
+    session->writeInput("jA appended\x1b", true);
+    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 1) == "second appended"; }, "the insert"));
+    session->writeInput(":wq\r", true);
+    ASSERT_TRUE(waitFor([&] { return !session->isAlternateScreen(); }, "vim quits"));
+    EXPECT_TRUE(hasLine(*session, "before-42"));
+    QFile edited(home + "/edit.txt");
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_EQ(edited.readAll(), QByteArray("first\nsecond appended\n"));
+
+    session->terminate();
+    qputenv("HOME", savedHome.c_str());
+}
