@@ -178,6 +178,10 @@ void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::st
         processLiveText(segment, completed, events, false);
         line = m_editor.renderedLine();
     }
+    // Either way the line starts from the default pen (the carried one is in
+    // front of it, or each cell says its own): the pen it leaves is read
+    // from there.
+    m_pen = SGRStyle();
     LineText::scanStyle(line, m_pen);
     if (line.size() > kMaxCommittedLineBytes)
         line = LineText::truncateLine(line, kMaxCommittedLineBytes);

@@ -222,8 +222,12 @@ TEST_F(InlineRegionSessionTest, EnteringTheAlternateScreenEndsTheRegion)
     ASSERT_GE(taken.size(), 2u);
     EXPECT_EQ(taken[0], PTYSession::Route::EndInline);
     EXPECT_EQ(taken[1], PTYSession::Route::EnterAltScreen);
-    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
+    EXPECT_TRUE(session->isAlternateScreen());
     EXPECT_TRUE(session->inlineRegionLines().empty());
+    // The region's rows were committed: they come back with the normal screen.
+    feed("\x1b[?1049l");
+    settle();
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
 }
 
 TEST_F(InlineRegionSessionTest, FocusReportingOnTheAlternateScreenStartsNoRegion)
