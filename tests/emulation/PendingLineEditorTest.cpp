@@ -156,7 +156,9 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
         {80, 0, "\u6f22\u0301", {"\u6f22\u0301", 2, false, 2, 0}},
         // A flag and a joined family take the two columns of one emoji.
         {80, 0, "\U0001F1EB\U0001F1F7\U0001F1EB", {"\U0001F1EB\U0001F1F7\U0001F1EB", 4, false, 4, 0}},
-        {80, 0, "\U0001F468\u200D\U0001F469\u200D\U0001F467!",
+        {80,
+         0,
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467!",
          {"\U0001F468\u200D\U0001F469\u200D\U0001F467!", 3, false, 3, 0}},
         // Wide characters take two columns and never leave half of themselves.
         {80, 0, "\u6f22\u5b57" CSI "2D", {"\u6f22\u5b57", 2, false, 2, 0}},

@@ -1,11 +1,11 @@
 #include "sessions/PTYSession.h"
 
 #include "common/TestSupport.h"
-#include "sessions/OutputHarness.h"
 #include "emulation/CommandText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/Unicode.h"
+#include "sessions/OutputHarness.h"
 
 #include "common/Pipe.h"
 
