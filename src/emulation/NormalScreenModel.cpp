@@ -4,6 +4,7 @@
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
 #include "emulation/SessionEscapes.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -212,6 +213,27 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
     const bool hasCR = segment.find('\r') != std::string_view::npos;
     if (hasCR && segment.find('\t') != std::string_view::npos)
         return false;
+    // A wide character that would start in a row's last column goes to the
+    // next row, leaving a blank there: such a line is laid out by the editor.
+    const bool mayWrapWide = !hasCR && segment.size() > width
+        && ByteSearch::findNonAscii(segment, 0, segment.size()) != ByteSearch::npos;
+    // Joined emoji (a flag, a family) take fewer columns than their scalars:
+    // those lines too are left to the editor.
+    if (mayWrapWide
+        && (segment.find("\u200D") != std::string_view::npos || segment.find("\xF0\x9F\x87") != std::string_view::npos))
+        return false;
+    std::size_t column = 0;
+    const auto wrapsWide = [&](std::string_view text) {
+        for (std::size_t at = 0; at < text.size();) {
+            const auto decoded = Unicode::decodeUtf8(text, at);
+            const int columns = Unicode::displayWidth(decoded.scalar);
+            if (columns == 2 && width >= 2 && column % width == width - 1)
+                return true;
+            column += std::size_t(columns);
+            at += decoded.length;
+        }
+        return false;
+    };
     // Printable bytes since the last CR; a CR after more than a row's worth
     // would go back to the start of a later row.
     std::size_t sinceCR = 0;
@@ -231,12 +253,13 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
         }
     };
     if (segment.find(kEsc) == std::string_view::npos)
-        return textFits(segment);
+        return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
     EscapeScanner scanner(segment, {});
     EscapeToken token;
     while (scanner.next(token)) {
         if (token.kind == EscapeToken::Kind::Text) {
-            if (!textFits(segment.substr(token.begin, token.end - token.begin)))
+            const std::string_view text = segment.substr(token.begin, token.end - token.begin);
+            if (!textFits(text) || (mayWrapWide && wrapsWide(text)))
                 return false;
         } else if (!token.isSGR()) {
             return false;

@@ -111,8 +111,8 @@ inline bool isCut(std::string_view line)
 // whether written or left where half of a wide character was overwritten.
 inline StyledText shownLine(std::string_view line)
 {
-    const StyledText styled =
-        ANSIParser::parse(line, Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23), "SF Mono", 12, true);
+    const StyledText styled = ANSIParser::parse(line, Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23), "SF Mono",
+                                                12, true);
     std::size_t end = styled.text().size();
     for (auto run = styled.runs().rbegin(); run != styled.runs().rend(); ++run) {
         if (run->style.background)
