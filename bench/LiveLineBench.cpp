@@ -13,6 +13,8 @@
 #include "platform/qt/MainThread.h"
 #include "sessions/PTYSession.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,19 +37,6 @@ using namespace vantile;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    QTimer wake;
-    wake.start(1);
-    const auto deadline = SteadyClock::now() + limit;
-    while (!condition()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 double threadCPUSeconds()
 {
@@ -96,19 +85,19 @@ void echoRun(int keystrokes, int streaming)
     for (int i = 0; i < streaming; ++i)
         others.push_back(shownSession(stream));
     auto session = shownSession(echo);
-    runUntil([] { return false; }, std::chrono::milliseconds(500)); // start-up settles
+    bench::runUntil([] { return false; }, std::chrono::milliseconds(500)); // start-up settles
 
     std::vector<double> latencies;
     for (int i = 0; i < keystrokes; ++i) {
         // Wrap well before the live line gets long: Enter commits it.
         if (i % 60 == 59) {
             session->writeInput("\r", false);
-            runUntil([&] { return liveCharacters(*session) == 0; }, std::chrono::seconds(5));
+            bench::runUntil([&] { return liveCharacters(*session) == 0; }, std::chrono::seconds(5));
         }
         const std::size_t before = liveCharacters(*session);
         const auto started = SteadyClock::now();
         session->writeInput("x", false);
-        if (!runUntil([&] { return liveCharacters(*session) > before; }, std::chrono::seconds(5))) {
+        if (!bench::runUntil([&] { return liveCharacters(*session) > before; }, std::chrono::seconds(5))) {
             std::fprintf(stderr, "live_line_bench: an echo did not arrive\n");
             std::exit(1);
         }
@@ -138,13 +127,13 @@ int boundRun(int megabytes)
     const std::string program = writeScript(
         folder, "bound", "stty raw -echo\nprintf 'START\\r\\n'\nsleep 0.3\ncat '" + data + "'\nprintf 'ROAD-END'\n");
     auto session = shownSession(program);
-    if (!runUntil([&] { return !session->rawLines().empty(); }, std::chrono::seconds(10)))
+    if (!bench::runUntil([&] { return !session->rawLines().empty(); }, std::chrono::seconds(10)))
         return 1;
     int publications = 0;
     QObject::connect(session.get(), &PTYSession::currentLineChanged, [&] { ++publications; });
     const double cpuBefore = threadCPUSeconds();
     const auto started = SteadyClock::now();
-    const bool done = runUntil(
+    const bool done = bench::runUntil(
         [&] { return session->rawCurrentLine().ends_with("ROAD-END") && !session->isFlushScheduled(); },
         std::chrono::seconds(120));
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();

@@ -17,6 +17,8 @@
 #include "platform/qt/MainThread.h"
 #include "sessions/PTYSession.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -76,27 +78,12 @@ std::string_view slice(std::uint64_t offset, std::size_t length)
     return std::string_view(doubled).substr(offset % kAlphabet.size(), length);
 }
 
-// Turns the event loop, sleeping in it, until the condition holds; a timer
-// wakes it now and then so a condition set off the main thread is seen.
-bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    QTimer wake;
-    wake.start(20);
-    const auto deadline = SteadyClock::now() + limit;
-    while (!condition()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Returns once every block queued for the main thread so far has run.
 void drainMainThread()
 {
     bool reached = false;
     MainThread::async([&reached] { reached = true; });
-    runUntil([&] { return reached; }, std::chrono::seconds(10));
+    bench::runUntil([&] { return reached; }, std::chrono::seconds(10), std::chrono::milliseconds(20));
 }
 
 double cpuSeconds()
@@ -258,8 +245,8 @@ int catRun(const std::string& path)
                 return true;
         return false;
     };
-    const bool done = runUntil([&] { return clock.ended && published() && roadIsDone(*session); },
-                               std::chrono::seconds(120));
+    const bool done = bench::runUntil([&] { return clock.ended && published() && roadIsDone(*session); },
+                                      std::chrono::seconds(120), std::chrono::milliseconds(20));
     const auto finished = SteadyClock::now();
     const double cpu = cpuSeconds() - clock.startedCPU;
     session->setOutputTap({});
@@ -285,7 +272,8 @@ void feed(PTYSession& session, std::string_view text)
         session.readQueue().sync([&] { session.ingestOutput(chunk.data(), chunk.size()); });
         QCoreApplication::processEvents();
     }
-    runUntil([&] { return !session.isFlushScheduled(); }, std::chrono::seconds(30));
+    bench::runUntil([&] { return !session.isFlushScheduled(); }, std::chrono::seconds(30),
+                    std::chrono::milliseconds(20));
     BackgroundQueue::waitUntilIdle();
     drainMainThread();
 }
@@ -396,11 +384,12 @@ public:
 
     bool waitUntilReady()
     {
-        if (!runUntil([&] { return session->isRunning(); }, std::chrono::seconds(10)))
+        if (!bench::runUntil([&] { return session->isRunning(); }, std::chrono::seconds(10),
+                             std::chrono::milliseconds(20)))
             return false;
         // Start-up files and the first prompt are done once the shell has been
         // quiet for a while.
-        return runUntil(
+        return bench::runUntil(
             [&] {
                 return !session->rawCurrentLine().empty()
                     && SteadyClock::now() - SteadyClock::time_point(SteadyClock::duration(lastOutput.load())) > kQuiet;
@@ -424,7 +413,8 @@ double idleCpuMsPerSecond()
     for (auto& shell : shells)
         if (!shell->waitUntilReady())
             return -1;
-    runUntil([] { return false; }, std::chrono::seconds(1)); // the last flushes and renders settle
+    bench::runUntil([] { return false; }, std::chrono::seconds(1),
+                    std::chrono::milliseconds(20)); // the last flushes and renders settle
 
     constexpr int kWindowMs = 3000;
     const double before = cpuSeconds();

@@ -21,6 +21,8 @@
 #include "platform/qt/MainThread.h"
 #include "sessions/PTYSessionManager.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -50,31 +52,16 @@ namespace {
 constexpr std::string_view kPrompt = "vantile-ready";
 constexpr int kPromptSamples = 20;
 
-// Turns the event loop until the condition holds; every hand-off and timer
-// wakes it, the short timer only bounds a wait for work on other threads.
-bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    QTimer wake;
-    wake.start(1);
-    const auto deadline = SteadyClock::now() + limit;
-    while (!condition()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 void settle(std::chrono::milliseconds time)
 {
-    runUntil([] { return false; }, time);
+    bench::runUntil([] { return false; }, time);
 }
 
 void drainMainThread()
 {
     bool reached = false;
     MainThread::async([&reached] { reached = true; });
-    runUntil([&] { return reached; }, std::chrono::seconds(10));
+    bench::runUntil([&] { return reached; }, std::chrono::seconds(10));
 }
 
 std::size_t residentBytes()
@@ -135,8 +122,9 @@ int promptTimes()
                     // its prompt reached it through the hidden pane's flushes.
                     const auto pool = manager.warmPool();
                     if (pool.empty()
-                        || !runUntil([&] { return pool[0]->rawCurrentLine().find(kPrompt) != std::string::npos; },
-                                     std::chrono::seconds(10))) {
+                        || !bench::runUntil(
+                            [&] { return pool[0]->rawCurrentLine().find(kPrompt) != std::string::npos; },
+                            std::chrono::seconds(10))) {
                         std::fprintf(stderr, "%s: the spare shows no prompt\n", shell);
                         return 1;
                     }
@@ -145,7 +133,7 @@ int promptTimes()
                 const auto start = SteadyClock::now();
                 auto session = manager.session(pane, std::nullopt);
                 show(*session);
-                if (!runUntil([&] { return showsPrompt(*session); }, std::chrono::seconds(10))) {
+                if (!bench::runUntil([&] { return showsPrompt(*session); }, std::chrono::seconds(10))) {
                     std::fprintf(stderr, "%s: no prompt within 10 s\n", shell);
                     return 1;
                 }
@@ -191,7 +179,7 @@ int memoryRound(int count, int expectedCap)
         sessions.push_back(manager.session(QUuid::createUuid(), std::nullopt));
         show(*sessions.back()); // every pane of a grid is shown
     }
-    if (!runUntil(
+    if (!bench::runUntil(
             [&] { return std::all_of(sessions.begin(), sessions.end(), [](auto& s) { return showsPrompt(*s); }); },
             std::chrono::seconds(20))) {
         std::fprintf(stderr, "no prompt in every session\n");
@@ -204,7 +192,7 @@ int memoryRound(int count, int expectedCap)
 
     for (auto& session : sessions)
         session->writeInput("seq 1 100000\n", true);
-    if (!runUntil(
+    if (!bench::runUntil(
             [&] {
                 return std::all_of(sessions.begin(), sessions.end(), [&](auto& s) { return filled(*s, expectedCap); });
             },

@@ -1,5 +1,7 @@
 #include "emulation/Color.h"
 
+#include "platform/TextUtil.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -68,17 +70,6 @@ std::size_t trailingSpaceLength(std::string_view text)
         end = start;
     }
     return text.size() - end;
-}
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Six characters as one unsigned hexadecimal number; a leading "+" is a sign

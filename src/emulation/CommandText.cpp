@@ -1,6 +1,7 @@
 #include "emulation/CommandText.h"
 
 #include "emulation/EscapeScanner.h"
+#include "platform/TextUtil.h"
 #include "platform/Unicode.h"
 
 #include <array>
@@ -39,40 +40,6 @@ bool isSpaceOrLineBreak(char32_t c)
 char32_t firstScalar(std::string_view text)
 {
     return text.empty() ? 0 : Unicode::decodeUtf8(text, 0).scalar;
-}
-
-template <typename Predicate> std::string_view trimmed(std::string_view text, Predicate isTrimmed)
-{
-    // One forward pass keeps the scalar boundaries consistent even for malformed input.
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto decoded = Unicode::decodeUtf8(text, pos);
-        if (!isTrimmed(decoded.scalar)) {
-            if (begin == text.size())
-                begin = pos;
-            end = pos + decoded.length;
-        }
-        pos += decoded.length;
-    }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view{};
-}
-
-std::vector<std::string_view> splitWords(std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = text.find_first_not_of(" \t", pos);
-        if (start == std::string_view::npos)
-            break;
-        std::size_t end = text.find_first_of(" \t", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        words.push_back(text.substr(start, end - start));
-        pos = end;
-    }
-    return words;
 }
 
 std::string joinWords(const std::vector<std::string_view>& words, std::size_t from)
@@ -224,7 +191,7 @@ std::string stripBareSGRResidue(std::string_view text)
 std::string commandFromEchoedLine(std::string_view line)
 {
     const std::string cleaned = stripBareSGRResidue(stripEscapes(line, Framing::styler, true));
-    const std::string_view text = trimmed(cleaned, isSpaceOrLineBreak);
+    const std::string_view text = Unicode::trimmed(cleaned, isSpaceOrLineBreak);
 
     std::string_view lastLine;
     std::size_t lineStart = 0;
@@ -238,7 +205,7 @@ std::string commandFromEchoedLine(std::string_view line)
         }
         if (pos == text.size() || isLineBreak(c)) {
             const std::string_view candidate = text.substr(lineStart, pos - lineStart);
-            if (!trimmed(candidate, isHorizontalSpace).empty())
+            if (!Unicode::trimmed(candidate, isHorizontalSpace).empty())
                 lastLine = candidate;
             lineStart = pos + length;
         }
@@ -251,7 +218,7 @@ std::string commandFromEchoedLine(std::string_view line)
 bool isPlausibleCommand(std::string_view text)
 {
     const std::string cleaned = stripBareSGRResidue(stripEscapes(text, Framing::styler, false));
-    const std::string_view command = trimmed(cleaned, isSpaceOrLineBreak);
+    const std::string_view command = Unicode::trimmed(cleaned, isSpaceOrLineBreak);
     if (command.empty() || command.find(kEsc) != std::string_view::npos)
         return false;
 
@@ -282,7 +249,7 @@ std::string trailingEOLMarkStripped(std::string_view text)
     // The mark is one byte, so the rest ends with the character before it.
     if (!isEndOfLineMark(chars.last) || chars.count < 2 || !isSpaceOrLineBreak(firstScalar(chars.beforeLast)))
         return std::string(text);
-    return std::string(trimmed(text.substr(0, text.size() - 1), isHorizontalSpace));
+    return std::string(Unicode::trimmed(text.substr(0, text.size() - 1), isHorizontalSpace));
 }
 
 std::string strippingPromptPrefix(std::string_view text)
@@ -314,7 +281,7 @@ std::string strippingPromptPrefix(std::string_view text)
     }
 
     const std::string joined = joinWords(words, start);
-    return trailingEOLMarkStripped(trimmed(joined, isHorizontalSpace));
+    return trailingEOLMarkStripped(Unicode::trimmed(joined, isHorizontalSpace));
 }
 
 std::string stripDirectoryPromptPrefixes(std::string_view text)

@@ -288,8 +288,8 @@ bool PendingLineEditor::followsJoiner() const
     // Only under the same pen: a colour change between them keeps each
     // emoji in its own colours, as the line's bytes show them.
     const std::uint32_t glyph = m_cells[target].glyph;
-    if (!(glyph & kCluster) || m_styleTexts[m_cells[target].style] != m_pen)
-        return false;
+    if (!(glyph & kCluster) || !(glyph & kWide) || m_styleTexts[m_cells[target].style] != m_pen)
+        return false; // an emoji joins an emoji, never a joiner after text
     return std::string_view(m_clusters[glyph & kValueMask]).ends_with("\u200D");
 }
 

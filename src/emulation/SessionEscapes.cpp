@@ -2,6 +2,7 @@
 
 #include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
+#include "platform/TextUtil.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -204,17 +205,6 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent escapes decoded; nothing when one is malformed or the result is
 // not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text)
@@ -228,8 +218,8 @@ std::optional<std::string> percentDecoded(std::string_view text)
         }
         if (k + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[k + 1]);
-        const int low = hexValue(text[k + 2]);
+        const int high = hexDigitValue(text[k + 1]);
+        const int low = hexDigitValue(text[k + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);

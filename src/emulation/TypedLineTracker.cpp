@@ -1,6 +1,7 @@
 #include "emulation/TypedLineTracker.h"
 
 #include "emulation/CommandText.h"
+#include "platform/TextUtil.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -44,37 +45,6 @@ bool isHorizontalSpace(char32_t c)
 bool isSpaceOrLineBreak(char32_t c)
 {
     return isHorizontalSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-template <typename Predicate> std::string_view trimmed(std::string_view text, Predicate isTrimmed)
-{
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto decoded = Unicode::decodeUtf8(text, pos);
-        if (!isTrimmed(decoded.scalar)) {
-            if (begin == text.size())
-                begin = pos;
-            end = pos + decoded.length;
-        }
-        pos += decoded.length;
-    }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view{};
-}
-
-std::vector<std::string_view> splitWords(std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t start = text.find_first_not_of(" \t", pos);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
-        words.push_back(text.substr(start, end - start));
-        pos = end;
-    }
-    return words;
 }
 
 std::string joinWords(const std::vector<std::string_view>& words, std::size_t from)
@@ -327,7 +297,7 @@ std::vector<std::string> TypedLineTracker::feed(std::string_view text, const Env
 
 std::optional<std::string> TypedLineTracker::capturePendingCommand(const Environment& environment)
 {
-    const std::string_view typed = trimmed(m_typedLine, isHorizontalSpace);
+    const std::string_view typed = Unicode::trimmed(m_typedLine, isHorizontalSpace);
     std::string candidate;
     if (m_typedLineIsStale || typed.empty()) {
         const std::string echoed = environment.echoedLine ? environment.echoedLine() : std::string();
@@ -340,7 +310,7 @@ std::optional<std::string> TypedLineTracker::capturePendingCommand(const Environ
     m_promptTaken = false;
 
     std::string command = commandWithoutPromptPrefix(candidate, environment.isDirectory);
-    if (trimmed(command, isHorizontalSpace).empty())
+    if (Unicode::trimmed(command, isHorizontalSpace).empty())
         return std::nullopt;
     // What is typed without echo (a password) is read by the running
     // command, not a command line: the command's own marks are left alone.
@@ -373,7 +343,8 @@ std::string TypedLineTracker::commandFromEcho(std::string_view echoedLine) const
     if (!m_promptText.empty()) {
         const std::string shown = ANSIParser::stripEscapeSequences(echoedLine);
         if (shown.size() > m_promptText.size() && shown.starts_with(m_promptText))
-            return std::string(trimmed(std::string_view(shown).substr(m_promptText.size()), isHorizontalSpace));
+            return std::string(
+                Unicode::trimmed(std::string_view(shown).substr(m_promptText.size()), isHorizontalSpace));
     }
     return ANSIParser::commandFromEchoedLine(echoedLine);
 }
@@ -423,7 +394,7 @@ std::string TypedLineTracker::commandWithoutPromptPrefix(std::string_view text,
                                                          const std::function<bool(const std::string&)>& isDirectory)
 {
     const std::string cleaned = ANSIParser::stripBareSGRResidue(ANSIParser::stripEscapeSequences(text));
-    const std::string s(trimmed(cleaned, isSpaceOrLineBreak));
+    const std::string s(Unicode::trimmed(cleaned, isSpaceOrLineBreak));
     const std::vector<std::string_view> words = splitWords(s);
     // The echoed-line reading joins words with single spaces: only a change
     // beyond that means it found a prompt.

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantile {
 
@@ -17,5 +18,11 @@ std::string lastPathComponent(std::string_view path);
 // The system's message for an errno value, e.g. "No such file or directory".
 // Safe on any thread, unlike std::strerror, whose buffer is shared.
 std::string systemErrorText(int error);
+
+// The words of a text split at spaces and tabs, empty words left out.
+std::vector<std::string_view> splitWords(std::string_view text);
+
+// The value of one hexadecimal digit, or -1.
+int hexDigitValue(char c);
 
 } // namespace vantile

@@ -205,4 +205,23 @@ std::size_t lastGraphemeStart(std::string_view text);
 // True when the text is exactly one extended grapheme cluster.
 bool isSingleGrapheme(std::string_view text);
 
+// The text without the scalars at both ends for which `isTrimmed` holds.
+// One forward pass keeps the scalar boundaries consistent even for
+// malformed input.
+template <typename Predicate> std::string_view trimmed(std::string_view text, Predicate isTrimmed)
+{
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto decoded = decodeUtf8(text, pos);
+        if (!isTrimmed(decoded.scalar)) {
+            if (begin == text.size())
+                begin = pos;
+            end = pos + decoded.length;
+        }
+        pos += decoded.length;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view{};
+}
+
 } // namespace vantile::Unicode
