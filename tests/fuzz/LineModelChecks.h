@@ -107,32 +107,36 @@ inline bool isCut(std::string_view line)
     return line.size() + 4 > NormalScreenModel::kMaxCommittedLineBytes;
 }
 
-// What a line shows. Blanks at its end with no background show nothing,
-// whether written or left where half of a wide character was overwritten.
+// What a line shows. A blank with no background, underline or strike
+// shows nothing whatever its other attributes (a fold keeps the pen on the
+// blanked half of a wide character, the editor blanks it plain), and such
+// blanks at the end show nothing at all.
 inline StyledText shownLine(std::string_view line)
 {
     const StyledText styled = ANSIParser::parse(line, Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23), "SF Mono",
                                                 12, true);
-    std::size_t end = styled.text().size();
-    for (auto run = styled.runs().rbegin(); run != styled.runs().rend(); ++run) {
-        if (run->style.background)
-            break;
-        std::size_t at = run->offset + run->length;
-        while (at > run->offset && styled.text()[at - 1] == ' ')
-            --at;
-        end = at;
-        if (at > run->offset)
-            break;
+    StyledText shown(styled.font());
+    std::string blanks; // invisible blanks not yet known to be inside the line
+    for (const StyledRun& run : styled.runs()) {
+        const bool plainBlanks = !run.style.background && !run.style.underline && !run.style.strikethrough;
+        const std::string_view text = styled.runText(run);
+        for (std::size_t at = 0; at < text.size();) {
+            const bool blank = text[at] == ' ';
+            std::size_t end = at;
+            while (end < text.size() && (text[end] == ' ') == blank)
+                ++end;
+            if (blank && plainBlanks) {
+                blanks.append(end - at, ' ');
+            } else {
+                if (!blanks.empty())
+                    shown.append(blanks, TextStyle());
+                blanks.clear();
+                shown.append(text.substr(at, end - at), run.style);
+            }
+            at = end;
+        }
     }
-    if (end == styled.text().size())
-        return styled;
-    StyledText trimmed(styled.font());
-    for (const auto& run : styled.runs()) {
-        if (run.offset >= end)
-            break;
-        trimmed.append(styled.runText(run).substr(0, std::min(run.length, end - run.offset)), run.style);
-    }
-    return trimmed;
+    return shown;
 }
 
 // Where the run differs from the whole one in what its lines show, or "".
