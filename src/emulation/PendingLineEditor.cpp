@@ -674,9 +674,12 @@ void PendingLineEditor::blankRange(int first, int last)
 // `index`, both become blanks, as terminals do.
 void PendingLineEditor::breakPairAt(int index)
 {
+    // Both halves of the broken character become blanks that keep its
+    // attributes, as the committed lines' fold leaves them.
     if (index > 0 && index < size() && (m_cells[index].glyph & kContinuation)) {
-        blank(index - 1);
-        blank(index);
+        m_cells[index - 1] = Cell{' ', m_cells[index - 1].style};
+        m_cells[index] = Cell{' ', m_cells[index].style};
+        markDirty(index - 1);
     }
 }
 
