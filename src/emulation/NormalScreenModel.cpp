@@ -397,7 +397,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
                     if (params == "2" || params == "3") {
                         // The screen is empty: what the live line held before
                         // goes, the pen stays.
-                        pending.clear();
+                        feedEditor(pending); // its colours still count
                         const std::string pen = m_editor.style();
                         resetEditor();
                         if (!pen.empty())
