@@ -371,7 +371,11 @@ private:
         const std::string_view first = parameters.substr(0, parameters.find(';'));
         int count = 0; // empty or 0 moves one column
         std::from_chars(first.data(), first.data() + first.size(), count);
-        m_cursor += count > 0 ? static_cast<std::size_t>(count) : 1;
+        // A few bytes must not ask for gigabytes: moves stop where no line
+        // is ever shown (a committed line keeps 16384 bytes).
+        constexpr std::size_t kMaxForwardColumn = 32768;
+        const std::size_t limit = std::max(m_cursor, kMaxForwardColumn);
+        m_cursor = std::min(m_cursor + (count > 0 ? static_cast<std::size_t>(count) : 1), limit);
         if (m_cells.size() < m_cursor)
             m_cells.resize(m_cursor);
     }

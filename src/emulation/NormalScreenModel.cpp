@@ -213,14 +213,19 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
     const bool hasCR = segment.find('\r') != std::string_view::npos;
     if (hasCR && segment.find('\t') != std::string_view::npos)
         return false;
+    // The fold joins a family or a flag across colour changes, the editor
+    // keeps each pen's part apart: such lines are laid out by the editor.
+    const bool joinsEmoji = segment.find("\u200D") != std::string_view::npos
+        || segment.find("\xF0\x9F\x87") != std::string_view::npos;
+    if (hasCR && joinsEmoji)
+        return false;
     // A wide character that would start in a row's last column goes to the
     // next row, leaving a blank there: such a line is laid out by the editor.
     const bool mayWrapWide = !hasCR && segment.size() > width
         && ByteSearch::findNonAscii(segment, 0, segment.size()) != ByteSearch::npos;
     // Joined emoji (a flag, a family) take fewer columns than their scalars:
     // those lines too are left to the editor.
-    if (mayWrapWide
-        && (segment.find("\u200D") != std::string_view::npos || segment.find("\xF0\x9F\x87") != std::string_view::npos))
+    if (mayWrapWide && joinsEmoji)
         return false;
     std::size_t column = 0;
     const auto wrapsWide = [&](std::string_view text) {
