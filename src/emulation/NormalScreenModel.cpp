@@ -261,13 +261,22 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
     EscapeScanner scanner(segment, {});
     EscapeToken token;
+    bool afterSGR = false;
     while (scanner.next(token)) {
         if (token.kind == EscapeToken::Kind::Text) {
             const std::string_view text = segment.substr(token.begin, token.end - token.begin);
             if (!textFits(text) || (mayWrapWide && wrapsWide(text)))
                 return false;
+            // A mark or joiner right after a colour change belongs to the
+            // character before it, in that character's colours.
+            if (afterSGR && static_cast<unsigned char>(text[0]) >= 0x80
+                && Unicode::displayWidth(Unicode::decodeUtf8(text, 0).scalar) == 0)
+                return false;
+            afterSGR = false;
         } else if (!token.isSGR()) {
             return false;
+        } else {
+            afterSGR = true;
         }
     }
     return true;

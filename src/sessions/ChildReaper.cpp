@@ -19,10 +19,14 @@ namespace vantile {
 
 void signalProcessGroups(pid_t shellPid, pid_t foregroundGroup, int signal)
 {
-    if (foregroundGroup > 0 && foregroundGroup != shellPid)
-        ::kill(-foregroundGroup, signal);
+    // The shell's group first: a shell that gets the signal while its job
+    // still runs acts on it when the job ends; one that gets it after the
+    // job ended may already sit at its next prompt, where a shell such as
+    // dash holds a trap until the next command.
     if (shellPid > 0)
         ::kill(-shellPid, signal);
+    if (foregroundGroup > 0 && foregroundGroup != shellPid)
+        ::kill(-foregroundGroup, signal);
 }
 
 namespace {

@@ -793,7 +793,9 @@ TEST_F(PTYSessionManagerTest, TheForegroundJobIsSignalledAndAShellThatIgnoresBot
     manager->sendTerminationSignalToAll();
     EXPECT_TRUE(test::waitUntil([&] { return !childRunning(shell, "sleep"); })) << "the foreground job ended";
     EXPECT_TRUE(reaped(sparePid)) << "the idle spare ended on the hang-up";
-    EXPECT_TRUE(test::waitUntil([&] { return hasCommittedLine(*session, "CAUGHT"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return hasCommittedLine(*session, "CAUGHT"); }))
+        << ::testing::PrintToString(session->rawLines()) << " live "
+        << ::testing::PrintToString(session->rawCurrentLine());
     EXPECT_EQ(::kill(shell, 0), 0);
     EXPECT_TRUE(manager->hasAliveSessions());
 
