@@ -39,9 +39,12 @@ class Clock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
+    using WallTimePoint = std::chrono::system_clock::time_point;
 
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
+    // The date and time of day (dates of records, "now" of a default).
+    virtual WallTimePoint wallNow() const { return std::chrono::system_clock::now(); }
     // Runs the block on the main thread once the delay has passed, unless
     // cancelled first. Call on the main thread.
     [[nodiscard]] virtual TaskHandle schedule(Duration delay, std::function<void()> block) = 0;
@@ -68,6 +71,16 @@ class ManualClock final : public Clock {
 public:
     ManualClock();
     TimePoint now() const override { return m_now; }
+    // Starts at 2024-01-01 00:00:00 UTC and moves with advance().
+    WallTimePoint wallNow() const override
+    {
+        return m_wallOrigin + std::chrono::duration_cast<WallTimePoint::duration>(m_now - m_origin);
+    }
+    void setWallTime(WallTimePoint time)
+    {
+        m_wallOrigin = time;
+        m_origin = m_now;
+    }
     TaskHandle schedule(Duration delay, std::function<void()> block) override;
 
     // Moves time forward, running each task that falls due on the way at its
@@ -77,6 +90,8 @@ public:
 
 private:
     TimePoint m_now;
+    TimePoint m_origin = m_now;
+    WallTimePoint m_wallOrigin = WallTimePoint(std::chrono::seconds(1704067200));
     std::uint64_t m_sequence = 0;
     std::multimap<std::pair<TimePoint, std::uint64_t>, std::shared_ptr<TaskHandle::State>> m_tasks;
 };

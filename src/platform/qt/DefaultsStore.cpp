@@ -5,6 +5,7 @@
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,10 +131,22 @@ DefaultsStore::DefaultsStore(QString filePath, WallClock wallClock, QObject* par
     load();
 }
 
+DefaultsStore::~DefaultsStore()
+{
+    if (m_refusal.isEmpty())
+        flush();
+}
+
 DefaultsStore& DefaultsStore::standard()
 {
-    // Never destroyed: nothing is pending at exit, since every change is written at once.
-    static DefaultsStore* store = new DefaultsStore(Paths::configDirectory() + QStringLiteral("/defaults.json"));
+    // Never destroyed (other static objects may still write at exit); pending
+    // changes reach the file when the application quits.
+    static DefaultsStore* store = [] {
+        auto* made = new DefaultsStore(Paths::configDirectory() + QStringLiteral("/defaults.json"));
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made, [made] { made->flush(); });
+        return made;
+    }();
     return *store;
 }
 
@@ -265,10 +279,15 @@ bool DefaultsStore::setValues(const QJsonObject& changes)
         }
     }
 
-    const bool saved = changedKeys.isEmpty() && !m_dirty ? true : save();
+    bool accepted = true;
+    if (!changedKeys.isEmpty() || m_dirty) {
+        m_dirty = true;
+        // A refused file is reported at once: the change stays in memory only.
+        accepted = m_refusal.isEmpty() ? (scheduleSave(), true) : save();
+    }
     for (const QString& key : std::as_const(changedKeys))
         emit changed(key);
-    return saved;
+    return accepted;
 }
 
 bool DefaultsStore::clear()
@@ -277,10 +296,143 @@ bool DefaultsStore::clear()
         return true;
     const QStringList removed = m_values.keys();
     m_values = QJsonObject();
-    const bool saved = save();
+    m_dirty = true;
+    const bool accepted = m_refusal.isEmpty() ? (scheduleSave(), true) : save();
     for (const QString& key : removed)
         emit changed(key);
-    return saved;
+    return accepted;
+}
+
+void DefaultsStore::scheduleSave()
+{
+    if (m_savePosted)
+        return;
+    m_savePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_savePosted = false;
+            if (m_dirty)
+                save(); // a failure is logged; the next change retries
+        },
+        Qt::QueuedConnection);
+}
+
+bool DefaultsStore::flush()
+{
+    return m_dirty ? save() : true;
+}
+
+bool DefaultsStore::boolConverting(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0.0;
+    if (!v.isString())
+        return false;
+    const QString text = v.toString();
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    if (i == text.size())
+        return false;
+    const char16_t c = text[i].unicode();
+    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+}
+
+qint64 DefaultsStore::integerConverting(const QString& key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        // Out of range saturates rather than wrapping.
+        if (!(d > -9.2e18))
+            return d < 0 ? std::numeric_limits<qint64>::min() : 0;
+        if (d >= 9.2e18)
+            return std::numeric_limits<qint64>::max();
+        return qint64(d);
+    }
+    if (!v.isString())
+        return 0;
+    const QString text = v.toString().trimmed();
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == u'+' || text[end] == u'-'))
+        ++end;
+    while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+        ++end;
+    bool ok = false;
+    const qint64 parsed = text.left(end).toLongLong(&ok);
+    if (ok)
+        return parsed;
+    // Digits beyond the range of 64 bits saturate.
+    const bool hasDigits = end > 0 && text[end - 1] >= u'0' && text[end - 1] <= u'9';
+    if (!hasDigits)
+        return 0;
+    return text.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+QString DefaultsStore::keepAsideUndecodable(const QString& key)
+{
+    const QJsonValue value = m_values.value(key);
+    if (value.isUndefined())
+        return {};
+    const auto kept = m_keptAside.constFind(key);
+    if (kept != m_keptAside.constEnd() && kept->first == value)
+        return kept->second;
+
+    // A string is kept as its text, anything else as its JSON.
+    QByteArray data;
+    if (value.isString()) {
+        data = value.toString().toUtf8();
+    } else if (value.isObject()) {
+        data = QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+    } else if (value.isArray()) {
+        data = QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);
+    } else {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        data = wrapped.mid(1, wrapped.size() - 2);
+    }
+
+    // The key goes into a file name: nothing that leaves the folder or hides the file.
+    QString safeKey;
+    for (const QChar c : key)
+        safeKey += (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u' ') ? c : QChar(u'_');
+    if (safeKey.isEmpty())
+        safeKey = QStringLiteral("_");
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QString base = folder + QLatin1Char('/') + safeKey + QStringLiteral(".undecodable-")
+        + m_wallClock().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFileInfo::exists(folder) && !Paths::ensurePrivateDirectory(folder)) {
+        logError(
+            QStringLiteral("Cannot keep aside the undecodable value of \"%1\": creating %2 failed").arg(key, folder));
+        return {};
+    }
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString candidate = (attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt))
+            + QStringLiteral(".json");
+        if (QFileInfo::exists(candidate))
+            continue;
+        const QString error = writeFileAtomically(candidate, data, 0600);
+        if (!error.isEmpty()) {
+            logError(QStringLiteral("Cannot keep aside the undecodable value of \"%1\" in %2: %3")
+                         .arg(key, candidate, error));
+            return {};
+        }
+        m_keptAside.insert(key, {value, candidate});
+        logError(QStringLiteral("The value of \"%1\" does not decode and is replaced by its default; kept a copy in %2")
+                     .arg(key, candidate));
+        return candidate;
+    }
+    logError(QStringLiteral("Cannot keep aside the undecodable value of \"%1\": every name for it is taken").arg(key));
+    return {};
 }
 
 bool DefaultsStore::save()

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -198,6 +199,7 @@ TEST_F(DefaultsStoreTest, CorruptFileIsMovedAsideWholeAndTheStoreStartsEmpty)
         EXPECT_NE(records[0].message.find(movedPath.toStdString()), std::string::npos) << records[0].message;
 
         ASSERT_TRUE(store.setValue("k", 1));
+        ASSERT_TRUE(store.flush());
         EXPECT_EQ(QJsonDocument::fromJson(readBytes(path())).object(), (QJsonObject{{"k", 1}}));
         EXPECT_EQ(readBytes(movedPath), content);
     }
@@ -230,6 +232,7 @@ TEST_F(DefaultsStoreTest, FileIsPrivateAndNoTemporaryFileIsLeft)
         const QString nested = m_dir.path() + "/nested/a/b";
         DefaultsStore store(nested + "/defaults.json");
         ASSERT_TRUE(store.setValue("k", true));
+        ASSERT_TRUE(store.flush());
         EXPECT_EQ(modeOf(nested), 0700u);
         EXPECT_EQ(modeOf(nested + "/defaults.json"), 0600u);
         EXPECT_EQ(QDir(nested).entryList(QDir::Files | QDir::Hidden), QStringList{"defaults.json"});
@@ -239,6 +242,7 @@ TEST_F(DefaultsStoreTest, FileIsPrivateAndNoTemporaryFileIsLeft)
     ::chmod(QFile::encodeName(path()).constData(), 0644);
     DefaultsStore store(path());
     ASSERT_TRUE(store.setValue("k", 2));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_EQ(DefaultsStore(path()).stringValue("kept"), QString("yes"));
     EXPECT_EQ(folderEntries(), QStringList{"defaults.json"});
@@ -280,6 +284,7 @@ TEST_P(DefaultsStoreWriteFailureTest, KeepsTheOldFileWholeAndTheNewValueInMemory
 
     DefaultsStore store(path());
     ASSERT_TRUE(store.setValue("theme", "old"));
+    ASSERT_TRUE(store.flush());
     const QByteArray before = readBytes(path());
     const QString longValue(4096, QChar('x'));
 
@@ -288,10 +293,12 @@ TEST_P(DefaultsStoreWriteFailureTest, KeepsTheOldFileWholeAndTheNewValueInMemory
     QSignalSpy spy(&store, &DefaultsStore::changed);
     if (GetParam() == WriteFailure::FullDisk) {
         FileSizeLimit limit(16);
-        saved = store.setValue("theme", longValue);
+        EXPECT_TRUE(store.setValue("theme", longValue));
+        saved = store.flush();
     } else {
         ::chmod(QFile::encodeName(folder()).constData(), 0500);
-        saved = store.setValue("theme", longValue);
+        EXPECT_TRUE(store.setValue("theme", longValue));
+        saved = store.flush();
         ::chmod(QFile::encodeName(folder()).constData(), 0700);
     }
 
@@ -306,6 +313,7 @@ TEST_P(DefaultsStoreWriteFailureTest, KeepsTheOldFileWholeAndTheNewValueInMemory
 
     // The next write carries the change that failed to land.
     ASSERT_TRUE(store.setValue("other", 1));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(DefaultsStore(path()).stringValue("theme"), longValue);
 }
 
@@ -450,20 +458,168 @@ TEST_F(DefaultsStoreTest, BatchesWriteTheFileOnce)
     DefaultsStore store(path());
     const QJsonObject imported{{"a", 1}, {"b", "two"}, {"c", QJsonArray{3}}};
     ASSERT_TRUE(store.setValues(imported));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(store.writeCount(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(readBytes(path())).object(), imported);
 
     ASSERT_TRUE(store.setValues(imported));
     ASSERT_TRUE(store.setValue("a", 1));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(store.writeCount(), 1);
 
     ASSERT_TRUE(store.setValues({{"a", QJsonValue::Null}, {"b", QJsonValue::Null}, {"d", false}}));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(store.writeCount(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(readBytes(path())).object(), (QJsonObject{{"c", QJsonArray{3}}, {"d", false}}));
 
     ASSERT_TRUE(store.clear());
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(store.writeCount(), 3);
     EXPECT_EQ(QJsonDocument::fromJson(readBytes(path())).object(), QJsonObject());
+}
+
+TEST_F(DefaultsStoreTest, ChangesInOneTurnReachTheFileInOneWrite)
+{
+    DefaultsStore store(path());
+    QSignalSpy spy(&store, &DefaultsStore::changed);
+    QJsonObject expected;
+    for (int i = 0; i < 100; ++i) {
+        const QString key = QStringLiteral("key%1").arg(i);
+        ASSERT_TRUE(store.setValue(key, i));
+        expected.insert(key, i);
+        // Read back in the same turn: the new value.
+        EXPECT_EQ(store.intValue(key), i);
+    }
+    ASSERT_TRUE(store.setValue("key0", "last"));
+    expected.insert("key0", "last");
+    EXPECT_EQ(spy.count(), 101);
+    EXPECT_EQ(store.writeCount(), 0);
+    EXPECT_TRUE(store.hasPendingWrite());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.writeCount(), 1);
+    EXPECT_FALSE(store.hasPendingWrite());
+    EXPECT_EQ(QJsonDocument::fromJson(readBytes(path())).object(), expected);
+
+    // flush() writes at once, and nothing is left for the turn's end.
+    ASSERT_TRUE(store.setValue("now", true));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.writeCount(), 2);
+    EXPECT_EQ(DefaultsStore(path()).boolValue("now"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.writeCount(), 2);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(store.writeCount(), 2);
+
+    // A store dropped with a change pending writes it.
+    {
+        DefaultsStore other(path());
+        ASSERT_TRUE(other.setValue("late", 1));
+    }
+    EXPECT_EQ(DefaultsStore(path()).intValue("late"), 1);
+}
+
+TEST_F(DefaultsStoreTest, FailedDeferredWriteIsLoggedAndRetriedWithTheNext)
+{
+    DefaultsStore store(path());
+    ASSERT_TRUE(store.setValue("theme", "old"));
+    ASSERT_TRUE(store.flush());
+    const QByteArray before = readBytes(path());
+
+    LogCapture capture;
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(store.setValue("theme", QString(4096, QChar('x'))));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(defaultsErrors(capture).size(), 1u);
+    EXPECT_EQ(readBytes(path()), before);
+    EXPECT_TRUE(store.hasPendingWrite());
+
+    ASSERT_TRUE(store.setValue("other", 1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.hasPendingWrite());
+    const DefaultsStore reloaded(path());
+    EXPECT_EQ(reloaded.stringValue("theme"), QString(4096, QChar('x')));
+    EXPECT_EQ(reloaded.intValue("other"), 1);
+}
+
+TEST_F(DefaultsStoreTest, ConvertingReads)
+{
+    struct Row {
+        const char* what;
+        QJsonValue stored; // undefined: absent
+        bool asBool;
+        qint64 asInteger;
+    };
+    const std::vector<Row> rows = {
+        {"absent", QJsonValue::Undefined, false, 0},
+        {"true", true, true, 1},
+        {"false", false, false, 0},
+        {"one", 1, true, 1},
+        {"zero", 0, false, 0},
+        {"negative", -3, true, -3},
+        {"fraction", 0.5, true, 0},
+        {"truncated", 2.9, true, 2},
+        {"huge", 1e300, true, std::numeric_limits<qint64>::max()},
+        {"text true", "true", true, 0},
+        {"text YES", "YES", true, 0},
+        {"text yes", " yes", true, 0},
+        {"text 1", "1", true, 1},
+        {"text 007", "007", true, 7},
+        {"text 12abc", "12abc", true, 12},
+        {"text -4", "-4", true, -4},
+        {"text 0", "0", false, 0},
+        {"text 000", "000", false, 0},
+        {"text no", "no", false, 0},
+        {"text false", "false", false, 0},
+        {"text empty", "", false, 0},
+        {"text huge", "99999999999999999999", true, std::numeric_limits<qint64>::max()},
+        {"array", QJsonArray{1}, false, 0},
+        {"object", QJsonObject{{"a", 1}}, false, 0},
+    };
+    DefaultsStore store(path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        store.setValue("k", row.stored);
+        EXPECT_EQ(store.boolConverting("k"), row.asBool);
+        EXPECT_EQ(store.integerConverting("k"), row.asInteger);
+    }
+}
+
+TEST_F(DefaultsStoreTest, UndecodableValueIsKeptAsideOnce)
+{
+    const QDateTime instant(QDate(2024, 3, 5), QTime(8, 7, 8), QTimeZone(2 * 3600));
+    DefaultsStore store(path(), [instant] { return instant; });
+    ASSERT_TRUE(store.setValue("savedGridPresets", QJsonObject{{"not", "a list"}}));
+    ASSERT_TRUE(store.setValue("odd/key", "raw text"));
+    ASSERT_TRUE(store.setValue("count", 7));
+
+    LogCapture capture;
+    const QString presets = store.keepAsideUndecodable("savedGridPresets");
+    EXPECT_EQ(presets, folder() + "/savedGridPresets.undecodable-20240305T060708Z.json");
+    EXPECT_EQ(QJsonDocument::fromJson(readBytes(presets)).object(), (QJsonObject{{"not", "a list"}}));
+    EXPECT_EQ(modeOf(presets), 0600u);
+    auto errors = defaultsErrors(capture);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find(presets.toStdString()), std::string::npos) << errors[0].message;
+
+    // The same value again: no second copy, no second line.
+    EXPECT_EQ(store.keepAsideUndecodable("savedGridPresets"), presets);
+    EXPECT_EQ(defaultsErrors(capture).size(), 1u);
+
+    // Another value of the key in the same second gets its own file.
+    ASSERT_TRUE(store.setValue("savedGridPresets", "[broken"));
+    const QString second = store.keepAsideUndecodable("savedGridPresets");
+    EXPECT_EQ(second, folder() + "/savedGridPresets.undecodable-20240305T060708Z-2.json");
+    EXPECT_EQ(readBytes(second), "[broken");
+
+    // The key cannot lead out of the folder.
+    EXPECT_EQ(store.keepAsideUndecodable("odd/key"), folder() + "/odd_key.undecodable-20240305T060708Z.json");
+    EXPECT_EQ(readBytes(store.keepAsideUndecodable("count")), "7");
+    EXPECT_TRUE(store.keepAsideUndecodable("absent").isEmpty());
+    EXPECT_EQ(defaultsErrors(capture).size(), 4u);
 }
 
 } // namespace

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "emulation/ThemePreset.h"
+#include "model/PaneInfo.h"
+#include "model/RingColorPreset.h"
+#include "platform/qt/Clock.h"
+#include "sessions/PTYSession.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantile {
+
+class DefaultsStore;
+class PTYSessionManager;
+
+// A value of the store that views observe: written through its owner's
+// setter, which announces it only when it changes (see AppState::assign).
+template <typename T> class Observed {
+public:
+    Observed() = default;
+    explicit Observed(T value)
+        : m_value(std::move(value))
+    {
+    }
+    const T& get() const { return m_value; }
+    // Stores the value; true when it differs from the one held before.
+    bool store(T value)
+    {
+        const bool changed = !(m_value == value);
+        m_value = std::move(value);
+        return changed;
+    }
+
+private:
+    T m_value{};
+};
+
+// The single application store: every setting the user chose, read from the
+// defaults at start, written back as it changes. Owns the session manager,
+// which holds it weakly and reports commands to it. Main thread only.
+//
+// Every observed property follows one rule: a write announces its signal
+// only when the value changes, and runs the property's change handler (the
+// defaults write, the debounced save, the push elsewhere) on every write.
+class AppState final : public QObject, public SessionAppState, public std::enable_shared_from_this<AppState> {
+    Q_OBJECT
+public:
+    struct Options {
+        // The spares the session manager keeps; tests set 0 (no shells).
+        int warmPoolTargetSize = 1;
+    };
+
+    static constexpr double kDefaultSidebarWidth = 230;
+    static constexpr double kMinSidebarWidth = 210;
+    static constexpr double kMaxSidebarWidth = 380;
+    static constexpr std::chrono::milliseconds kSidebarWidthSaveDelay{300};
+    static constexpr const char* kSampleNote = "Remember to deploy the new version to production today.";
+
+    // Reads every setting from `defaults` (which must outlive the store) and
+    // hands the terminal settings to a new session manager.
+    static std::shared_ptr<AppState> create(DefaultsStore& defaults, Options options);
+    static std::shared_ptr<AppState> create(DefaultsStore& defaults) { return create(defaults, Options()); }
+    ~AppState() override;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    DefaultsStore& defaults() const { return m_defaults; }
+    PTYSessionManager& sessionManager() const { return *m_sessionManager; }
+
+    // First call: launch is complete and the manager fills its warm pool.
+    // Later calls do nothing.
+    void completeLaunchAfterFirstFrame();
+    bool didCompleteLaunch() const { return m_didCompleteLaunch; }
+    void dismissWelcome();
+    void toggleLeftSidebar();
+    void toggleRightSidebar();
+    // Writes every debounced value now, pending or not, and clears the
+    // slots; the first thing the quit save does.
+    void flushPendingSaves();
+
+    // SessionAppState. The recent-commands list is not kept yet: every line
+    // is dropped, only counted.
+    void addRecentCommand(const std::string& line, const std::string& paneTitle) override;
+    std::vector<SessionPane> panes() const override;
+    std::size_t droppedCommandCount() const { return m_droppedCommandCount; }
+
+    // MARK: observed properties
+
+    ThemePreset accentPreset() const { return m_accentPreset.get(); }
+    void setAccentPreset(ThemePreset value);
+    const std::string& noteContent() const { return m_noteContent.get(); }
+    void setNoteContent(std::string value);
+    bool isPreviewing() const { return m_isPreviewing.get(); }
+    void setIsPreviewing(bool value);
+    const QDateTime& noteLastEdited() const { return m_noteLastEdited.get(); }
+    void setNoteLastEdited(QDateTime value);
+
+    bool showLeftSidebar() const { return m_showLeftSidebar.get(); }
+    void setShowLeftSidebar(bool value);
+    bool showRightSidebar() const { return m_showRightSidebar.get(); }
+    void setShowRightSidebar(bool value);
+    double leftSidebarWidth() const { return m_leftSidebarWidth.get(); }
+    void setLeftSidebarWidth(double value);
+    bool isLayoutsCollapsed() const { return m_isLayoutsCollapsed.get(); }
+    void setIsLayoutsCollapsed(bool value);
+    bool isQuickActionsCollapsed() const { return m_isQuickActionsCollapsed.get(); }
+    void setIsQuickActionsCollapsed(bool value);
+
+    double terminalFontSize() const { return m_terminalFontSize.get(); }
+    void setTerminalFontSize(double value);
+    const std::string& terminalFontName() const { return m_terminalFontName.get(); }
+    void setTerminalFontName(std::string value);
+    const std::string& terminalTextColorHex() const { return m_terminalTextColorHex.get(); }
+    void setTerminalTextColorHex(std::string value);
+    const std::string& terminalBgColorHex() const { return m_terminalBgColorHex.get(); }
+    void setTerminalBgColorHex(std::string value);
+    const std::string& cpuColorHex() const { return m_cpuColorHex.get(); }
+    void setCpuColorHex(std::string value);
+    const std::string& ramColorHex() const { return m_ramColorHex.get(); }
+    void setRamColorHex(std::string value);
+    const std::string& diskColorHex() const { return m_diskColorHex.get(); }
+    void setDiskColorHex(std::string value);
+    std::optional<RingColorPreset> ringColorPreset() const { return m_ringColorPreset.get(); }
+    void setRingColorPreset(std::optional<RingColorPreset> value);
+    double ringOpacity() const { return m_ringOpacity.get(); }
+    void setRingOpacity(double value);
+    double terminalOpacity() const { return m_terminalOpacity.get(); }
+    void setTerminalOpacity(double value);
+    const std::string& defaultShell() const { return m_defaultShell.get(); }
+    void setDefaultShell(std::string value);
+
+    bool showSystemStats() const { return m_showSystemStats.get(); }
+    void setShowSystemStats(bool value);
+    bool showShortcuts() const { return m_showShortcuts.get(); }
+    void setShowShortcuts(bool value);
+    bool showCalendar() const { return m_showCalendar.get(); }
+    void setShowCalendar(bool value);
+    bool showNotes() const { return m_showNotes.get(); }
+    void setShowNotes(bool value);
+    bool showRecentCommands() const { return m_showRecentCommands.get(); }
+    void setShowRecentCommands(bool value);
+
+    const std::vector<PaneInfo>& paneList() const { return m_panes.get(); }
+    void setPanes(std::vector<PaneInfo> value);
+
+    int notesFocusTrigger() const { return m_notesFocusTrigger.get(); }
+    void setNotesFocusTrigger(int value);
+    void raiseNotesFocusTrigger() { setNotesFocusTrigger(notesFocusTrigger() + 1); }
+    bool showWelcome() const { return m_showWelcome.get(); }
+    void setShowWelcome(bool value);
+    bool showSettings() const { return m_showSettings.get(); }
+    void setShowSettings(bool value);
+
+    bool isSidebarWidthSavePending() const { return m_sidebarWidthPersistTask.isPending(); }
+
+signals:
+    void accentPresetChanged();
+    void noteContentChanged();
+    void isPreviewingChanged();
+    void noteLastEditedChanged();
+    void showLeftSidebarChanged();
+    void showRightSidebarChanged();
+    void leftSidebarWidthChanged();
+    void isLayoutsCollapsedChanged();
+    void isQuickActionsCollapsedChanged();
+    void terminalFontSizeChanged();
+    void terminalFontNameChanged();
+    void terminalTextColorHexChanged();
+    void terminalBgColorHexChanged();
+    void cpuColorHexChanged();
+    void ramColorHexChanged();
+    void diskColorHexChanged();
+    void ringColorPresetChanged();
+    void ringOpacityChanged();
+    void terminalOpacityChanged();
+    void defaultShellChanged();
+    void showSystemStatsChanged();
+    void showShortcutsChanged();
+    void showCalendarChanged();
+    void showNotesChanged();
+    void showRecentCommandsChanged();
+    void panesChanged();
+    void notesFocusTriggerChanged();
+    void showWelcomeChanged();
+    void showSettingsChanged();
+
+private:
+    AppState(DefaultsStore& defaults, Options options);
+    void runStartUp();
+
+    // Rule 1: announce on change, run the handler on every write.
+    template <typename T, typename Handler>
+    void assign(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler)
+    {
+        if (field.store(std::move(value)))
+            emit(this->*signal)();
+        handler();
+    }
+    template <typename T> void assign(Observed<T>& field, T value, void (AppState::*signal)())
+    {
+        assign(field, std::move(value), signal, [] {});
+    }
+
+    // The one debounce: cancels the slot's pending task and starts a new one
+    // that runs `work` after `delay`, unless the store is gone by then.
+    void schedulePersist(TaskHandle& slot, Clock::Duration delay, void (AppState::*work)());
+    void scheduleSidebarWidthPersist();
+    void flushSidebarWidthPersist();
+    void persistSidebarWidthNow();
+    void writeBool(const char* key, bool value);
+
+    DefaultsStore& m_defaults;
+    std::unique_ptr<PTYSessionManager> m_sessionManager;
+
+    Observed<std::vector<PaneInfo>> m_panes;
+    Observed<bool> m_showLeftSidebar{true};
+    Observed<bool> m_showRightSidebar{true};
+    Observed<double> m_leftSidebarWidth{kDefaultSidebarWidth};
+    TaskHandle m_sidebarWidthPersistTask;
+    Observed<bool> m_isLayoutsCollapsed{false};
+    Observed<bool> m_isQuickActionsCollapsed{true};
+    Observed<bool> m_showSystemStats{true};
+    Observed<bool> m_showShortcuts{true};
+    Observed<bool> m_showCalendar{true};
+    Observed<bool> m_showNotes{true};
+    Observed<bool> m_showRecentCommands{true};
+    Observed<std::string> m_noteContent;
+    Observed<bool> m_isPreviewing{false};
+    Observed<QDateTime> m_noteLastEdited;
+    Observed<int> m_notesFocusTrigger{0};
+    Observed<double> m_terminalFontSize{12};
+    Observed<std::string> m_terminalFontName;
+    Observed<std::string> m_terminalTextColorHex;
+    Observed<std::string> m_terminalBgColorHex;
+    Observed<std::string> m_cpuColorHex;
+    Observed<std::string> m_ramColorHex;
+    Observed<std::string> m_diskColorHex;
+    Observed<std::optional<RingColorPreset>> m_ringColorPreset;
+    Observed<double> m_ringOpacity{1.0};
+    Observed<double> m_terminalOpacity{1.0};
+    Observed<std::string> m_defaultShell;
+    Observed<ThemePreset> m_accentPreset{ThemePreset::green};
+    Observed<bool> m_showWelcome{true};
+    Observed<bool> m_showSettings{false};
+    bool m_didCompleteLaunch = false;
+    std::size_t m_droppedCommandCount = 0;
+};
+
+} // namespace vantile

@@ -1,0 +1,411 @@
+#include "model/AppState.h"
+
+#include "emulation/AppTheme.h"
+#include "platform/qt/DefaultsStore.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+class AppStateTest : public ::testing::Test {
+protected:
+    AppStateTest()
+        : m_clockScope(m_clock)
+    {
+        AppTheme::setUserTerminalBgOverride(std::nullopt);
+        AppTheme::setUserCPUColorOverride(std::nullopt);
+        AppTheme::setUserRAMColorOverride(std::nullopt);
+        AppTheme::setUserDiskColorOverride(std::nullopt);
+        AppTheme::setUserRingOpacityOverride(std::nullopt);
+        AppTheme::setCurrentPreset(ThemePreset::green);
+    }
+
+    QString path() const { return m_dir.path() + "/config/defaults.json"; }
+    DefaultsStore& defaults() { return *m_defaults; }
+    void store(const QJsonObject& values)
+    {
+        m_defaults->setValues(values);
+        m_defaults->flush();
+    }
+    std::shared_ptr<AppState> makeState()
+    {
+        AppState::Options options;
+        options.warmPoolTargetSize = 0;
+        return AppState::create(*m_defaults, options);
+    }
+    // What the file holds once this turn's writes have landed.
+    QJsonObject onDisk()
+    {
+        QCoreApplication::processEvents();
+        return fileContents(path());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DefaultsStore> m_defaults = std::make_unique<DefaultsStore>(path());
+    ManualClock m_clock;
+    ScopedClock m_clockScope;
+};
+
+TEST_F(AppStateTest, EmptyDefaultsGiveTheDocumentedValues)
+{
+    const auto state = makeState();
+    EXPECT_EQ(state->accentPreset(), ThemePreset::green);
+    EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
+    EXPECT_EQ(state->noteContent(), AppState::kSampleNote);
+    EXPECT_FALSE(state->isPreviewing());
+    EXPECT_EQ(state->noteLastEdited().toMSecsSinceEpoch(),
+              std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.wallNow().time_since_epoch()).count());
+    EXPECT_TRUE(state->showLeftSidebar());
+    EXPECT_TRUE(state->showRightSidebar());
+    EXPECT_EQ(state->leftSidebarWidth(), 230);
+    EXPECT_FALSE(state->isLayoutsCollapsed());
+    EXPECT_TRUE(state->isQuickActionsCollapsed());
+    EXPECT_TRUE(state->showSystemStats() && state->showShortcuts() && state->showCalendar() && state->showNotes()
+                && state->showRecentCommands());
+    EXPECT_EQ(state->terminalFontName(), "SF Mono");
+    EXPECT_EQ(state->terminalFontSize(), 12);
+    EXPECT_EQ(state->terminalTextColorHex(), "#FFFFFF");
+    EXPECT_EQ(state->terminalBgColorHex(), "");
+    EXPECT_EQ(state->cpuColorHex(), "");
+    EXPECT_EQ(state->ringColorPreset(), std::nullopt);
+    EXPECT_EQ(state->ringOpacity(), 1.0);
+    EXPECT_EQ(AppTheme::userRingOpacityOverride(), 1.0);
+    EXPECT_EQ(state->terminalOpacity(), 1.0);
+    EXPECT_EQ(state->defaultShell(), "/bin/zsh");
+    EXPECT_TRUE(state->showWelcome());
+    EXPECT_FALSE(state->showSettings());
+    EXPECT_EQ(state->notesFocusTrigger(), 0);
+    EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
+
+    // The version gate is the only write of the start.
+    EXPECT_EQ(onDisk(), (QJsonObject{{"recentCommandsStorageVersion", 1}}));
+}
+
+TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
+{
+    struct Row {
+        const char* what;
+        QJsonObject stored;
+        std::function<void(const AppState&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"wrong JSON type is absent",
+         {{"sidebarLeftWidth", "300"}, {"sidebarLeftVisible", "false"}, {"terminalFontName", 5}, {"ringOpacity", true}},
+         [](const AppState& s) {
+             EXPECT_EQ(s.leftSidebarWidth(), 230);
+             EXPECT_TRUE(s.showLeftSidebar());
+             EXPECT_EQ(s.terminalFontName(), "SF Mono");
+             EXPECT_EQ(s.ringOpacity(), 1.0);
+         }},
+        {"unknown enumeration names",
+         {{"accentPreset", "chartreuse"}, {"ringColorPreset", "Pastel"}},
+         [](const AppState& s) {
+             EXPECT_EQ(s.accentPreset(), ThemePreset::green);
+             EXPECT_EQ(s.ringColorPreset(), std::nullopt);
+         }},
+        {"known enumeration names",
+         {{"accentPreset", "indigo"}, {"ringColorPreset", "default"}},
+         [](const AppState& s) {
+             EXPECT_EQ(s.accentPreset(), ThemePreset::indigo);
+             EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::indigo);
+             EXPECT_EQ(s.ringColorPreset(), RingColorPreset::defaultPreset);
+         }},
+        {"width 100 clamps up",
+         {{"sidebarLeftWidth", 100}},
+         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 210); }},
+        {"width 210 stays",
+         {{"sidebarLeftWidth", 210}},
+         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 210); }},
+        {"width 211 stays",
+         {{"sidebarLeftWidth", 211.5}},
+         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 211.5); }},
+        {"width 500 clamps down",
+         {{"sidebarLeftWidth", 500}},
+         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 380); }},
+        {"converting Booleans take numbers and strings",
+         {{"sidebarLayoutsCollapsed", 1}, {"hasLaunchedBefore", "YES"}},
+         [](const AppState& s) {
+             EXPECT_TRUE(s.isLayoutsCollapsed());
+             EXPECT_FALSE(s.showWelcome());
+         }},
+        {"converting Booleans: zero and other text are false",
+         {{"sidebarLayoutsCollapsed", "no"}, {"hasLaunchedBefore", 0}},
+         [](const AppState& s) {
+             EXPECT_FALSE(s.isLayoutsCollapsed());
+             EXPECT_TRUE(s.showWelcome());
+         }},
+        {"strict Booleans ignore numbers and strings",
+         {{"sidebarLeftVisible", 0},
+          {"sidebarRightVisible", "NO"},
+          {"sidebarQuickActionsCollapsed", 0},
+          {"widgetNotes", "false"}},
+         [](const AppState& s) {
+             EXPECT_TRUE(s.showLeftSidebar());
+             EXPECT_TRUE(s.showRightSidebar());
+             EXPECT_TRUE(s.isQuickActionsCollapsed());
+             EXPECT_TRUE(s.showNotes());
+         }},
+        {"strict Booleans read stored Booleans",
+         {{"sidebarLeftVisible", false}, {"widgetCalendar", false}, {"notesPreviewMode", true}},
+         [](const AppState& s) {
+             EXPECT_FALSE(s.showLeftSidebar());
+             EXPECT_FALSE(s.showCalendar());
+             EXPECT_TRUE(s.isPreviewing());
+         }},
+        {"empty background leaves the override alone",
+         {{"terminalBgColorHex", ""}, {"cpuColorHex", ""}},
+         [](const AppState& s) {
+             EXPECT_EQ(s.terminalBgColorHex(), "");
+             EXPECT_EQ(AppTheme::userTerminalBgOverride(), Color::rgb8(1, 2, 3));
+             EXPECT_EQ(AppTheme::userCPUColorOverride(), Color::rgb8(1, 2, 3));
+         }},
+        {"stored colours set the overrides",
+         {{"terminalBgColorHex", "#102030"}, {"ramColorHex", "FF0000"}, {"ringOpacity", 0.5}},
+         [](const AppState& s) {
+             EXPECT_EQ(AppTheme::userTerminalBgOverride(), Color::rgb8(0x10, 0x20, 0x30));
+             EXPECT_EQ(AppTheme::userRAMColorOverride(), Color::rgb8(255, 0, 0));
+             EXPECT_EQ(AppTheme::userRingOpacityOverride(), 0.5);
+             EXPECT_EQ(s.ringColorPreset(), std::nullopt);
+         }},
+        {"note and its date",
+         {{"noteContent", ""}, {"noteLastEdited", 1700000000.5}},
+         [](const AppState& s) {
+             EXPECT_EQ(s.noteContent(), "");
+             EXPECT_EQ(s.noteLastEdited().toMSecsSinceEpoch(), 1700000000500);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_defaults->clear();
+        store(row.stored);
+        AppTheme::setUserTerminalBgOverride(Color::rgb8(1, 2, 3));
+        AppTheme::setUserCPUColorOverride(Color::rgb8(1, 2, 3));
+        row.check(*makeState());
+    }
+}
+
+TEST_F(AppStateTest, RecentCommandsVersionGate)
+{
+    const QJsonArray list{QJsonObject{{"command", "ls"}}};
+    store({{"recentCommands", list}});
+    makeState();
+    EXPECT_FALSE(defaults().contains("recentCommands"));
+    EXPECT_EQ(defaults().value("recentCommandsStorageVersion"), 1);
+
+    // Version 1 (in any converting form) keeps the list and writes nothing.
+    for (const QJsonValue& version : {QJsonValue(1), QJsonValue("1"), QJsonValue(2.5)}) {
+        m_defaults->clear();
+        store({{"recentCommands", list}, {"recentCommandsStorageVersion", version}});
+        const int writes = defaults().writeCount();
+        makeState();
+        EXPECT_EQ(defaults().value("recentCommands"), list);
+        EXPECT_EQ(defaults().value("recentCommandsStorageVersion"), version);
+        EXPECT_FALSE(defaults().hasPendingWrite());
+        EXPECT_EQ(defaults().writeCount(), writes);
+    }
+}
+
+TEST_F(AppStateTest, StartUpRunsNoChangeHandler)
+{
+    store({{"recentCommandsStorageVersion", 1}, {"sidebarLeftWidth", 300}});
+    const int writes = defaults().writeCount();
+    const auto state = makeState();
+    EXPECT_FALSE(state->isSidebarWidthSavePending());
+    EXPECT_FALSE(defaults().hasPendingWrite());
+    m_clock.advance(5s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(defaults().writeCount(), writes);
+}
+
+TEST_F(AppStateTest, EqualWriteNotifiesNobodyButStillWrites)
+{
+    store({{"recentCommandsStorageVersion", 1}});
+    const auto state = makeState();
+    QSignalSpy flag(state.get(), &AppState::showRightSidebarChanged);
+    QSignalSpy width(state.get(), &AppState::leftSidebarWidthChanged);
+
+    state->setShowRightSidebar(true);
+    EXPECT_EQ(flag.count(), 0);
+    EXPECT_EQ(defaults().value("sidebarRightVisible"), true);
+
+    state->setLeftSidebarWidth(230);
+    EXPECT_EQ(width.count(), 0);
+    EXPECT_TRUE(state->isSidebarWidthSavePending());
+    m_clock.advance(300ms);
+    EXPECT_EQ(defaults().value("sidebarLeftWidth"), 230.0);
+
+    state->setShowRightSidebar(false);
+    EXPECT_EQ(flag.count(), 1);
+    EXPECT_EQ(defaults().value("sidebarRightVisible"), false);
+}
+
+TEST_F(AppStateTest, SidebarFlagsAndToggles)
+{
+    const auto state = makeState();
+    struct Row {
+        const char* key;
+        std::function<void()> flip;
+        std::function<bool()> read;
+    };
+    const std::vector<Row> rows = {
+        {"sidebarLeftVisible", [&] { state->toggleLeftSidebar(); }, [&] { return state->showLeftSidebar(); }},
+        {"sidebarRightVisible", [&] { state->toggleRightSidebar(); }, [&] { return state->showRightSidebar(); }},
+        {"sidebarLayoutsCollapsed", [&] { state->setIsLayoutsCollapsed(!state->isLayoutsCollapsed()); },
+         [&] { return state->isLayoutsCollapsed(); }},
+        {"sidebarQuickActionsCollapsed", [&] { state->setIsQuickActionsCollapsed(!state->isQuickActionsCollapsed()); },
+         [&] { return state->isQuickActionsCollapsed(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const bool before = row.read();
+        row.flip();
+        EXPECT_EQ(row.read(), !before);
+        EXPECT_EQ(defaults().value(row.key), !before);
+        row.flip();
+        EXPECT_EQ(row.read(), before);
+        EXPECT_EQ(onDisk().value(row.key), before);
+    }
+}
+
+TEST_F(AppStateTest, SidebarWidthSaveIsDebounced)
+{
+    store({{"recentCommandsStorageVersion", 1}});
+    const auto state = makeState();
+    // A drag: a hundred widths within 0.3 seconds, then a pause.
+    for (int i = 0; i < 100; ++i) {
+        state->setLeftSidebarWidth(250 + i);
+        m_clock.advance(2ms);
+    }
+    EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
+    m_clock.advance(297ms); // the last width was set 299 ms ago
+    EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
+    state->setLeftSidebarWidth(360); // the value current when the delay ends is written
+    m_clock.advance(299ms);
+    EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
+    m_clock.advance(1ms);
+    EXPECT_EQ(defaults().value("sidebarLeftWidth"), 360.0);
+    EXPECT_FALSE(state->isSidebarWidthSavePending());
+    const int writes = defaults().writeCount();
+    EXPECT_EQ(onDisk().value("sidebarLeftWidth"), 360.0);
+    EXPECT_EQ(defaults().writeCount(), writes + 1);
+}
+
+TEST_F(AppStateTest, QuitFlushWritesEverySlotAndEmptiesThem)
+{
+    store({{"recentCommandsStorageVersion", 1}});
+    const auto state = makeState();
+    // Nothing pending: written all the same.
+    state->flushPendingSaves();
+    EXPECT_EQ(defaults().value("sidebarLeftWidth"), 230.0);
+
+    state->setLeftSidebarWidth(333);
+    m_clock.advance(100ms);
+    state->flushPendingSaves();
+    EXPECT_EQ(defaults().value("sidebarLeftWidth"), 333.0);
+    EXPECT_FALSE(state->isSidebarWidthSavePending());
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+
+    // The cancelled task writes nothing afterwards.
+    defaults().remove("sidebarLeftWidth");
+    m_clock.advance(1s);
+    EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
+}
+
+TEST_F(AppStateTest, StoreDestroyedWithASavePendingWritesNothing)
+{
+    store({{"recentCommandsStorageVersion", 1}});
+    auto state = makeState();
+    state->setLeftSidebarWidth(300);
+    state.reset();
+    m_clock.advance(1s);
+    EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
+}
+
+TEST_F(AppStateTest, WelcomeSettingsAndNotesFocus)
+{
+    auto state = makeState();
+    QSignalSpy welcome(state.get(), &AppState::showWelcomeChanged);
+    state->dismissWelcome();
+    EXPECT_FALSE(state->showWelcome());
+    EXPECT_EQ(welcome.count(), 1);
+    EXPECT_EQ(defaults().value("hasLaunchedBefore"), true);
+    state->dismissWelcome();
+    EXPECT_EQ(welcome.count(), 1);
+    state.reset();
+    state = makeState();
+    EXPECT_FALSE(state->showWelcome());
+
+    QSignalSpy trigger(state.get(), &AppState::notesFocusTriggerChanged);
+    state->raiseNotesFocusTrigger();
+    state->raiseNotesFocusTrigger();
+    EXPECT_EQ(state->notesFocusTrigger(), 2);
+    EXPECT_EQ(trigger.count(), 2);
+    EXPECT_FALSE(defaults().contains("notesFocusTrigger"));
+
+    QSignalSpy settings(state.get(), &AppState::showSettingsChanged);
+    state->setShowSettings(true);
+    state->setShowSettings(true);
+    EXPECT_EQ(settings.count(), 1);
+}
+
+TEST_F(AppStateTest, TerminalSettingsReachTheManager)
+{
+    store({{"defaultShell", "/bin/bash"},
+           {"terminalFontName", "DejaVu Sans Mono"},
+           {"terminalFontSize", 15},
+           {"terminalTextColorHex", "#00FF00"}});
+    const auto state = makeState();
+    const PTYSessionManager& manager = state->sessionManager();
+    EXPECT_EQ(manager.defaultShell(), "/bin/bash");
+    EXPECT_EQ(manager.defaultFontName(), "DejaVu Sans Mono");
+    EXPECT_EQ(manager.defaultFontSize(), 15);
+    EXPECT_EQ(manager.defaultTextColorHex(), "#00FF00");
+    EXPECT_EQ(manager.defaultCols(), 88);
+    EXPECT_EQ(manager.defaultRows(), 20);
+    EXPECT_EQ(manager.appState().lock(), state);
+
+    // A pane's session made after launch takes the stored colour.
+    state->sessionManager().setSpawnsShells(false);
+    const QUuid pane = QUuid::createUuid();
+    state->setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
+    const auto session = state->sessionManager().session(pane, std::nullopt);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->defaultTextColorHex(), "#00FF00");
+    EXPECT_EQ(state->sessionManager().registeredSession(pane), session);
+    state->sessionManager().releaseAll();
+}
+
+TEST_F(AppStateTest, LaunchCompletesOnce)
+{
+    const auto state = makeState();
+    PTYSessionManager& manager = state->sessionManager();
+    manager.setSpawnsShells(false);
+    QSignalSpy pool(&manager, &PTYSessionManager::warmPoolChanged);
+    state->completeLaunchAfterFirstFrame();
+    EXPECT_TRUE(state->didCompleteLaunch());
+    // A second call refills nothing, even with a pool to fill.
+    manager.setWarmPoolTargetSize(1);
+    manager.setSpawnsShells(true);
+    state->completeLaunchAfterFirstFrame();
+    EXPECT_TRUE(manager.warmPool().empty());
+}
+
+} // namespace

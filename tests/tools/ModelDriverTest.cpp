@@ -1,0 +1,67 @@
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ModelDriverTest, ScriptGivesTheExpectedDumpAndFile)
+{
+    QTemporaryDir config;
+    QProcess driver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    driver.setProcessEnvironment(environment);
+    driver.start(VANTILE_MODEL_PATH, {});
+    ASSERT_TRUE(driver.waitForStarted());
+    driver.write(R"({"op":"set","property":"leftSidebarWidth","value":300}
+{"op":"toggleRightSidebar"}
+not json
+{"op":"nope"}
+{"op":"set","property":"showLeftSidebar","value":"yes"}
+{"op":"dismissWelcome"}
+{"op":"dump"}
+{"op":"wait","seconds":0.4}
+{"op":"quit"}
+)");
+    driver.closeWriteChannel();
+    ASSERT_TRUE(driver.waitForFinished(20000));
+    EXPECT_EQ(driver.exitCode(), 0);
+
+    const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 9);
+    const std::vector<QByteArray> simple = {
+        R"({"ok":true})",
+        R"({"ok":true})",
+        R"({"error":"not a JSON object"})",
+        R"({"error":"unknown operation \"nope\""})",
+        R"({"error":"value of the wrong form for showLeftSidebar"})",
+        R"({"ok":true})",
+    };
+    for (std::size_t i = 0; i < simple.size(); ++i)
+        EXPECT_EQ(lines[qsizetype(i)], simple[i]) << i;
+    const QJsonObject dump = QJsonDocument::fromJson(lines[6]).object();
+    EXPECT_EQ(dump.value("leftSidebarWidth"), 300);
+    EXPECT_EQ(dump.value("showRightSidebar"), false);
+    EXPECT_EQ(dump.value("showLeftSidebar"), true);
+    EXPECT_EQ(dump.value("showWelcome"), false);
+    EXPECT_EQ(dump.value("beeps"), 0);
+    EXPECT_EQ(dump.value("accentPreset"), "green");
+    EXPECT_FALSE(dump.contains("ringColorPreset"));
+    EXPECT_EQ(lines[7], R"({"ok":true})");
+    EXPECT_EQ(lines[8], R"({"ok":true})");
+
+    QFile file(config.path() + "/com.keldrin.vantile/defaults.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object(),
+              (QJsonObject{{"hasLaunchedBefore", true},
+                           {"recentCommandsStorageVersion", 1},
+                           {"sidebarRightVisible", false},
+                           {"sidebarLeftWidth", 300}}));
+}
+
+} // namespace
