@@ -409,3 +409,29 @@ TEST_F(AppStateTest, LaunchCompletesOnce)
 }
 
 } // namespace
+
+// A command a session captures reaches the store through the manager's weak
+// reference, in a later turn; once the store is gone nothing reaches it.
+TEST_F(AppStateTest, CapturedCommandsReachTheStoreWhileItLives)
+{
+    auto state = makeState();
+    PTYSessionManager& manager = state->sessionManager();
+    manager.setSpawnsShells(false);
+    const QUuid pane = QUuid::createUuid();
+    state->setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
+    const auto session = manager.session(pane, std::nullopt);
+    ASSERT_TRUE(session);
+    std::vector<std::string> written;
+    session->setWriteSink([&](std::string_view bytes, bool) { written.emplace_back(bytes); });
+
+    session->writeInput("ls -la\r", true);
+    EXPECT_EQ(state->droppedCommandCount(), 0u) << "never from inside the write";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->droppedCommandCount(), 1u);
+    EXPECT_EQ(written, std::vector<std::string>{"ls -la\r"});
+
+    state.reset();
+    session->writeInput("echo after\r", true);
+    QCoreApplication::processEvents(); // the weak reference finds no store
+    EXPECT_EQ(written.size(), 2u);
+}
