@@ -2,10 +2,17 @@
 
 // What the plain benchmark programs that drive real sessions share.
 
+#include "platform/qt/MainThread.h"
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstddef>
+#include <fstream>
 #include <functional>
 
 namespace vantile::bench {
@@ -26,5 +33,38 @@ inline bool runUntil(const std::function<bool()>& condition, std::chrono::millis
     }
     return true;
 }
+
+// Returns once every block queued for the main thread so far has run.
+inline void drainMainThread()
+{
+    bool reached = false;
+    MainThread::async([&reached] { reached = true; });
+    runUntil([&] { return reached; }, std::chrono::seconds(10));
+}
+
+inline std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Points every per-user folder (settings, caches, the shells' staged
+// start-up files) into a private temporary folder for the program's life,
+// so that no benchmark touches the user's own. Made before QCoreApplication.
+class ScopedUserFolders {
+public:
+    ScopedUserFolders()
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(name, (m_folder.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+};
 
 } // namespace vantile::bench

@@ -154,9 +154,7 @@ int boundRun(int megabytes)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir userFolders;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qputenv(name, (userFolders.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    const bench::ScopedUserFolders userFolders;
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "echo") {

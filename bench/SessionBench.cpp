@@ -78,14 +78,6 @@ std::string_view slice(std::uint64_t offset, std::size_t length)
     return std::string_view(doubled).substr(offset % kAlphabet.size(), length);
 }
 
-// Returns once every block queued for the main thread so far has run.
-void drainMainThread()
-{
-    bool reached = false;
-    MainThread::async([&reached] { reached = true; });
-    bench::runUntil([&] { return reached; }, std::chrono::seconds(10), std::chrono::milliseconds(20));
-}
-
 double cpuSeconds()
 {
     rusage usage{};
@@ -100,22 +92,13 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd; // small blocks, and big ones mapped on their own
 }
 
-std::size_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
-}
-
 // Every committed line styled too, none left to a background pass, nothing
 // waiting for the main thread.
 bool roadIsDone(const PTYSession& session)
 {
     if (session.isFlushScheduled())
         return false;
-    drainMainThread();
+    bench::drainMainThread();
     return !session.isFlushScheduled() && session.lines().size() == session.rawLines().size()
         && !session.needsReparse();
 }
@@ -275,7 +258,7 @@ void feed(PTYSession& session, std::string_view text)
     bench::runUntil([&] { return !session.isFlushScheduled(); }, std::chrono::seconds(30),
                     std::chrono::milliseconds(20));
     BackgroundQueue::waitUntilIdle();
-    drainMainThread();
+    bench::drainMainThread();
 }
 
 // Heap the session holds for 1000 committed lines of 80 characters, less the
@@ -334,11 +317,11 @@ int linesMemory(const std::string& path, int cap)
         malloc_trim(0);
 
         const std::size_t heapBefore = heapInUse();
-        const std::size_t residentBefore = residentBytes();
+        const std::size_t residentBefore = bench::residentBytes();
         feed(*session, text);
         malloc_trim(0);
         const double heap = double(heapInUse()) - double(heapBefore);
-        const double resident = double(residentBytes()) - double(residentBefore);
+        const double resident = double(bench::residentBytes()) - double(residentBefore);
 
         const std::size_t lines = session->rawLines().size();
         std::size_t rawText = 0;
@@ -460,11 +443,7 @@ int memoryAndIdle()
 
 int main(int argc, char** argv)
 {
-    // Shells' start-up files are staged under XDG_DATA_HOME: keep them, and
-    // everything else per-user, out of the user's own folders.
-    QTemporaryDir userFolders;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qputenv(name, (userFolders.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    const bench::ScopedUserFolders userFolders;
     QCoreApplication app(argc, argv);
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode.empty())

@@ -57,22 +57,6 @@ void settle(std::chrono::milliseconds time)
     bench::runUntil([] { return false; }, time);
 }
 
-void drainMainThread()
-{
-    bool reached = false;
-    MainThread::async([&reached] { reached = true; });
-    bench::runUntil([&] { return reached; }, std::chrono::seconds(10));
-}
-
-std::size_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
-}
-
 std::size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -168,10 +152,10 @@ int memoryRound(int count, int expectedCap)
 {
     PTYSessionManager manager;
     manager.setWarmPoolTargetSize(0); // the sessions alone
-    drainMainThread();
+    bench::drainMainThread();
     BackgroundQueue::waitUntilIdle();
     ::malloc_trim(0);
-    const double rss0 = double(residentBytes());
+    const double rss0 = double(bench::residentBytes());
     const double heap0 = double(heapInUse());
 
     std::vector<std::shared_ptr<PTYSession>> sessions;
@@ -187,7 +171,7 @@ int memoryRound(int count, int expectedCap)
     }
     settle(std::chrono::milliseconds(300));
     ::malloc_trim(0);
-    const double idleRss = (double(residentBytes()) - rss0) / count;
+    const double idleRss = (double(bench::residentBytes()) - rss0) / count;
     const double idleHeap = (double(heapInUse()) - heap0) / count;
 
     for (auto& session : sessions)
@@ -201,10 +185,10 @@ int memoryRound(int count, int expectedCap)
         return 1;
     }
     BackgroundQueue::waitUntilIdle();
-    drainMainThread();
-    const double fullRssUntrimmed = (double(residentBytes()) - rss0) / count;
+    bench::drainMainThread();
+    const double fullRssUntrimmed = (double(bench::residentBytes()) - rss0) / count;
     ::malloc_trim(0);
-    const double fullRss = (double(residentBytes()) - rss0) / count;
+    const double fullRss = (double(bench::residentBytes()) - rss0) / count;
     const double fullHeap = (double(heapInUse()) - heap0) / count;
 
     const double mib = 1024.0 * 1024.0;
@@ -230,9 +214,7 @@ int memoryPerSession()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir userFolders;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qputenv(name, (userFolders.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    const bench::ScopedUserFolders userFolders;
     const QString home = userFolders.path() + "/home";
     if (!QDir().mkpath(home) || !writeFile(home + "/.zshrc", "PROMPT='vantile-ready%# '\n")
         || !writeFile(home + "/.bashrc", "PS1='vantile-ready\\$ '\n")) {

@@ -8,6 +8,7 @@
 #include "platform/TextUtil.h"
 #include "platform/qt/MemoryPressureSource.h"
 #include "sessions/MemoryPressureHandler.h"
+#include "sessions/ProcessProbe.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 using namespace vantile;
+using test::childRunning;
+using test::commandLineOf;
 using namespace std::chrono_literals;
 
 namespace {
@@ -50,16 +53,6 @@ std::size_t entries(const char* folder)
     return std::size_t(QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
-std::vector<std::string> commandLineOf(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::vector<std::string> arguments;
-    std::string argument;
-    while (std::getline(file, argument, '\0'))
-        arguments.push_back(argument);
-    return arguments;
-}
-
 // The directory a shell runs in, once it runs the shell (before exec the
 // child is still a copy of this program, in this program's directory).
 std::string directoryOfShell(pid_t pid, const std::string& shellPath)
@@ -70,29 +63,6 @@ std::string directoryOfShell(pid_t pid, const std::string& shellPath)
     });
     std::error_code error;
     return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string();
-}
-
-// True when a child of `parent` runs the program `name`.
-bool childRunning(pid_t parent, const std::string& name)
-{
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isProcess = false;
-        entry.toInt(&isProcess);
-        if (!isProcess)
-            continue;
-        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const auto open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && text.substr(open + 1, close - open - 1) == name && state != 'Z')
-            return true;
-    }
-    return false;
 }
 
 // A committed line that ends with `shown` and is not the echo of a command
