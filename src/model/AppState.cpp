@@ -83,6 +83,8 @@ AppState::AppState(DefaultsStore& defaults, Options options)
     , m_sessionManager(std::make_unique<PTYSessionManager>())
 {
     m_sessionManager->setWarmPoolTargetSize(options.warmPoolTargetSize);
+    if (options.managerCreated)
+        options.managerCreated(*m_sessionManager);
 }
 
 AppState::~AppState() = default;

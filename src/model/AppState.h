@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,9 @@ public:
     struct Options {
         // The spares the session manager keeps; tests set 0 (no shells).
         int warmPoolTargetSize = 1;
+        // Sees the new manager before start-up hands it anything, so a test
+        // can watch what reaches it and in which order.
+        std::function<void(PTYSessionManager&)> managerCreated;
     };
 
     static constexpr double kDefaultSidebarWidth = 230;

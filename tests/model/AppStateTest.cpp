@@ -393,6 +393,35 @@ TEST_F(AppStateTest, TerminalSettingsReachTheManager)
     state->sessionManager().releaseAll();
 }
 
+TEST_F(AppStateTest, TerminalSettingsReachTheManagerInOrder)
+{
+    // Every stored value differs from the manager's own, so each hand-over
+    // announces itself.
+    store({{"defaultShell", "/bin/sh"},
+           {"terminalFontName", "Noto Mono"},
+           {"terminalFontSize", 17},
+           {"terminalTextColorHex", "#123456"}});
+    std::vector<std::string> order;
+    AppState::Options options;
+    options.warmPoolTargetSize = 0;
+    options.managerCreated = [&order](PTYSessionManager& manager) {
+        manager.setDefaultCols(1);
+        manager.setDefaultRows(1);
+        const auto record = [&order, &manager](void (PTYSessionManager::*signal)(), const char* name) {
+            QObject::connect(&manager, signal, [&order, name] { order.emplace_back(name); });
+        };
+        record(&PTYSessionManager::defaultShellChanged, "shell");
+        record(&PTYSessionManager::defaultColsChanged, "cols");
+        record(&PTYSessionManager::defaultRowsChanged, "rows");
+        record(&PTYSessionManager::defaultFontNameChanged, "font name");
+        record(&PTYSessionManager::defaultFontSizeChanged, "font size");
+        record(&PTYSessionManager::defaultTextColorHexChanged, "text colour");
+    };
+    const auto state = AppState::create(defaults(), options);
+    EXPECT_EQ(order, (std::vector<std::string>{"shell", "cols", "rows", "font name", "font size", "text colour"}));
+    EXPECT_EQ(state->sessionManager().appState().lock(), state);
+}
+
 TEST_F(AppStateTest, LaunchCompletesOnce)
 {
     const auto state = makeState();
