@@ -1,4 +1,4 @@
-#include "model/AppState.h"
+#include "model/AppStateFixture.h"
 
 #include "emulation/AppTheme.h"
 #include "platform/qt/DefaultsStore.h"
@@ -18,51 +18,6 @@ using namespace vantile;
 using namespace std::chrono_literals;
 
 namespace {
-
-QJsonObject fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-class AppStateTest : public ::testing::Test {
-protected:
-    AppStateTest()
-        : m_clockScope(m_clock)
-    {
-        AppTheme::setUserTerminalBgOverride(std::nullopt);
-        AppTheme::setUserCPUColorOverride(std::nullopt);
-        AppTheme::setUserRAMColorOverride(std::nullopt);
-        AppTheme::setUserDiskColorOverride(std::nullopt);
-        AppTheme::setUserRingOpacityOverride(std::nullopt);
-        AppTheme::setCurrentPreset(ThemePreset::green);
-    }
-
-    QString path() const { return m_dir.path() + "/config/defaults.json"; }
-    DefaultsStore& defaults() { return *m_defaults; }
-    void store(const QJsonObject& values)
-    {
-        m_defaults->setValues(values);
-        m_defaults->flush();
-    }
-    std::shared_ptr<AppState> makeState()
-    {
-        AppState::Options options;
-        options.warmPoolTargetSize = 0;
-        return AppState::create(*m_defaults, options);
-    }
-    // What the file holds once this turn's writes have landed.
-    QJsonObject onDisk()
-    {
-        QCoreApplication::processEvents();
-        return fileContents(path());
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<DefaultsStore> m_defaults = std::make_unique<DefaultsStore>(path());
-    ManualClock m_clock;
-    ScopedClock m_clockScope;
-};
 
 TEST_F(AppStateTest, EmptyDefaultsGiveTheDocumentedValues)
 {

@@ -1,0 +1,68 @@
+#pragma once
+
+// The store on a private defaults file and a manual clock, for every test of
+// the model layer. Sessions stay out unless a test asks: the warm pool is 0.
+#include "model/AppState.h"
+
+#include "emulation/AppTheme.h"
+#include "platform/qt/Clock.h"
+#include "platform/qt/DefaultsStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantile {
+
+inline QJsonObject fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+class AppStateTest : public ::testing::Test {
+protected:
+    AppStateTest()
+        : m_clockScope(m_clock)
+    {
+        AppTheme::setUserTerminalBgOverride(std::nullopt);
+        AppTheme::setUserCPUColorOverride(std::nullopt);
+        AppTheme::setUserRAMColorOverride(std::nullopt);
+        AppTheme::setUserDiskColorOverride(std::nullopt);
+        AppTheme::setUserRingOpacityOverride(std::nullopt);
+        AppTheme::setCurrentPreset(ThemePreset::green);
+    }
+
+    QString path() const { return m_dir.path() + "/config/defaults.json"; }
+    DefaultsStore& defaults() { return *m_defaults; }
+    void store(const QJsonObject& values)
+    {
+        m_defaults->setValues(values);
+        m_defaults->flush();
+    }
+    std::shared_ptr<AppState> makeState()
+    {
+        AppState::Options options;
+        options.warmPoolTargetSize = 0;
+        return AppState::create(*m_defaults, options);
+    }
+    // What the file holds once this turn's writes have landed.
+    QJsonObject onDisk()
+    {
+        QCoreApplication::processEvents();
+        return fileContents(path());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DefaultsStore> m_defaults = std::make_unique<DefaultsStore>(path());
+    ManualClock m_clock;
+    ScopedClock m_clockScope;
+};
+
+} // namespace vantile

@@ -1,0 +1,80 @@
+#pragma once
+
+// The pieces of the store driver: each area of the store registers its
+// operations, its settable properties and its dump fields here.
+#include "model/AppState.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vantile {
+
+// Thrown by an operation whose arguments are unusable; the driver prints it
+// as {"error": message} and goes on.
+struct DriverError {
+    QString message;
+};
+
+struct DriverProperty {
+    std::function<QJsonValue(const AppState&)> get;
+    // False when the value has the wrong JSON form.
+    std::function<bool(AppState&, const QJsonValue&)> set;
+};
+
+class ModelDriver {
+public:
+    // A result is printed as {"result": value}; none as {"ok": true}.
+    using Operation = std::function<std::optional<QJsonValue>(const QJsonObject& request)>;
+
+    explicit ModelDriver(AppState& store)
+        : state(store)
+    {
+    }
+
+    AppState& state;
+    int beeps = 0;
+    std::map<QString, Operation> operations;
+    std::map<QString, DriverProperty> properties;
+    // Fields of the dump that are not plain properties (derived values).
+    std::vector<std::function<void(const AppState&, QJsonObject&)>> dumpExtras;
+
+    // The pane an argument names: its index in the pane list or its id.
+    QUuid paneArgument(const QJsonObject& request, const QString& name) const;
+    QString stringArgument(const QJsonObject& request, const QString& name) const;
+    double numberArgument(const QJsonObject& request, const QString& name) const;
+    bool boolArgument(const QJsonObject& request, const QString& name) const;
+};
+
+template <typename Getter, typename Setter> DriverProperty boolProperty(Getter get, Setter set)
+{
+    return {[get](const AppState& s) { return QJsonValue((s.*get)()); },
+            [set](AppState& s, const QJsonValue& v) { return v.isBool() && ((s.*set)(v.toBool()), true); }};
+}
+
+template <typename Getter, typename Setter> DriverProperty doubleProperty(Getter get, Setter set)
+{
+    return {[get](const AppState& s) { return QJsonValue((s.*get)()); },
+            [set](AppState& s, const QJsonValue& v) { return v.isDouble() && ((s.*set)(v.toDouble()), true); }};
+}
+
+template <typename Getter, typename Setter> DriverProperty stringProperty(Getter get, Setter set)
+{
+    return {[get](const AppState& s) { return QJsonValue(QString::fromStdString((s.*get)())); },
+            [set](AppState& s, const QJsonValue& v) {
+                return v.isString() && ((s.*set)(v.toString().toStdString()), true);
+            }};
+}
+
+QString uuidJson(const QUuid& id);
+
+// The store's first areas: sidebars, colours, the welcome, the pane list.
+void registerStoreOperations(ModelDriver& driver);
+
+} // namespace vantile

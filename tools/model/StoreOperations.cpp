@@ -1,0 +1,142 @@
+#include "ModelDriver.h"
+
+#include "sessions/PTYSession.h"
+
+#include <QJsonArray>
+
+namespace vantile {
+
+QString uuidJson(const QUuid& id)
+{
+    return QString::fromStdString(PTYSession::uuidString(id));
+}
+
+QUuid ModelDriver::paneArgument(const QJsonObject& request, const QString& name) const
+{
+    const QJsonValue value = request.value(name);
+    const std::vector<PaneInfo>& panes = state.paneList();
+    if (value.isDouble()) {
+        const double index = value.toDouble();
+        if (index >= 0 && index < double(panes.size()) && index == double(qint64(index)))
+            return panes[std::size_t(index)].id;
+        throw DriverError{QStringLiteral("no pane at index ") + QString::number(index)};
+    }
+    const QUuid id(value.toString());
+    if (value.isString() && !id.isNull())
+        return id;
+    throw DriverError{QStringLiteral("\"%1\" must be a pane's index or id").arg(name)};
+}
+
+QString ModelDriver::stringArgument(const QJsonObject& request, const QString& name) const
+{
+    const QJsonValue value = request.value(name);
+    if (!value.isString())
+        throw DriverError{QStringLiteral("\"%1\" must be a string").arg(name)};
+    return value.toString();
+}
+
+double ModelDriver::numberArgument(const QJsonObject& request, const QString& name) const
+{
+    const QJsonValue value = request.value(name);
+    if (!value.isDouble())
+        throw DriverError{QStringLiteral("\"%1\" must be a number").arg(name)};
+    return value.toDouble();
+}
+
+bool ModelDriver::boolArgument(const QJsonObject& request, const QString& name) const
+{
+    const QJsonValue value = request.value(name);
+    if (!value.isBool())
+        throw DriverError{QStringLiteral("\"%1\" must be true or false").arg(name)};
+    return value.toBool();
+}
+
+namespace {
+
+QJsonObject paneJson(const PaneInfo& pane)
+{
+    QJsonObject o{{"id", uuidJson(pane.id)},
+                  {"title", QString::fromStdString(pane.title)},
+                  {"sessionName", QString::fromStdString(pane.sessionName)},
+                  {"isCollapsed", pane.isCollapsed},
+                  {"needsLayoutPicker", pane.needsLayoutPicker}};
+    if (pane.workingDirectory)
+        o.insert("workingDirectory", QString::fromStdString(*pane.workingDirectory));
+    return o;
+}
+
+} // namespace
+
+void registerStoreOperations(ModelDriver& driver)
+{
+    using S = AppState;
+    AppState& state = driver.state;
+    driver.operations.insert({
+        {"toggleLeftSidebar", [&state](const QJsonObject&) { return state.toggleLeftSidebar(), std::nullopt; }},
+        {"toggleRightSidebar", [&state](const QJsonObject&) { return state.toggleRightSidebar(), std::nullopt; }},
+        {"dismissWelcome", [&state](const QJsonObject&) { return state.dismissWelcome(), std::nullopt; }},
+        {"launched", [&state](const QJsonObject&) { return state.completeLaunchAfterFirstFrame(), std::nullopt; }},
+    });
+    driver.properties.insert({
+        {"accentPreset",
+         {[](const S& s) { return QJsonValue(QString::fromUtf8(toString(s.accentPreset()))); },
+          [](S& s, const QJsonValue& v) {
+              const auto preset = themePresetFromString(v.toString().toStdString());
+              return preset && ((s.setAccentPreset(*preset)), true);
+          }}},
+        {"noteContent", stringProperty(&S::noteContent, &S::setNoteContent)},
+        {"isPreviewing", boolProperty(&S::isPreviewing, &S::setIsPreviewing)},
+        {"noteLastEdited",
+         {[](const S& s) { return QJsonValue(double(s.noteLastEdited().toMSecsSinceEpoch()) / 1000.0); },
+          [](S& s, const QJsonValue& v) {
+              return v.isDouble()
+                  && (s.setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble() * 1000), Qt::UTC)), true);
+          }}},
+        {"showLeftSidebar", boolProperty(&S::showLeftSidebar, &S::setShowLeftSidebar)},
+        {"showRightSidebar", boolProperty(&S::showRightSidebar, &S::setShowRightSidebar)},
+        {"leftSidebarWidth", doubleProperty(&S::leftSidebarWidth, &S::setLeftSidebarWidth)},
+        {"isLayoutsCollapsed", boolProperty(&S::isLayoutsCollapsed, &S::setIsLayoutsCollapsed)},
+        {"isQuickActionsCollapsed", boolProperty(&S::isQuickActionsCollapsed, &S::setIsQuickActionsCollapsed)},
+        {"showSystemStats", boolProperty(&S::showSystemStats, &S::setShowSystemStats)},
+        {"showShortcuts", boolProperty(&S::showShortcuts, &S::setShowShortcuts)},
+        {"showCalendar", boolProperty(&S::showCalendar, &S::setShowCalendar)},
+        {"showNotes", boolProperty(&S::showNotes, &S::setShowNotes)},
+        {"showRecentCommands", boolProperty(&S::showRecentCommands, &S::setShowRecentCommands)},
+        {"terminalFontSize", doubleProperty(&S::terminalFontSize, &S::setTerminalFontSize)},
+        {"terminalFontName", stringProperty(&S::terminalFontName, &S::setTerminalFontName)},
+        {"terminalTextColorHex", stringProperty(&S::terminalTextColorHex, &S::setTerminalTextColorHex)},
+        {"terminalBgColorHex", stringProperty(&S::terminalBgColorHex, &S::setTerminalBgColorHex)},
+        {"cpuColorHex", stringProperty(&S::cpuColorHex, &S::setCpuColorHex)},
+        {"ramColorHex", stringProperty(&S::ramColorHex, &S::setRamColorHex)},
+        {"diskColorHex", stringProperty(&S::diskColorHex, &S::setDiskColorHex)},
+        {"ringColorPreset",
+         {[](const S& s) {
+              return s.ringColorPreset() ? QJsonValue(QString::fromUtf8(toString(*s.ringColorPreset())))
+                                         : QJsonValue(QJsonValue::Undefined);
+          },
+          [](S& s, const QJsonValue& v) {
+              if (v.isNull())
+                  return s.setRingColorPreset(std::nullopt), true;
+              const auto preset = ringColorPresetFromString(v.toString().toStdString());
+              return preset && (s.setRingColorPreset(preset), true);
+          }}},
+        {"ringOpacity", doubleProperty(&S::ringOpacity, &S::setRingOpacity)},
+        {"terminalOpacity", doubleProperty(&S::terminalOpacity, &S::setTerminalOpacity)},
+        {"defaultShell", stringProperty(&S::defaultShell, &S::setDefaultShell)},
+        {"panes",
+         {[](const S& s) {
+              QJsonArray list;
+              for (const PaneInfo& pane : s.paneList())
+                  list.append(paneJson(pane));
+              return QJsonValue(list);
+          },
+          [](S&, const QJsonValue&) { return false; }}},
+        {"notesFocusTrigger",
+         {[](const S& s) { return QJsonValue(s.notesFocusTrigger()); },
+          [](S& s, const QJsonValue& v) { return v.isDouble() && (s.setNotesFocusTrigger(v.toInt()), true); }}},
+        {"showWelcome", boolProperty(&S::showWelcome, &S::setShowWelcome)},
+        {"showSettings", boolProperty(&S::showSettings, &S::setShowSettings)},
+    });
+}
+
+} // namespace vantile
