@@ -1,0 +1,153 @@
+#include "input/TerminalFocusRouter.h"
+
+#include "input/TerminalInputNSView.h"
+#include "platform/qt/MainThread.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace vantile {
+
+TerminalFocusRouter& TerminalFocusRouter::shared()
+{
+    // Lives to the end of the process, as the views it serves may.
+    static TerminalFocusRouter* const router = [] {
+        auto* created = new TerminalFocusRouter;
+        installPaneFocusSink(created);
+        return created;
+    }();
+    return *router;
+}
+
+bool TerminalFocusRouter::isEditableText(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    return false;
+}
+
+TerminalInputNSView* TerminalFocusRouter::view(const QUuid& paneID) const
+{
+    const auto it = m_views.constFind(paneID);
+    return it == m_views.cend() ? nullptr : it->data();
+}
+
+void TerminalFocusRouter::focus(const QUuid& paneID)
+{
+    TerminalInputNSView* target = view(paneID);
+    QWidget* window = target ? target->hostWindow() : nullptr;
+    if (!window) {
+        m_pendingFocusPaneID = paneID;
+        return;
+    }
+    // A selection in progress keeps everything as it is, pending request included.
+    if (target->isSelecting())
+        return;
+    m_pendingFocusPaneID.reset();
+    const QWidget* responder = window->focusWidget();
+    if (isEditableText(responder) || responder == target)
+        return;
+    target->makeFirstResponder();
+}
+
+void TerminalFocusRouter::registerView(TerminalInputNSView* view, const QUuid& paneID)
+{
+    if (!view)
+        return;
+    m_views.insert(paneID, QPointer<TerminalInputNSView>(view));
+    replayQueuedActions(paneID, view);
+    if (m_activePaneID == paneID || m_pendingFocusPaneID == paneID)
+        focus(paneID);
+}
+
+void TerminalFocusRouter::unregisterView(TerminalInputNSView* view, const QUuid& paneID)
+{
+    const auto it = m_views.find(paneID);
+    if (it != m_views.end() && *it && it->data() == view)
+        m_views.erase(it);
+}
+
+void TerminalFocusRouter::focusActivePane(TerminalInputNSView* fallback)
+{
+    if (m_activePaneID) {
+        focus(*m_activePaneID);
+        return;
+    }
+    QWidget* window = fallback ? fallback->hostWindow() : nullptr;
+    if (!window)
+        return;
+    const QWidget* responder = window->focusWidget();
+    if (!isEditableText(responder) && responder != fallback)
+        fallback->makeFirstResponder();
+}
+
+bool TerminalFocusRouter::route(TerminalInputNSView* source, Action action)
+{
+    if (!m_activePaneID)
+        return false;
+    if (source && source->paneID() == m_activePaneID)
+        return false;
+    TerminalInputNSView* target = view(*m_activePaneID);
+    // A source registered under the active pane but serving another pane
+    // would only route the action back to itself.
+    if (!target || target == source) {
+        queue(std::move(action), *m_activePaneID);
+        return true;
+    }
+    if (action)
+        action(*target);
+    return true;
+}
+
+std::size_t TerminalFocusRouter::queuedActionCount(const QUuid& paneID) const
+{
+    const auto it = m_queuedActions.constFind(paneID);
+    return it == m_queuedActions.cend() ? 0 : it->size();
+}
+
+void TerminalFocusRouter::queue(Action action, const QUuid& paneID)
+{
+    std::vector<Action>& actions = m_queuedActions[paneID];
+    if (actions.size() < kMaxQueuedActions)
+        actions.push_back(std::move(action));
+}
+
+void TerminalFocusRouter::replayQueuedActions(const QUuid& paneID, TerminalInputNSView* view)
+{
+    const auto it = m_queuedActions.find(paneID);
+    if (it == m_queuedActions.end())
+        return;
+    std::vector<Action> actions = std::move(*it);
+    m_queuedActions.erase(it);
+    if (actions.empty())
+        return;
+    // After the current event and after the registering view's own set-up.
+    MainThread::async([target = QPointer<TerminalInputNSView>(view), actions = std::move(actions)] {
+        for (const Action& action : actions) {
+            if (!target)
+                return;
+            if (action)
+                action(*target);
+        }
+    });
+}
+
+void TerminalFocusRouter::resetForTesting()
+{
+    m_activePaneID.reset();
+    m_views.clear();
+    m_pendingFocusPaneID.reset();
+    m_queuedActions.clear();
+}
+
+} // namespace vantile

@@ -1,0 +1,512 @@
+#include "input/TerminalInputNSView.h"
+
+#include "input/TerminalFocusRouter.h"
+#include "platform/qt/Clock.h"
+#include "platform/qt/MainThread.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <chrono>
+#include <unordered_set>
+#include <vector>
+
+namespace vantile {
+
+namespace {
+
+constexpr std::chrono::milliseconds kReclaimDelay{50};
+
+void collectScrollViews(QWidget* root, std::vector<QAbstractScrollArea*>& into,
+                        std::unordered_set<const QObject*>& seen)
+{
+    for (QObject* child : root->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto* widget = static_cast<QWidget*>(child);
+        if (auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget); scrollArea && seen.insert(scrollArea).second)
+            into.push_back(scrollArea);
+        collectScrollViews(widget, into, seen);
+    }
+}
+
+} // namespace
+
+TerminalInputNSView::TerminalInputNSView(QWidget* parent)
+    : QWidget(parent)
+    , m_gridGeometry(std::make_shared<TerminalGridGeometryBox>())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    m_registeredWindow = hostWindow();
+    installMonitors();
+}
+
+TerminalInputNSView::~TerminalInputNSView()
+{
+    m_mouseUpMonitor.reset();
+    m_mouseDragMonitor.reset();
+    m_mouseDownMonitor.reset();
+    m_rightMouseDownMonitor.reset();
+    m_scrollWheelMonitor.reset();
+    m_hoverMonitor.reset();
+}
+
+void TerminalInputNSView::installMonitors()
+{
+    // Each handler holds the view weakly; a gone view passes the event on.
+    using EventMonitors::Kind;
+    QPointer<TerminalInputNSView> self(this);
+    m_mouseDownMonitor = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
+        return self && event.button() == Qt::LeftButton && self->leftMouseDownMonitor(window, event);
+    });
+    m_mouseDragMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
+        return self && (event.buttons() & Qt::LeftButton) && self->leftMouseDraggedMonitor(window, event);
+    });
+    m_mouseUpMonitor = EventMonitors::addMouseMonitor(Kind::MouseRelease, [self](QWindow& window, QMouseEvent& event) {
+        return self && event.button() == Qt::LeftButton && self->leftMouseUpMonitor(window, event);
+    });
+    m_scrollWheelMonitor = EventMonitors::addWheelMonitor(
+        [self](QWindow& window, QWheelEvent& event) { return self && self->scrollWheelMonitor(window, event); });
+    m_rightMouseDownMonitor
+        = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
+              return self && event.button() == Qt::RightButton && self->rightMouseDownMonitor(window, event);
+          });
+    // Hover stands in for a tracking area over the visible view.
+    m_hoverMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
+        return self && event.buttons() == Qt::NoButton && self->hoverMonitor(window, event);
+    });
+}
+
+bool TerminalInputNSView::leftMouseDownMonitor(QWindow& window, QMouseEvent& event)
+{
+    if (handleTrackedMouseDown(event))
+        return true;
+    const QPointF position = event.position();
+    if ((event.modifiers() & Qt::ControlModifier) && isClickInsidePane(window, position)) {
+        QPointer<TerminalInputNSView> self(this);
+        focusOnMouseDown(window, position);
+        if (self)
+            showContextMenu(event);
+        return true;
+    }
+    // Every pane that sees the press marks it, also when it lies outside,
+    // so that its release, seen by the same panes, ends the selection.
+    m_isSelecting = true;
+    focusOnMouseDown(window, position);
+    return false;
+}
+
+bool TerminalInputNSView::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
+{
+    if (!m_trackingPressedButton)
+        return false;
+    handleTrackedMouseDrag(event);
+    return true;
+}
+
+bool TerminalInputNSView::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
+{
+    m_isSelecting = false;
+    if (m_trackingPressedButton) {
+        endTrackedPress(event);
+        return true;
+    }
+    if (containsWindowPoint(event.position())) {
+        MainThread::async([self = QPointer<TerminalInputNSView>(this)] {
+            if (!self)
+                return;
+            if (self->selectToCopyEnabled)
+                self->autoCopySelection();
+            else
+                self->reclaimFirstResponder();
+        });
+    }
+    return false;
+}
+
+bool TerminalInputNSView::scrollWheelMonitor(QWindow& window, QWheelEvent& event)
+{
+    if (!isClickInsidePane(window, event.position()))
+        return false;
+    scrollWheel(event);
+    return true;
+}
+
+bool TerminalInputNSView::rightMouseDownMonitor(QWindow& window, QMouseEvent& event)
+{
+    if (!isClickInsidePane(window, event.position()))
+        return false;
+    QPointer<TerminalInputNSView> self(this);
+    focusOnMouseDown(window, event.position());
+    if (self)
+        rightMouseDown(event);
+    return true;
+}
+
+bool TerminalInputNSView::hoverMonitor(QWindow& window, QMouseEvent& event)
+{
+    if (!window.isActive())
+        return false;
+    const bool inside = isClickInsidePane(window, event.position());
+    if (inside) {
+        m_pointerInside = true;
+        mouseMoved(event);
+    } else if (m_pointerInside) {
+        m_pointerInside = false;
+        mouseExited();
+    }
+    return false;
+}
+
+QWidget* TerminalInputNSView::hostWindow() const
+{
+    QWidget* top = window();
+    return top == this ? nullptr : top;
+}
+
+bool TerminalInputNSView::isFirstResponder() const
+{
+    const QWidget* top = hostWindow();
+    return top && top->focusWidget() == this;
+}
+
+void TerminalInputNSView::makeFirstResponder()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool TerminalInputNSView::containsWindowPoint(const QPointF& windowPos) const
+{
+    const QWidget* top = window();
+    const QPointF local = top == this ? windowPos : mapFrom(top, windowPos);
+    return local.x() >= 0 && local.y() >= 0 && local.x() < width() && local.y() < height();
+}
+
+bool TerminalInputNSView::isClickInsidePane(const QWindow& eventWindow, const QPointF& windowPos) const
+{
+    const QWidget* top = hostWindow();
+    if (!top || top->windowHandle() != &eventWindow || !isVisible())
+        return false;
+    return containsWindowPoint(windowPos);
+}
+
+void TerminalInputNSView::focusOnMouseDown(const QWindow& eventWindow, const QPointF& windowPos)
+{
+    if (!isClickInsidePane(eventWindow, windowPos) || isEditableTextHit(windowPos, hostWindow()))
+        return;
+    QPointer<TerminalInputNSView> self(this);
+    if (onRequestFocus)
+        onRequestFocus();
+    if (self && !self->isFirstResponder())
+        self->makeFirstResponder();
+}
+
+bool TerminalInputNSView::isEditableTextHit(const QPointF& windowPos, const QWidget* window)
+{
+    if (!window)
+        return false;
+    for (const QWidget* widget = window->childAt(windowPos.toPoint()); widget; widget = widget->parentWidget()) {
+        if (TerminalFocusRouter::isEditableText(widget))
+            return true;
+        if (widget->isWindow())
+            break;
+    }
+    return false;
+}
+
+void TerminalInputNSView::reclaimFirstResponder()
+{
+    QPointer<TerminalInputNSView> self(this);
+    MainThread::async([self] {
+        if (self)
+            self->notifyIfSelectionWasCopiedThenTornDown();
+    });
+    Clock::shared()
+        .schedule(kReclaimDelay,
+                  [self] {
+                      // A new selection has started meanwhile: it settles itself.
+                      if (!self || self->m_isSelecting)
+                          return;
+                      TerminalFocusRouter::shared().focusActivePane(self);
+                      if (self && self->onSelectionTornDown)
+                          self->onSelectionTornDown();
+                  })
+        .detach();
+}
+
+void TerminalInputNSView::setGridGeometry(std::shared_ptr<TerminalGridGeometryBox> box)
+{
+    m_gridGeometry = box ? std::move(box) : std::make_shared<TerminalGridGeometryBox>();
+}
+
+void TerminalInputNSView::setMarkedText(const QString& text, MarkedRange selected)
+{
+    m_markedText = text;
+    m_markedSelectedRange = selected;
+    if (onMarkedTextChange)
+        onMarkedTextChange(m_markedText);
+}
+
+void TerminalInputNSView::clearMarkedText()
+{
+    const bool hadText = !m_markedText.isEmpty();
+    m_markedText.clear();
+    m_markedSelectedRange = MarkedRange();
+    if (hadText && onMarkedTextChange)
+        onMarkedTextChange(QString());
+}
+
+QAbstractScrollArea* TerminalInputNSView::findScrollView(std::optional<QPointF> windowPoint) const
+{
+    QWidget* top = hostWindow();
+    if (!top)
+        return nullptr;
+    const QPointF point = windowPoint ? *windowPoint : mapTo(top, QRectF(rect()).center());
+
+    std::vector<QAbstractScrollArea*> candidates;
+    std::unordered_set<const QObject*> seen;
+    for (QWidget* widget = const_cast<TerminalInputNSView*>(this); widget;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget); scrollArea && seen.insert(scrollArea).second)
+            candidates.push_back(scrollArea);
+        collectScrollViews(widget, candidates, seen);
+    }
+
+    QAbstractScrollArea* best = nullptr;
+    double bestArea = 0;
+    for (QAbstractScrollArea* candidate : candidates) {
+        // A hidden scroll area (another page of a stack) is never the one under the pointer.
+        if (candidate->window() != top || !candidate->isVisible())
+            continue;
+        const QRectF frame(candidate->mapTo(top, QPointF(0, 0)), QSizeF(candidate->size()));
+        if (!frame.contains(point))
+            continue;
+        const double area = frame.width() * frame.height();
+        if (!best || area < bestArea) {
+            best = candidate;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+QWidget* TerminalInputNSView::documentView()
+{
+    if (m_cachedDocumentView)
+        return m_cachedDocumentView;
+    QAbstractScrollArea* scrollView = m_cachedScrollView ? m_cachedScrollView.data() : findScrollView(std::nullopt);
+    if (!scrollView)
+        return nullptr;
+    QWidget* document = scrollView->viewport();
+    if (!document)
+        return nullptr;
+    m_cachedDocumentView = document;
+    m_cachedScrollView = scrollView;
+    return document;
+}
+
+std::optional<GridCell> TerminalInputNSView::mouseCell(const QPointF& windowPos) const
+{
+    if (m_session.expired())
+        return std::nullopt;
+    const QWidget* top = window();
+    // Widget coordinates grow downwards: the y of a point is its yFromTop.
+    const QPointF local = top == this ? windowPos : mapFrom(top, windowPos);
+    const TerminalGridGeometry& geometry = m_gridGeometry->geometry;
+    if (!geometry.contains(local.x(), local.y()))
+        return std::nullopt;
+    return geometry.cell(local.x(), local.y());
+}
+
+void TerminalInputNSView::forwardToDocumentView(const QMouseEvent& event)
+{
+    QWidget* document = documentView();
+    if (!document)
+        return;
+    const QWidget* top = window();
+    const QPointF local = document->mapFrom(top, event.position());
+    QMouseEvent forwarded(event.type(), local, event.scenePosition(), event.globalPosition(), event.button(),
+                          event.buttons(), event.modifiers(), event.pointingDevice());
+    QCoreApplication::sendEvent(document, &forwarded);
+}
+
+void TerminalInputNSView::mouseDown(const QMouseEvent& event)
+{
+    if (event.modifiers() & Qt::ControlModifier) {
+        showContextMenu(event);
+        return;
+    }
+    if (handleTrackedMouseDown(event))
+        return;
+    forwardToDocumentView(event);
+}
+
+void TerminalInputNSView::mouseDragged(const QMouseEvent& event)
+{
+    if (m_trackingPressedButton) {
+        handleTrackedMouseDrag(event);
+        return;
+    }
+    forwardToDocumentView(event);
+}
+
+void TerminalInputNSView::mouseUp(const QMouseEvent& event)
+{
+    if (m_trackingPressedButton) {
+        endTrackedPress(event);
+        return;
+    }
+    m_isSelecting = false;
+    if (!isFirstResponder())
+        makeFirstResponder();
+    forwardToDocumentView(event);
+}
+
+void TerminalInputNSView::rightMouseDown(const QMouseEvent& event)
+{
+    showContextMenu(event);
+}
+
+void TerminalInputNSView::scrollWheel(const QWheelEvent& event)
+{
+    if (forwardScrollToApp(event))
+        return;
+    m_wheelAccumulator.reset();
+    const QWidget* top = hostWindow();
+    const QPointF position = event.position();
+    auto covers = [&](const QAbstractScrollArea* scrollView) {
+        return scrollView && scrollView->window() == top
+            && QRectF(scrollView->mapTo(top, QPointF(0, 0)), QSizeF(scrollView->size())).contains(position);
+    };
+    if (!covers(m_cachedScrollView)) {
+        m_cachedScrollView = findScrollView(position);
+        if (!m_cachedScrollView)
+            return;
+    }
+    QWidget* viewport = m_cachedScrollView->viewport();
+    const QPointF local = viewport->mapFrom(top, position);
+    QWheelEvent forwarded(local, event.globalPosition(), event.pixelDelta(), event.angleDelta(), event.buttons(),
+                          event.modifiers(), event.phase(), event.inverted(), event.source(), event.pointingDevice());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+}
+
+void TerminalInputNSView::mouseMoved(const QMouseEvent& event)
+{
+    sendHoverReport(event);
+}
+
+void TerminalInputNSView::mouseExited()
+{
+    m_hoverCell.reset();
+}
+
+bool TerminalInputNSView::handleTrackedMouseDown(const QMouseEvent&)
+{
+    return false;
+}
+
+void TerminalInputNSView::handleTrackedMouseDrag(const QMouseEvent&)
+{
+}
+
+void TerminalInputNSView::endTrackedPress(const QMouseEvent&)
+{
+    m_trackingPressedButton.reset();
+    m_trackingPressedCell.reset();
+}
+
+void TerminalInputNSView::showContextMenu(const QMouseEvent&)
+{
+}
+
+bool TerminalInputNSView::forwardScrollToApp(const QWheelEvent&)
+{
+    return false;
+}
+
+void TerminalInputNSView::sendHoverReport(const QMouseEvent&)
+{
+}
+
+void TerminalInputNSView::notifyIfSelectionWasCopiedThenTornDown()
+{
+}
+
+void TerminalInputNSView::autoCopySelection()
+{
+    reclaimFirstResponder();
+}
+
+bool TerminalInputNSView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        m_cachedScrollView.clear();
+        m_cachedDocumentView.clear();
+        syncWindowRegistration();
+        break;
+    case QEvent::Show:
+        // An ancestor may have moved to another window without telling us.
+        syncWindowRegistration();
+        break;
+    default: break;
+    }
+    return handled;
+}
+
+void TerminalInputNSView::syncWindowRegistration()
+{
+    QWidget* top = hostWindow();
+    if (top == m_registeredWindow)
+        return;
+    m_registeredWindow = top;
+    if (!m_paneID)
+        return;
+    if (top)
+        TerminalFocusRouter::shared().registerView(this, *m_paneID);
+    else
+        TerminalFocusRouter::shared().unregisterView(this, *m_paneID);
+}
+
+void TerminalInputNSView::paintEvent(QPaintEvent*)
+{
+}
+
+void TerminalInputNSView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_isFirstResponder)
+        return;
+    m_isFirstResponder = true;
+    if (onFocusChange)
+        onFocusChange(true);
+}
+
+void TerminalInputNSView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // The window going inactive or a popup opening leaves this view the
+    // window's focus widget: it has not resigned.
+    if (!m_isFirstResponder || isFirstResponder())
+        return;
+    m_isFirstResponder = false;
+    if (!m_markedText.isEmpty()) {
+        clearMarkedText();
+        QGuiApplication::inputMethod()->reset();
+    }
+    if (onFocusChange)
+        onFocusChange(false);
+}
+
+} // namespace vantile

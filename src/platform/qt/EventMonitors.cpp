@@ -1,0 +1,165 @@
+#include "platform/qt/EventMonitors.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <array>
+
+namespace vantile::EventMonitors {
+
+namespace {
+
+struct Entry {
+    std::uint64_t id = 0;
+    // On the heap so that a handler keeps its address while others are added.
+    std::unique_ptr<MouseHandler> mouse;
+    std::unique_ptr<WheelHandler> wheel;
+    bool removed = false;
+};
+
+class Registry final : public QObject {
+public:
+    std::array<std::vector<Entry>, 4> lists;
+    std::uint64_t nextID = 1;
+    int dispatchDepth = 0;
+    bool needsCompaction = false;
+    // A double click follows its press; it goes where the press went.
+    bool lastPressSwallowed = false;
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        Kind kind;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: kind = Kind::MousePress; break;
+        case QEvent::MouseMove: kind = Kind::MouseMove; break;
+        case QEvent::MouseButtonRelease: kind = Kind::MouseRelease; break;
+        case QEvent::Wheel: kind = Kind::Wheel; break;
+        case QEvent::MouseButtonDblClick: return receiver->isWindowType() && lastPressSwallowed;
+        default: return false;
+        }
+        if (!receiver->isWindowType())
+            return false;
+        const bool swallowed = dispatch(kind, *static_cast<QWindow*>(receiver), *event);
+        if (kind == Kind::MousePress)
+            lastPressSwallowed = swallowed;
+        return swallowed;
+    }
+
+    bool dispatch(Kind kind, QWindow& window, QEvent& event)
+    {
+        auto& list = lists[std::size_t(kind)];
+        if (list.empty())
+            return false;
+        // Handlers added while this event is dispatched wait for the next one.
+        const std::size_t count = list.size();
+        bool swallowed = false;
+        ++dispatchDepth;
+        for (std::size_t i = 0; i < count && !swallowed; ++i) {
+            if (list[i].removed)
+                continue;
+            if (kind == Kind::Wheel) {
+                WheelHandler* handler = list[i].wheel.get();
+                swallowed = (*handler)(window, static_cast<QWheelEvent&>(event));
+            } else {
+                MouseHandler* handler = list[i].mouse.get();
+                swallowed = (*handler)(window, static_cast<QMouseEvent&>(event));
+            }
+        }
+        if (--dispatchDepth == 0 && needsCompaction)
+            compact();
+        return swallowed;
+    }
+
+    void remove(std::uint64_t id)
+    {
+        for (auto& list : lists) {
+            auto it = std::find_if(list.begin(), list.end(), [id](const Entry& entry) { return entry.id == id; });
+            if (it == list.end())
+                continue;
+            if (dispatchDepth > 0) {
+                // The handler may be running: keep it alive, skip it from now on.
+                it->removed = true;
+                needsCompaction = true;
+            } else {
+                list.erase(it);
+            }
+            return;
+        }
+    }
+
+    void compact()
+    {
+        needsCompaction = false;
+        for (auto& list : lists)
+            std::erase_if(list, [](const Entry& entry) { return entry.removed; });
+    }
+};
+
+QPointer<Registry> gRegistry;
+
+Registry* registry()
+{
+    if (!gRegistry) {
+        auto* app = QCoreApplication::instance();
+        if (!app)
+            return nullptr;
+        gRegistry = new Registry;
+        gRegistry->setParent(app);
+        app->installEventFilter(gRegistry);
+    }
+    return gRegistry;
+}
+
+Token add(Kind kind, std::unique_ptr<MouseHandler> mouse, std::unique_ptr<WheelHandler> wheel)
+{
+    Registry* reg = registry();
+    if (!reg)
+        return Token();
+    const std::uint64_t id = reg->nextID++;
+    reg->lists[std::size_t(kind)].push_back(Entry{id, std::move(mouse), std::move(wheel), false});
+    return Token(id);
+}
+
+} // namespace
+
+void Token::reset()
+{
+    if (m_id == 0)
+        return;
+    if (gRegistry)
+        gRegistry->remove(m_id);
+    m_id = 0;
+}
+
+Token addMouseMonitor(Kind kind, MouseHandler handler)
+{
+    if (kind == Kind::Wheel || !handler)
+        return Token();
+    return add(kind, std::make_unique<MouseHandler>(std::move(handler)), nullptr);
+}
+
+Token addWheelMonitor(WheelHandler handler)
+{
+    if (!handler)
+        return Token();
+    return add(Kind::Wheel, nullptr, std::make_unique<WheelHandler>(std::move(handler)));
+}
+
+std::size_t handlerCount(Kind kind)
+{
+    if (!gRegistry)
+        return 0;
+    const auto& list = gRegistry->lists[std::size_t(kind)];
+    return std::size_t(std::count_if(list.begin(), list.end(), [](const Entry& entry) { return !entry.removed; }));
+}
+
+QObject* filterObject()
+{
+    return registry();
+}
+
+} // namespace vantile::EventMonitors

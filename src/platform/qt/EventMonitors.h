@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QEvent;
+class QMouseEvent;
+class QWheelEvent;
+class QWindow;
+
+namespace vantile {
+
+// Local event monitors: handlers that see mouse and wheel events before any
+// widget does. One application-wide event filter serves them all and acts only
+// on events delivered to a top-level window, so each event is seen once, not
+// again on every widget it is propagated to. Main thread only.
+namespace EventMonitors {
+
+enum class Kind : std::uint8_t { MousePress, MouseMove, MouseRelease, Wheel };
+
+// Answers true to swallow the event: no later handler and no widget sees it.
+using MouseHandler = std::function<bool(QWindow& window, QMouseEvent& event)>;
+using WheelHandler = std::function<bool(QWindow& window, QWheelEvent& event)>;
+
+// Keeps a handler registered for its lifetime; a moved-from or reset token
+// holds nothing.
+class Token {
+public:
+    Token() = default;
+    explicit Token(std::uint64_t id)
+        : m_id(id)
+    {
+    }
+    ~Token() { reset(); }
+    Token(Token&& other) noexcept
+        : m_id(std::exchange(other.m_id, 0))
+    {
+    }
+    Token& operator=(Token&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_id = std::exchange(other.m_id, 0);
+        }
+        return *this;
+    }
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+
+    bool isSet() const { return m_id != 0; }
+    // Removes the handler at once: it does not run again, even for an event
+    // that is being dispatched right now.
+    void reset();
+
+private:
+    std::uint64_t m_id = 0;
+};
+
+// Handlers of a kind run in the order they were added. `kind` must not be Wheel.
+[[nodiscard]] Token addMouseMonitor(Kind kind, MouseHandler handler);
+[[nodiscard]] Token addWheelMonitor(WheelHandler handler);
+
+std::size_t handlerCount(Kind kind);
+
+// The filter object itself, for benchmarks that time it alone.
+QObject* filterObject();
+
+} // namespace EventMonitors
+} // namespace vantile

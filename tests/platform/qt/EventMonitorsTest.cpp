@@ -1,0 +1,155 @@
+#include "platform/qt/EventMonitors.h"
+
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vantile;
+using EventMonitors::Kind;
+
+namespace {
+
+// A window whose one child fills it and records the presses, releases and
+// wheel events it gets.
+class Target : public QWidget {
+public:
+    std::vector<QEvent::Type> received;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { received.push_back(QEvent::MouseButtonPress); }
+    void mouseDoubleClickEvent(QMouseEvent*) override { received.push_back(QEvent::MouseButtonDblClick); }
+    void mouseReleaseEvent(QMouseEvent*) override { received.push_back(QEvent::MouseButtonRelease); }
+    void wheelEvent(QWheelEvent*) override { received.push_back(QEvent::Wheel); }
+};
+
+class EventMonitorsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(200, 200);
+        target = new Target;
+        target->setParent(window.get());
+        target->setGeometry(0, 0, 200, 200);
+        target->setMouseTracking(true);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QWindow* handle() const { return window->windowHandle(); }
+
+    EventMonitors::Token record(Kind kind, std::string name, bool swallow)
+    {
+        return EventMonitors::addMouseMonitor(kind, [this, name, swallow](QWindow& eventWindow, QMouseEvent&) {
+            EXPECT_EQ(&eventWindow, handle());
+            seen.push_back(name);
+            return swallow;
+        });
+    }
+
+    std::unique_ptr<QWidget> window;
+    Target* target = nullptr;
+    std::vector<std::string> seen;
+};
+
+TEST_F(EventMonitorsTest, HandlersRunInOrderUntilOneSwallows)
+{
+    auto first = record(Kind::MousePress, "first", false);
+    auto second = record(Kind::MousePress, "second", true);
+    auto third = record(Kind::MousePress, "third", false);
+    auto release = record(Kind::MouseRelease, "release", false);
+
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(50, 50));
+    // Seen once, on the window, never again on the widget it goes to.
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "release"}));
+    // Without its press the widget takes no release either.
+    EXPECT_TRUE(target->received.empty());
+
+    seen.clear();
+    target->received.clear();
+    second.reset();
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third", "release"}));
+    EXPECT_EQ(target->received, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
+}
+
+TEST_F(EventMonitorsTest, EachKindSeesOnlyItsEvents)
+{
+    auto press = record(Kind::MousePress, "press", false);
+    auto move = record(Kind::MouseMove, "move", false);
+    auto release = record(Kind::MouseRelease, "release", false);
+    int wheels = 0;
+    auto wheel = EventMonitors::addWheelMonitor([&](QWindow&, QWheelEvent&) { return ++wheels, true; });
+
+    QTest::mouseMove(handle(), QPoint(10, 10));
+    seen.clear();
+    QTest::mousePress(handle(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(handle(), QPoint(20, 20));
+    QTest::mouseRelease(handle(), Qt::LeftButton, {}, QPoint(20, 20));
+    QWheelEvent notch(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(handle(), &notch);
+    // Events sent straight to a widget skip the window, and so the monitors.
+    QMouseEvent direct(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &direct);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"press", "move", "release"}));
+    EXPECT_EQ(wheels, 1);
+    EXPECT_EQ(std::count(target->received.begin(), target->received.end(), QEvent::Wheel), 0);
+    EXPECT_EQ(EventMonitors::addMouseMonitor(Kind::Wheel, [](QWindow&, QMouseEvent&) { return false; }).isSet(),
+              false);
+}
+
+TEST_F(EventMonitorsTest, HandlersRemovedOrAddedDuringDispatch)
+{
+    EventMonitors::Token later;
+    EventMonitors::Token added;
+    auto first = EventMonitors::addMouseMonitor(Kind::MousePress, [&](QWindow&, QMouseEvent&) {
+        seen.push_back("first");
+        later.reset();
+        if (!added.isSet())
+            added = record(Kind::MousePress, "added", false);
+        return false;
+    });
+    later = record(Kind::MousePress, "later", false);
+    const std::size_t before = EventMonitors::handlerCount(Kind::MousePress);
+
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(seen, std::vector<std::string>{"first"});
+    EXPECT_EQ(EventMonitors::handlerCount(Kind::MousePress), before);
+
+    seen.clear();
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "added"}));
+
+    // A token moved away keeps its handler; the moved-from one holds nothing.
+    EventMonitors::Token moved = std::move(added);
+    EXPECT_FALSE(added.isSet());
+    added.reset();
+    seen.clear();
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(70, 70));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST_F(EventMonitorsTest, ADoubleClickGoesWhereItsPressWent)
+{
+    for (bool swallow : {true, false}) {
+        target->received.clear();
+        auto press = record(Kind::MousePress, "press", swallow);
+        QTest::mouseDClick(handle(), Qt::LeftButton, {}, QPoint(50, 50));
+        const auto doubleClicks
+            = std::count(target->received.begin(), target->received.end(), QEvent::MouseButtonDblClick);
+        EXPECT_EQ(doubleClicks, swallow ? 0 : 1) << swallow;
+    }
+}
+
+} // namespace

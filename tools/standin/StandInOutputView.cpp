@@ -1,0 +1,148 @@
+#include "StandInOutputView.h"
+
+#include "input/TerminalCellMetrics.h"
+#include "input/TerminalFocusRouter.h"
+#include "input/TerminalInputNSView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantile {
+
+StandInOutputView::StandInOutputView(const QUuid& paneID, std::shared_ptr<TerminalGridGeometryBox> geometry,
+                                     QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_paneID(paneID)
+    , m_geometry(geometry ? std::move(geometry) : std::make_shared<TerminalGridGeometryBox>())
+    , m_font(TerminalCellMetrics::font(QStringLiteral("SF Mono"), 12))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+
+    m_text = new QPlainTextEdit(viewport());
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setFocusPolicy(Qt::NoFocus);
+    m_text->viewport()->setFocusPolicy(Qt::NoFocus);
+    m_text->setFont(m_font);
+    m_text->document()->setDocumentMargin(kContentInset);
+    auto* layout = new QVBoxLayout(viewport());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text);
+    connect(m_text, &QPlainTextEdit::updateRequest, this, [this] { updateLiveEdges(); });
+
+    // The keyboard overlay, filling the terminal area from its top-left corner.
+    m_inputView = new TerminalInputNSView(this);
+    m_inputView->setPaneID(m_paneID);
+    m_inputView->setGridGeometry(m_geometry);
+    m_inputView->setOutputSelection(this);
+    m_inputView->onSelectionTornDown = [this] { clearSelection(); };
+    m_inputView->setGeometry(rect());
+    m_inputView->raise();
+    TerminalFocusRouter::shared().registerView(m_inputView, m_paneID);
+    updateTerminalSize();
+}
+
+StandInOutputView::~StandInOutputView() = default;
+
+void StandInOutputView::setPlainText(const QString& text)
+{
+    m_text->setPlainText(text);
+    updateLiveEdges();
+}
+
+void StandInOutputView::appendLine(const QString& line)
+{
+    m_text->appendPlainText(line);
+    updateLiveEdges();
+}
+
+void StandInOutputView::setTerminalFont(const QString& name, double size)
+{
+    m_font = TerminalCellMetrics::font(name, size);
+    m_text->setFont(m_font);
+    updateTerminalSize();
+}
+
+void StandInOutputView::setAlternateScreen(bool on)
+{
+    m_alternateScreen = on;
+    updateLiveEdges();
+}
+
+bool StandInOutputView::hasSelection() const
+{
+    return m_text->textCursor().hasSelection();
+}
+
+QString StandInOutputView::selectedText() const
+{
+    // Paragraph separators are how the text cursor reports line ends.
+    return m_text->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void StandInOutputView::copySelection()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void StandInOutputView::selectAll()
+{
+    m_text->selectAll();
+}
+
+void StandInOutputView::clearSelection()
+{
+    QTextCursor cursor = m_text->textCursor();
+    cursor.clearSelection();
+    m_text->setTextCursor(cursor);
+}
+
+void StandInOutputView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_inputView->setGeometry(rect());
+    updateTerminalSize();
+}
+
+void StandInOutputView::updateTerminalSize()
+{
+    TerminalGridGeometry& geometry = m_geometry->geometry;
+    geometry.cellWidth = TerminalCellMetrics::cellWidth(m_font);
+    geometry.cellHeight = TerminalCellMetrics::lineHeight(m_font);
+    const auto grid = TerminalCellMetrics::gridSize(QSizeF(size()), QSizeF(geometry.cellWidth, geometry.cellHeight),
+                                                    kContentInset);
+    geometry.cols = grid.cols;
+    geometry.rows = grid.rows;
+    geometry.contentInset = kContentInset;
+    updateLiveEdges();
+}
+
+void StandInOutputView::updateLiveEdges()
+{
+    TerminalGridGeometry& geometry = m_geometry->geometry;
+    QTextCursor end(m_text->document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = m_text->cursorRect(end);
+    geometry.liveBottomY = m_text->viewport()->mapTo(this, QPoint(0, last.bottom() + 1)).y();
+    if (!m_alternateScreen) {
+        geometry.liveTopY.reset();
+        return;
+    }
+    const QTextBlock first = m_text->document()->findBlockByNumber(
+        std::max(0, m_text->document()->blockCount() - std::max(geometry.rows, 1)));
+    QTextCursor top(first);
+    geometry.liveTopY = m_text->viewport()->mapTo(this, QPoint(0, m_text->cursorRect(top).top())).y();
+}
+
+} // namespace vantile

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "input/TerminalGridGeometry.h"
+#include "input/TerminalOutputSelection.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QUuid>
+
+#include <memory>
+
+class QPlainTextEdit;
+
+namespace vantile {
+
+class TerminalInputNSView;
+
+// A small output for tools and widget tests, standing where a pane's output
+// view will stand: a scroll area holding a read-only, mouse-selectable plain
+// text view, with the pane's input view laid over the whole of it. It takes no
+// keyboard focus, writes the live bottom edge (and, in alternate-screen mode,
+// the live top edge) into the pane's geometry box, and the cell and grid
+// sizes of its font as the pane would.
+class StandInOutputView final : public QAbstractScrollArea, public TerminalOutputSelection {
+    Q_OBJECT
+public:
+    static constexpr double kContentInset = 10;
+
+    StandInOutputView(const QUuid& paneID, std::shared_ptr<TerminalGridGeometryBox> geometry,
+                      QWidget* parent = nullptr);
+    ~StandInOutputView() override;
+
+    TerminalInputNSView* inputView() const { return m_inputView; }
+    QPlainTextEdit* textView() const { return m_text; }
+    const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
+    const QUuid& paneID() const { return m_paneID; }
+
+    void setPlainText(const QString& text);
+    void appendLine(const QString& line);
+    void setTerminalFont(const QString& name, double size);
+    // The last `rows` lines stand for an alternate screen: their top edge is
+    // written as the live top.
+    void setAlternateScreen(bool on);
+
+    bool hasSelection() const override;
+    QString selectedText() const override;
+    void copySelection() override;
+    void selectAll() override;
+    void clearSelection() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateTerminalSize();
+    void updateLiveEdges();
+
+    QUuid m_paneID;
+    std::shared_ptr<TerminalGridGeometryBox> m_geometry;
+    QPlainTextEdit* m_text = nullptr;
+    TerminalInputNSView* m_inputView = nullptr;
+    QFont m_font;
+    bool m_alternateScreen = false;
+};
+
+} // namespace vantile
