@@ -61,9 +61,8 @@ bool TerminalGridGeometry::contains(double x, double yFromTop) const
         return true;
     const int C = std::max(cols, 1);
     const int R = std::max(rows, 1);
-    const bool vertical = liveTopY
-        ? *liveTopY - 0.5 <= yFromTop && yFromTop <= *liveTopY + cellHeight * R + 0.5
-        : *liveBottomY - cellHeight * R - 0.5 <= yFromTop && yFromTop <= *liveBottomY + 0.5;
+    const bool vertical = liveTopY ? *liveTopY - 0.5 <= yFromTop && yFromTop <= *liveTopY + cellHeight * R + 0.5
+                                   : *liveBottomY - cellHeight * R - 0.5 <= yFromTop && yFromTop <= *liveBottomY + 0.5;
     const bool horizontal = contentInset - 0.5 <= x && x <= contentInset + cellWidth * C + 0.5;
     return vertical && horizontal;
 }

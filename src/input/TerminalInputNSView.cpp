@@ -77,10 +77,10 @@ void TerminalInputNSView::installMonitors()
     });
     m_scrollWheelMonitor = EventMonitors::addWheelMonitor(
         [self](QWindow& window, QWheelEvent& event) { return self && self->scrollWheelMonitor(window, event); });
-    m_rightMouseDownMonitor
-        = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
-              return self && event.button() == Qt::RightButton && self->rightMouseDownMonitor(window, event);
-          });
+    m_rightMouseDownMonitor = EventMonitors::addMouseMonitor(
+        Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
+            return self && event.button() == Qt::RightButton && self->rightMouseDownMonitor(window, event);
+        });
     // Hover stands in for a tracking area over the visible view.
     m_hoverMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
         return self && event.buttons() == Qt::NoButton && self->hoverMonitor(window, event);

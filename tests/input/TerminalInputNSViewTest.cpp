@@ -5,8 +5,8 @@
 #include "sessions/PTYSession.h"
 
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTextCursor>
+#include <QWheelEvent>
 
 using namespace vantile;
 using namespace std::chrono_literals;
@@ -19,8 +19,8 @@ using InputViewTest = PaneWindowTest;
 // One notch of a classic wheel, delivered to the window as the platform does.
 void wheelNotch(QWindow* window, QPoint position, int angle)
 {
-    QWheelEvent event(position, window->mapToGlobal(position), QPoint(), QPoint(0, angle), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(position, window->mapToGlobal(position), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &event);
 }
 

@@ -105,8 +105,7 @@ TEST_F(EventMonitorsTest, EachKindSeesOnlyItsEvents)
     EXPECT_EQ(seen, (std::vector<std::string>{"press", "move", "release"}));
     EXPECT_EQ(wheels, 1);
     EXPECT_EQ(std::count(target->received.begin(), target->received.end(), QEvent::Wheel), 0);
-    EXPECT_EQ(EventMonitors::addMouseMonitor(Kind::Wheel, [](QWindow&, QMouseEvent&) { return false; }).isSet(),
-              false);
+    EXPECT_EQ(EventMonitors::addMouseMonitor(Kind::Wheel, [](QWindow&, QMouseEvent&) { return false; }).isSet(), false);
 }
 
 TEST_F(EventMonitorsTest, HandlersRemovedOrAddedDuringDispatch)
@@ -146,8 +145,8 @@ TEST_F(EventMonitorsTest, ADoubleClickGoesWhereItsPressWent)
         target->received.clear();
         auto press = record(Kind::MousePress, "press", swallow);
         QTest::mouseDClick(handle(), Qt::LeftButton, {}, QPoint(50, 50));
-        const auto doubleClicks
-            = std::count(target->received.begin(), target->received.end(), QEvent::MouseButtonDblClick);
+        const auto doubleClicks = std::count(target->received.begin(), target->received.end(),
+                                             QEvent::MouseButtonDblClick);
         EXPECT_EQ(doubleClicks, swallow ? 0 : 1) << swallow;
     }
 }
