@@ -1,6 +1,7 @@
 #include "input/TerminalFocusRouter.h"
 
 #include "input/TerminalInputNSView.h"
+#include "platform/ThreadCheck.h"
 #include "platform/qt/MainThread.h"
 
 #include <QAbstractSpinBox>
@@ -36,6 +37,12 @@ bool TerminalFocusRouter::isEditableText(const QWidget* widget)
     return false;
 }
 
+void TerminalFocusRouter::setActivePaneID(std::optional<QUuid> paneID)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    m_activePaneID = paneID;
+}
+
 TerminalInputNSView* TerminalFocusRouter::view(const QUuid& paneID) const
 {
     const auto it = m_views.constFind(paneID);
@@ -44,6 +51,7 @@ TerminalInputNSView* TerminalFocusRouter::view(const QUuid& paneID) const
 
 void TerminalFocusRouter::focus(const QUuid& paneID)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     TerminalInputNSView* target = view(paneID);
     QWidget* window = target ? target->hostWindow() : nullptr;
     if (!window) {
@@ -62,6 +70,7 @@ void TerminalFocusRouter::focus(const QUuid& paneID)
 
 void TerminalFocusRouter::registerView(TerminalInputNSView* view, const QUuid& paneID)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!view)
         return;
     m_views.insert(paneID, QPointer<TerminalInputNSView>(view));
@@ -72,6 +81,7 @@ void TerminalFocusRouter::registerView(TerminalInputNSView* view, const QUuid& p
 
 void TerminalFocusRouter::unregisterView(TerminalInputNSView* view, const QUuid& paneID)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     const auto it = m_views.find(paneID);
     if (it != m_views.end() && *it && it->data() == view)
         m_views.erase(it);
@@ -79,6 +89,7 @@ void TerminalFocusRouter::unregisterView(TerminalInputNSView* view, const QUuid&
 
 void TerminalFocusRouter::focusActivePane(TerminalInputNSView* fallback)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_activePaneID) {
         focus(*m_activePaneID);
         return;
@@ -93,6 +104,7 @@ void TerminalFocusRouter::focusActivePane(TerminalInputNSView* fallback)
 
 bool TerminalFocusRouter::route(TerminalInputNSView* source, Action action)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_activePaneID)
         return false;
     if (source && source->paneID() == m_activePaneID)

@@ -32,7 +32,7 @@ public:
 
     std::optional<QUuid> activePaneID() const { return m_activePaneID; }
     // Written by the store only, on every write of its active pane.
-    void setActivePaneID(std::optional<QUuid> paneID) override { m_activePaneID = paneID; }
+    void setActivePaneID(std::optional<QUuid> paneID) override;
 
     void focus(const QUuid& paneID) override;
     // Replaces any earlier view of the pane, replays the actions queued for

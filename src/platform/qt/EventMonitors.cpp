@@ -1,5 +1,8 @@
 #include "platform/qt/EventMonitors.h"
 
+#include "platform/ThreadCheck.h"
+#include "platform/qt/MainThread.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -116,6 +119,7 @@ Registry* registry()
 
 Token add(Kind kind, std::unique_ptr<MouseHandler> mouse, std::unique_ptr<WheelHandler> wheel)
 {
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     Registry* reg = registry();
     if (!reg)
         return Token();
@@ -130,6 +134,7 @@ void Token::reset()
 {
     if (m_id == 0)
         return;
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (gRegistry)
         gRegistry->remove(m_id);
     m_id = 0;
