@@ -41,6 +41,18 @@ TEST_F(InputViewTest, ClickInAPaneMakesItActiveAndGivesItsViewTheKeyboard)
     }
 }
 
+TEST_F(InputViewTest, AHiddenPaneTakesNoClick)
+{
+    field->setFocus();
+    panes[2]->hide();
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, paneCentre(2));
+    settle(50ms);
+    EXPECT_EQ(focusRequests[2], 0);
+    EXPECT_EQ(focusWidget(), field);
+    // Hiding keeps the registration: the pane is still focused on request.
+    EXPECT_EQ(TerminalFocusRouter::shared().view(ids[2]), view(2));
+}
+
 TEST_F(InputViewTest, ClickOnTheTextFieldOverAPaneKeepsTheKeyboardThere)
 {
     QTest::mouseClick(handle(), Qt::LeftButton, {}, paneCentre(0));
