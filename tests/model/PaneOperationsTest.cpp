@@ -113,10 +113,12 @@ TEST_F(PaneOperationsTest, Insertion)
         const PaneInfo& added = state->paneList()[*row.active];
         EXPECT_EQ(added.sessionName, "Local");
         // Fillers of a grown grid are named as a rebuild names them.
-        for (const PaneInfo& pane : state->paneList())
+        for (const PaneInfo& pane : state->paneList()) {
             if (pane.id != added.id
-                && std::none_of(before.begin(), before.end(), [&](auto& p) { return p.id == pane.id; }))
+                && std::none_of(before.begin(), before.end(), [&](auto& p) { return p.id == pane.id; })) {
                 EXPECT_EQ(pane.sessionName, pane.title);
+            }
+        }
         EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->effectiveTerminalFontSize());
     }
 }

@@ -213,8 +213,9 @@ TEST_F(TerminalSettingsTest, LegacySingleSizeMigratesOnce)
         EXPECT_EQ(state->sessionManager().defaultCols(), 88);
         EXPECT_EQ(state->isTerminalDimensionsSavePending(), !row.colsKeyLeft || !row.rowsKeyLeft);
         m_clock.advance(300ms);
-        if (!row.rowsKeyLeft)
+        if (!row.rowsKeyLeft) {
             EXPECT_EQ(onDisk().value("layoutTerminalRows").toObject().size(), 5);
+        }
     }
 }
 
@@ -253,8 +254,9 @@ TEST_F(TerminalSettingsTest, EverySetterWritesAndPushesAlsoAnEqualValue)
             row.disturb(state->sessionManager());
         row.assignCurrent(*state);
         EXPECT_EQ(defaults().value(row.key), row.written);
-        if (row.pushed)
+        if (row.pushed) {
             EXPECT_TRUE(row.pushed(state->sessionManager()));
+        }
     }
 
     // A changed value is announced, written and pushed.
