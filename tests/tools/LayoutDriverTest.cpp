@@ -1,7 +1,5 @@
 // The store driver's layout and pane operations end to end, with the real
 // shells of the panes it shows.
-#include "common/TestSupport.h"
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
