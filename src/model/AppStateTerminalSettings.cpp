@@ -132,8 +132,9 @@ double AppState::effectiveFontSize(double baseSize, std::size_t paneCount)
         factor = 0.8;
     else if (paneCount >= 3)
         factor = 0.9;
+    // Written so that a size that is not a number gets the floor too.
     const double size = baseSize * factor;
-    return size <= kMinEffectiveFontSize ? kMinEffectiveFontSize : size;
+    return size > kMinEffectiveFontSize ? size : kMinEffectiveFontSize;
 }
 
 double AppState::effectiveTerminalFontSize() const

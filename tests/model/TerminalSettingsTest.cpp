@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace vantile;
@@ -66,7 +67,8 @@ TEST_F(TerminalSettingsTest, EffectiveFontShrinksWithThePanesAndNeverBelowSix)
                                            {10, 16, 6},
                                            {5, 1, 6},
                                            {6, 1, 6},
-                                           {6.5, 1, 6.5}})
+                                           {6.5, 1, 6.5},
+                                           {std::nan(""), 1, 6}})
         EXPECT_DOUBLE_EQ(AppState::effectiveFontSize(row.base, row.panes), row.expected)
             << row.base << " at " << row.panes;
 
