@@ -43,10 +43,6 @@ constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageV
 constexpr const char* kRecentCommandsKey = "recentCommands";
 constexpr const char* kHasLaunchedBeforeKey = "hasLaunchedBefore";
 
-// Until the per-layout terminal sizes are kept, every layout uses these.
-constexpr std::uint16_t kDefaultTerminalCols = 88;
-constexpr std::uint16_t kDefaultTerminalRows = 20;
-
 std::string stringOr(const DefaultsStore& defaults, const char* key, const char* fallback)
 {
     const std::optional<QString> value = defaults.stringValue(QString::fromLatin1(key));
@@ -130,6 +126,7 @@ void AppState::runStartUp()
     AppTheme::setUserRingOpacityOverride(ringOpacity());
     m_terminalOpacity.store(doubleOr(d, kTerminalOpacityKey, 1.0));
     m_defaultShell.store(stringOr(d, kDefaultShellKey, "/bin/zsh"));
+    loadTerminalSizes();
 
     m_showSystemStats.store(boolOr(d, kWidgetSystemStatsKey, true));
     m_showShortcuts.store(boolOr(d, kWidgetShortcutsKey, true));
@@ -151,12 +148,18 @@ void AppState::runStartUp()
     // The manager's own setters run, so live sessions (none yet) would follow.
     PTYSessionManager& manager = *m_sessionManager;
     manager.setDefaultShell(defaultShell());
-    manager.setDefaultCols(kDefaultTerminalCols);
-    manager.setDefaultRows(kDefaultTerminalRows);
+    manager.setDefaultCols(sessionTerminalCols());
+    manager.setDefaultRows(sessionTerminalRows());
     manager.setDefaultFontName(terminalFontName());
     manager.setDefaultFontSize(terminalFontSize());
     manager.setDefaultTextColorHex(terminalTextColorHex());
     manager.setAppState(weak_from_this());
+
+    rebuildPanesForCurrentLayout();
+    loadPaneProportions();
+    checkActivePaneAfterStartUp();
+    startProportionsPersistence();
+    migrateLegacyTerminalSize();
 }
 
 void AppState::completeLaunchAfterFirstFrame()
@@ -187,7 +190,10 @@ void AppState::flushPendingSaves()
 {
     // Each debounced value in its fixed place; the other values join here
     // as they gain their saves.
+    flushProportionsPersist();
     flushSidebarWidthPersist();
+    m_layoutTerminalDimensionsPersistTask = TaskHandle();
+    persistVantileDimensionsNow();
 }
 
 void AppState::addRecentCommand(const std::string&, const std::string&)
@@ -279,19 +285,22 @@ void AppState::setIsQuickActionsCollapsed(bool value)
 }
 void AppState::setTerminalFontSize(double value)
 {
-    assign(m_terminalFontSize, value, &AppState::terminalFontSizeChanged);
+    assign(m_terminalFontSize, value, &AppState::terminalFontSizeChanged, [this] { terminalFontSizeDidChange(); });
 }
 void AppState::setTerminalFontName(std::string value)
 {
-    assign(m_terminalFontName, std::move(value), &AppState::terminalFontNameChanged);
+    assign(m_terminalFontName, std::move(value), &AppState::terminalFontNameChanged,
+           [this] { terminalFontNameDidChange(); });
 }
 void AppState::setTerminalTextColorHex(std::string value)
 {
-    assign(m_terminalTextColorHex, std::move(value), &AppState::terminalTextColorHexChanged);
+    assign(m_terminalTextColorHex, std::move(value), &AppState::terminalTextColorHexChanged,
+           [this] { terminalTextColorHexDidChange(); });
 }
 void AppState::setTerminalBgColorHex(std::string value)
 {
-    assign(m_terminalBgColorHex, std::move(value), &AppState::terminalBgColorHexChanged);
+    assign(m_terminalBgColorHex, std::move(value), &AppState::terminalBgColorHexChanged,
+           [this] { terminalBgColorHexDidChange(); });
 }
 void AppState::setCpuColorHex(std::string value)
 {
@@ -315,11 +324,11 @@ void AppState::setRingOpacity(double value)
 }
 void AppState::setTerminalOpacity(double value)
 {
-    assign(m_terminalOpacity, value, &AppState::terminalOpacityChanged);
+    assign(m_terminalOpacity, value, &AppState::terminalOpacityChanged, [this] { terminalOpacityDidChange(); });
 }
 void AppState::setDefaultShell(std::string value)
 {
-    assign(m_defaultShell, std::move(value), &AppState::defaultShellChanged);
+    assign(m_defaultShell, std::move(value), &AppState::defaultShellChanged, [this] { defaultShellDidChange(); });
 }
 void AppState::setShowSystemStats(bool value)
 {
@@ -343,7 +352,13 @@ void AppState::setShowRecentCommands(bool value)
 }
 void AppState::setPanes(std::vector<PaneInfo> value)
 {
-    assign(m_panes, std::move(value), &AppState::panesChanged);
+    assign(m_panes, std::move(value), &AppState::panesChanged, [this] {
+        std::vector<QUuid> ids;
+        ids.reserve(paneList().size());
+        for (const PaneInfo& pane : paneList())
+            ids.push_back(pane.id);
+        assign(m_currentPaneIDs, std::move(ids), &AppState::currentPaneIDsChanged);
+    });
 }
 void AppState::setNotesFocusTrigger(int value)
 {

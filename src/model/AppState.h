@@ -1,7 +1,10 @@
 #pragma once
 
 #include "emulation/ThemePreset.h"
+#include "model/LayoutType.h"
+#include "model/PaneFocusDirection.h"
 #include "model/PaneInfo.h"
+#include "model/PendingLayoutSwitch.h"
 #include "model/RingColorPreset.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
@@ -9,9 +12,12 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +170,119 @@ public:
 
     bool isSidebarWidthSavePending() const { return m_sidebarWidthPersistTask.isPending(); }
 
+    // MARK: layouts and the pane list
+
+    static constexpr int kMaxGridSide = 8;
+    LayoutType currentLayout() const { return m_currentLayout.get(); }
+    // Rebuilds the pane list and pushes the layout's terminal size.
+    void setCurrentLayout(LayoutType value);
+    LayoutType lastNonCustomLayout() const { return m_lastNonCustomLayout.get(); }
+    void setLastNonCustomLayout(LayoutType value);
+    int customGridRows() const { return m_customGridRows.get(); }
+    void setCustomGridRows(int value);
+    int customGridColumns() const { return m_customGridColumns.get(); }
+    void setCustomGridColumns(int value);
+    bool isBatchingGridResize() const { return m_isBatchingGridResize; }
+    // Always the ids of the pane list, in order.
+    const std::vector<QUuid>& currentPaneIDs() const { return m_currentPaneIDs.get(); }
+    std::optional<QUuid> activePaneID() const { return m_activePaneID.get(); }
+    // Every write, also of the same id, reaches the session manager.
+    void setActivePaneID(std::optional<QUuid> value);
+    const std::optional<PendingLayoutSwitch>& pendingLayoutSwitch() const { return m_pendingLayoutSwitch.get(); }
+    void setPendingLayoutSwitch(std::optional<PendingLayoutSwitch> value);
+    bool showLayoutSwitchAlert() const { return m_showLayoutSwitchAlert.get(); }
+    void setShowLayoutSwitchAlert(bool value);
+
+    // Switches at once, or asks first (pendingLayoutSwitch) when panes the
+    // user typed into would close. `resetCustomGrid` starts Custom at 1 x 1.
+    void selectLayout(LayoutType layout, bool resetCustomGrid);
+    // Clamped to 1...8 each; asks first like selectLayout when it would
+    // close typed-into panes of the Custom layout shown.
+    void requestCustomGridSize(int rows, int columns);
+    // Performs the pending change as it was stored; nothing when none.
+    void confirmPendingLayoutSwitch();
+    // The panes the grid shows: a custom grid's first rows x columns.
+    std::vector<PaneInfo> displayedPanes() const;
+
+    // MARK: pane operations
+
+    static constexpr std::size_t kMaxPanes = 64;
+    // A new pane at the end, made active; beeps at 64 panes.
+    void newTab();
+    // A new pane right after `id` (at the end when no pane has it).
+    void newPane(const QUuid& after);
+    // Removes the pane, ends its session and picks the next active pane.
+    void closePane(const QUuid& id);
+    void focusPane(PaneFocusDirection direction);
+    void renamePane(const QUuid& id, std::string newName);
+    void togglePaneCollapse(const QUuid& id);
+    // A pane whose shell starts in the folder; it takes the place of an
+    // untouched last pane.
+    void openTerminalHere(std::string folderPath, std::string title);
+    // "Terminal N" with the lowest N no pane's title uses.
+    std::string nextTerminalTitle() const;
+    std::optional<PaneInfo> activePane() const;
+    // Where new panes' shells start: the active pane's live directory, else
+    // its start directory, when it still exists.
+    std::optional<std::string> directoryForNewPanes() const;
+    std::optional<std::string> startDirectory(const QUuid& paneID) const;
+    std::optional<std::string> sessionDirectory(const QUuid& paneID) const;
+    // A pane that can be given away without losing anything.
+    bool isPristineFiller(const PaneInfo& pane) const;
+    // The start directory of a pane rebuilt from the session snapshot: its
+    // start directory, else its last live one, whichever still exists.
+    static std::optional<std::string> restoredWorkingDirectory(const std::optional<std::string>& workingDirectory,
+                                                               const std::string& currentWorkingDirectory);
+    std::optional<QUuid> renameTargetPaneID() const { return m_renameTargetPaneID.get(); }
+    void setRenameTargetPaneID(std::optional<QUuid> value);
+    bool showRenameAlert() const { return m_showRenameAlert.get(); }
+    void setShowRenameAlert(bool value);
+
+    // MARK: terminal sizes per layout and the effective font
+
+    static constexpr std::uint16_t kDefaultTerminalCols = 88;
+    static constexpr std::uint16_t kDefaultTerminalRows = 20;
+    static constexpr std::chrono::milliseconds kTerminalDimensionsSaveDelay{300};
+    using TerminalSizes = std::map<std::string, std::uint16_t>;
+    const TerminalSizes& layoutTerminalCols() const { return m_layoutTerminalCols.get(); }
+    void setLayoutTerminalCols(TerminalSizes value);
+    const TerminalSizes& layoutTerminalRows() const { return m_layoutTerminalRows.get(); }
+    void setLayoutTerminalRows(TerminalSizes value);
+    // Clamped to 40...999 columns and 10...999 rows; the current layout's
+    // sessions follow at once.
+    void setTerminalDimensions(int cols, int rows, LayoutType layout);
+    void resetTerminalDimensions(LayoutType layout);
+    // The current layout's size as stored (88 x 20 without an entry).
+    std::uint16_t currentTerminalCols() const;
+    std::uint16_t currentTerminalRows() const;
+    // What the sessions get: a size only a hand-edited file can hold (0
+    // columns) is held to the widest bounds the program writes.
+    std::uint16_t sessionTerminalCols() const;
+    std::uint16_t sessionTerminalRows() const;
+    // The base font scaled down as panes multiply, never below 6.
+    double effectiveTerminalFontSize() const;
+    static double effectiveFontSize(double baseSize, std::size_t paneCount);
+    bool isTerminalDimensionsSavePending() const { return m_layoutTerminalDimensionsPersistTask.isPending(); }
+    // The shells a settings file may name: the built-in list and the lines of
+    // `shellsFile`, each also with its links resolved.
+    static std::set<std::string> shellPaths(const QString& shellsFile = QStringLiteral("/etc/shells"));
+    // The trimmed path when it is itself an allowed shell, else "/bin/zsh".
+    static std::string validateShellPath(const std::string& path,
+                                         const QString& shellsFile = QStringLiteral("/etc/shells"));
+
+    // MARK: pane and row proportions
+
+    static constexpr std::chrono::milliseconds kProportionsSaveDelay{300};
+    using Proportions = std::map<QUuid, double>;
+    const Proportions& paneProportions() const { return m_paneProportions.get(); }
+    void setPaneProportions(Proportions value);
+    const Proportions& rowProportions() const { return m_rowProportions.get(); }
+    void setRowProportions(Proportions value);
+    bool proportionsPersistenceEnabled() const { return m_proportionsPersistenceEnabled; }
+    bool isProportionsSavePending() const { return m_proportionsPersistTask.isPending(); }
+    // A row is known by its first pane's id.
+    std::vector<QUuid> buildRowIDs() const;
+
 signals:
     void accentPresetChanged();
     void noteContentChanged();
@@ -195,6 +314,22 @@ signals:
     void showWelcomeChanged();
     void showSettingsChanged();
 
+    // layouts, panes, terminal sizes, proportions
+    void currentLayoutChanged();
+    void lastNonCustomLayoutChanged();
+    void customGridRowsChanged();
+    void customGridColumnsChanged();
+    void currentPaneIDsChanged();
+    void activePaneIDChanged();
+    void pendingLayoutSwitchChanged();
+    void showLayoutSwitchAlertChanged();
+    void renameTargetPaneIDChanged();
+    void showRenameAlertChanged();
+    void layoutTerminalColsChanged();
+    void layoutTerminalRowsChanged();
+    void paneProportionsChanged();
+    void rowProportionsChanged();
+
 private:
     AppState(DefaultsStore& defaults, Options options);
     void runStartUp();
@@ -219,6 +354,41 @@ private:
     void flushSidebarWidthPersist();
     void persistSidebarWidthNow();
     void writeBool(const char* key, bool value);
+
+    // layouts and the pane list (AppStateLayouts.cpp)
+    void rebuildPanesForCurrentLayout();
+    void applyLayout(LayoutType layout, bool resetCustomGrid);
+    void setCustomGridSize(int rows, int columns);
+    std::vector<PaneInfo> runningPanesClosing(LayoutType target, bool resetCustomGrid) const;
+    std::vector<PaneInfo> runningPanesClosing(std::size_t keeping) const;
+    void checkActivePaneAfterStartUp();
+    // pane operations (AppStatePaneOperations.cpp)
+    bool insertPane(PaneInfo pane, std::optional<std::size_t> index);
+    PaneInfo makeNewPane(std::optional<std::string> workingDirectory);
+    void pushEffectiveFontSize();
+    // terminal settings (AppStateTerminalSettings.cpp)
+    void loadTerminalSizes();
+    void migrateLegacyTerminalSize();
+    TerminalSizes readTerminalSizes(const char* key);
+    void pushTerminalDimensionsToSessions();
+    void scheduleVantileDimensionsPersist();
+    void persistVantileDimensionsNow();
+    void terminalFontSizeDidChange();
+    void terminalFontNameDidChange();
+    void terminalTextColorHexDidChange();
+    void terminalBgColorHexDidChange();
+    void terminalOpacityDidChange();
+    void defaultShellDidChange();
+    // proportions (AppStateProportions.cpp)
+    void scheduleProportionsPersist();
+    void flushProportionsPersist();
+    void persistProportionsNow();
+    void savePaneProportions();
+    void saveRowProportions();
+    void loadPaneProportions();
+    void loadRowProportions();
+    void resetProportionsForCurrentLayout();
+    void startProportionsPersistence();
 
     DefaultsStore& m_defaults;
     std::unique_ptr<PTYSessionManager> m_sessionManager;
@@ -255,6 +425,26 @@ private:
     Observed<bool> m_showSettings{false};
     bool m_didCompleteLaunch = false;
     std::size_t m_droppedCommandCount = 0;
+
+    // layouts, panes, terminal sizes, proportions
+    Observed<LayoutType> m_currentLayout{LayoutType::grid4};
+    Observed<LayoutType> m_lastNonCustomLayout{LayoutType::grid4};
+    Observed<int> m_customGridRows{1};
+    Observed<int> m_customGridColumns{1};
+    bool m_isBatchingGridResize = false;
+    Observed<std::vector<QUuid>> m_currentPaneIDs;
+    Observed<std::optional<QUuid>> m_activePaneID;
+    Observed<std::optional<PendingLayoutSwitch>> m_pendingLayoutSwitch;
+    Observed<bool> m_showLayoutSwitchAlert{false};
+    Observed<std::optional<QUuid>> m_renameTargetPaneID;
+    Observed<bool> m_showRenameAlert{false};
+    Observed<TerminalSizes> m_layoutTerminalCols;
+    Observed<TerminalSizes> m_layoutTerminalRows;
+    TaskHandle m_layoutTerminalDimensionsPersistTask;
+    Observed<Proportions> m_paneProportions;
+    Observed<Proportions> m_rowProportions;
+    bool m_proportionsPersistenceEnabled = false;
+    TaskHandle m_proportionsPersistTask;
 };
 
 } // namespace vantile

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -61,7 +62,12 @@ not json
               (QJsonObject{{"hasLaunchedBefore", true},
                            {"recentCommandsStorageVersion", 1},
                            {"sidebarRightVisible", false},
-                           {"sidebarLeftWidth", 300}}));
+                           {"sidebarLeftWidth", 300},
+                           // The quit writes every debounced value, pending or not.
+                           {"layoutTerminalCols", QJsonObject()},
+                           {"layoutTerminalRows", QJsonObject()},
+                           {"paneProportions_Grid 4", QJsonArray{1, 1, 1, 1}},
+                           {"rowProportions_Grid 4", QJsonArray{1, 1}}}));
 }
 
 } // namespace

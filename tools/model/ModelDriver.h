@@ -73,8 +73,12 @@ template <typename Getter, typename Setter> DriverProperty stringProperty(Getter
 }
 
 QString uuidJson(const QUuid& id);
+// A pane as the dump shows it, with its session when it has one.
+QJsonObject paneJson(const AppState& state, const PaneInfo& pane);
 
 // The store's first areas: sidebars, colours, the welcome, the pane list.
 void registerStoreOperations(ModelDriver& driver);
+// Layouts, panes, terminal sizes and divider weights.
+void registerLayoutOperations(ModelDriver& driver);
 
 } // namespace vantile

@@ -1,6 +1,7 @@
 #include "ModelDriver.h"
 
 #include "sessions/PTYSession.h"
+#include "sessions/PTYSessionManager.h"
 
 #include <QJsonArray>
 
@@ -51,9 +52,7 @@ bool ModelDriver::boolArgument(const QJsonObject& request, const QString& name) 
     return value.toBool();
 }
 
-namespace {
-
-QJsonObject paneJson(const PaneInfo& pane)
+QJsonObject paneJson(const AppState& state, const PaneInfo& pane)
 {
     QJsonObject o{{"id", uuidJson(pane.id)},
                   {"title", QString::fromStdString(pane.title)},
@@ -62,10 +61,14 @@ QJsonObject paneJson(const PaneInfo& pane)
                   {"needsLayoutPicker", pane.needsLayoutPicker}};
     if (pane.workingDirectory)
         o.insert("workingDirectory", QString::fromStdString(*pane.workingDirectory));
+    if (const auto session = state.sessionManager().registeredSession(pane.id))
+        o.insert("session",
+                 QJsonObject{{"hasUserInput", session->hasUserInput()},
+                             {"cols", session->currentTermCols()},
+                             {"rows", session->currentTermRows()},
+                             {"currentWorkingDirectory", QString::fromStdString(session->currentWorkingDirectory())}});
     return o;
 }
-
-} // namespace
 
 void registerStoreOperations(ModelDriver& driver)
 {
@@ -127,7 +130,7 @@ void registerStoreOperations(ModelDriver& driver)
          {[](const S& s) {
               QJsonArray list;
               for (const PaneInfo& pane : s.paneList())
-                  list.append(paneJson(pane));
+                  list.append(paneJson(s, pane));
               return QJsonValue(list);
           },
           [](S&, const QJsonValue&) { return false; }}},

@@ -1,0 +1,217 @@
+// The layout and its pane list: which panes exist, how the list grows and
+// shrinks with the layout and the custom grid, and the question asked before
+// panes the user typed into close.
+#include "model/AppState.h"
+
+#include "sessions/PTYSessionManager.h"
+
+#include <algorithm>
+
+namespace vantile {
+
+void AppState::setCurrentLayout(LayoutType value)
+{
+    assign(m_currentLayout, value, &AppState::currentLayoutChanged, [this] {
+        rebuildPanesForCurrentLayout();
+        pushTerminalDimensionsToSessions();
+    });
+}
+
+void AppState::setLastNonCustomLayout(LayoutType value)
+{
+    assign(m_lastNonCustomLayout, value, &AppState::lastNonCustomLayoutChanged);
+}
+
+void AppState::setCustomGridRows(int value)
+{
+    assign(m_customGridRows, value, &AppState::customGridRowsChanged, [this] {
+        if (!m_isBatchingGridResize)
+            rebuildPanesForCurrentLayout();
+    });
+}
+
+void AppState::setCustomGridColumns(int value)
+{
+    assign(m_customGridColumns, value, &AppState::customGridColumnsChanged, [this] {
+        if (!m_isBatchingGridResize)
+            rebuildPanesForCurrentLayout();
+    });
+}
+
+void AppState::setActivePaneID(std::optional<QUuid> value)
+{
+    // Focus follows the active pane: the manager's active session now, the
+    // pane's input view once views exist.
+    assign(m_activePaneID, value, &AppState::activePaneIDChanged,
+           [this] { m_sessionManager->setActivePaneID(activePaneID()); });
+}
+
+void AppState::setPendingLayoutSwitch(std::optional<PendingLayoutSwitch> value)
+{
+    assign(m_pendingLayoutSwitch, std::move(value), &AppState::pendingLayoutSwitchChanged);
+}
+
+void AppState::setShowLayoutSwitchAlert(bool value)
+{
+    assign(m_showLayoutSwitchAlert, value, &AppState::showLayoutSwitchAlertChanged);
+}
+
+std::vector<PaneInfo> AppState::displayedPanes() const
+{
+    const std::vector<PaneInfo>& panes = paneList();
+    if (currentLayout() != LayoutType::custom)
+        return panes;
+    const std::size_t cells = std::size_t(std::max(0, customGridRows() * customGridColumns()));
+    return {panes.begin(), panes.begin() + std::ptrdiff_t(std::min(cells, panes.size()))};
+}
+
+void AppState::rebuildPanesForCurrentLayout()
+{
+    const auto count = std::size_t(paneCount(currentLayout(), customGridRows(), customGridColumns()));
+    // One append at a time: each new title is counted against the list that
+    // already holds the ones before it.
+    while (paneList().size() < count) {
+        std::vector<PaneInfo> panes = paneList();
+        PaneInfo pane;
+        pane.id = QUuid::createUuid();
+        pane.title = nextTerminalTitle();
+        pane.sessionName = pane.title;
+        pane.workingDirectory = directoryForNewPanes();
+        panes.push_back(std::move(pane));
+        setPanes(std::move(panes));
+    }
+    if (paneList().size() > count) {
+        std::vector<QUuid> removed;
+        for (std::size_t i = count; i < paneList().size(); ++i)
+            removed.push_back(paneList()[i].id);
+        // The shells go before the list changes, so no view finds a pane
+        // whose session is half gone.
+        m_sessionManager->releaseSessionsForGridShrink(removed);
+        std::vector<PaneInfo> panes = paneList();
+        panes.resize(count);
+        setPanes(std::move(panes));
+        for (const QUuid& id : removed) {
+            Proportions pane = paneProportions();
+            pane.erase(id);
+            setPaneProportions(std::move(pane));
+            Proportions row = rowProportions();
+            row.erase(id);
+            setRowProportions(std::move(row));
+        }
+        const auto active = activePaneID();
+        if (active
+            && std::none_of(paneList().begin(), paneList().end(), [&](const PaneInfo& p) { return p.id == *active; }))
+            setActivePaneID(paneList().empty() ? std::nullopt : std::optional(paneList().front().id));
+    }
+    loadPaneProportions();
+    loadRowProportions();
+    pushEffectiveFontSize();
+    m_sessionManager->reparseSurvivingSessions();
+}
+
+std::vector<PaneInfo> AppState::runningPanesClosing(std::size_t keeping) const
+{
+    std::vector<PaneInfo> running;
+    const std::vector<PaneInfo>& panes = paneList();
+    for (std::size_t i = keeping; i < panes.size(); ++i) {
+        if (panes[i].needsLayoutPicker)
+            continue;
+        const auto session = m_sessionManager->registeredSession(panes[i].id);
+        if (session && session->hasUserInput())
+            running.push_back(panes[i]);
+    }
+    return running;
+}
+
+std::vector<PaneInfo> AppState::runningPanesClosing(LayoutType target, bool resetCustomGrid) const
+{
+    const int keeping = target == LayoutType::custom && resetCustomGrid
+        ? 1
+        : paneCount(target, customGridRows(), customGridColumns());
+    return runningPanesClosing(std::size_t(keeping));
+}
+
+void AppState::selectLayout(LayoutType layout, bool resetCustomGrid)
+{
+    const std::vector<PaneInfo> running = runningPanesClosing(layout, resetCustomGrid);
+    if (running.empty()) {
+        applyLayout(layout, resetCustomGrid);
+        return;
+    }
+    setPendingLayoutSwitch(PendingLayoutSwitch{layout, resetCustomGrid, int(running.size()), std::nullopt});
+    setShowLayoutSwitchAlert(true);
+}
+
+void AppState::applyLayout(LayoutType layout, bool resetCustomGrid)
+{
+    if (layout == LayoutType::custom && resetCustomGrid) {
+        setCustomGridRows(1);
+        setCustomGridColumns(1);
+    } else if (layout != LayoutType::custom && lastNonCustomLayout() != layout) {
+        setLastNonCustomLayout(layout);
+    }
+    setCurrentLayout(layout);
+    for (std::size_t i = 0; i < paneList().size(); ++i) {
+        if (!paneList()[i].needsLayoutPicker)
+            continue;
+        std::vector<PaneInfo> panes = paneList();
+        panes[i].needsLayoutPicker = false;
+        setPanes(std::move(panes));
+    }
+    resetProportionsForCurrentLayout();
+}
+
+void AppState::requestCustomGridSize(int rows, int columns)
+{
+    rows = std::clamp(rows, 1, kMaxGridSide);
+    columns = std::clamp(columns, 1, kMaxGridSide);
+    if (rows == customGridRows() && columns == customGridColumns())
+        return;
+    if (currentLayout() == LayoutType::custom) {
+        const std::vector<PaneInfo> running = runningPanesClosing(std::size_t(rows * columns));
+        if (!running.empty()) {
+            setPendingLayoutSwitch(
+                PendingLayoutSwitch{LayoutType::custom, false, int(running.size()), GridSize{rows, columns}});
+            setShowLayoutSwitchAlert(true);
+            return;
+        }
+    }
+    setCustomGridSize(rows, columns);
+}
+
+void AppState::setCustomGridSize(int rows, int columns)
+{
+    rows = std::clamp(rows, 1, kMaxGridSide);
+    columns = std::clamp(columns, 1, kMaxGridSide);
+    if (rows == customGridRows() && columns == customGridColumns())
+        return;
+    m_isBatchingGridResize = true;
+    setCustomGridRows(rows);
+    setCustomGridColumns(columns);
+    m_isBatchingGridResize = false;
+    rebuildPanesForCurrentLayout();
+}
+
+void AppState::confirmPendingLayoutSwitch()
+{
+    const std::optional<PendingLayoutSwitch> pending = pendingLayoutSwitch();
+    if (!pending)
+        return;
+    setPendingLayoutSwitch(std::nullopt);
+    setShowLayoutSwitchAlert(false);
+    // As stored: the panes are not counted again.
+    if (pending->customGridSize)
+        setCustomGridSize(pending->customGridSize->rows, pending->customGridSize->columns);
+    else
+        applyLayout(pending->layout, pending->resetCustomGrid);
+}
+
+void AppState::checkActivePaneAfterStartUp()
+{
+    const auto active = activePaneID();
+    const std::vector<PaneInfo>& panes = paneList();
+    if (!active || std::none_of(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == *active; }))
+        setActivePaneID(panes.empty() ? std::nullopt : std::optional(panes.front().id));
+}
+
+} // namespace vantile
