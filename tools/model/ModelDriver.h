@@ -76,5 +76,8 @@ QString uuidJson(const QUuid& id);
 
 // The store's first areas: sidebars, colours, the welcome, the pane list.
 void registerStoreOperations(ModelDriver& driver);
+// The right sidebar's data: recent commands, calendar, folders, widget
+// order, and the system statistics.
+void registerWidgetDataOperations(ModelDriver& driver);
 
 } // namespace vantile

@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     ModelDriver driver(*state);
     SystemBeep::setHandler([&driver] { ++driver.beeps; });
     registerStoreOperations(driver);
+    registerWidgetDataOperations(driver);
 
     std::string line;
     while (std::getline(std::cin, line)) {
