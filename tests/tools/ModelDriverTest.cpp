@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -57,11 +58,17 @@ not json
 
     QFile file(config.path() + "/com.keldrin.vantile/defaults.json");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object(),
+    QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+    // The quit flush writes every debounced value; the note's date is the launch's.
+    EXPECT_TRUE(written.take("noteLastEdited").isDouble());
+    EXPECT_EQ(written,
               (QJsonObject{{"hasLaunchedBefore", true},
                            {"recentCommandsStorageVersion", 1},
                            {"sidebarRightVisible", false},
-                           {"sidebarLeftWidth", 300}}));
+                           {"sidebarLeftWidth", 300},
+                           {"noteContent", "Remember to deploy the new version to production today."},
+                           {"recentCommands", QJsonArray()},
+                           {"calendarEvents", QJsonObject()}}));
 }
 
 } // namespace
