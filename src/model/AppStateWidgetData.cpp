@@ -268,8 +268,7 @@ void AppState::scheduleCalendarEventsPersist()
 void AppState::persistCalendarEventsNow()
 {
     // Old days leave the stored value here and memory at the next launch.
-    m_defaults.setValue(key(kCalendarEventsKey),
-                        encodeCalendarEvents(calendarEventsFrom(calendarEvents(), calendarCutoffKeyNow())));
+    m_defaults.setValue(key(kCalendarEventsKey), encodeCalendarEvents(calendarEvents(), calendarCutoffKeyNow()));
 }
 
 void AppState::flushCalendarEventsPersist()

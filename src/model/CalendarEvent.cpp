@@ -1,6 +1,7 @@
 #include "model/CalendarEvent.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace vantile {
 
@@ -81,16 +82,97 @@ CalendarEvents calendarEventsFrom(const CalendarEvents& events, const std::strin
     return CalendarEvents(events.lower_bound(cutoffKey), events.end());
 }
 
-QJsonObject encodeCalendarEvents(const CalendarEvents& events)
+namespace {
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendUuid(std::string& out, const QUuid& id)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray raw = id.toRfc4122();
+    out += '"';
+    for (int i = 0; i < raw.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += '-';
+        out += kHex[static_cast<unsigned char>(raw[i]) >> 4];
+        out += kHex[static_cast<unsigned char>(raw[i]) & 15];
+    }
+    out += '"';
+}
+
+QJsonObject encodeDaysSlowly(CalendarEvents::const_iterator from, CalendarEvents::const_iterator to)
 {
     QJsonObject result;
-    for (const auto& [day, list] : events) {
+    for (auto it = from; it != to; ++it) {
         QJsonArray array;
-        for (const CalendarEvent& event : list)
+        for (const CalendarEvent& event : it->second)
             array.append(event.toJson());
-        result.insert(QString::fromStdString(day), array);
+        result.insert(QString::fromStdString(it->first), array);
     }
     return result;
+}
+
+// Building a QJsonObject event by event costs about a microsecond an event
+// in Qt's containers; a year of events written as text and read back in one
+// go costs a quarter of that. Text that is not UTF-8 (which the reader
+// refuses) takes the slow road.
+QJsonObject encodeDays(CalendarEvents::const_iterator from, CalendarEvents::const_iterator to)
+{
+    std::string text = "{";
+    for (auto it = from; it != to; ++it) {
+        if (text.size() > 1)
+            text += ',';
+        appendJsonString(text, it->first);
+        text += ":[";
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            const CalendarEvent& event = it->second[i];
+            text += i == 0 ? "{\"color\":\"" : ",{\"color\":\"";
+            text += toString(event.color);
+            text += "\",\"id\":";
+            appendUuid(text, event.id);
+            text += ",\"title\":";
+            appendJsonString(text, event.title);
+            text += '}';
+        }
+        text += ']';
+    }
+    text += '}';
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                           &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return document.object();
+    return encodeDaysSlowly(from, to);
+}
+
+} // namespace
+
+QJsonObject encodeCalendarEvents(const CalendarEvents& events)
+{
+    return encodeDays(events.begin(), events.end());
+}
+
+QJsonObject encodeCalendarEvents(const CalendarEvents& events, const std::string& cutoffKey)
+{
+    return encodeDays(events.lower_bound(cutoffKey), events.end());
 }
 
 std::optional<CalendarEvents> decodeCalendarEvents(const QJsonValue& value)

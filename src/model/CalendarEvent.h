@@ -58,6 +58,8 @@ std::string calendarCutoffKey(const QDate& today);
 CalendarEvents calendarEventsFrom(const CalendarEvents& events, const std::string& cutoffKey);
 
 QJsonObject encodeCalendarEvents(const CalendarEvents& events);
+// Only the days that are not old by the cutoff, without copying the rest.
+QJsonObject encodeCalendarEvents(const CalendarEvents& events, const std::string& cutoffKey);
 // The stored value in its current form (days to events) or its older one
 // (days to titles, which become green events with fresh ids); none when it
 // fits neither.

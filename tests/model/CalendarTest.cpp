@@ -21,6 +21,47 @@ std::vector<std::string> titles(const AppState& state, const std::string& day)
     return result;
 }
 
+TEST(CalendarEventTest, EncodedTitlesComeBackAsTheyWere)
+{
+    const std::vector<std::string> titles = {
+        "plain",
+        "say \"hi\"",
+        "back\\slash",
+        "tab\tand\nnewline",
+        std::string("nul\0byte", 8),
+        "\x1b[31mred",
+        "caf\xc3\xa9 \xf0\x9f\x8e\x89",
+        "\x7f",
+        "",
+    };
+    CalendarEvents events;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        events["2024-06-" + std::to_string(10 + i)].push_back(
+            {QUuid::createUuid(), titles[i], kAllEventColors[i % kAllEventColors.size()]});
+    events["\"odd\" key"].push_back({QUuid::createUuid(), "x", EventColor::red});
+    const QJsonObject encoded = encodeCalendarEvents(events);
+    const std::optional<CalendarEvents> decoded = decodeCalendarEvents(encoded);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), events.size());
+    for (const auto& [day, list] : events) {
+        SCOPED_TRACE(day);
+        const auto& back = decoded->at(day);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].id, list[0].id);
+        EXPECT_EQ(back[0].title, list[0].title);
+        EXPECT_EQ(back[0].color, list[0].color);
+        EXPECT_EQ(encoded.value(QString::fromStdString(day)).toArray()[0].toObject(), list[0].toJson());
+    }
+
+    // A title that is not UTF-8 is written all the same, its bad byte replaced.
+    const CalendarEvents broken{{"2024-06-10", {{QUuid::createUuid(), "bad \xff byte", EventColor::red}}}};
+    EXPECT_EQ(encodeCalendarEvents(broken).value("2024-06-10").toArray()[0].toObject().value("title"),
+              QString::fromUtf8("bad \uFFFD byte"));
+    // The cutoff leaves out the keys that sort before it, day or not.
+    EXPECT_EQ(encodeCalendarEvents(events, "2024-06-15").keys(),
+              (QStringList{"2024-06-15", "2024-06-16", "2024-06-17", "2024-06-18"}));
+}
+
 class CalendarTest : public AppStateTest {
 protected:
     CalendarTest() { m_clock.setWallTime(kMidJune2024); }

@@ -74,9 +74,16 @@ TEST(CommandRecordTest, AgeText)
 {
     const TimePoint made = timeFromReferenceSeconds(700000000);
     const std::vector<std::pair<double, const char*>> rows = {
-        {0, "0s ago"},      {59.9, "59s ago"}, {60, "1m ago"},          {3599, "59m ago"}, {3600, "1h ago"},
-        {86399, "23h ago"}, {86400, "1d ago"}, {30 * 86400, "30d ago"}, {-5, "0s ago"}, // the clock was set back: never
-                                                                                        // a negative age
+        {0, "0s ago"},
+        {59.9, "59s ago"},
+        {60, "1m ago"},
+        {3599, "59m ago"},
+        {3600, "1h ago"},
+        {86399, "23h ago"},
+        {86400, "1d ago"},
+        {30 * 86400, "30d ago"},
+        {-5, "0s ago"}, // the clock was set back: never
+                        // a negative age
         {-1e6, "0s ago"},
     };
     for (const auto& [seconds, text] : rows) {
