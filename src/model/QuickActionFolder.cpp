@@ -46,10 +46,10 @@ const std::vector<QuickActionFolder>& QuickActionFolder::defaults()
             {QStandardPaths::DocumentsLocation, "Documents"},
             {QStandardPaths::DesktopLocation, "Desktop"},
         };
-        for (const auto& [location, label] : systemFolders) {
+        for (const auto& [location, name] : systemFolders) {
             const QStringList paths = QStandardPaths::standardLocations(location);
             if (!paths.isEmpty() && !paths.first().isEmpty())
-                result.push_back({QUuid::createUuid(), label, paths.first().toStdString()});
+                result.push_back({QUuid::createUuid(), name, paths.first().toStdString()});
         }
         result.push_back({QUuid::createUuid(), "Projects", (QDir::homePath() + "/Projects").toStdString()});
         return result;
