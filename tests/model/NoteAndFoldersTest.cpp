@@ -70,6 +70,25 @@ TEST_F(NoteAndFoldersTest, AnEmptyNoteStaysEmpty)
     EXPECT_EQ(makeState()->noteContent(), "");
 }
 
+TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
+{
+    const auto state = makeVersionedState();
+    m_clock.advance(1s); // past the calendar's write-back
+    state->setNoteContent("quitting");
+    state->addRecentCommand("make install", "T");
+    state->setLeftSidebarWidth(300);
+    state->addCalendarEvent("2024-01-02", "Release", EventColor::red);
+    m_clock.advance(100ms);
+    QStringList order;
+    QObject::connect(&defaults(), &DefaultsStore::changed, [&order](const QString& key) { order << key; });
+    state->flushPendingSaves();
+    EXPECT_EQ(order,
+              (QStringList{"noteContent", "noteLastEdited", "recentCommands", "sidebarLeftWidth", "calendarEvents"}));
+    EXPECT_FALSE(state->isNoteSavePending() || state->isRecentCommandsSavePending()
+                 || state->isCalendarEventsSavePending());
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+}
+
 TEST(QuickActionFolderTest, SymbolByTheWholeLabel)
 {
     const std::vector<std::pair<const char*, const char*>> rows = {
