@@ -7,15 +7,20 @@
 
 namespace vantile {
 
+// Whole seconds and the fraction apart: the clock counts nanoseconds, and a
+// product in one double would lose the fraction a stored date carries.
 double secondsSinceReferenceDate(std::chrono::system_clock::time_point time)
 {
-    const double unixSeconds = std::chrono::duration<double>(time.time_since_epoch()).count();
-    return unixSeconds - double(kReferenceDateUnixSeconds);
+    const auto sinceUnix = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch());
+    const auto whole = std::chrono::floor<std::chrono::seconds>(sinceUnix);
+    return double(whole.count() - kReferenceDateUnixSeconds) + double((sinceUnix - whole).count()) / 1e9;
 }
 
 std::chrono::system_clock::time_point timeFromReferenceSeconds(double seconds)
 {
-    const std::chrono::duration<double> sinceUnix(seconds + double(kReferenceDateUnixSeconds));
+    const double whole = std::floor(seconds);
+    const auto sinceUnix = std::chrono::seconds(std::int64_t(whole) + kReferenceDateUnixSeconds)
+        + std::chrono::nanoseconds(std::llround((seconds - whole) * 1e9));
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceUnix));
 }
@@ -81,9 +86,10 @@ std::optional<CommandRecord> CommandRecord::fromJson(const QJsonValue& value)
     if (!id.isString() || !command.isString() || !category.isString() || !timestamp.isDouble() || !paneTitle.isString())
         return std::nullopt;
     const QUuid uuid(id.toString());
-    // A date past what the clock can hold is as unreadable as a missing one.
+    // A date past what the clock can hold (nanoseconds in 64 bits, about 292
+    // years either way) is as unreadable as a missing one.
     const double seconds = timestamp.toDouble();
-    if (uuid.isNull() || !std::isfinite(seconds) || std::abs(seconds) > 1e11)
+    if (uuid.isNull() || !std::isfinite(seconds) || std::abs(seconds) > 5e9)
         return std::nullopt;
     return CommandRecord{uuid, command.toString().toStdString(), category.toString().toStdString(),
                          timeFromReferenceSeconds(seconds), paneTitle.toString().toStdString()};

@@ -93,6 +93,40 @@ TEST(CommandRecordTest, AgeText)
     }
 }
 
+TEST(CommandRecordTest, JsonForms)
+{
+    const QJsonObject good{{"id", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+                           {"command", "ls"},
+                           {"category", "Navigation"},
+                           {"timestamp", 725760000.25},
+                           {"paneTitle", "T"}};
+    const std::optional<CommandRecord> record = CommandRecord::fromJson(good);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->timestamp, std::chrono::system_clock::time_point(std::chrono::milliseconds(1704067200250)));
+    QJsonObject written = record->toJson();
+    EXPECT_EQ(written.take("id"), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    QJsonObject expected = good;
+    expected.remove("id");
+    EXPECT_EQ(written, expected);
+
+    // A stored date comes back to the same number, fraction and all.
+    for (double seconds : {725760000.25, 818958868.8947484, 0.1, -1.5, -978307200.0, 4.9e9})
+        EXPECT_EQ(secondsSinceReferenceDate(timeFromReferenceSeconds(seconds)), seconds) << seconds;
+
+    auto with = [&good](const char* key, const QJsonValue& value) {
+        QJsonObject changed = good;
+        if (value.isUndefined())
+            changed.remove(key);
+        else
+            changed.insert(key, value);
+        return changed;
+    };
+    for (const QJsonObject& bad :
+         {with("timestamp", "725760000"), with("timestamp", 1e300), with("timestamp", -1e10),
+          with("paneTitle", QJsonValue::Undefined), with("id", "not an id"), with("command", 5)})
+        EXPECT_FALSE(CommandRecord::fromJson(bad)) << QJsonDocument(bad).toJson().toStdString();
+}
+
 class RecentCommandsTest : public AppStateTest {
 protected:
     std::shared_ptr<AppState> makeVersionedState()
