@@ -285,7 +285,10 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
     test::ScopedXdgHome folders;
     const QString home = folders.path() + "/home";
     QDir().mkpath(home);
-    const QByteArray savedHome = qgetenv("HOME");
+    struct HomeScope {
+        QByteArray saved = qgetenv("HOME");
+        ~HomeScope() { qputenv("HOME", saved); }
+    } homeScope;
     qputenv("HOME", home.toUtf8());
     SystemClock systemClock;
     ScopedClock realTime(systemClock);
@@ -312,8 +315,6 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
         },
         10000));
     session->terminate();
-    state.reset();
-    qputenv("HOME", savedHome);
 }
 
 } // namespace
