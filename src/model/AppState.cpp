@@ -39,8 +39,6 @@ constexpr const char* kWidgetShortcutsKey = "widgetShortcuts";
 constexpr const char* kWidgetCalendarKey = "widgetCalendar";
 constexpr const char* kWidgetNotesKey = "widgetNotes";
 constexpr const char* kWidgetRecentCommandsKey = "widgetRecentCommands";
-constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageVersion";
-constexpr const char* kRecentCommandsKey = "recentCommands";
 constexpr const char* kHasLaunchedBeforeKey = "hasLaunchedBefore";
 
 std::string stringOr(const DefaultsStore& defaults, const char* key, const char* fallback)
@@ -133,15 +131,11 @@ void AppState::runStartUp()
     m_showCalendar.store(boolOr(d, kWidgetCalendarKey, true));
     m_showNotes.store(boolOr(d, kWidgetNotesKey, true));
     m_showRecentCommands.store(boolOr(d, kWidgetRecentCommandsKey, true));
-
-    // Lists recorded before commands were cleaned of prompts and secrets are
-    // not trusted: dropped once, and the version marks the new form.
-    if (d.integerConverting(QString::fromLatin1(kRecentCommandsStorageVersionKey)) < 1) {
-        m_defaults.remove(QString::fromLatin1(kRecentCommandsKey));
-        m_defaults.setValue(QString::fromLatin1(kRecentCommandsStorageVersionKey), 1);
-    }
+    m_widgetOrder.store(loadWidgetOrder());
+    loadRecentCommandsAtStartUp();
 
     m_showWelcome.store(!d.boolConverting(QString::fromLatin1(kHasLaunchedBeforeKey)));
+    m_quickActionFolders.store(loadQuickActionFolders());
 
     AppTheme::setCurrentPreset(accentPreset());
 
@@ -154,6 +148,10 @@ void AppState::runStartUp()
     manager.setDefaultFontSize(terminalFontSize());
     manager.setDefaultTextColorHex(terminalTextColorHex());
     manager.setAppState(weak_from_this());
+
+    // Through the property: the loaded days are written back, pruned, once
+    // the save's delay has passed.
+    setCalendarEvents(loadCalendarEvents());
 
     rebuildPanesForCurrentLayout();
     loadPaneProportions();
@@ -188,17 +186,15 @@ void AppState::toggleRightSidebar()
 
 void AppState::flushPendingSaves()
 {
-    // Each debounced value in its fixed place; the other values join here
-    // as they gain their saves.
+    // Every debounced value in its fixed order, pending or not, so all of
+    // them are on disk before the session snapshot is written.
     flushProportionsPersist();
+    persistNoteNow();
+    flushRecentCommandsPersist();
     flushSidebarWidthPersist();
+    flushCalendarEventsPersist();
     m_layoutTerminalDimensionsPersistTask = TaskHandle();
     persistVantileDimensionsNow();
-}
-
-void AppState::addRecentCommand(const std::string&, const std::string&)
-{
-    ++m_droppedCommandCount;
 }
 
 std::vector<SessionPane> AppState::panes() const
@@ -249,15 +245,16 @@ void AppState::setAccentPreset(ThemePreset value)
 }
 void AppState::setNoteContent(std::string value)
 {
-    assign(m_noteContent, std::move(value), &AppState::noteContentChanged);
+    assign(m_noteContent, std::move(value), &AppState::noteContentChanged, [this] { scheduleNotePersist(); });
 }
 void AppState::setIsPreviewing(bool value)
 {
-    assign(m_isPreviewing, value, &AppState::isPreviewingChanged);
+    assign(m_isPreviewing, value, &AppState::isPreviewingChanged,
+           [this] { writeBool(kNotesPreviewModeKey, isPreviewing()); });
 }
 void AppState::setNoteLastEdited(QDateTime value)
 {
-    assign(m_noteLastEdited, std::move(value), &AppState::noteLastEditedChanged);
+    assign(m_noteLastEdited, std::move(value), &AppState::noteLastEditedChanged, [this] { scheduleNotePersist(); });
 }
 void AppState::setShowLeftSidebar(bool value)
 {
@@ -332,23 +329,27 @@ void AppState::setDefaultShell(std::string value)
 }
 void AppState::setShowSystemStats(bool value)
 {
-    assign(m_showSystemStats, value, &AppState::showSystemStatsChanged);
+    assign(m_showSystemStats, value, &AppState::showSystemStatsChanged,
+           [this] { writeBool(kWidgetSystemStatsKey, showSystemStats()); });
 }
 void AppState::setShowShortcuts(bool value)
 {
-    assign(m_showShortcuts, value, &AppState::showShortcutsChanged);
+    assign(m_showShortcuts, value, &AppState::showShortcutsChanged,
+           [this] { writeBool(kWidgetShortcutsKey, showShortcuts()); });
 }
 void AppState::setShowCalendar(bool value)
 {
-    assign(m_showCalendar, value, &AppState::showCalendarChanged);
+    assign(m_showCalendar, value, &AppState::showCalendarChanged,
+           [this] { writeBool(kWidgetCalendarKey, showCalendar()); });
 }
 void AppState::setShowNotes(bool value)
 {
-    assign(m_showNotes, value, &AppState::showNotesChanged);
+    assign(m_showNotes, value, &AppState::showNotesChanged, [this] { writeBool(kWidgetNotesKey, showNotes()); });
 }
 void AppState::setShowRecentCommands(bool value)
 {
-    assign(m_showRecentCommands, value, &AppState::showRecentCommandsChanged);
+    assign(m_showRecentCommands, value, &AppState::showRecentCommandsChanged,
+           [this] { writeBool(kWidgetRecentCommandsKey, showRecentCommands()); });
 }
 void AppState::setPanes(std::vector<PaneInfo> value)
 {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "emulation/ThemePreset.h"
+#include "model/CalendarEvent.h"
+#include "model/CommandRecord.h"
 #include "model/LayoutType.h"
 #include "model/PaneFocusDirection.h"
 #include "model/PaneInfo.h"
 #include "model/PendingLayoutSwitch.h"
+#include "model/QuickActionFolder.h"
 #include "model/RingColorPreset.h"
+#include "model/WidgetType.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
 
@@ -95,11 +99,11 @@ public:
     // slots; the first thing the quit save does.
     void flushPendingSaves();
 
-    // SessionAppState. The recent-commands list is not kept yet: every line
-    // is dropped, only counted.
+    // SessionAppState. A command line as a session captured it (escapes,
+    // prompt, several lines): cleaned, refused when implausible or secret,
+    // then put at the top of the recent commands, once.
     void addRecentCommand(const std::string& line, const std::string& paneTitle) override;
     std::vector<SessionPane> panes() const override;
-    std::size_t droppedCommandCount() const { return m_droppedCommandCount; }
 
     // MARK: observed properties
 
@@ -283,6 +287,49 @@ public:
     // A row is known by its first pane's id.
     std::vector<QUuid> buildRowIDs() const;
 
+    // MARK: widget order
+    // Each widget type exactly once; an order that repeats or misses a type
+    // is repaired as a stored one is at launch.
+    const std::vector<WidgetType>& widgetOrder() const { return m_widgetOrder.get(); }
+    void setWidgetOrder(std::vector<WidgetType> value);
+
+    // MARK: recent commands
+    static constexpr std::size_t kMaxRecentCommands = 50;
+    static constexpr std::chrono::milliseconds kRecentCommandsSaveDelay{1000};
+    // Newest first.
+    const std::vector<CommandRecord>& recentCommands() const { return m_recentCommands; }
+    void setRecentCommands(std::vector<CommandRecord> value);
+    void removeRecentCommand(const QUuid& id);
+    void clearRecentCommands();
+    bool isRecentCommandsSavePending() const { return m_recentCommandsPersistTask.isPending(); }
+
+    // MARK: calendar
+    static constexpr std::chrono::milliseconds kCalendarEventsSaveDelay{1000};
+    const CalendarEvents& calendarEvents() const { return m_calendarEvents.get(); }
+    void setCalendarEvents(CalendarEvents value);
+    // A title blank after trimming spaces and tabs adds nothing.
+    void addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color);
+    void removeCalendarEvent(const std::string& dateKey, const QUuid& eventID);
+    // The title as given: the widget trims and refuses a blank one first.
+    void updateCalendarEvent(const std::string& dateKey, const QUuid& eventID, const std::string& newTitle,
+                             EventColor newColor);
+    bool isCalendarEventsSavePending() const { return m_calendarEventsPersistTask.isPending(); }
+
+    // MARK: note
+    static constexpr std::chrono::milliseconds kNoteSaveDelay{500};
+    // Writes the note and its date at once, cancelling a pending save; the
+    // notes widget flushes its own autosave through it.
+    void persistNoteNow();
+    bool isNoteSavePending() const { return m_notePersistTask.isPending(); }
+
+    // MARK: quick-action folders
+    const std::vector<QuickActionFolder>& quickActionFolders() const { return m_quickActionFolders.get(); }
+    void setQuickActionFolders(std::vector<QuickActionFolder> value);
+    // Refused (silently) when the label is blank after trimming spaces and
+    // tabs, or the path is listed already (compared exactly).
+    void addQuickActionFolder(const std::string& label, const std::string& path);
+    void removeQuickActionFolder(const QUuid& id);
+
 signals:
     void accentPresetChanged();
     void noteContentChanged();
@@ -329,6 +376,12 @@ signals:
     void layoutTerminalRowsChanged();
     void paneProportionsChanged();
     void rowProportionsChanged();
+
+    // widget data
+    void widgetOrderChanged();
+    void recentCommandsChanged();
+    void calendarEventsChanged();
+    void quickActionFoldersChanged();
 
 private:
     AppState(DefaultsStore& defaults, Options options);
@@ -390,6 +443,24 @@ private:
     void resetProportionsForCurrentLayout();
     void startProportionsPersistence();
 
+    // widget data: loaders of the start-up steps, immediate and debounced saves
+    std::vector<WidgetType> loadWidgetOrder() const;
+    void persistWidgetOrder();
+    void loadRecentCommandsAtStartUp();
+    std::vector<CommandRecord> loadRecentCommands();
+    void scheduleRecentCommandsPersist();
+    void persistRecentCommandsNow();
+    void flushRecentCommandsPersist();
+    CalendarEvents loadCalendarEvents();
+    void scheduleCalendarEventsPersist();
+    void persistCalendarEventsNow();
+    void flushCalendarEventsPersist();
+    std::string calendarCutoffKeyNow() const;
+    void scheduleNotePersist();
+    void writeNote();
+    std::vector<QuickActionFolder> loadQuickActionFolders();
+    void persistQuickActionFolders();
+
     DefaultsStore& m_defaults;
     std::unique_ptr<PTYSessionManager> m_sessionManager;
 
@@ -424,8 +495,6 @@ private:
     Observed<bool> m_showWelcome{true};
     Observed<bool> m_showSettings{false};
     bool m_didCompleteLaunch = false;
-    std::size_t m_droppedCommandCount = 0;
-
     // layouts, panes, terminal sizes, proportions
     Observed<LayoutType> m_currentLayout{LayoutType::grid4};
     Observed<LayoutType> m_lastNonCustomLayout{LayoutType::grid4};
@@ -445,6 +514,17 @@ private:
     Observed<Proportions> m_rowProportions;
     bool m_proportionsPersistenceEnabled = false;
     TaskHandle m_proportionsPersistTask;
+
+    // widget data
+    Observed<std::vector<WidgetType>> m_widgetOrder{
+        std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end())};
+    // No equality: every change announces.
+    std::vector<CommandRecord> m_recentCommands;
+    TaskHandle m_recentCommandsPersistTask;
+    Observed<CalendarEvents> m_calendarEvents;
+    TaskHandle m_calendarEventsPersistTask;
+    TaskHandle m_notePersistTask;
+    Observed<std::vector<QuickActionFolder>> m_quickActionFolders;
 };
 
 } // namespace vantile

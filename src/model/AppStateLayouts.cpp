@@ -2,6 +2,7 @@
 // shrinks with the layout and the custom grid, and the question asked before
 // panes the user typed into close.
 #include "model/AppState.h"
+#include "model/PaneFocusSink.h"
 
 #include "sessions/PTYSessionManager.h"
 
@@ -40,10 +41,12 @@ void AppState::setCustomGridColumns(int value)
 
 void AppState::setActivePaneID(std::optional<QUuid> value)
 {
-    // Focus follows the active pane: the manager's active session now, the
-    // pane's input view once views exist.
-    assign(m_activePaneID, value, &AppState::activePaneIDChanged,
-           [this] { m_sessionManager->setActivePaneID(activePaneID()); });
+    // Focus follows the active pane: the manager's active session, then the
+    // pane's input view (at once, or when the view registers).
+    assign(m_activePaneID, value, &AppState::activePaneIDChanged, [this] {
+        m_sessionManager->setActivePaneID(activePaneID());
+        mirrorActivePaneToFocusSink(activePaneID());
+    });
 }
 
 void AppState::setPendingLayoutSwitch(std::optional<PendingLayoutSwitch> value)

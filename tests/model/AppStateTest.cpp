@@ -187,7 +187,11 @@ TEST_F(AppStateTest, StartUpRunsNoChangeHandler)
     EXPECT_FALSE(defaults().hasPendingWrite());
     m_clock.advance(5s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(defaults().writeCount(), writes);
+    // The one save start-up asks for: the calendar, written back pruned.
+    EXPECT_EQ(defaults().writeCount(), writes + 1);
+    EXPECT_EQ(onDisk(),
+              (QJsonObject{
+                  {"recentCommandsStorageVersion", 1}, {"sidebarLeftWidth", 300}, {"calendarEvents", QJsonObject()}}));
 }
 
 TEST_F(AppStateTest, EqualWriteNotifiesNobodyButStillWrites)
@@ -409,9 +413,11 @@ TEST_F(AppStateTest, CapturedCommandsReachTheStoreWhileItLives)
     session->setWriteSink([&](std::string_view bytes, bool) { written.emplace_back(bytes); });
 
     session->writeInput("ls -la\r", true);
-    EXPECT_EQ(state->droppedCommandCount(), 0u) << "never from inside the write";
+    EXPECT_TRUE(state->recentCommands().empty()) << "never from inside the write";
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->droppedCommandCount(), 1u);
+    ASSERT_EQ(state->recentCommands().size(), 1u);
+    EXPECT_EQ(state->recentCommands()[0].command, "ls -la");
+    EXPECT_EQ(state->recentCommands()[0].paneTitle, session->paneTitle);
     EXPECT_EQ(written, std::vector<std::string>{"ls -la\r"});
 
     state.reset();

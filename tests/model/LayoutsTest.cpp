@@ -1,4 +1,5 @@
 #include "model/AppStateFixture.h"
+#include "model/PaneFocusSink.h"
 #include "model/PaneTestSupport.h"
 
 #include "common/TestSupport.h"
@@ -251,3 +252,31 @@ TEST_F(LayoutsTest, TheListAndItsIdsMoveTogether)
 }
 
 } // namespace
+
+namespace {
+
+struct RecordingFocusSink : PaneFocusSink {
+    void setActivePaneID(std::optional<QUuid> paneID) override { calls.push_back({"active", paneID}); }
+    void focus(const QUuid& paneID) override { calls.push_back({"focus", paneID}); }
+    std::vector<std::pair<std::string, std::optional<QUuid>>> calls;
+};
+
+} // namespace
+
+// Keyboard focus follows every write of the active pane, an equal one too.
+TEST_F(LayoutsTest, TheActivePaneReachesTheFocusSinkOnEveryWrite)
+{
+    RecordingFocusSink sink;
+    installPaneFocusSink(&sink);
+    const auto state = makeState();
+    const QUuid first = state->paneList().at(0).id;
+    sink.calls.clear();
+    state->setActivePaneID(first);
+    state->setActivePaneID(first);
+    state->setActivePaneID(std::nullopt);
+    installPaneFocusSink(nullptr);
+    using Call = std::pair<std::string, std::optional<QUuid>>;
+    EXPECT_EQ(sink.calls,
+              (std::vector<Call>{
+                  {"active", first}, {"focus", first}, {"active", first}, {"focus", first}, {"active", std::nullopt}}));
+}

@@ -119,6 +119,9 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
         }
         // Nothing loaded at launch is written back.
         EXPECT_FALSE(state->isProportionsSavePending());
+        // The calendar's own launch write-back lands first.
+        m_clock.advance(AppState::kCalendarEventsSaveDelay);
+        QCoreApplication::processEvents();
         const int writes = defaults().writeCount();
         m_clock.advance(1s);
         QCoreApplication::processEvents();

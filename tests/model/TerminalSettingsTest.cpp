@@ -155,6 +155,9 @@ TEST_F(TerminalSettingsTest, AnUndecodableSizeIsKeptAside)
 TEST_F(TerminalSettingsTest, ABurstOfSizeChangesIsWrittenOnce)
 {
     const auto state = launch();
+    // The calendar's own launch write-back lands first.
+    m_clock.advance(AppState::kCalendarEventsSaveDelay);
+    QCoreApplication::processEvents();
     const int writes = defaults().writeCount();
     for (int i = 0; i < 5; ++i) {
         state->setTerminalDimensions(100 + i, 30, i % 2 ? LayoutType::custom : LayoutType::grid4);

@@ -58,7 +58,10 @@ not json
 
     QFile file(config.path() + "/com.keldrin.vantile/defaults.json");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object(),
+    QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+    // The quit flush writes every debounced value; the note's date is the launch's.
+    EXPECT_TRUE(written.take("noteLastEdited").isDouble());
+    EXPECT_EQ(written,
               (QJsonObject{{"hasLaunchedBefore", true},
                            {"recentCommandsStorageVersion", 1},
                            {"sidebarRightVisible", false},
@@ -67,7 +70,10 @@ not json
                            {"layoutTerminalCols", QJsonObject()},
                            {"layoutTerminalRows", QJsonObject()},
                            {"paneProportions_Grid 4", QJsonArray{1, 1, 1, 1}},
-                           {"rowProportions_Grid 4", QJsonArray{1, 1}}}));
+                           {"rowProportions_Grid 4", QJsonArray{1, 1}},
+                           {"noteContent", "Remember to deploy the new version to production today."},
+                           {"recentCommands", QJsonArray()},
+                           {"calendarEvents", QJsonObject()}}));
 }
 
 } // namespace

@@ -80,5 +80,8 @@ QJsonObject paneJson(const AppState& state, const PaneInfo& pane);
 void registerStoreOperations(ModelDriver& driver);
 // Layouts, panes, terminal sizes and divider weights.
 void registerLayoutOperations(ModelDriver& driver);
+// The right sidebar's data: recent commands, calendar, folders, widget
+// order, and the system statistics.
+void registerWidgetDataOperations(ModelDriver& driver);
 
 } // namespace vantile

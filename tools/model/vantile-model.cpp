@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     SystemBeep::setHandler([&driver] { ++driver.beeps; });
     registerStoreOperations(driver);
     registerLayoutOperations(driver);
+    registerWidgetDataOperations(driver);
 
     std::string line;
     while (std::getline(std::cin, line)) {

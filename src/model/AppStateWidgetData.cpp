@@ -1,0 +1,358 @@
+// The store's widget data: widget order, recent commands, calendar events,
+// the note's saves and the quick-action folders.
+#include "model/AppState.h"
+
+#include "emulation/CommandText.h"
+#include "emulation/TypedLineTracker.h"
+#include "platform/ThreadCheck.h"
+#include "platform/qt/DefaultsStore.h"
+#include "platform/qt/MainThread.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace vantile {
+
+namespace {
+
+constexpr const char* kWidgetOrderKey = "widgetOrder";
+constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageVersion";
+constexpr const char* kRecentCommandsKey = "recentCommands";
+constexpr const char* kCalendarEventsKey = "calendarEvents";
+constexpr const char* kNoteContentKey = "noteContent";
+constexpr const char* kNoteLastEditedKey = "noteLastEdited";
+constexpr const char* kQuickActionFoldersKey = "quickActionFolders";
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+// Spaces and tabs only: a line break in a title or label stays.
+std::string trimmedSpacesAndTabs(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+// MARK: widget order
+
+std::vector<WidgetType> AppState::loadWidgetOrder() const
+{
+    const std::vector<WidgetType> fallback(kAllWidgetTypes.begin(), kAllWidgetTypes.end());
+    const std::optional<QJsonArray> stored = m_defaults.arrayValue(key(kWidgetOrderKey));
+    if (!stored)
+        return fallback;
+    std::vector<std::string> names;
+    for (const QJsonValue& name : *stored) {
+        if (!name.isString())
+            return fallback;
+        names.push_back(name.toString().toStdString());
+    }
+    return widgetOrderFromNames(names);
+}
+
+void AppState::setWidgetOrder(std::vector<WidgetType> value)
+{
+    assign(m_widgetOrder, repairedWidgetOrder(value), &AppState::widgetOrderChanged, [this] { persistWidgetOrder(); });
+}
+
+void AppState::persistWidgetOrder()
+{
+    QJsonArray names;
+    for (WidgetType type : widgetOrder())
+        names.append(QString::fromLatin1(toString(type).data(), qsizetype(toString(type).size())));
+    m_defaults.setValue(key(kWidgetOrderKey), names);
+}
+
+// MARK: recent commands
+
+void AppState::addRecentCommand(const std::string& line, const std::string& paneTitle)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    std::string command = ANSIParser::commandFromEchoedLine(line);
+    if (!ANSIParser::isPlausibleCommand(command) || looksLikeSecret(command))
+        return;
+    std::string category = CommandRecord::detectCategory(command);
+    CommandRecord record{QUuid::createUuid(), std::move(command), std::move(category), Clock::shared().wallNow(),
+                         paneTitle};
+    std::vector<CommandRecord> list;
+    list.reserve(std::min(m_recentCommands.size() + 1, kMaxRecentCommands));
+    list.push_back(std::move(record));
+    for (CommandRecord& earlier : m_recentCommands) {
+        if (list.size() == kMaxRecentCommands)
+            break;
+        if (earlier.command != list.front().command)
+            list.push_back(std::move(earlier));
+    }
+    setRecentCommands(std::move(list));
+}
+
+void AppState::setRecentCommands(std::vector<CommandRecord> value)
+{
+    m_recentCommands = std::move(value);
+    emit recentCommandsChanged();
+    scheduleRecentCommandsPersist();
+}
+
+void AppState::removeRecentCommand(const QUuid& id)
+{
+    std::vector<CommandRecord> list = m_recentCommands;
+    std::erase_if(list, [&id](const CommandRecord& record) { return record.id == id; });
+    setRecentCommands(std::move(list));
+}
+
+void AppState::clearRecentCommands()
+{
+    if (m_recentCommands.empty())
+        return;
+    setRecentCommands({});
+}
+
+void AppState::loadRecentCommandsAtStartUp()
+{
+    // Lists recorded before commands were cleaned of prompts and secrets are
+    // not trusted: dropped once, and the version marks the new form.
+    if (m_defaults.integerConverting(key(kRecentCommandsStorageVersionKey)) < 1) {
+        m_defaults.remove(key(kRecentCommandsKey));
+        m_defaults.setValue(key(kRecentCommandsStorageVersionKey), 1);
+        m_recentCommands.clear();
+        return;
+    }
+    m_recentCommands = loadRecentCommands();
+}
+
+std::vector<CommandRecord> AppState::loadRecentCommands()
+{
+    const QJsonValue stored = m_defaults.value(key(kRecentCommandsKey));
+    if (stored.isUndefined())
+        return {};
+    std::vector<CommandRecord> decoded;
+    bool readable = stored.isArray();
+    for (const QJsonValue& item : stored.toArray()) {
+        std::optional<CommandRecord> record = CommandRecord::fromJson(item);
+        if (!record) {
+            readable = false;
+            break;
+        }
+        decoded.push_back(std::move(*record));
+    }
+    if (!readable) {
+        // The quit flush writes the list whatever happens: keep the old one.
+        m_defaults.keepAsideUndecodable(key(kRecentCommandsKey));
+        return {};
+    }
+    // Cleaned again by today's rules; the stored time keeps each age.
+    std::vector<CommandRecord> result;
+    for (CommandRecord& record : decoded) {
+        std::string command = ANSIParser::commandFromEchoedLine(record.command);
+        if (!ANSIParser::isPlausibleCommand(command))
+            continue;
+        std::string category = CommandRecord::detectCategory(command);
+        result.push_back({QUuid::createUuid(), std::move(command), std::move(category), record.timestamp,
+                          std::move(record.paneTitle)});
+    }
+    return result;
+}
+
+void AppState::scheduleRecentCommandsPersist()
+{
+    schedulePersist(m_recentCommandsPersistTask, kRecentCommandsSaveDelay, &AppState::persistRecentCommandsNow);
+}
+
+void AppState::persistRecentCommandsNow()
+{
+    QJsonArray list;
+    for (const CommandRecord& record : m_recentCommands)
+        list.append(record.toJson());
+    m_defaults.setValue(key(kRecentCommandsKey), list);
+}
+
+void AppState::flushRecentCommandsPersist()
+{
+    m_recentCommandsPersistTask = TaskHandle();
+    persistRecentCommandsNow();
+}
+
+// MARK: calendar
+
+std::string AppState::calendarCutoffKeyNow() const
+{
+    const auto now = Clock::shared().wallNow();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return calendarCutoffKey(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date());
+}
+
+void AppState::setCalendarEvents(CalendarEvents value)
+{
+    assign(m_calendarEvents, std::move(value), &AppState::calendarEventsChanged,
+           [this] { scheduleCalendarEventsPersist(); });
+}
+
+void AppState::addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color)
+{
+    std::string trimmed = trimmedSpacesAndTabs(title);
+    if (trimmed.empty())
+        return;
+    CalendarEvents events = calendarEvents();
+    events[dateKey].push_back({QUuid::createUuid(), std::move(trimmed), color});
+    // An edit in place always announces, though events compare by id.
+    m_calendarEvents.store(std::move(events));
+    emit calendarEventsChanged();
+    scheduleCalendarEventsPersist();
+}
+
+void AppState::removeCalendarEvent(const std::string& dateKey, const QUuid& eventID)
+{
+    if (!calendarEvents().contains(dateKey))
+        return;
+    CalendarEvents events = calendarEvents();
+    std::vector<CalendarEvent>& day = events[dateKey];
+    std::erase_if(day, [&eventID](const CalendarEvent& event) { return event.id == eventID; });
+    if (day.empty())
+        events.erase(dateKey);
+    m_calendarEvents.store(std::move(events));
+    emit calendarEventsChanged();
+    scheduleCalendarEventsPersist();
+}
+
+void AppState::updateCalendarEvent(const std::string& dateKey, const QUuid& eventID, const std::string& newTitle,
+                                   EventColor newColor)
+{
+    const auto day = calendarEvents().find(dateKey);
+    if (day == calendarEvents().end())
+        return;
+    const auto found = std::find_if(day->second.begin(), day->second.end(),
+                                    [&eventID](const CalendarEvent& event) { return event.id == eventID; });
+    if (found == day->second.end())
+        return;
+    const auto index = std::size_t(found - day->second.begin());
+    CalendarEvents events = calendarEvents();
+    CalendarEvent& event = events[dateKey][index];
+    event.title = newTitle;
+    event.color = newColor;
+    m_calendarEvents.store(std::move(events));
+    emit calendarEventsChanged();
+    scheduleCalendarEventsPersist();
+}
+
+CalendarEvents AppState::loadCalendarEvents()
+{
+    const QJsonValue stored = m_defaults.value(key(kCalendarEventsKey));
+    if (stored.isUndefined())
+        return {};
+    std::optional<CalendarEvents> decoded = decodeCalendarEvents(stored);
+    if (!decoded) {
+        // One unknown colour (a newer build, a hand edit) would otherwise
+        // cost every event at the write-back a second after launch.
+        m_defaults.keepAsideUndecodable(key(kCalendarEventsKey));
+        return {};
+    }
+    if (decoded->empty())
+        return {};
+    CalendarEvents recent = calendarEventsFrom(*decoded, calendarCutoffKeyNow());
+    // A calendar of only old days still shows them this once.
+    return recent.empty() ? std::move(*decoded) : recent;
+}
+
+void AppState::scheduleCalendarEventsPersist()
+{
+    schedulePersist(m_calendarEventsPersistTask, kCalendarEventsSaveDelay, &AppState::persistCalendarEventsNow);
+}
+
+void AppState::persistCalendarEventsNow()
+{
+    // Old days leave the stored value here and memory at the next launch.
+    m_defaults.setValue(key(kCalendarEventsKey), encodeCalendarEvents(calendarEvents(), calendarCutoffKeyNow()));
+}
+
+void AppState::flushCalendarEventsPersist()
+{
+    m_calendarEventsPersistTask = TaskHandle();
+    persistCalendarEventsNow();
+}
+
+// MARK: note
+
+void AppState::scheduleNotePersist()
+{
+    schedulePersist(m_notePersistTask, kNoteSaveDelay, &AppState::writeNote);
+}
+
+void AppState::persistNoteNow()
+{
+    m_notePersistTask = TaskHandle();
+    writeNote();
+}
+
+void AppState::writeNote()
+{
+    m_defaults.setValue(key(kNoteContentKey), QString::fromStdString(noteContent()));
+    m_defaults.setValue(key(kNoteLastEditedKey), double(noteLastEdited().toMSecsSinceEpoch()) / 1000.0);
+}
+
+// MARK: quick-action folders
+
+std::vector<QuickActionFolder> AppState::loadQuickActionFolders()
+{
+    const QJsonValue stored = m_defaults.value(key(kQuickActionFoldersKey));
+    if (stored.isUndefined())
+        return QuickActionFolder::defaults();
+    std::vector<QuickActionFolder> folders;
+    bool readable = stored.isArray();
+    for (const QJsonValue& item : stored.toArray()) {
+        std::optional<QuickActionFolder> folder = QuickActionFolder::fromJson(item);
+        if (!folder) {
+            readable = false;
+            break;
+        }
+        folders.push_back(std::move(*folder));
+    }
+    if (!readable) {
+        // The next change of the list writes over it: keep the user's folders.
+        m_defaults.keepAsideUndecodable(key(kQuickActionFoldersKey));
+        return QuickActionFolder::defaults();
+    }
+    return folders.empty() ? QuickActionFolder::defaults() : folders;
+}
+
+void AppState::setQuickActionFolders(std::vector<QuickActionFolder> value)
+{
+    assign(m_quickActionFolders, std::move(value), &AppState::quickActionFoldersChanged,
+           [this] { persistQuickActionFolders(); });
+}
+
+void AppState::addQuickActionFolder(const std::string& label, const std::string& path)
+{
+    std::string trimmed = trimmedSpacesAndTabs(label);
+    if (trimmed.empty())
+        return;
+    const auto& folders = quickActionFolders();
+    if (std::any_of(folders.begin(), folders.end(), [&path](const QuickActionFolder& f) { return f.path == path; }))
+        return;
+    std::vector<QuickActionFolder> list = folders;
+    list.push_back({QUuid::createUuid(), std::move(trimmed), path});
+    setQuickActionFolders(std::move(list));
+}
+
+void AppState::removeQuickActionFolder(const QUuid& id)
+{
+    std::vector<QuickActionFolder> list = quickActionFolders();
+    std::erase_if(list, [&id](const QuickActionFolder& folder) { return folder.id == id; });
+    setQuickActionFolders(std::move(list));
+}
+
+void AppState::persistQuickActionFolders()
+{
+    QJsonArray list;
+    for (const QuickActionFolder& folder : quickActionFolders())
+        list.append(folder.toJson());
+    m_defaults.setValue(key(kQuickActionFoldersKey), list);
+}
+
+} // namespace vantile
