@@ -130,7 +130,7 @@ TEST(UTF8StreamDecoderTest, ReadsDeliverWholeCharactersAndRepairBrokenOnes)
         // The Unicode Standard's own example of maximal subparts.
         {"standard example",
          {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"},
-         {"a" + repeated(kFFFD, 3) + "b" + kFFFD + "c" + repeated(kFFFD, 2) + "d"},
+         {std::string("a") + repeated(kFFFD, 3) + "b" + kFFFD + "c" + repeated(kFFFD, 2) + "d"},
          ""},
         {"standard example split in the subparts",
          {"\x61\xF1\x80", "\x80\xE1", "\x80\xC2", "\x62\x80\x63\x80\xBF\x64"},
