@@ -442,6 +442,8 @@ private:
     void loadRowProportions();
     void resetProportionsForCurrentLayout();
     void startProportionsPersistence();
+    // Drops a closed pane's weights, each through its setter (so a save follows).
+    void forgetProportions(const QUuid& paneID);
 
     // widget data: loaders of the start-up steps, immediate and debounced saves
     std::vector<WidgetType> loadWidgetOrder() const;

@@ -93,14 +93,8 @@ void AppState::rebuildPanesForCurrentLayout()
         std::vector<PaneInfo> panes = paneList();
         panes.resize(count);
         setPanes(std::move(panes));
-        for (const QUuid& id : removed) {
-            Proportions pane = paneProportions();
-            pane.erase(id);
-            setPaneProportions(std::move(pane));
-            Proportions row = rowProportions();
-            row.erase(id);
-            setRowProportions(std::move(row));
-        }
+        for (const QUuid& id : removed)
+            forgetProportions(id);
         const auto active = activePaneID();
         if (active
             && std::none_of(paneList().begin(), paneList().end(), [&](const PaneInfo& p) { return p.id == *active; }))

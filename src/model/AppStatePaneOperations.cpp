@@ -110,12 +110,7 @@ void AppState::closePane(const QUuid& id)
     std::erase_if(panes, [&](const PaneInfo& pane) { return pane.id == id; });
     setPanes(std::move(panes));
     m_sessionManager->releaseSession(id);
-    Proportions pane = paneProportions();
-    pane.erase(id);
-    setPaneProportions(std::move(pane));
-    Proportions row = rowProportions();
-    row.erase(id);
-    setRowProportions(std::move(row));
+    forgetProportions(id);
     if (wasActive) {
         const std::vector<PaneInfo>& left = paneList();
         if (left.empty())

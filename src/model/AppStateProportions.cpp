@@ -152,4 +152,14 @@ void AppState::startProportionsPersistence()
     m_proportionsPersistenceEnabled = true;
 }
 
+void AppState::forgetProportions(const QUuid& paneID)
+{
+    Proportions pane = paneProportions();
+    pane.erase(paneID);
+    setPaneProportions(std::move(pane));
+    Proportions row = rowProportions();
+    row.erase(paneID);
+    setRowProportions(std::move(row));
+}
+
 } // namespace vantile

@@ -7,6 +7,7 @@
 #include "emulation/AppTheme.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
+#include "sessions/PTYSessionManager.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,6 +52,22 @@ protected:
         AppState::Options options;
         options.warmPoolTargetSize = 0;
         return AppState::create(*m_defaults, options);
+    }
+    // A store launched on exactly `stored`: the recent-commands list is marked
+    // current, so start-up writes nothing of its own.
+    std::shared_ptr<AppState> launch(QJsonObject stored = {})
+    {
+        m_defaults->clear();
+        stored.insert("recentCommandsStorageVersion", 1);
+        store(stored);
+        return makeState();
+    }
+    // The same, with a session manager that starts no shells.
+    std::shared_ptr<AppState> launchWithoutShells(QJsonObject stored = {})
+    {
+        auto state = launch(std::move(stored));
+        state->sessionManager().setSpawnsShells(false);
+        return state;
     }
     // What the file holds once this turn's writes have landed.
     QJsonObject onDisk()

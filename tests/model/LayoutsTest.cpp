@@ -19,14 +19,6 @@ namespace {
 
 class LayoutsTest : public AppStateTest {
 protected:
-    std::shared_ptr<AppState> launch(QJsonObject stored = {})
-    {
-        m_defaults->clear();
-        stored.insert("recentCommandsStorageVersion", 1);
-        store(stored);
-        return makeState();
-    }
-
     // Shells start from a private home and stage their files there.
     ScopedXdgHome m_xdg;
 };

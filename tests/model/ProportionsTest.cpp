@@ -14,18 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ProportionsTest : public AppStateTest {
-protected:
-    std::shared_ptr<AppState> launch(QJsonObject stored = {})
-    {
-        m_defaults->clear();
-        stored.insert("recentCommandsStorageVersion", 1);
-        store(stored);
-        auto state = makeState();
-        state->sessionManager().setSpawnsShells(false);
-        return state;
-    }
-};
+using ProportionsTest = AppStateTest;
 
 TEST_F(ProportionsTest, RowsAreKnownByTheirFirstPane)
 {
@@ -66,7 +55,7 @@ TEST_F(ProportionsTest, RowsAreKnownByTheirFirstPane)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto state = launch();
+        const auto state = launchWithoutShells();
         row.setUp(*state);
         std::vector<QUuid> expected;
         for (std::size_t i : row.rowStarts)
@@ -101,7 +90,7 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
                                  {"rowProportions_Grid 4", row.rows},
                                  // Another layout's weights stay in the file.
                                  {"paneProportions_2 Columns", QJsonArray{9, 9}}};
-        const auto state = launch(stored);
+        const auto state = launchWithoutShells(stored);
         const std::vector<PaneInfo>& panes = state->paneList();
         ASSERT_EQ(panes.size(), 4u);
         for (std::size_t i = 0; i < panes.size(); ++i) {
@@ -133,7 +122,7 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
 
 TEST_F(ProportionsTest, ABurstOfWeightChangesIsWrittenOnce)
 {
-    const auto state = launch();
+    const auto state = launchWithoutShells();
     ASSERT_TRUE(state->proportionsPersistenceEnabled());
     const QUuid first = state->paneList()[0].id;
     const QUuid third = state->paneList()[2].id;
@@ -165,7 +154,7 @@ TEST_F(ProportionsTest, ABurstOfWeightChangesIsWrittenOnce)
 TEST_F(ProportionsTest, SavingWithNoPanesLeavesTheStoredWeights)
 {
     const QJsonArray saved{1.5};
-    const auto state = launch({{"paneProportions_Custom", saved}, {"rowProportions_Custom", saved}});
+    const auto state = launchWithoutShells({{"paneProportions_Custom", saved}, {"rowProportions_Custom", saved}});
     showCustomGrid(*state, 1, 1);
     state->closePane(state->paneList()[0].id);
     state->setPaneProportions({{QUuid::createUuid(), 3.0}});
@@ -177,7 +166,7 @@ TEST_F(ProportionsTest, SavingWithNoPanesLeavesTheStoredWeights)
 
 TEST_F(ProportionsTest, SelectingALayoutResetsItsWeightsOnly)
 {
-    const auto state = launch();
+    const auto state = launchWithoutShells();
     const std::vector<PaneInfo> panes = state->paneList();
     const QUuid elsewhere = QUuid::createUuid();
     state->setPaneProportions({{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}});
@@ -199,7 +188,7 @@ TEST_F(ProportionsTest, SelectingALayoutResetsItsWeightsOnly)
 
 TEST_F(ProportionsTest, AShrinkDropsTheClosedPanesWeights)
 {
-    const auto state = launch();
+    const auto state = launchWithoutShells();
     const std::vector<PaneInfo> panes = state->paneList();
     state->setPaneProportions({{panes[1].id, 2.0}, {panes[3].id, 0.5}});
     state->setRowProportions({{panes[2].id, 3.0}});

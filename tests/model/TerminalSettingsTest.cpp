@@ -32,18 +32,7 @@ Sizes everyLayout(std::uint16_t value)
     return sizes;
 }
 
-class TerminalSettingsTest : public AppStateTest {
-protected:
-    std::shared_ptr<AppState> launch(QJsonObject stored = {})
-    {
-        m_defaults->clear();
-        stored.insert("recentCommandsStorageVersion", 1);
-        store(stored);
-        auto state = makeState();
-        state->sessionManager().setSpawnsShells(false);
-        return state;
-    }
-};
+using TerminalSettingsTest = AppStateTest;
 
 TEST_F(TerminalSettingsTest, EffectiveFontShrinksWithThePanesAndNeverBelowSix)
 {
@@ -73,7 +62,7 @@ TEST_F(TerminalSettingsTest, EffectiveFontShrinksWithThePanesAndNeverBelowSix)
             << row.base << " at " << row.panes;
 
     // The store counts its panes and hands every change to the manager.
-    const auto state = launch({{"terminalFontSize", 12}});
+    const auto state = launchWithoutShells({{"terminalFontSize", 12}});
     PTYSessionManager& manager = state->sessionManager();
     EXPECT_DOUBLE_EQ(manager.effectiveFontSize(), 10.8);
     state->selectLayout(LayoutType::twoRows, false);
@@ -89,7 +78,7 @@ TEST_F(TerminalSettingsTest, EffectiveFontShrinksWithThePanesAndNeverBelowSix)
 
 TEST_F(TerminalSettingsTest, SizesAreClampedWhereTheyAreWrittenAndReadBack)
 {
-    const auto state = launch();
+    const auto state = launchWithoutShells();
     PTYSessionManager& manager = state->sessionManager();
     state->setTerminalDimensions(10, 2000, LayoutType::grid4);
     EXPECT_EQ(state->layoutTerminalCols(), (Sizes{{"Grid 4", 40}}));
@@ -131,7 +120,8 @@ TEST_F(TerminalSettingsTest, SizesAreClampedWhereTheyAreWrittenAndReadBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto loaded = launch({{"layoutTerminalCols", row.stored}, {"layoutTerminalRows", row.stored}});
+        const auto loaded = launchWithoutShells(
+            {{"layoutTerminalCols", row.stored}, {"layoutTerminalRows", row.stored}});
         EXPECT_EQ(loaded->layoutTerminalCols(), row.read);
         EXPECT_EQ(loaded->layoutTerminalRows(), row.read);
         EXPECT_EQ(loaded->sessionManager().defaultCols(), row.toSessions);
@@ -143,7 +133,7 @@ TEST_F(TerminalSettingsTest, SizesAreClampedWhereTheyAreWrittenAndReadBack)
 
 TEST_F(TerminalSettingsTest, AnUndecodableSizeIsKeptAside)
 {
-    const auto state = launch({{"layoutTerminalCols", "wide"}});
+    const auto state = launchWithoutShells({{"layoutTerminalCols", "wide"}});
     EXPECT_TRUE(state->layoutTerminalCols().empty());
     const QStringList aside = QDir(QFileInfo(path()).path()).entryList({"layoutTerminalCols.undecodable-*"});
     ASSERT_EQ(aside.size(), 1);
@@ -154,7 +144,7 @@ TEST_F(TerminalSettingsTest, AnUndecodableSizeIsKeptAside)
 
 TEST_F(TerminalSettingsTest, ABurstOfSizeChangesIsWrittenOnce)
 {
-    const auto state = launch();
+    const auto state = launchWithoutShells();
     // The calendar's own launch write-back lands first.
     m_clock.advance(AppState::kCalendarEventsSaveDelay);
     QCoreApplication::processEvents();
@@ -208,7 +198,7 @@ TEST_F(TerminalSettingsTest, LegacySingleSizeMigratesOnce)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto state = launch(row.stored);
+        const auto state = launchWithoutShells(row.stored);
         EXPECT_EQ(state->layoutTerminalCols(), row.cols);
         EXPECT_EQ(state->layoutTerminalRows(), row.rows);
         EXPECT_EQ(defaults().contains("terminalCols"), row.colsKeyLeft);
@@ -251,7 +241,7 @@ TEST_F(TerminalSettingsTest, EverySetterWritesAndPushesAlsoAnEqualValue)
          nullptr},
         {"terminalOpacity", [](AppState& s) { s.setTerminalOpacity(s.terminalOpacity()); }, 1.0, nullptr, nullptr},
     };
-    const auto state = launch();
+    const auto state = launchWithoutShells();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
         ASSERT_FALSE(defaults().contains(row.key));
