@@ -16,6 +16,22 @@ namespace vantile {
 
 namespace {
 
+// Every element of a stored array, or nothing when the value is not an array
+// or any element does not decode: a list is read whole or not at all.
+template <typename Record> std::optional<std::vector<Record>> decodedArray(const QJsonValue& stored)
+{
+    if (!stored.isArray())
+        return std::nullopt;
+    std::vector<Record> records;
+    for (const QJsonValue& item : stored.toArray()) {
+        std::optional<Record> record = Record::fromJson(item);
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
 constexpr const char* kWidgetOrderKey = "widgetOrder";
 constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageVersion";
 constexpr const char* kRecentCommandsKey = "recentCommands";
@@ -132,24 +148,15 @@ std::vector<CommandRecord> AppState::loadRecentCommands()
     const QJsonValue stored = m_defaults.value(key(kRecentCommandsKey));
     if (stored.isUndefined())
         return {};
-    std::vector<CommandRecord> decoded;
-    bool readable = stored.isArray();
-    for (const QJsonValue& item : stored.toArray()) {
-        std::optional<CommandRecord> record = CommandRecord::fromJson(item);
-        if (!record) {
-            readable = false;
-            break;
-        }
-        decoded.push_back(std::move(*record));
-    }
-    if (!readable) {
+    std::optional<std::vector<CommandRecord>> read = decodedArray<CommandRecord>(stored);
+    if (!read) {
         // The quit flush writes the list whatever happens: keep the old one.
         m_defaults.keepAsideUndecodable(key(kRecentCommandsKey));
         return {};
     }
     // Cleaned again by today's rules; the stored time keeps each age.
     std::vector<CommandRecord> result;
-    for (CommandRecord& record : decoded) {
+    for (CommandRecord& record : *read) {
         std::string command = ANSIParser::commandFromEchoedLine(record.command);
         if (!ANSIParser::isPlausibleCommand(command))
             continue;
@@ -303,22 +310,13 @@ std::vector<QuickActionFolder> AppState::loadQuickActionFolders()
     const QJsonValue stored = m_defaults.value(key(kQuickActionFoldersKey));
     if (stored.isUndefined())
         return QuickActionFolder::defaults();
-    std::vector<QuickActionFolder> folders;
-    bool readable = stored.isArray();
-    for (const QJsonValue& item : stored.toArray()) {
-        std::optional<QuickActionFolder> folder = QuickActionFolder::fromJson(item);
-        if (!folder) {
-            readable = false;
-            break;
-        }
-        folders.push_back(std::move(*folder));
-    }
-    if (!readable) {
+    std::optional<std::vector<QuickActionFolder>> read = decodedArray<QuickActionFolder>(stored);
+    if (!read) {
         // The next change of the list writes over it: keep the user's folders.
         m_defaults.keepAsideUndecodable(key(kQuickActionFoldersKey));
         return QuickActionFolder::defaults();
     }
-    return folders.empty() ? QuickActionFolder::defaults() : folders;
+    return read->empty() ? QuickActionFolder::defaults() : std::move(*read);
 }
 
 void AppState::setQuickActionFolders(std::vector<QuickActionFolder> value)
