@@ -209,17 +209,19 @@ public:
     std::vector<PaneInfo> displayedPanes() const;
 
     // MARK: pane operations
+    // Ids are taken by value: a caller may pass one that lives in the very
+    // list the call replaces.
 
     static constexpr std::size_t kMaxPanes = 64;
     // A new pane at the end, made active; beeps at 64 panes.
     void newTab();
     // A new pane right after `id` (at the end when no pane has it).
-    void newPane(const QUuid& after);
+    void newPane(QUuid after);
     // Removes the pane, ends its session and picks the next active pane.
-    void closePane(const QUuid& id);
+    void closePane(QUuid id);
     void focusPane(PaneFocusDirection direction);
-    void renamePane(const QUuid& id, std::string newName);
-    void togglePaneCollapse(const QUuid& id);
+    void renamePane(QUuid id, std::string newName);
+    void togglePaneCollapse(QUuid id);
     // A pane whose shell starts in the folder; it takes the place of an
     // untouched last pane.
     void openTerminalHere(std::string folderPath, std::string title);
@@ -299,7 +301,7 @@ public:
     // Newest first.
     const std::vector<CommandRecord>& recentCommands() const { return m_recentCommands; }
     void setRecentCommands(std::vector<CommandRecord> value);
-    void removeRecentCommand(const QUuid& id);
+    void removeRecentCommand(QUuid id);
     void clearRecentCommands();
     bool isRecentCommandsSavePending() const { return m_recentCommandsPersistTask.isPending(); }
 
@@ -309,10 +311,9 @@ public:
     void setCalendarEvents(CalendarEvents value);
     // A title blank after trimming spaces and tabs adds nothing.
     void addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color);
-    void removeCalendarEvent(const std::string& dateKey, const QUuid& eventID);
+    void removeCalendarEvent(std::string dateKey, QUuid eventID);
     // The title as given: the widget trims and refuses a blank one first.
-    void updateCalendarEvent(const std::string& dateKey, const QUuid& eventID, const std::string& newTitle,
-                             EventColor newColor);
+    void updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor);
     bool isCalendarEventsSavePending() const { return m_calendarEventsPersistTask.isPending(); }
 
     // MARK: note
@@ -328,7 +329,7 @@ public:
     // Refused (silently) when the label is blank after trimming spaces and
     // tabs, or the path is listed already (compared exactly).
     void addQuickActionFolder(const std::string& label, const std::string& path);
-    void removeQuickActionFolder(const QUuid& id);
+    void removeQuickActionFolder(QUuid id);
 
 signals:
     void accentPresetChanged();
@@ -443,7 +444,7 @@ private:
     void resetProportionsForCurrentLayout();
     void startProportionsPersistence();
     // Drops a closed pane's weights, each through its setter (so a save follows).
-    void forgetProportions(const QUuid& paneID);
+    void forgetProportions(QUuid paneID);
 
     // widget data: loaders of the start-up steps, immediate and debounced saves
     std::vector<WidgetType> loadWidgetOrder() const;

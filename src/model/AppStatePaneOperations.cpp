@@ -85,7 +85,7 @@ void AppState::newTab()
     insertPane(makeNewPane(directoryForNewPanes()), std::nullopt);
 }
 
-void AppState::newPane(const QUuid& after)
+void AppState::newPane(QUuid after)
 {
     if (currentLayout() == LayoutType::custom
         && paneList().size() >= std::size_t(std::max(0, customGridRows() * customGridColumns()))
@@ -102,7 +102,7 @@ void AppState::newPane(const QUuid& after)
     insertPane(std::move(pane), index ? std::optional(*index + 1) : std::nullopt);
 }
 
-void AppState::closePane(const QUuid& id)
+void AppState::closePane(QUuid id)
 {
     const std::optional<std::size_t> index = indexOf(paneList(), id);
     const bool wasActive = activePaneID() == id;
@@ -164,7 +164,7 @@ void AppState::focusPane(PaneFocusDirection direction)
         setActivePaneID(shown[*target].id);
 }
 
-void AppState::renamePane(const QUuid& id, std::string newName)
+void AppState::renamePane(QUuid id, std::string newName)
 {
     const std::optional<std::size_t> index = indexOf(paneList(), id);
     if (!index)
@@ -174,7 +174,7 @@ void AppState::renamePane(const QUuid& id, std::string newName)
     setPanes(std::move(panes));
 }
 
-void AppState::togglePaneCollapse(const QUuid& id)
+void AppState::togglePaneCollapse(QUuid id)
 {
     const std::optional<std::size_t> index = indexOf(paneList(), id);
     if (!index)

@@ -152,7 +152,7 @@ void AppState::startProportionsPersistence()
     m_proportionsPersistenceEnabled = true;
 }
 
-void AppState::forgetProportions(const QUuid& paneID)
+void AppState::forgetProportions(QUuid paneID)
 {
     Proportions pane = paneProportions();
     pane.erase(paneID);

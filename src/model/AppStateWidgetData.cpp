@@ -116,7 +116,7 @@ void AppState::setRecentCommands(std::vector<CommandRecord> value)
     scheduleRecentCommandsPersist();
 }
 
-void AppState::removeRecentCommand(const QUuid& id)
+void AppState::removeRecentCommand(QUuid id)
 {
     std::vector<CommandRecord> list = m_recentCommands;
     std::erase_if(list, [&id](const CommandRecord& record) { return record.id == id; });
@@ -214,7 +214,7 @@ void AppState::addCalendarEvent(const std::string& dateKey, const std::string& t
     scheduleCalendarEventsPersist();
 }
 
-void AppState::removeCalendarEvent(const std::string& dateKey, const QUuid& eventID)
+void AppState::removeCalendarEvent(std::string dateKey, QUuid eventID)
 {
     if (!calendarEvents().contains(dateKey))
         return;
@@ -228,8 +228,7 @@ void AppState::removeCalendarEvent(const std::string& dateKey, const QUuid& even
     scheduleCalendarEventsPersist();
 }
 
-void AppState::updateCalendarEvent(const std::string& dateKey, const QUuid& eventID, const std::string& newTitle,
-                                   EventColor newColor)
+void AppState::updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor)
 {
     const auto day = calendarEvents().find(dateKey);
     if (day == calendarEvents().end())
@@ -338,7 +337,7 @@ void AppState::addQuickActionFolder(const std::string& label, const std::string&
     setQuickActionFolders(std::move(list));
 }
 
-void AppState::removeQuickActionFolder(const QUuid& id)
+void AppState::removeQuickActionFolder(QUuid id)
 {
     std::vector<QuickActionFolder> list = quickActionFolders();
     std::erase_if(list, [&id](const QuickActionFolder& folder) { return folder.id == id; });
