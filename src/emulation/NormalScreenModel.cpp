@@ -94,8 +94,17 @@ void NormalScreenModel::process(std::string_view text, std::vector<std::string>&
     process(text, completed, events);
 }
 
-void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>& completed,
+void NormalScreenModel::process(std::string_view text, std::vector<std::string>& completed,
                                 std::vector<LiveLineEvent>& events)
+{
+    LineBatch batch;
+    process(text, batch, events);
+    completed.reserve(completed.size() + batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        completed.emplace_back(batch[i]);
+}
+
+void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, std::vector<LiveLineEvent>& events)
 {
     // What an earlier read left unfinished goes in front of this one.
     std::string_view text = chunk;
@@ -138,7 +147,8 @@ void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>
         processLiveText(rest, completed, events, cutBeforeEscape);
     m_held = std::move(held);
     if (completed.size() > m_firstCompleted)
-        m_lastCompleted = completed.back();
+        m_lastCompleted.assign(completed.back());
+    readyEditor();
     m_editor.updateRendering(m_live);
 
     if (m_live.size() > kMaxLiveLineBytes) {
@@ -155,43 +165,52 @@ void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>
 }
 
 // A line ends: the live line with `segment`, the rest of it, applied.
-void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::string>& completed,
-                                   std::vector<LiveLineEvent>& events)
+void NormalScreenModel::commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events)
 {
-    std::string line;
+    // The line is written straight into the batch.
+    std::string folded;
+    std::string_view body;
+    bool prefixed = false;
     if (m_editorFresh && isPlainLine(segment, std::max<std::size_t>(m_columns, 1))) {
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
         m_prefix.clear();
         m_pen.appendSerialization(m_prefix);
+        body = segment;
         if (segment.find('\r') != std::string_view::npos) {
             m_cursorColumn = 1;
-            line = LineText::resolveCarriageReturns(segment, m_pen);
-        } else {
-            line.assign(segment);
+            folded = LineText::resolveCarriageReturns(segment, m_pen);
+            body = folded;
         }
         // A line that came with the pen already in front needs no second
         // copy: a cut line would lose as many characters.
-        if (!m_prefix.empty() && !std::string_view(line).starts_with(m_prefix))
-            line.insert(0, m_prefix);
+        prefixed = !m_prefix.empty() && !body.starts_with(m_prefix);
     } else {
         processLiveText(segment, completed, events, false);
-        line = m_editor.renderedLine();
+        folded = m_editor.renderedLine();
+        body = folded;
     }
+    std::string& out = completed.openLine();
+    const std::size_t start = completed.openLineStart();
+    if (prefixed)
+        out.append(m_prefix);
+    out.append(body);
     // Either way the line starts from the default pen (the carried one is in
     // front of it, or each cell says its own): the pen it leaves is read
     // from there.
     m_pen = SGRStyle();
+    const std::string_view line = std::string_view(out).substr(start);
     LineText::scanStyle(line, m_pen);
-    if (line.size() > kMaxCommittedLineBytes)
-        line = LineText::truncateLine(line, kMaxCommittedLineBytes);
-    completed.push_back(std::move(line));
-    resetEditor();
-    m_prefix.clear();
-    m_pen.appendSerialization(m_prefix);
-    if (!m_prefix.empty())
-        m_editor.feed(m_prefix);
+    if (line.size() > kMaxCommittedLineBytes) {
+        std::string cut = LineText::truncateLine(line, kMaxCommittedLineBytes);
+        out.resize(start);
+        out.append(cut);
+    }
+    completed.closeLine();
+    // The next line starts the editor again with the pen this one left,
+    // only when it needs the editor.
+    m_editorPending = true;
     m_editorFresh = true;
 }
 
@@ -282,8 +301,21 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
     return true;
 }
 
+void NormalScreenModel::readyEditor()
+{
+    if (!m_editorPending)
+        return;
+    resetEditor();
+    m_prefix.clear();
+    m_pen.appendSerialization(m_prefix);
+    if (!m_prefix.empty())
+        m_editor.feed(m_prefix);
+    m_editorFresh = true;
+}
+
 void NormalScreenModel::resetEditor()
 {
+    m_editorPending = false;
     m_editorFresh = false;
     m_editor = PendingLineEditor();
     m_editor.setWidth(std::max<int>(m_columns, 1));
@@ -356,10 +388,11 @@ std::string NormalScreenModel::positionReply() const
 // out and reported in the order they came, position sequences update the
 // bookkeeping, and everything else goes on to the editor, which is fed up
 // to each position query so that the reply counts what came before it.
-void NormalScreenModel::processLiveText(std::string_view text, const std::vector<std::string>& completed,
+void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& completed,
                                         std::vector<LiveLineEvent>& events, bool cutBeforeEscape)
 {
     using Kind = LiveLineEvent::Kind;
+    readyEditor();
     m_editorFresh = false;
     // Events say how many of this read's lines came before them.
     const int line = int(completed.size() - m_firstCompleted);
@@ -513,7 +546,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
                                                                                : 1)),
                                  m_localHostName, [&](Kind kind, std::string detail) {
                                      if (kind == Kind::CommandStart)
-                                         detail = completed.size() > m_firstCompleted ? completed.back()
+                                         detail = completed.size() > m_firstCompleted ? std::string(completed.back())
                                                                                       : m_lastCompleted;
                                      event(kind, 0, false, std::move(detail));
                                  });

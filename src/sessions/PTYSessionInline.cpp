@@ -199,8 +199,8 @@ void PTYSession::bufferRegionLines(std::vector<std::string> lines)
         if (line.size() > kMaxCommittedLineBytes)
             line = LineText::truncateLine(line, kMaxCommittedLineBytes);
     std::lock_guard guard(m_bufferLock);
-    m_completedLinesBuffer.insert(m_completedLinesBuffer.end(), std::make_move_iterator(lines.begin()),
-                                  std::make_move_iterator(lines.end()));
+    for (const std::string& line : lines)
+        m_completedLinesBuffer.push_back(line);
 }
 
 void PTYSession::endInlineRegion()
