@@ -3,6 +3,7 @@
 #include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
+#include "emulation/SGR.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/Unicode.h"
 
@@ -171,7 +172,12 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     std::string folded;
     std::string_view body;
     bool prefixed = false;
-    if (m_editorFresh && isPlainLine(segment, std::max<std::size_t>(m_columns, 1))) {
+    // From the default pen the line is itself, with no pen put in front:
+    // the check reads the pen it leaves as it frames the line's sequences.
+    const bool fromDefault = m_pen.isDefault();
+    SGRStyle endPen;
+    bool endPenRead = false;
+    if (m_editorFresh && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr)) {
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
@@ -182,10 +188,13 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
             m_cursorColumn = 1;
             folded = LineText::resolveCarriageReturns(segment, m_pen);
             body = folded;
+        } else {
+            endPenRead = fromDefault;
         }
         // A line that came with the pen already in front needs no second
         // copy: a cut line would lose as many characters.
         prefixed = !m_prefix.empty() && !body.starts_with(m_prefix);
+        endPenRead = endPenRead && !prefixed;
     } else {
         processLiveText(segment, completed, events, false);
         folded = m_editor.renderedLine();
@@ -199,9 +208,13 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // Either way the line starts from the default pen (the carried one is in
     // front of it, or each cell says its own): the pen it leaves is read
     // from there.
-    m_pen = SGRStyle();
     const std::string_view line = std::string_view(out).substr(start);
-    LineText::scanStyle(line, m_pen);
+    if (endPenRead) {
+        m_pen = endPen;
+    } else {
+        m_pen = SGRStyle();
+        LineText::scanStyle(line, m_pen);
+    }
     if (line.size() > kMaxCommittedLineBytes) {
         std::string cut = LineText::truncateLine(line, kMaxCommittedLineBytes);
         out.resize(start);
@@ -219,13 +232,16 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
 // start of the line, a terminal to the start of the row: only lines whose
 // stretches between CRs fit in a row (a character takes at most as many
 // columns as bytes) are folded.
-bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen)
 {
     constexpr std::uint32_t kEditingControls = ~((std::uint32_t{1} << '\t') | (std::uint32_t{1} << '\r'));
     if (ByteSearch::findControl(segment, 0, kEditingControls & ~(std::uint32_t{1} << kEsc), true) != ByteSearch::npos)
         return false;
+    // Most lines are ASCII, which has none of what the searches below look for.
+    const bool ascii = ByteSearch::findNonAscii(segment, 0, segment.size()) == segment.size();
     // C1 controls (U+0080 to U+009F, lead byte C2) are dropped by the editor.
-    for (std::size_t at = segment.find('\xC2'); at != std::string_view::npos; at = segment.find('\xC2', at + 1)) {
+    for (std::size_t at = ascii ? std::string_view::npos : segment.find('\xC2'); at != std::string_view::npos;
+         at = segment.find('\xC2', at + 1)) {
         if (at + 1 < segment.size() && static_cast<unsigned char>(segment[at + 1]) < 0xA0)
             return false;
     }
@@ -234,14 +250,13 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
         return false;
     // The fold joins a family or a flag across colour changes, the editor
     // keeps each pen's part apart: such lines are laid out by the editor.
-    const bool joinsEmoji = segment.find("\u200D") != std::string_view::npos
-        || segment.find("\xF0\x9F\x87") != std::string_view::npos;
+    const bool joinsEmoji = !ascii
+        && (segment.find("\u200D") != std::string_view::npos || segment.find("\xF0\x9F\x87") != std::string_view::npos);
     if (hasCR && joinsEmoji)
         return false;
     // A wide character that would start in a row's last column goes to the
     // next row, leaving a blank there: such a line is laid out by the editor.
-    const bool mayWrapWide = !hasCR && segment.size() > width
-        && ByteSearch::findNonAscii(segment, 0, segment.size()) != ByteSearch::npos;
+    const bool mayWrapWide = !hasCR && segment.size() > width && !ascii;
     // Joined emoji (a flag, a family) take fewer columns than their scalars:
     // those lines too are left to the editor.
     if (mayWrapWide && joinsEmoji)
@@ -278,12 +293,18 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
     };
     if (segment.find(kEsc) == std::string_view::npos)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
-    EscapeScanner scanner(segment, {});
-    EscapeToken token;
+    // Framed as the scanner frames it, a text run up to each ESC: a control
+    // sequence of plain parameters (nearly every sequence of coloured
+    // output) in one look at its bytes, any other sequence by the scanner.
+    const std::size_t n = segment.size();
+    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(segment[k])]; };
+    SGR::ParameterList parameters;
     bool afterSGR = false;
-    while (scanner.next(token)) {
-        if (token.kind == EscapeToken::Kind::Text) {
-            const std::string_view text = segment.substr(token.begin, token.end - token.begin);
+    for (std::size_t at = 0; at < n;) {
+        const std::size_t escape = ByteSearch::findAny(segment, at, kEsc);
+        const std::size_t textEnd = escape == ByteSearch::npos ? n : escape;
+        if (textEnd > at) {
+            const std::string_view text = segment.substr(at, textEnd - at);
             if (!textFits(text) || (mayWrapWide && wrapsWide(text)))
                 return false;
             // A mark or joiner right after a colour change belongs to the
@@ -292,11 +313,32 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
                 && Unicode::displayWidth(Unicode::decodeUtf8(text, 0).scalar) == 0)
                 return false;
             afterSGR = false;
-        } else if (!token.isSGR()) {
-            return false;
-        } else {
-            afterSGR = true;
         }
+        if (escape == ByteSearch::npos)
+            break;
+        afterSGR = true;
+        if (escape + 1 < n && segment[escape + 1] == '[') {
+            std::size_t k = escape + 2;
+            while (k < n && classOf(k) == detail::kPlainByte)
+                ++k;
+            if (k < n && classOf(k) == detail::kFinalByte) {
+                if (segment[k] != 'm')
+                    return false;
+                if (pen)
+                    SGR::applyToPen(*pen, segment.substr(escape + 2, k - escape - 2), parameters);
+                at = k + 1;
+                continue;
+            }
+        }
+        EscapeScanner scanner(segment, {});
+        scanner.seek(escape);
+        EscapeToken token;
+        scanner.next(token);
+        if (!token.isSGR())
+            return false;
+        if (pen)
+            SGR::applyToPen(*pen, token.parameters, parameters);
+        at = token.end;
     }
     return true;
 }

@@ -97,7 +97,8 @@ private:
     void resetEditor();
     void readyEditor();
     void commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events);
-    static bool isPlainLine(std::string_view segment, std::size_t width);
+    // `pen`, when given, takes the line's SGR sequences as they are read.
+    static bool isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen);
     std::size_t unfinishedTail(std::string_view text) const;
     // `cutBeforeEscape`: the text was cut where a held-back sequence begins,
     // which breaks off a string at its end.
