@@ -273,19 +273,39 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         }
         return false;
     };
-    // Printable bytes since the last CR; a CR after more than a row's worth
-    // would go back to the start of a later row.
+    // Columns since the last CR, counted high; a CR after more than a row's
+    // worth would go back to the start of a later row.
     std::size_t sinceCR = 0;
+    // At most as many columns as bytes; past a row's worth of bytes each
+    // character's width (a bar of block characters takes three bytes a
+    // column), never less than the editor gives it.
+    const auto columnsAtMost = [&](std::string_view piece) {
+        if (ascii || sinceCR + piece.size() <= width)
+            return piece.size();
+        std::size_t columns = 0;
+        for (std::size_t at = 0; at < piece.size();) {
+            if (static_cast<unsigned char>(piece[at]) < 0x80) {
+                ++columns;
+                ++at;
+                continue;
+            }
+            const auto decoded = Unicode::decodeUtf8(piece, at);
+            const int scalarColumns = decoded.scalar < 0x300 ? 1 : Unicode::displayWidth(decoded.scalar);
+            columns += scalarColumns >= 0 && scalarColumns <= 2 ? std::size_t(scalarColumns) : 2;
+            at += decoded.length;
+        }
+        return columns;
+    };
     const auto textFits = [&](std::string_view text) {
         if (!hasCR)
             return true;
         for (std::size_t at = 0;;) {
             const std::size_t cr = text.find('\r', at);
             if (cr == std::string_view::npos) {
-                sinceCR += text.size() - at;
+                sinceCR += columnsAtMost(text.substr(at));
                 return true;
             }
-            if (sinceCR + (cr - at) > width)
+            if (sinceCR + columnsAtMost(text.substr(at, cr - at)) > width)
                 return false;
             sinceCR = 0;
             at = cr + 1;
