@@ -177,14 +177,17 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     const bool fromDefault = m_pen.isDefault();
     SGRStyle endPen;
     bool endPenRead = false;
-    if (m_editorFresh && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr)) {
+    bool hasCR = false;
+    if (m_editorFresh
+        && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, hasCR)) {
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
         m_prefix.clear();
-        m_pen.appendSerialization(m_prefix);
+        if (!fromDefault)
+            m_pen.appendSerialization(m_prefix);
         body = segment;
-        if (segment.find('\r') != std::string_view::npos) {
+        if (hasCR) {
             m_cursorColumn = 1;
             folded = LineText::resolveCarriageReturns(segment, m_pen);
             body = folded;
@@ -232,21 +235,21 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
 // start of the line, a terminal to the start of the row: only lines whose
 // stretches between CRs fit in a row (a character takes at most as many
 // columns as bytes) are folded.
-bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen)
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, bool& hasCR)
 {
-    constexpr std::uint32_t kEditingControls = ~((std::uint32_t{1} << '\t') | (std::uint32_t{1} << '\r'));
-    if (ByteSearch::findControl(segment, 0, kEditingControls & ~(std::uint32_t{1} << kEsc), true) != ByteSearch::npos)
+    const ByteSearch::LineBytes bytes = ByteSearch::lineBytes(segment);
+    hasCR = bytes.cr;
+    if (bytes.otherControls)
         return false;
     // Most lines are ASCII, which has none of what the searches below look for.
-    const bool ascii = ByteSearch::findNonAscii(segment, 0, segment.size()) == segment.size();
+    const bool ascii = !bytes.nonAscii;
     // C1 controls (U+0080 to U+009F, lead byte C2) are dropped by the editor.
     for (std::size_t at = ascii ? std::string_view::npos : segment.find('\xC2'); at != std::string_view::npos;
          at = segment.find('\xC2', at + 1)) {
         if (at + 1 < segment.size() && static_cast<unsigned char>(segment[at + 1]) < 0xA0)
             return false;
     }
-    const bool hasCR = segment.find('\r') != std::string_view::npos;
-    if (hasCR && segment.find('\t') != std::string_view::npos)
+    if (hasCR && bytes.tab)
         return false;
     // The fold joins a family or a flag across colour changes, the editor
     // keeps each pen's part apart: such lines are laid out by the editor.
@@ -311,7 +314,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
             at = cr + 1;
         }
     };
-    if (segment.find(kEsc) == std::string_view::npos)
+    if (!bytes.escape)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
     // Framed as the scanner frames it, a text run up to each ESC: a control
     // sequence of plain parameters (nearly every sequence of coloured
