@@ -45,6 +45,26 @@ template <typename Visit> void forEachField(std::string_view text, Visit visit)
     }
 }
 
+// At least as many columns as the editor gives text without TAB or CR: a
+// byte each for ASCII, a character's width for the rest (marks and joined
+// emoji take less there, never more).
+std::size_t columnsAtMost(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++columns;
+            ++at;
+            continue;
+        }
+        const auto decoded = Unicode::decodeUtf8(text, at);
+        const int scalarColumns = decoded.scalar < 0x300 ? 1 : Unicode::displayWidth(decoded.scalar);
+        columns += scalarColumns >= 0 && scalarColumns <= 2 ? std::size_t(scalarColumns) : 2;
+        at += decoded.length;
+    }
+    return columns;
+}
+
 int clampPosition(int value)
 {
     return std::clamp(value, 1, kMaxPosition);
@@ -259,7 +279,10 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         return false;
     // A wide character that would start in a row's last column goes to the
     // next row, leaving a blank there: such a line is laid out by the editor.
-    const bool mayWrapWide = !hasCR && segment.size() > width && !ascii;
+    // A line that surely fits in a row wraps nowhere (its sequences' bytes
+    // are counted as columns too, which only counts high).
+    const bool mayWrapWide = !hasCR && segment.size() > width && !ascii
+        && (bytes.tab || columnsAtMost(segment) > width);
     // Joined emoji (a flag, a family) take fewer columns than their scalars:
     // those lines too are left to the editor.
     if (mayWrapWide && joinsEmoji)
@@ -282,22 +305,10 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // At most as many columns as bytes; past a row's worth of bytes each
     // character's width (a bar of block characters takes three bytes a
     // column), never less than the editor gives it.
-    const auto columnsAtMost = [&](std::string_view piece) {
+    const auto stretchColumns = [&](std::string_view piece) {
         if (ascii || sinceCR + piece.size() <= width)
             return piece.size();
-        std::size_t columns = 0;
-        for (std::size_t at = 0; at < piece.size();) {
-            if (static_cast<unsigned char>(piece[at]) < 0x80) {
-                ++columns;
-                ++at;
-                continue;
-            }
-            const auto decoded = Unicode::decodeUtf8(piece, at);
-            const int scalarColumns = decoded.scalar < 0x300 ? 1 : Unicode::displayWidth(decoded.scalar);
-            columns += scalarColumns >= 0 && scalarColumns <= 2 ? std::size_t(scalarColumns) : 2;
-            at += decoded.length;
-        }
-        return columns;
+        return columnsAtMost(piece);
     };
     const auto textFits = [&](std::string_view text) {
         if (!hasCR)
@@ -305,10 +316,10 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         for (std::size_t at = 0;;) {
             const std::size_t cr = text.find('\r', at);
             if (cr == std::string_view::npos) {
-                sinceCR += columnsAtMost(text.substr(at));
+                sinceCR += stretchColumns(text.substr(at));
                 return true;
             }
-            if (sinceCR + columnsAtMost(text.substr(at, cr - at)) > width)
+            if (sinceCR + stretchColumns(text.substr(at, cr - at)) > width)
                 return false;
             sinceCR = 0;
             at = cr + 1;
