@@ -141,18 +141,30 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
     // a line is the live line as it stands at its terminator.
     std::size_t lineStart = 0;
     std::size_t from = 0;
-    while (const auto terminator = LineText::earliestLineTerminator(text, from)) {
-        if (terminator->kind == LineText::TerminatorKind::CR) {
-            if (terminator->hi == text.size())
+    // A lone CR only returns the cursor to the first column: once one is
+    // found, the line's end is searched for past every other (a progress
+    // bar has dozens a line). A CR as the last byte may be half of a CR LF.
+    while (from < text.size()) {
+        const std::size_t first = ByteSearch::findAny(text, from, '\r', '\n');
+        if (first == ByteSearch::npos)
+            break;
+        std::size_t lf = first;
+        if (text[first] == '\r') {
+            lf = ByteSearch::findAny(text, first + 1, '\n');
+            if (lf == ByteSearch::npos) {
+                if (first + 1 < text.size())
+                    m_cursorColumn = 1;
                 break;
-            from = terminator->hi;
-            m_cursorColumn = 1;
-            continue;
+            }
         }
-        commitLine(text.substr(lineStart, terminator->lo - lineStart), completed, events);
-        lineStart = from = terminator->hi;
+        const bool crlf = lf > from && text[lf - 1] == '\r';
+        const std::size_t end = crlf ? lf - 1 : lf;
+        if (first < end)
+            m_cursorColumn = 1; // a lone CR before the terminator
+        commitLine(text.substr(lineStart, end - lineStart), completed, events);
+        lineStart = from = lf + 1;
         m_cursorRow = m_rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, m_rows);
-        if (terminator->kind == LineText::TerminatorKind::CRLF)
+        if (crlf)
             m_cursorColumn = 1;
     }
 
