@@ -65,6 +65,9 @@ bool PTYSession::hasInlineRegion() const
 bool PTYSession::processInlineTUIOutput(std::string_view text)
 {
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    // Most reads neither start a region nor find one: one search says so.
+    if (text.find(kFocusReportingOn) == std::string_view::npos && !currentInlineRegion())
+        return false;
     // What follows the end of focus reporting in the same read (the shell's
     // next prompt) belongs to the normal screen again, or to a new region.
     bool took = false;
