@@ -273,6 +273,9 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     hasCR = bytes.cr;
     if (bytes.otherControls)
         return false;
+    // A folded line's pen is read from the fold.
+    if (hasCR)
+        pen = nullptr;
     // Most lines are ASCII, which has none of what the searches below look for.
     const bool ascii = !bytes.nonAscii;
     // C1 controls (U+0080 to U+009F, lead byte C2) are dropped by the editor.
@@ -351,7 +354,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         const std::size_t textEnd = escape == ByteSearch::npos ? n : escape;
         if (textEnd > at) {
             const std::string_view text = segment.substr(at, textEnd - at);
-            if (!textFits(text) || (mayWrapWide && wrapsWide(text)))
+            if ((hasCR && !textFits(text)) || (mayWrapWide && wrapsWide(text)))
                 return false;
             // A mark or joiner right after a colour change belongs to the
             // character before it, in that character's colours.
