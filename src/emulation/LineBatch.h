@@ -53,6 +53,11 @@ public:
         m_bytes.clear();
         m_ends.clear();
     }
+    void reserve(std::size_t bytes, std::size_t lines)
+    {
+        m_bytes.reserve(bytes);
+        m_ends.reserve(lines);
+    }
     // Clears, and lets go of capacity past about `bytes`: a batch kept
     // between flushes holds no more than a usual flush.
     void clearKeeping(std::size_t bytes);

@@ -477,11 +477,11 @@ private:
     mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
     LineBatch m_completedLinesBuffer;
-    // Main thread: the lines of the commit under way. The three batches
-    // change places at each hand-off and keep their capacity, up to
+    // Main thread: the lines of the commit under way, let go after it. The
+    // read queue's batch keeps its capacity from read to read, up to
     // kKeptBatchBytes.
     LineBatch m_commitLines;
-    static constexpr std::size_t kKeptBatchBytes = 64 * 1024;
+    static constexpr std::size_t kKeptBatchBytes = 16 * 1024;
     bool m_flushScheduled = false;
     bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;

@@ -48,7 +48,8 @@ void PTYSession::processNormalOutput(std::string_view text)
         m_outputTap(Route::Normal, text);
 
     LineBatch& completed = m_readLines;
-    completed.clearKeeping(kKeptBatchBytes);
+    completed.clear();
+    completed.reserve(text.size(), text.size() / 32);
     std::vector<LiveLineEvent> events;
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
     m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
@@ -78,6 +79,7 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
+    completed.clearKeeping(kKeptBatchBytes);
     scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
@@ -309,7 +311,7 @@ std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
 
 void PTYSession::takeCompletedLines()
 {
-    m_commitLines.clearKeeping(kKeptBatchBytes);
+    m_commitLines.clear();
     std::lock_guard guard(m_bufferLock);
     m_commitLines.swap(m_completedLinesBuffer);
 }
@@ -373,6 +375,8 @@ void PTYSession::commitBufferedOutput()
             rebuildLinesNow();
         emit linesChanged();
     }
+    // A quiet session keeps no flush's worth of lines.
+    m_commitLines.clearKeeping(0);
     updateCurrentLine(takePublishedLiveLine());
     publishInlineRegionLines(false);
     m_pendingFlushTask.detach();
@@ -438,6 +442,7 @@ void PTYSession::flushNow()
         survivors.append(fresh, firstSurvivor, fresh.size());
         renderInBackground(std::move(survivors), base + std::int64_t(firstSurvivor), false);
     }
+    m_commitLines.clearKeeping(0);
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
     if (pending != m_rawCurrentLine) {
