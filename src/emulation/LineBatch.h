@@ -10,9 +10,9 @@ namespace vantile {
 // Lines laid end to end in one buffer, with where each ends. A read's
 // committed lines travel from the read queue to the commit as one batch: a
 // string per line would cost an allocation there and a free on the main
-// thread for every line, also for the lines the cap drops at once. Cleared
-// batches keep their capacity, so batches handed back and forth stop
-// allocating once they have grown to a flush's size.
+// thread for every line, also for the lines the cap drops at once. A
+// cleared batch keeps its capacity, so one refilled read after read stops
+// allocating.
 class LineBatch {
 public:
     std::size_t size() const { return m_ends.size(); }
