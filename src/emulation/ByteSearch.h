@@ -145,4 +145,71 @@ inline std::size_t findControl(std::string_view text, std::size_t from, std::uin
     return npos;
 }
 
+// Which kinds of byte a line holds, found in one pass: a committed line is
+// asked all of these before it takes the plain road.
+struct LineBytes {
+    bool otherControls = false; // C0 other than TAB, CR and ESC, or DEL
+    bool nonAscii = false;
+    bool cr = false;
+    bool tab = false;
+    bool escape = false;
+};
+
+inline LineBytes lineBytes(std::string_view text)
+{
+    LineBytes found;
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    const auto scalarPass = [&](std::size_t from) {
+        for (std::size_t i = from; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            if (b >= 0x80) {
+                found.nonAscii = true;
+            } else if (b < 0x20 || b == 0x7F) {
+                found.cr = found.cr || b == '\r';
+                found.tab = found.tab || b == '\t';
+                found.escape = found.escape || b == 0x1B;
+                found.otherControls = found.otherControls || (b != '\r' && b != '\t' && b != 0x1B);
+            }
+        }
+    };
+#if defined(__SSE2__)
+    if (n >= 16) {
+        __m128i controls = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        __m128i cr = _mm_setzero_si128();
+        __m128i tab = _mm_setzero_si128();
+        __m128i escape = _mm_setzero_si128();
+        const auto take = [&](const char* at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i isCR = _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'));
+            const __m128i isTab = _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'));
+            const __m128i isEscape = _mm_cmpeq_epi8(block, _mm_set1_epi8(0x1B));
+            const __m128i isC0 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+            const __m128i isDel = _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F));
+            const __m128i allowed = _mm_or_si128(_mm_or_si128(isCR, isTab), isEscape);
+            controls = _mm_or_si128(controls, _mm_andnot_si128(allowed, _mm_or_si128(isC0, isDel)));
+            high = _mm_or_si128(high, block);
+            cr = _mm_or_si128(cr, isCR);
+            tab = _mm_or_si128(tab, isTab);
+            escape = _mm_or_si128(escape, isEscape);
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            take(p + i);
+        // The last block again, overlapping: what it finds twice counts once.
+        if (i < n)
+            take(p + n - 16);
+        found.otherControls = _mm_movemask_epi8(controls) != 0;
+        found.nonAscii = _mm_movemask_epi8(high) != 0;
+        found.cr = _mm_movemask_epi8(cr) != 0;
+        found.tab = _mm_movemask_epi8(tab) != 0;
+        found.escape = _mm_movemask_epi8(escape) != 0;
+        return found;
+    }
+#endif
+    scalarPass(0);
+    return found;
+}
+
 } // namespace vantile::ByteSearch

@@ -3,6 +3,7 @@
 #include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
+#include "emulation/SGR.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/Unicode.h"
 
@@ -42,6 +43,26 @@ template <typename Visit> void forEachField(std::string_view text, Visit visit)
             return;
         start = semicolon + 1;
     }
+}
+
+// At least as many columns as the editor gives text without TAB or CR: a
+// byte each for ASCII, a character's width for the rest (marks and joined
+// emoji take less there, never more).
+std::size_t columnsAtMost(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++columns;
+            ++at;
+            continue;
+        }
+        const auto decoded = Unicode::decodeUtf8(text, at);
+        const int scalarColumns = decoded.scalar < 0x300 ? 1 : Unicode::displayWidth(decoded.scalar);
+        columns += scalarColumns >= 0 && scalarColumns <= 2 ? std::size_t(scalarColumns) : 2;
+        at += decoded.length;
+    }
+    return columns;
 }
 
 int clampPosition(int value)
@@ -94,8 +115,17 @@ void NormalScreenModel::process(std::string_view text, std::vector<std::string>&
     process(text, completed, events);
 }
 
-void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>& completed,
+void NormalScreenModel::process(std::string_view text, std::vector<std::string>& completed,
                                 std::vector<LiveLineEvent>& events)
+{
+    LineBatch batch;
+    process(text, batch, events);
+    completed.reserve(completed.size() + batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        completed.emplace_back(batch[i]);
+}
+
+void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, std::vector<LiveLineEvent>& events)
 {
     // What an earlier read left unfinished goes in front of this one.
     std::string_view text = chunk;
@@ -111,18 +141,30 @@ void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>
     // a line is the live line as it stands at its terminator.
     std::size_t lineStart = 0;
     std::size_t from = 0;
-    while (const auto terminator = LineText::earliestLineTerminator(text, from)) {
-        if (terminator->kind == LineText::TerminatorKind::CR) {
-            if (terminator->hi == text.size())
+    // A lone CR only returns the cursor to the first column: once one is
+    // found, the line's end is searched for past every other (a progress
+    // bar has dozens a line). A CR as the last byte may be half of a CR LF.
+    while (from < text.size()) {
+        const std::size_t first = ByteSearch::findAny(text, from, '\r', '\n');
+        if (first == ByteSearch::npos)
+            break;
+        std::size_t lf = first;
+        if (text[first] == '\r') {
+            lf = ByteSearch::findAny(text, first + 1, '\n');
+            if (lf == ByteSearch::npos) {
+                if (first + 1 < text.size())
+                    m_cursorColumn = 1;
                 break;
-            from = terminator->hi;
-            m_cursorColumn = 1;
-            continue;
+            }
         }
-        commitLine(text.substr(lineStart, terminator->lo - lineStart), completed, events);
-        lineStart = from = terminator->hi;
+        const bool crlf = lf > from && text[lf - 1] == '\r';
+        const std::size_t end = crlf ? lf - 1 : lf;
+        if (first < end)
+            m_cursorColumn = 1; // a lone CR before the terminator
+        commitLine(text.substr(lineStart, end - lineStart), completed, events);
+        lineStart = from = lf + 1;
         m_cursorRow = m_rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, m_rows);
-        if (terminator->kind == LineText::TerminatorKind::CRLF)
+        if (crlf)
             m_cursorColumn = 1;
     }
 
@@ -138,7 +180,8 @@ void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>
         processLiveText(rest, completed, events, cutBeforeEscape);
     m_held = std::move(held);
     if (completed.size() > m_firstCompleted)
-        m_lastCompleted = completed.back();
+        m_lastCompleted.assign(completed.back());
+    readyEditor();
     m_editor.updateRendering(m_live);
 
     if (m_live.size() > kMaxLiveLineBytes) {
@@ -155,43 +198,67 @@ void NormalScreenModel::process(std::string_view chunk, std::vector<std::string>
 }
 
 // A line ends: the live line with `segment`, the rest of it, applied.
-void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::string>& completed,
-                                   std::vector<LiveLineEvent>& events)
+void NormalScreenModel::commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events)
 {
-    std::string line;
-    if (m_editorFresh && isPlainLine(segment, std::max<std::size_t>(m_columns, 1))) {
+    // The line is written straight into the batch.
+    std::string folded;
+    std::string_view body;
+    bool prefixed = false;
+    // From the default pen the line is itself, with no pen put in front:
+    // the check reads the pen it leaves as it frames the line's sequences.
+    const bool fromDefault = m_pen.isDefault();
+    SGRStyle endPen;
+    bool endPenRead = false;
+    bool hasCR = false;
+    if (m_editorFresh
+        && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, hasCR)) {
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
         m_prefix.clear();
-        m_pen.appendSerialization(m_prefix);
-        if (segment.find('\r') != std::string_view::npos) {
+        if (!fromDefault)
+            m_pen.appendSerialization(m_prefix);
+        body = segment;
+        if (hasCR) {
             m_cursorColumn = 1;
-            line = LineText::resolveCarriageReturns(segment, m_pen);
+            folded = LineText::resolveCarriageReturns(segment, m_pen);
+            body = folded;
         } else {
-            line.assign(segment);
+            endPenRead = fromDefault;
         }
         // A line that came with the pen already in front needs no second
         // copy: a cut line would lose as many characters.
-        if (!m_prefix.empty() && !std::string_view(line).starts_with(m_prefix))
-            line.insert(0, m_prefix);
+        prefixed = !m_prefix.empty() && !body.starts_with(m_prefix);
+        endPenRead = endPenRead && !prefixed;
     } else {
         processLiveText(segment, completed, events, false);
-        line = m_editor.renderedLine();
+        folded = m_editor.renderedLine();
+        body = folded;
     }
+    std::string& out = completed.openLine();
+    const std::size_t start = completed.openLineStart();
+    if (prefixed)
+        out.append(m_prefix);
+    out.append(body);
     // Either way the line starts from the default pen (the carried one is in
     // front of it, or each cell says its own): the pen it leaves is read
     // from there.
-    m_pen = SGRStyle();
-    LineText::scanStyle(line, m_pen);
-    if (line.size() > kMaxCommittedLineBytes)
-        line = LineText::truncateLine(line, kMaxCommittedLineBytes);
-    completed.push_back(std::move(line));
-    resetEditor();
-    m_prefix.clear();
-    m_pen.appendSerialization(m_prefix);
-    if (!m_prefix.empty())
-        m_editor.feed(m_prefix);
+    const std::string_view line = std::string_view(out).substr(start);
+    if (endPenRead) {
+        m_pen = endPen;
+    } else {
+        m_pen = SGRStyle();
+        LineText::scanStyle(line, m_pen);
+    }
+    if (line.size() > kMaxCommittedLineBytes) {
+        std::string cut = LineText::truncateLine(line, kMaxCommittedLineBytes);
+        out.resize(start);
+        out.append(cut);
+    }
+    completed.closeLine();
+    // The next line starts the editor again with the pen this one left,
+    // only when it needs the editor.
+    m_editorPending = true;
     m_editorFresh = true;
 }
 
@@ -200,29 +267,37 @@ void NormalScreenModel::commitLine(std::string_view segment, std::vector<std::st
 // start of the line, a terminal to the start of the row: only lines whose
 // stretches between CRs fit in a row (a character takes at most as many
 // columns as bytes) are folded.
-bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, bool& hasCR)
 {
-    constexpr std::uint32_t kEditingControls = ~((std::uint32_t{1} << '\t') | (std::uint32_t{1} << '\r'));
-    if (ByteSearch::findControl(segment, 0, kEditingControls & ~(std::uint32_t{1} << kEsc), true) != ByteSearch::npos)
+    const ByteSearch::LineBytes bytes = ByteSearch::lineBytes(segment);
+    hasCR = bytes.cr;
+    if (bytes.otherControls)
         return false;
+    // A folded line's pen is read from the fold.
+    if (hasCR)
+        pen = nullptr;
+    // Most lines are ASCII, which has none of what the searches below look for.
+    const bool ascii = !bytes.nonAscii;
     // C1 controls (U+0080 to U+009F, lead byte C2) are dropped by the editor.
-    for (std::size_t at = segment.find('\xC2'); at != std::string_view::npos; at = segment.find('\xC2', at + 1)) {
+    for (std::size_t at = ascii ? std::string_view::npos : segment.find('\xC2'); at != std::string_view::npos;
+         at = segment.find('\xC2', at + 1)) {
         if (at + 1 < segment.size() && static_cast<unsigned char>(segment[at + 1]) < 0xA0)
             return false;
     }
-    const bool hasCR = segment.find('\r') != std::string_view::npos;
-    if (hasCR && segment.find('\t') != std::string_view::npos)
+    if (hasCR && bytes.tab)
         return false;
     // The fold joins a family or a flag across colour changes, the editor
     // keeps each pen's part apart: such lines are laid out by the editor.
-    const bool joinsEmoji = segment.find("\u200D") != std::string_view::npos
-        || segment.find("\xF0\x9F\x87") != std::string_view::npos;
+    const bool joinsEmoji = !ascii
+        && (segment.find("\u200D") != std::string_view::npos || segment.find("\xF0\x9F\x87") != std::string_view::npos);
     if (hasCR && joinsEmoji)
         return false;
     // A wide character that would start in a row's last column goes to the
     // next row, leaving a blank there: such a line is laid out by the editor.
-    const bool mayWrapWide = !hasCR && segment.size() > width
-        && ByteSearch::findNonAscii(segment, 0, segment.size()) != ByteSearch::npos;
+    // A line that surely fits in a row wraps nowhere (its sequences' bytes
+    // are counted as columns too, which only counts high).
+    const bool mayWrapWide = !hasCR && segment.size() > width && !ascii
+        && (bytes.tab || columnsAtMost(segment) > width);
     // Joined emoji (a flag, a family) take fewer columns than their scalars:
     // those lines too are left to the editor.
     if (mayWrapWide && joinsEmoji)
@@ -239,33 +314,47 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
         }
         return false;
     };
-    // Printable bytes since the last CR; a CR after more than a row's worth
-    // would go back to the start of a later row.
+    // Columns since the last CR, counted high; a CR after more than a row's
+    // worth would go back to the start of a later row.
     std::size_t sinceCR = 0;
+    // At most as many columns as bytes; past a row's worth of bytes each
+    // character's width (a bar of block characters takes three bytes a
+    // column), never less than the editor gives it.
+    const auto stretchColumns = [&](std::string_view piece) {
+        if (ascii || sinceCR + piece.size() <= width)
+            return piece.size();
+        return columnsAtMost(piece);
+    };
     const auto textFits = [&](std::string_view text) {
         if (!hasCR)
             return true;
         for (std::size_t at = 0;;) {
             const std::size_t cr = text.find('\r', at);
             if (cr == std::string_view::npos) {
-                sinceCR += text.size() - at;
+                sinceCR += stretchColumns(text.substr(at));
                 return true;
             }
-            if (sinceCR + (cr - at) > width)
+            if (sinceCR + stretchColumns(text.substr(at, cr - at)) > width)
                 return false;
             sinceCR = 0;
             at = cr + 1;
         }
     };
-    if (segment.find(kEsc) == std::string_view::npos)
+    if (!bytes.escape)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
-    EscapeScanner scanner(segment, {});
-    EscapeToken token;
+    // Framed as the scanner frames it, a text run up to each ESC: a control
+    // sequence of plain parameters (nearly every sequence of coloured
+    // output) in one look at its bytes, any other sequence by the scanner.
+    const std::size_t n = segment.size();
+    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(segment[k])]; };
+    SGR::ParameterList parameters;
     bool afterSGR = false;
-    while (scanner.next(token)) {
-        if (token.kind == EscapeToken::Kind::Text) {
-            const std::string_view text = segment.substr(token.begin, token.end - token.begin);
-            if (!textFits(text) || (mayWrapWide && wrapsWide(text)))
+    for (std::size_t at = 0; at < n;) {
+        const std::size_t escape = ByteSearch::findAny(segment, at, kEsc);
+        const std::size_t textEnd = escape == ByteSearch::npos ? n : escape;
+        if (textEnd > at) {
+            const std::string_view text = segment.substr(at, textEnd - at);
+            if ((hasCR && !textFits(text)) || (mayWrapWide && wrapsWide(text)))
                 return false;
             // A mark or joiner right after a colour change belongs to the
             // character before it, in that character's colours.
@@ -273,17 +362,51 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width)
                 && Unicode::displayWidth(Unicode::decodeUtf8(text, 0).scalar) == 0)
                 return false;
             afterSGR = false;
-        } else if (!token.isSGR()) {
-            return false;
-        } else {
-            afterSGR = true;
         }
+        if (escape == ByteSearch::npos)
+            break;
+        afterSGR = true;
+        if (escape + 1 < n && segment[escape + 1] == '[') {
+            std::size_t k = escape + 2;
+            while (k < n && classOf(k) == detail::kPlainByte)
+                ++k;
+            if (k < n && classOf(k) == detail::kFinalByte) {
+                if (segment[k] != 'm')
+                    return false;
+                if (pen)
+                    SGR::applyToPen(*pen, segment.substr(escape + 2, k - escape - 2), parameters);
+                at = k + 1;
+                continue;
+            }
+        }
+        EscapeScanner scanner(segment, {});
+        scanner.seek(escape);
+        EscapeToken token;
+        scanner.next(token);
+        if (!token.isSGR())
+            return false;
+        if (pen)
+            SGR::applyToPen(*pen, token.parameters, parameters);
+        at = token.end;
     }
     return true;
 }
 
+void NormalScreenModel::readyEditor()
+{
+    if (!m_editorPending)
+        return;
+    resetEditor();
+    m_prefix.clear();
+    m_pen.appendSerialization(m_prefix);
+    if (!m_prefix.empty())
+        m_editor.feed(m_prefix);
+    m_editorFresh = true;
+}
+
 void NormalScreenModel::resetEditor()
 {
+    m_editorPending = false;
     m_editorFresh = false;
     m_editor = PendingLineEditor();
     m_editor.setWidth(std::max<int>(m_columns, 1));
@@ -356,10 +479,11 @@ std::string NormalScreenModel::positionReply() const
 // out and reported in the order they came, position sequences update the
 // bookkeeping, and everything else goes on to the editor, which is fed up
 // to each position query so that the reply counts what came before it.
-void NormalScreenModel::processLiveText(std::string_view text, const std::vector<std::string>& completed,
+void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& completed,
                                         std::vector<LiveLineEvent>& events, bool cutBeforeEscape)
 {
     using Kind = LiveLineEvent::Kind;
+    readyEditor();
     m_editorFresh = false;
     // Events say how many of this read's lines came before them.
     const int line = int(completed.size() - m_firstCompleted);
@@ -513,7 +637,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const std::vector
                                                                                : 1)),
                                  m_localHostName, [&](Kind kind, std::string detail) {
                                      if (kind == Kind::CommandStart)
-                                         detail = completed.size() > m_firstCompleted ? completed.back()
+                                         detail = completed.size() > m_firstCompleted ? std::string(completed.back())
                                                                                       : m_lastCompleted;
                                      event(kind, 0, false, std::move(detail));
                                  });

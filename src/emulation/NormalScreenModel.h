@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/LineBatch.h"
 #include "emulation/PendingLineEditor.h"
 #include "emulation/SGRStyle.h"
 
@@ -66,6 +67,7 @@ public:
     // rest goes through the live-line editor. A CR at the very end, and an
     // unfinished escape sequence, wait for the next read: a CR may be the
     // first half of a CR LF, and a sequence is only acted on whole.
+    void process(std::string_view text, LineBatch& completed, std::vector<LiveLineEvent>& events);
     void process(std::string_view text, std::vector<std::string>& completed, std::vector<LiveLineEvent>& events);
     void process(std::string_view text, std::vector<std::string>& completed);
 
@@ -93,13 +95,16 @@ public:
 
 private:
     void resetEditor();
-    void commitLine(std::string_view segment, std::vector<std::string>& completed, std::vector<LiveLineEvent>& events);
-    static bool isPlainLine(std::string_view segment, std::size_t width);
+    void readyEditor();
+    void commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events);
+    // `pen`, when given, takes the line's SGR sequences as they are read;
+    // `hasCR` tells whether the line holds a CR.
+    static bool isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, bool& hasCR);
     std::size_t unfinishedTail(std::string_view text) const;
     // `cutBeforeEscape`: the text was cut where a held-back sequence begins,
     // which breaks off a string at its end.
-    void processLiveText(std::string_view text, const std::vector<std::string>& completed,
-                         std::vector<LiveLineEvent>& events, bool cutBeforeEscape);
+    void processLiveText(std::string_view text, const LineBatch& completed, std::vector<LiveLineEvent>& events,
+                         bool cutBeforeEscape);
     void feedEditor(std::string& pending);
     std::string positionReply() const;
 
@@ -107,6 +112,9 @@ private:
     std::string m_lastCompleted;
     std::size_t m_firstCompleted = 0;
     bool m_editorFresh = true;
+    // A line was committed and the editor not yet started again with the
+    // carried pen: most lines never need it, so it is started when used.
+    bool m_editorPending = false;
     std::string m_held;
     std::string m_input;
     std::string m_prefix;

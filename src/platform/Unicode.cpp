@@ -290,7 +290,47 @@ bool isEastAsianWide(char32_t scalar)
     return it != kWideRanges.begin() && scalar <= std::prev(it)->to;
 }
 
+namespace {
+
+int computeDisplayWidth(char32_t scalar);
+
+// Widths come from several property lookups; text asks for the same few
+// scalars again and again (a script's letters, a bar's blocks), so the
+// planes that hold nearly every character are kept in blocks of 256 made on
+// first use. A block made twice by two threads at once is made alike; the
+// loser's copy goes.
+constexpr char32_t kCachedScalars = 0x20000;
+constexpr std::size_t kWidthBlock = 256;
+std::array<std::atomic<const std::int8_t*>, kCachedScalars / kWidthBlock> widthBlocks{};
+
+const std::int8_t* widthBlock(std::size_t index)
+{
+    if (const std::int8_t* block = widthBlocks[index].load(std::memory_order_acquire))
+        return block;
+    auto* made = new std::int8_t[kWidthBlock];
+    for (std::size_t k = 0; k < kWidthBlock; ++k)
+        made[k] = static_cast<std::int8_t>(computeDisplayWidth(char32_t(index * kWidthBlock + k)));
+    const std::int8_t* expected = nullptr;
+    if (widthBlocks[index].compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    delete[] made;
+    return expected;
+}
+
+} // namespace
+
 int displayWidth(char32_t scalar)
+{
+    if (scalar < kFirstNonTrivial)
+        return 1;
+    if (scalar < kCachedScalars)
+        return widthBlock(scalar / kWidthBlock)[scalar % kWidthBlock];
+    return computeDisplayWidth(scalar);
+}
+
+namespace {
+
+int computeDisplayWidth(char32_t scalar)
 {
     if (scalar < kFirstNonTrivial)
         return 1;
@@ -307,6 +347,8 @@ int displayWidth(char32_t scalar)
         return 2;
     return 1;
 }
+
+} // namespace
 
 std::size_t columnWidth(std::string_view cluster)
 {

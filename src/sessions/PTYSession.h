@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/InlineRegion.h"
+#include "emulation/LineBatch.h"
 #include "emulation/NormalScreenModel.h"
 #include "emulation/ScreenBuffer.h"
 #include "emulation/ScreenSwitchRouter.h"
@@ -374,13 +375,21 @@ private:
     void setNeedsReparse(bool value); // main
     // Background rendering of lines whose ids start at `firstID`, applied
     // only where the ids still line up with `lines` (main).
-    void renderInBackground(std::vector<std::string> raws, std::int64_t firstID, bool replaceAll);
+    void renderInBackground(LineBatch raws, std::int64_t firstID, bool replaceAll);
     void applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered, bool replaceAll,
                         const std::string& colorHex, const std::string& fontName, double fontSize,
                         std::optional<StyledText> liveLine);
     bool linesInStep() const { return m_lines.size() == m_rawLines.size(); }
     void rebuildLinesNow();
     void trimFront(std::size_t excess, bool emptyOutOfStepLines);
+    // trimFront's work past the raw lines, which the caller dropped already;
+    // `wasInStep`: whether the lines stood beside the raw lines before.
+    void trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emptyOutOfStepLines);
+    // Appends the fresh lines to the raw lines and drops `excess` from their
+    // front, making strings only for the fresh lines that stay.
+    void appendRawLinesCapped(const LineBatch& fresh, std::size_t excess);
+    // Takes the completed lines waiting for the commit into m_commitLines.
+    void takeCompletedLines();
 
     // ScreenSwitchTarget: the three places output can go.
     bool usesScreenBuffer() const override;
@@ -454,6 +463,7 @@ private:
     OutputTap m_outputTap;
 
     NormalScreenModel m_normalScreen; // read queue
+    LineBatch m_readLines; // read queue: the lines of the read being routed
     std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor stops at
     std::atomic<std::uint16_t> m_modelCols{80}; // columns the live line wraps at
 
@@ -466,7 +476,12 @@ private:
     std::pair<int, int> m_pendingCursorStore{0, 0}; // column, row
     mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
-    std::vector<std::string> m_completedLinesBuffer;
+    LineBatch m_completedLinesBuffer;
+    // Main thread: the lines of the commit under way, let go after it. The
+    // read queue's batch keeps its capacity from read to read, up to
+    // kKeptBatchBytes.
+    LineBatch m_commitLines;
+    static constexpr std::size_t kKeptBatchBytes = 16 * 1024;
     bool m_flushScheduled = false;
     bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;

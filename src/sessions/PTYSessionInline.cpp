@@ -65,6 +65,9 @@ bool PTYSession::hasInlineRegion() const
 bool PTYSession::processInlineTUIOutput(std::string_view text)
 {
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    // Most reads neither start a region nor find one: one search says so.
+    if (text.find(kFocusReportingOn) == std::string_view::npos && !currentInlineRegion())
+        return false;
     // What follows the end of focus reporting in the same read (the shell's
     // next prompt) belongs to the normal screen again, or to a new region.
     bool took = false;
@@ -199,8 +202,8 @@ void PTYSession::bufferRegionLines(std::vector<std::string> lines)
         if (line.size() > kMaxCommittedLineBytes)
             line = LineText::truncateLine(line, kMaxCommittedLineBytes);
     std::lock_guard guard(m_bufferLock);
-    m_completedLinesBuffer.insert(m_completedLinesBuffer.end(), std::make_move_iterator(lines.begin()),
-                                  std::make_move_iterator(lines.end()));
+    for (const std::string& line : lines)
+        m_completedLinesBuffer.push_back(line);
 }
 
 void PTYSession::endInlineRegion()

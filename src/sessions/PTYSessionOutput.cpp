@@ -47,7 +47,9 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (m_outputTap)
         m_outputTap(Route::Normal, text);
 
-    std::vector<std::string> completed;
+    LineBatch& completed = m_readLines;
+    completed.clear();
+    completed.reserve(text.size(), text.size() / 32);
     std::vector<LiveLineEvent> events;
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
     m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
@@ -66,15 +68,18 @@ void PTYSession::processNormalOutput(std::string_view text)
         if (end <= done)
             return;
         std::lock_guard guard(m_bufferLock);
-        m_completedLinesBuffer.insert(m_completedLinesBuffer.end(),
-                                      std::make_move_iterator(completed.begin() + std::ptrdiff_t(done)),
-                                      std::make_move_iterator(completed.begin() + std::ptrdiff_t(end)));
+        // The whole read into an empty buffer changes places with it.
+        if (done == 0 && end == completed.size() && m_completedLinesBuffer.empty())
+            m_completedLinesBuffer.swap(completed);
+        else
+            m_completedLinesBuffer.append(completed, done, end);
         buffered = m_completedLinesBuffer.size();
         done = end;
     };
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
+    completed.clearKeeping(kKeptBatchBytes);
     scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
@@ -298,17 +303,33 @@ void PTYSession::runFlushTask(std::uint64_t generation)
 
 std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
 {
-    std::vector<std::string> lines;
     std::lock_guard guard(m_bufferLock);
-    lines.swap(m_completedLinesBuffer);
+    std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
+    m_completedLinesBuffer.clear();
     return lines;
+}
+
+void PTYSession::takeCompletedLines()
+{
+    m_commitLines.clear();
+    std::lock_guard guard(m_bufferLock);
+    m_commitLines.swap(m_completedLinesBuffer);
+}
+
+void PTYSession::appendRawLinesCapped(const LineBatch& fresh, std::size_t excess)
+{
+    const std::size_t droppedOld = std::min(excess, m_rawLines.size());
+    m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(droppedOld));
+    for (std::size_t i = excess - droppedOld; i < fresh.size(); ++i)
+        m_rawLines.emplace_back(fresh[i]);
 }
 
 void PTYSession::commitBufferedOutput()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
-    std::vector<std::string> fresh = drainCompletedLinesBuffer();
+    takeCompletedLines();
+    const LineBatch& fresh = m_commitLines;
     if (fresh.size() >= std::size_t(kMaxCompletedBufferLines))
         m_lastFloodCommit = Clock::shared().now();
     if (!fresh.empty()) {
@@ -331,14 +352,15 @@ void PTYSession::commitBufferedOutput()
             for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
                 m_lines.push_back(render(fresh[i]));
         }
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
-            m_rawLines.push_back(std::move(fresh[i]));
+        for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
-        }
+        // Whether the lines would stand beside the raw lines with every
+        // fresh line appended, as the trim reads them.
+        const bool inStepWithFresh = m_lines.size() == total;
+        appendRawLinesCapped(fresh, excess);
         if (excess > 0) {
             if (m_isDisplayed && wasInStep && firstSurvivor > 0) {
                 // m_lines already holds exactly the survivors.
-                m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(excess));
                 m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(excess));
                 std::vector<int> kept;
                 for (int marker : m_promptMarkers)
@@ -346,13 +368,15 @@ void PTYSession::commitBufferedOutput()
                         kept.push_back(marker - int(excess));
                 m_promptMarkers.swap(kept);
             } else {
-                trimFront(excess, true);
+                trimFrontBesideRaw(excess, inStepWithFresh, true);
             }
         }
         if (m_isDisplayed && !linesInStep())
             rebuildLinesNow();
         emit linesChanged();
     }
+    // A quiet session keeps no flush's worth of lines.
+    m_commitLines.clearKeeping(0);
     updateCurrentLine(takePublishedLiveLine());
     publishInlineRegionLines(false);
     m_pendingFlushTask.detach();
@@ -365,6 +389,11 @@ void PTYSession::trimFront(std::size_t excess, bool emptyOutOfStepLines)
     const bool wasInStep = linesInStep();
     excess = std::min(excess, m_rawLines.size());
     m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(excess));
+    trimFrontBesideRaw(excess, wasInStep, emptyOutOfStepLines);
+}
+
+void PTYSession::trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emptyOutOfStepLines)
+{
     if (wasInStep || !emptyOutOfStepLines) {
         m_lines.erase(m_lines.begin(), m_lines.begin() + std::ptrdiff_t(std::min(excess, m_lines.size())));
     } else if (!m_lines.empty()) {
@@ -387,7 +416,8 @@ void PTYSession::flushNow()
     if (m_isDisplayed)
         return;
     cancelPendingFlush();
-    std::vector<std::string> fresh = drainCompletedLinesBuffer();
+    takeCompletedLines();
+    const LineBatch& fresh = m_commitLines;
     if (!fresh.empty()) {
         std::int64_t base;
         {
@@ -395,14 +425,24 @@ void PTYSession::flushNow()
             base = m_completedLineCountStore;
             m_completedLineCountStore += std::int64_t(fresh.size());
         }
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
-            m_rawLines.push_back(fresh[i]);
+        for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
+        const std::size_t total = m_rawLines.size() + fresh.size();
+        const std::size_t excess = total > std::size_t(m_maxLines) ? total - std::size_t(m_maxLines) : 0;
+        const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
+        const bool inStepWithFresh = m_lines.size() == total;
+        appendRawLinesCapped(fresh, excess);
+        if (excess > 0) {
+            trimFrontBesideRaw(excess, inStepWithFresh, false);
+            emit linesChanged();
         }
-        trimToMaxLines(); // the rendering skips the ids trimmed meanwhile
         emit linesChanged();
-        renderInBackground(std::move(fresh), base, false);
+        // The rendering skips the ids trimmed meanwhile.
+        LineBatch survivors;
+        survivors.append(fresh, firstSurvivor, fresh.size());
+        renderInBackground(std::move(survivors), base + std::int64_t(firstSurvivor), false);
     }
+    m_commitLines.clearKeeping(0);
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
     if (pending != m_rawCurrentLine) {
@@ -415,7 +455,7 @@ void PTYSession::flushNow()
     publishInlineRegionLines(false);
 }
 
-void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t firstID, bool replaceAll)
+void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool replaceAll)
 {
     std::weak_ptr<PTYSession> weak = weak_from_this();
     const std::uint64_t epoch = m_renderEpoch;
@@ -432,8 +472,8 @@ void PTYSession::renderInBackground(std::vector<std::string> raws, std::int64_t 
         const LineRenderer render{Color::fromHex(colorHex), fontName, fontSize};
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
-        for (const auto& raw : raws)
-            rendered.push_back(render(raw));
+        for (std::size_t i = 0; i < raws.size(); ++i)
+            rendered.push_back(render(raws[i]));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
             live = render(liveRaw, false);
@@ -737,8 +777,10 @@ void PTYSession::reparseAllLines()
         setNeedsReparse(true);
         return;
     }
-    renderInBackground(std::vector<std::string>(m_rawLines.begin(), m_rawLines.end()),
-                       m_lineIDs.empty() ? 0 : m_lineIDs.front(), true);
+    LineBatch raws;
+    for (const std::string& raw : m_rawLines)
+        raws.push_back(raw);
+    renderInBackground(std::move(raws), m_lineIDs.empty() ? 0 : m_lineIDs.front(), true);
 }
 
 void PTYSession::reparseIfNeeded()

@@ -1,0 +1,52 @@
+#include "emulation/ByteSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantile::ByteSearch {
+namespace {
+
+LineBytes referenceLineBytes(std::string_view text)
+{
+    LineBytes found;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        found.nonAscii = found.nonAscii || b >= 0x80;
+        found.cr = found.cr || b == '\r';
+        found.tab = found.tab || b == '\t';
+        found.escape = found.escape || b == 0x1B;
+        found.otherControls = found.otherControls || ((b < 0x20 || b == 0x7F) && b != '\r' && b != '\t' && b != 0x1B);
+    }
+    return found;
+}
+
+bool same(const LineBytes& a, const LineBytes& b)
+{
+    return a.otherControls == b.otherControls && a.nonAscii == b.nonAscii && a.cr == b.cr && a.tab == b.tab
+        && a.escape == b.escape;
+}
+
+// Each kind of byte at every place of lines short and long enough to take
+// whole blocks and an overlapping last one, and two of them together.
+TEST(LineBytes, FindsEveryKindOfByteWherever)
+{
+    const std::string kinds = std::string("\r\t\x1b\x01\x7f\x80\xff\x1f ~", 10);
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(same(lineBytes(plain), LineBytes{})) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char kind : kinds) {
+                std::string line = plain;
+                line[at] = kind;
+                EXPECT_TRUE(same(lineBytes(line), referenceLineBytes(line)))
+                    << "length " << length << " at " << at << " byte " << int(static_cast<unsigned char>(kind));
+                line[length - 1 - at] = '\t';
+                EXPECT_TRUE(same(lineBytes(line), referenceLineBytes(line))) << "length " << length << " at " << at;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vantile::ByteSearch
