@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/TerminalGridGeometry.h"
+#include "input/TerminalInputView.h"
 #include "input/TerminalOutputSelection.h"
 
 #include <QAbstractScrollArea>
@@ -28,6 +29,9 @@ public:
 
     StandInOutputView(const QUuid& paneID, std::shared_ptr<TerminalGridGeometryBox> geometry,
                       QWidget* parent = nullptr);
+    // Makes the overlay through the bridge, as the pane's output view does;
+    // the bridge's box (a new one when it has none) is the pane's geometry.
+    explicit StandInOutputView(TerminalInputView bridge, QWidget* parent = nullptr);
     ~StandInOutputView() override;
 
     TerminalInputNSView* inputView() const { return m_inputView; }
