@@ -131,8 +131,16 @@ void StandInOutputView::resizeEvent(QResizeEvent* event)
     updateTerminalSize();
 }
 
+void StandInOutputView::pinGeometry(const TerminalGridGeometry& geometry)
+{
+    m_pinned = true;
+    m_geometry->geometry = geometry;
+}
+
 void StandInOutputView::updateTerminalSize()
 {
+    if (m_pinned)
+        return;
     TerminalGridGeometry& geometry = m_geometry->geometry;
     geometry.cellWidth = TerminalCellMetrics::cellWidth(m_font);
     geometry.cellHeight = TerminalCellMetrics::lineHeight(m_font);
@@ -146,6 +154,8 @@ void StandInOutputView::updateTerminalSize()
 
 void StandInOutputView::updateLiveEdges()
 {
+    if (m_pinned)
+        return;
     TerminalGridGeometry& geometry = m_geometry->geometry;
     QTextCursor end(m_text->document());
     end.movePosition(QTextCursor::End);

@@ -45,6 +45,9 @@ public:
     // The last `rows` lines stand for an alternate screen: their top edge is
     // written as the live top.
     void setAlternateScreen(bool on);
+    // Holds the geometry as given, whatever the font and size: for tools
+    // that replay at a fixed grid.
+    void pinGeometry(const TerminalGridGeometry& geometry);
 
     bool hasSelection() const override;
     QString selectedText() const override;
@@ -65,6 +68,7 @@ private:
     TerminalInputNSView* m_inputView = nullptr;
     QFont m_font;
     bool m_alternateScreen = false;
+    bool m_pinned = false;
 };
 
 } // namespace vantile
