@@ -76,10 +76,8 @@ int main(int argc, char** argv)
     DefaultsStore::standard().setValue(TerminalInputNSView::kOptionAsMetaKey, true);
 
     const Key keys[] = {
-        {"printable", Qt::Key_A, Qt::NoModifier, "a"},
-        {"Up", Qt::Key_Up, Qt::NoModifier, ""},
-        {"Ctrl-C", Qt::Key_C, Qt::ControlModifier, "\x03"},
-        {"Alt-b", Qt::Key_B, Qt::AltModifier, "b"},
+        {"printable", Qt::Key_A, Qt::NoModifier, "a"},      {"Up", Qt::Key_Up, Qt::NoModifier, ""},
+        {"Ctrl-C", Qt::Key_C, Qt::ControlModifier, "\x03"}, {"Alt-b", Qt::Key_B, Qt::AltModifier, "b"},
         {"Shift+F5", Qt::Key_F5, Qt::ShiftModifier, ""},
     };
 

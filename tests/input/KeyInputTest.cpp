@@ -326,6 +326,35 @@ TEST_F(KeyInputTest, BridgeKeepsThePaneAndReappliesBindings)
     EXPECT_EQ(window->focusWidget(), view(1));
 }
 
+TEST_F(KeyInputTest, KeysQueuedForAPaneWithoutAViewArriveWhenItsOverlayIsMade)
+{
+    // The active pane's overlay does not exist yet (the grid is rebuilding).
+    const QUuid later = QUuid::createUuid();
+    TerminalFocusRouter::shared().setActivePaneID(later);
+    TerminalFocusRouter::shared().focus(later);
+    QTest::keyClicks(view(0), QStringLiteral("pwd"));
+    QTest::sendKeyEvent(QTest::Click, view(0), Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+    EXPECT_EQ(written(0), "");
+
+    PTYSession::Options options;
+    options.autoSpawn = false;
+    auto session = PTYSession::create(options);
+    std::string got;
+    session->setWriteSink([&](std::string_view bytes, bool) { got += bytes; });
+    TerminalInputView bridge;
+    bridge.session = session;
+    bridge.paneID = later;
+    auto* pane = new StandInOutputView(bridge, window.get());
+    pane->setGeometry(0, 0, 200, 200);
+    pane->show();
+    EXPECT_EQ(got, ""); // replayed on the next main-thread turn
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got, "pwd\x03");
+    EXPECT_EQ(window->focusWidget(), pane->inputView());
+    EXPECT_EQ(written(0), "");
+    delete pane;
+}
+
 TEST_F(KeyInputTest, OptionAsMetaToggle)
 {
     OptionAsMetaToggle toggle(*defaults);
