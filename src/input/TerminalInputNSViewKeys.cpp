@@ -26,6 +26,17 @@ constexpr char kEsc = 0x1B;
 namespace Code = TerminalKeyEncoder::KeyCode;
 // Super+V pastes.
 constexpr std::uint16_t kVKey = 9;
+constexpr std::uint16_t kCKey = 8;
+
+// Ctrl+Shift+C and Ctrl+Shift+V copy and paste, as in every Linux terminal:
+// they count as Super+C and Super+V and never reach the shell.
+KeyEventInput withDesktopClipboardKeys(KeyEventInput key)
+{
+    const ModifierKeys m = key.modifiers;
+    if (m.control && m.shift && !m.option && !m.command && (key.keyCode == kCKey || key.keyCode == kVKey))
+        key.modifiers = {true, false, false, false};
+    return key;
+}
 
 TerminalKeyModifiers encoderModifiers(const ModifierKeys& keys)
 {
@@ -104,7 +115,12 @@ bool TerminalInputNSView::matches(const ShortcutBinding& binding, const KeyEvent
 
 bool TerminalInputNSView::handlesKeyItself(const QKeyEvent& event) const
 {
-    const KeyEventInput key = keyEventInput(event);
+    // An unconnected view leaves keys to the window, unless they go on to
+    // the active pane's view.
+    const std::optional<QUuid> active = TerminalFocusRouter::shared().activePaneID();
+    if (!onInput && !(active && m_paneID != active))
+        return false;
+    const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
     return !key.modifiers.command || key.keyCode == kVKey || matches(moveUpShortcut, key)
         || matches(moveDownShortcut, key);
 }
@@ -138,7 +154,7 @@ bool TerminalInputNSView::keyDown(const QKeyEvent& event)
     if (!onInput)
         return false;
 
-    const KeyEventInput key = keyEventInput(event);
+    const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
     if (matches(moveUpShortcut, key)) {
         if (onPaneNavigation)
             onPaneNavigation(PaneFocusDirection::up);

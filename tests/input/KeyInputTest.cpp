@@ -50,6 +50,9 @@ const KeyRow kRows[] = {
     {"Super+Shift+Up is no move", Qt::Key_Up, kSuper | kShift, "", std::nullopt, Setup::plain, Meta::absent, true},
     {"Super+V is the view's (paste)", Qt::Key_V, kSuper, "v", std::nullopt},
     {"Super+T is the window's", Qt::Key_T, kSuper, "t", std::nullopt, Setup::plain, Meta::absent, true},
+    {"Ctrl+Shift+V pastes as Super+V", Qt::Key_V, kCtrl | kShift, "\x16", std::nullopt},
+    {"Ctrl+Shift+C is the window's copy", Qt::Key_C, kCtrl | kShift, "\x03", std::nullopt, Setup::plain, Meta::absent,
+     true},
     {"composition takes keys", Qt::Key_A, kNone, "a", std::nullopt, Setup::composing},
     {"Escape during a composition", Qt::Key_Escape, kNone, "\x1b", std::nullopt, Setup::composing},
     {"Escape with a selection", Qt::Key_Escape, kNone, "\x1b", "\x1b", Setup::selection},
@@ -208,6 +211,12 @@ TEST_F(KeyInputTest, TheWindowShortcutsNeverTakeAShellKey)
     window->setFocus();
     QTest::keyClick(window->windowHandle(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(windowShortcutFired, 1);
+
+    // A view without a session leaves keys to the window.
+    activate(0);
+    view(0)->onInput = nullptr;
+    QTest::keyClick(window->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(windowShortcutFired, 2);
 }
 
 TEST_F(KeyInputTest, KeysTypedIntoTheOtherPaneReachOnlyTheActiveSession)
