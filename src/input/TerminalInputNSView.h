@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractScrollArea;
 class QKeyEvent;
@@ -49,7 +50,8 @@ public:
     std::optional<QUuid> paneID() const { return m_paneID; }
     void setPaneID(std::optional<QUuid> paneID) { m_paneID = paneID; }
     std::shared_ptr<PTYSession> session() const { return m_session.lock(); }
-    void setSession(const std::shared_ptr<PTYSession>& session) { m_session = session; }
+    // The input method hears of cursor moves while the view has the keyboard.
+    void setSession(const std::shared_ptr<PTYSession>& session);
     const std::shared_ptr<TerminalGridGeometryBox>& gridGeometry() const { return m_gridGeometry; }
     // The pane's shared box; null restores a private default one.
     void setGridGeometry(std::shared_ptr<TerminalGridGeometryBox> box);
@@ -205,6 +207,7 @@ private:
     WheelScrollAccumulator m_wheelAccumulator;
 
     DefaultsStore* m_defaults = nullptr;
+    std::vector<QMetaObject::Connection> m_sessionConnections;
     QString m_markedText;
     MarkedRange m_markedSelectedRange;
     bool m_isFirstResponder = false;

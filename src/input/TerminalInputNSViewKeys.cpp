@@ -11,6 +11,8 @@
 #include "platform/qt/KeyEventInput.h"
 #include "sessions/PTYSession.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -81,6 +83,27 @@ std::size_t columns(std::string_view text)
 }
 
 } // namespace
+
+void TerminalInputNSView::setSession(const std::shared_ptr<PTYSession>& session)
+{
+    if (session == m_session.lock() && !m_session.expired())
+        return;
+    for (const QMetaObject::Connection& connection : m_sessionConnections)
+        disconnect(connection);
+    m_sessionConnections.clear();
+    m_session = session;
+    if (!session)
+        return;
+    const auto update = [this] {
+        if (hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    };
+    m_sessionConnections = {
+        connect(session.get(), &PTYSession::currentLineChanged, this, update),
+        connect(session.get(), &PTYSession::screenBufferLinesChanged, this, update),
+        connect(session.get(), &PTYSession::isAlternateScreenChanged, this, update),
+    };
+}
 
 DefaultsStore& TerminalInputNSView::defaultsStore() const
 {
