@@ -2,15 +2,21 @@
 // chunks read from a pseudo-terminal would go, and prints the resulting model
 // as JSON (or, with --bench, the throughput).
 //
-//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]
+//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--input EVENTS] [FILE]
 //
-// Without FILE (or with "-") the stream is read from standard input.
+// Without FILE (or with "-") the stream is read from standard input. With
+// --input, after the stream one pane's input view over the session is fed
+// the keys, text and other events of EVENTS (one JSON object per line), and
+// what the session wrote is listed under "writes".
 
+#include "ReplayInput.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/Clock.h"
+#include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSession.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -39,12 +46,14 @@ struct Arguments {
     std::size_t chunk = PTYSession::kReadBufferSize;
     bool bench = false;
     std::string path = "-";
+    std::string inputPath;
 };
 
 [[noreturn]] void usage(const char* message)
 {
     std::fprintf(stderr,
-                 "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [FILE]\n",
+                 "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--input "
+                 "EVENTS] [FILE]\n",
                  message);
     std::exit(2); // NOLINT(concurrency-mt-unsafe): before any thread starts
 }
@@ -78,6 +87,8 @@ Arguments parseArguments(int argc, char** argv)
             arguments.chunk = std::size_t(number(value("--chunk"), 1, 1 << 30, "--chunk"));
         else if (!std::strcmp(argument, "--bench"))
             arguments.bench = true;
+        else if (!std::strcmp(argument, "--input"))
+            arguments.inputPath = value("--input");
         else if (argument[0] == '-' && argument[1] != '\0')
             usage((std::string("unknown option ") + argument).c_str());
         else if (havePath)
@@ -142,8 +153,16 @@ QString text(const std::string& utf8)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const Arguments arguments = parseArguments(argc, argv);
+    // Typing needs widgets: a window on no screen unless one is asked for.
+    std::unique_ptr<QCoreApplication> app;
+    if (!arguments.inputPath.empty()) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const std::string input = readInput(arguments.path);
 
     // Time stands still unless the replay moves it, so every flush happens
@@ -186,19 +205,41 @@ int main(int argc, char** argv)
         clock.advance(PTYSession::kVisibleFlushDelay);
     }
     session->readQueue().sync([] {});
-    // A flush that found the live line stale asks the read queue for the
-    // newer one, which schedules another flush.
-    do {
-        QCoreApplication::processEvents();
-        clock.advance(std::chrono::seconds(1));
-        BackgroundQueue::waitUntilIdle();
-        QCoreApplication::processEvents();
-        session->readQueue().sync([] {});
-        QCoreApplication::processEvents();
-        // The alternate screen publishes in batches too: its delay passes,
-        // the read queue interprets, the main thread publishes.
-    } while (session->isFlushScheduled() || session->isAltScreenPublicationPending());
+    const auto settle = [&] {
+        // A flush that found the live line stale asks the read queue for the
+        // newer one, which schedules another flush.
+        do {
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::seconds(1));
+            BackgroundQueue::waitUntilIdle();
+            QCoreApplication::processEvents();
+            session->readQueue().sync([] {});
+            QCoreApplication::processEvents();
+            // The alternate screen publishes in batches too: its delay passes,
+            // the read queue interprets, the main thread publishes.
+        } while (session->isFlushScheduled() || session->isAltScreenPublicationPending());
+    };
+    settle();
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    QJsonObject inputState;
+    if (!arguments.inputPath.empty()) {
+        ReplayInput::Hooks hooks;
+        hooks.clock = &clock;
+        hooks.output = [&](const std::string& bytes) {
+            session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+            settle();
+        };
+        ReplayInput typing(session, arguments.cols, arguments.rows, std::move(hooks));
+        QString error;
+        const bool ran = typing.run(QString::fromStdString(arguments.inputPath), &error);
+        session->readQueue().sync([] {});
+        settle();
+        DefaultsStore::standard().flush();
+        if (!ran)
+            usage(error.toLocal8Bit().constData());
+        inputState = typing.state();
+    }
 
     if (arguments.bench) {
         std::printf("%.1f MB/s (%zu bytes in %.3f s, %zu lines committed)\n",
@@ -249,6 +290,8 @@ int main(int argc, char** argv)
          }},
         {"writes", writes},
     };
+    if (!arguments.inputPath.empty())
+        model.insert("input", inputState);
     const QByteArray json = QJsonDocument(model).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
     return 0;

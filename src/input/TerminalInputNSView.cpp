@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -449,6 +450,12 @@ void TerminalInputNSView::autoCopySelection()
 
 bool TerminalInputNSView::event(QEvent* event)
 {
+    // Accepting the override delivers the key here instead of to a window
+    // shortcut.
+    if (event->type() == QEvent::ShortcutOverride && handlesKeyItself(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ParentChange:

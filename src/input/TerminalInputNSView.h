@@ -1,6 +1,9 @@
 #pragma once
 
+#include "input/TerminalContextMenuActions.h"
 #include "input/TerminalGridGeometry.h"
+#include "model/PaneFocusDirection.h"
+#include "model/ShortcutBinding.h"
 #include "platform/qt/EventMonitors.h"
 
 #include <QPointer>
@@ -10,14 +13,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QAbstractScrollArea;
+class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 class QWindow;
 
 namespace vantile {
 
+class DefaultsStore;
+struct KeyEventInput;
 class PTYSession;
 class TerminalOutputSelection;
 
@@ -42,7 +50,8 @@ public:
     std::optional<QUuid> paneID() const { return m_paneID; }
     void setPaneID(std::optional<QUuid> paneID) { m_paneID = paneID; }
     std::shared_ptr<PTYSession> session() const { return m_session.lock(); }
-    void setSession(const std::shared_ptr<PTYSession>& session) { m_session = session; }
+    // The input method hears of cursor moves while the view has the keyboard.
+    void setSession(const std::shared_ptr<PTYSession>& session);
     const std::shared_ptr<TerminalGridGeometryBox>& gridGeometry() const { return m_gridGeometry; }
     // The pane's shared box; null restores a private default one.
     void setGridGeometry(std::shared_ptr<TerminalGridGeometryBox> box);
@@ -57,6 +66,46 @@ public:
     std::function<void()> onSelectionTornDown;
     std::function<void(const QString&)> onMarkedTextChange;
     bool selectToCopyEnabled = true;
+
+    // Keyboard: every string of bytes for the shell goes to onInput. Keys
+    // reaching a view that is not the active pane's go to that pane's view.
+    std::function<void(const std::string&)> onInput;
+    ShortcutBinding moveUpShortcut = ShortcutBinding::defaultMoveUp;
+    ShortcutBinding moveDownShortcut = ShortcutBinding::defaultMoveDown;
+    std::function<void(PaneFocusDirection)> onPaneNavigation;
+    TerminalContextMenuActions contextMenuActions;
+    // Where "useOptionAsMetaKey" is read, at every key press; the program's
+    // standard store unless set. It must outlive the view.
+    static constexpr const char* kOptionAsMetaKey = "useOptionAsMetaKey";
+    void setDefaultsStore(DefaultsStore* defaults) { m_defaults = defaults; }
+    DefaultsStore& defaultsStore() const;
+    // Alt sends ESC and the key: on unless a stored value says otherwise.
+    bool isOptionAsMeta() const { return isOptionAsMeta(defaultsStore()); }
+    static bool isOptionAsMeta(const DefaultsStore& defaults);
+
+    // The key decision. False when the key is passed on to the window (a
+    // Super key other than the view's own, or a Ctrl key without a control
+    // byte).
+    bool keyDown(const QKeyEvent& event);
+    // An editing command by its selector name ("deleteWordBackward:").
+    void doCommand(const std::string& selector);
+    // Committed text: clears the composition, drops private-use characters.
+    void insertText(const QString& text);
+    bool hasMarkedText() const { return !m_markedText.isEmpty(); }
+    // Commits the composition to the shell.
+    void unmarkText();
+    // Where the input method's candidates go: the cursor cell (1-based
+    // column and row) and its rectangle in this view's coordinates.
+    GridCell cursorCell() const;
+    QRectF cursorRect() const;
+    // The output has text selected that a copy would take.
+    bool hasSelectionForCopy() const;
+    void paste();
+    // The view takes the key itself rather than leaving it to the window's
+    // shortcuts: every key without Super, Super+V and the two move keys.
+    bool handlesKeyItself(const QKeyEvent& event) const;
+    // The cursor cell's rectangle for Qt::ImCursorRectangle.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // A left press was passed on for native selection and its release has
     // not been seen yet.
@@ -111,6 +160,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    // Tab and Shift+Tab are keys for the shell, never focus moves.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void installMonitors();
@@ -136,6 +189,10 @@ private:
     void notifyIfSelectionWasCopiedThenTornDown();
     void autoCopySelection();
 
+    // A move shortcut: the up or down arrow with exactly the listed modifiers.
+    static bool matches(const ShortcutBinding& binding, const KeyEventInput& key);
+    void sendInput(const std::string& bytes);
+
     std::optional<QUuid> m_paneID;
     std::weak_ptr<PTYSession> m_session;
     std::shared_ptr<TerminalGridGeometryBox> m_gridGeometry;
@@ -149,6 +206,8 @@ private:
     std::optional<GridCell> m_trackingPressedCell;
     WheelScrollAccumulator m_wheelAccumulator;
 
+    DefaultsStore* m_defaults = nullptr;
+    std::vector<QMetaObject::Connection> m_sessionConnections;
     QString m_markedText;
     MarkedRange m_markedSelectedRange;
     bool m_isFirstResponder = false;

@@ -125,6 +125,7 @@ void AppState::runStartUp()
     m_terminalOpacity.store(doubleOr(d, kTerminalOpacityKey, 1.0));
     m_defaultShell.store(stringOr(d, kDefaultShellKey, "/bin/zsh"));
     loadTerminalSizes();
+    loadShortcutConfig();
 
     m_showSystemStats.store(boolOr(d, kWidgetSystemStatsKey, true));
     m_showShortcuts.store(boolOr(d, kWidgetShortcutsKey, true));

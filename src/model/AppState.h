@@ -9,6 +9,7 @@
 #include "model/PendingLayoutSwitch.h"
 #include "model/QuickActionFolder.h"
 #include "model/RingColorPreset.h"
+#include "model/ShortcutConfig.h"
 #include "model/WidgetType.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
@@ -528,6 +529,22 @@ private:
     TaskHandle m_calendarEventsPersistTask;
     TaskHandle m_notePersistTask;
     Observed<std::vector<QuickActionFolder>> m_quickActionFolders;
+
+    // keyboard shortcuts (AppStateShortcuts.cpp)
+public:
+    const ShortcutConfig& shortcutConfig() const { return m_shortcutConfig.get(); }
+    // Saves at once on every set, also of an equal set (which announces
+    // nothing).
+    void setShortcutConfig(ShortcutConfig value);
+    // A change in place, such as one recorded binding: always announced,
+    // always saved.
+    void updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change);
+Q_SIGNALS:
+    void shortcutConfigChanged();
+
+private:
+    void loadShortcutConfig();
+    Observed<ShortcutConfig> m_shortcutConfig;
 };
 
 } // namespace vantile

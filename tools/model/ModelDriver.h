@@ -83,5 +83,7 @@ void registerLayoutOperations(ModelDriver& driver);
 // The right sidebar's data: recent commands, calendar, folders, widget
 // order, and the system statistics.
 void registerWidgetDataOperations(ModelDriver& driver);
+// The keyboard shortcuts: the set, one binding in place, the clashes.
+void registerShortcutOperations(ModelDriver& driver);
 
 } // namespace vantile

@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     registerStoreOperations(driver);
     registerLayoutOperations(driver);
     registerWidgetDataOperations(driver);
+    registerShortcutOperations(driver);
 
     std::string line;
     while (std::getline(std::cin, line)) {

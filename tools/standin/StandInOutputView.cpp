@@ -16,11 +16,28 @@
 
 namespace vantile {
 
+namespace {
+
+TerminalInputView standInBridge(const QUuid& paneID, std::shared_ptr<TerminalGridGeometryBox> geometry)
+{
+    TerminalInputView bridge;
+    bridge.paneID = paneID;
+    bridge.gridGeometry = std::move(geometry);
+    return bridge;
+}
+
+} // namespace
+
 StandInOutputView::StandInOutputView(const QUuid& paneID, std::shared_ptr<TerminalGridGeometryBox> geometry,
                                      QWidget* parent)
+    : StandInOutputView(standInBridge(paneID, std::move(geometry)), parent)
+{
+}
+
+StandInOutputView::StandInOutputView(TerminalInputView bridge, QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_paneID(paneID)
-    , m_geometry(geometry ? std::move(geometry) : std::make_shared<TerminalGridGeometryBox>())
+    , m_paneID(bridge.paneID)
+    , m_geometry(bridge.gridGeometry ? bridge.gridGeometry : std::make_shared<TerminalGridGeometryBox>())
     , m_font(TerminalCellMetrics::font(QStringLiteral("SF Mono"), 12))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -41,14 +58,13 @@ StandInOutputView::StandInOutputView(const QUuid& paneID, std::shared_ptr<Termin
     connect(m_text, &QPlainTextEdit::updateRequest, this, [this] { updateLiveEdges(); });
 
     // The keyboard overlay, filling the terminal area from its top-left corner.
-    m_inputView = new TerminalInputNSView(this);
-    m_inputView->setPaneID(m_paneID);
-    m_inputView->setGridGeometry(m_geometry);
+    bridge.gridGeometry = m_geometry;
+    if (!bridge.onSelectionTornDown)
+        bridge.onSelectionTornDown = [this] { clearSelection(); };
+    m_inputView = bridge.makeNSView(this);
     m_inputView->setOutputSelection(this);
-    m_inputView->onSelectionTornDown = [this] { clearSelection(); };
     m_inputView->setGeometry(rect());
     m_inputView->raise();
-    TerminalFocusRouter::shared().registerView(m_inputView, m_paneID);
     updateTerminalSize();
 }
 
@@ -115,8 +131,16 @@ void StandInOutputView::resizeEvent(QResizeEvent* event)
     updateTerminalSize();
 }
 
+void StandInOutputView::pinGeometry(const TerminalGridGeometry& geometry)
+{
+    m_pinned = true;
+    m_geometry->geometry = geometry;
+}
+
 void StandInOutputView::updateTerminalSize()
 {
+    if (m_pinned)
+        return;
     TerminalGridGeometry& geometry = m_geometry->geometry;
     geometry.cellWidth = TerminalCellMetrics::cellWidth(m_font);
     geometry.cellHeight = TerminalCellMetrics::lineHeight(m_font);
@@ -130,6 +154,8 @@ void StandInOutputView::updateTerminalSize()
 
 void StandInOutputView::updateLiveEdges()
 {
+    if (m_pinned)
+        return;
     TerminalGridGeometry& geometry = m_geometry->geometry;
     QTextCursor end(m_text->document());
     end.movePosition(QTextCursor::End);

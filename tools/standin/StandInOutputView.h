@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/TerminalGridGeometry.h"
+#include "input/TerminalInputView.h"
 #include "input/TerminalOutputSelection.h"
 
 #include <QAbstractScrollArea>
@@ -28,6 +29,9 @@ public:
 
     StandInOutputView(const QUuid& paneID, std::shared_ptr<TerminalGridGeometryBox> geometry,
                       QWidget* parent = nullptr);
+    // Makes the overlay through the bridge, as the pane's output view does;
+    // the bridge's box (a new one when it has none) is the pane's geometry.
+    explicit StandInOutputView(TerminalInputView bridge, QWidget* parent = nullptr);
     ~StandInOutputView() override;
 
     TerminalInputNSView* inputView() const { return m_inputView; }
@@ -41,6 +45,9 @@ public:
     // The last `rows` lines stand for an alternate screen: their top edge is
     // written as the live top.
     void setAlternateScreen(bool on);
+    // Holds the geometry as given, whatever the font and size: for tools
+    // that replay at a fixed grid.
+    void pinGeometry(const TerminalGridGeometry& geometry);
 
     bool hasSelection() const override;
     QString selectedText() const override;
@@ -61,6 +68,7 @@ private:
     TerminalInputNSView* m_inputView = nullptr;
     QFont m_font;
     bool m_alternateScreen = false;
+    bool m_pinned = false;
 };
 
 } // namespace vantile

@@ -1,0 +1,363 @@
+// The keyboard half of the input view: the key decision, text from input
+// methods, editing commands, and where the candidate window goes.
+#include "input/TerminalFocusRouter.h"
+#include "input/TerminalInputNSView.h"
+#include "input/TerminalOutputSelection.h"
+
+#include "emulation/ScreenBuffer.h"
+#include "emulation/TerminalKeyEncoder.h"
+#include "platform/Unicode.h"
+#include "platform/qt/DefaultsStore.h"
+#include "platform/qt/KeyEventInput.h"
+#include "sessions/PTYSession.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace vantile {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+namespace Code = TerminalKeyEncoder::KeyCode;
+// Super+V pastes.
+constexpr std::uint16_t kVKey = 9;
+constexpr std::uint16_t kCKey = 8;
+
+// Ctrl+Shift+C and Ctrl+Shift+V copy and paste, as in every Linux terminal:
+// they count as Super+C and Super+V and never reach the shell.
+KeyEventInput withDesktopClipboardKeys(KeyEventInput key)
+{
+    const ModifierKeys m = key.modifiers;
+    if (m.control && m.shift && !m.option && !m.command && (key.keyCode == kCKey || key.keyCode == kVKey))
+        key.modifiers = {true, false, false, false};
+    return key;
+}
+
+TerminalKeyModifiers encoderModifiers(const ModifierKeys& keys)
+{
+    TerminalKeyModifiers m;
+    if (keys.shift)
+        m.bits |= TerminalKeyModifiers::shift;
+    if (keys.control)
+        m.bits |= TerminalKeyModifiers::control;
+    if (keys.option)
+        m.bits |= TerminalKeyModifiers::option;
+    if (keys.command)
+        m.bits |= TerminalKeyModifiers::command;
+    return m;
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Text the shell should get as typed: nothing below space, no DEL.
+bool isPrintableText(const QString& text)
+{
+    return !text.isEmpty()
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// Keys that type nothing and are no special key, as editing commands.
+constexpr std::array<std::pair<int, const char*>, 1> kCommandKeys = {{
+    {Qt::Key_Cancel, "cancelOperation:"},
+}};
+
+std::size_t columns(std::string_view text)
+{
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = std::max(Unicode::nextGraphemeBoundary(text, at), at + 1);
+        total += Unicode::columnWidth(text.substr(at, next - at));
+        at = next;
+    }
+    return total;
+}
+
+} // namespace
+
+void TerminalInputNSView::setSession(const std::shared_ptr<PTYSession>& session)
+{
+    if (session == m_session.lock() && !m_session.expired())
+        return;
+    for (const QMetaObject::Connection& connection : m_sessionConnections)
+        disconnect(connection);
+    m_sessionConnections.clear();
+    m_session = session;
+    if (!session)
+        return;
+    const auto update = [this] {
+        if (hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    };
+    m_sessionConnections = {
+        connect(session.get(), &PTYSession::currentLineChanged, this, update),
+        connect(session.get(), &PTYSession::screenBufferLinesChanged, this, update),
+        connect(session.get(), &PTYSession::isAlternateScreenChanged, this, update),
+    };
+}
+
+DefaultsStore& TerminalInputNSView::defaultsStore() const
+{
+    return m_defaults ? *m_defaults : DefaultsStore::standard();
+}
+
+bool TerminalInputNSView::isOptionAsMeta(const DefaultsStore& defaults)
+{
+    const QString key = QString::fromLatin1(kOptionAsMetaKey);
+    return !defaults.contains(key) || defaults.boolConverting(key);
+}
+
+bool TerminalInputNSView::matches(const ShortcutBinding& binding, const KeyEventInput& key)
+{
+    std::uint16_t code = 0;
+    if (binding.key == "\u2191" || binding.key == "\uF700")
+        code = Code::upArrow;
+    else if (binding.key == "\u2193" || binding.key == "\uF701")
+        code = Code::downArrow;
+    else
+        return false;
+    if (key.keyCode != code)
+        return false;
+    auto lists = [&](ShortcutModifier m) {
+        return std::find(binding.modifiers.begin(), binding.modifiers.end(), m) != binding.modifiers.end();
+    };
+    return lists(ShortcutModifier::command) == key.modifiers.command
+        && lists(ShortcutModifier::shift) == key.modifiers.shift
+        && lists(ShortcutModifier::option) == key.modifiers.option
+        && lists(ShortcutModifier::control) == key.modifiers.control;
+}
+
+bool TerminalInputNSView::handlesKeyItself(const QKeyEvent& event) const
+{
+    // An unconnected view leaves keys to the window, unless they go on to
+    // the active pane's view.
+    const std::optional<QUuid> active = TerminalFocusRouter::shared().activePaneID();
+    if (!onInput && !(active && m_paneID != active))
+        return false;
+    const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
+    return !key.modifiers.command || key.keyCode == kVKey || matches(moveUpShortcut, key)
+        || matches(moveDownShortcut, key);
+}
+
+void TerminalInputNSView::sendInput(const std::string& bytes)
+{
+    if (onInput && !bytes.empty())
+        onInput(bytes);
+}
+
+bool TerminalInputNSView::keyDown(const QKeyEvent& event)
+{
+    // A modifier pressed alone types nothing.
+    switch (event.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R: return false;
+    default: break;
+    }
+    std::shared_ptr<QKeyEvent> copy(event.clone());
+    if (TerminalFocusRouter::shared().route(this, [copy](TerminalInputNSView& view) { view.keyDown(*copy); }))
+        return true;
+    if (!onInput)
+        return false;
+
+    const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
+    if (matches(moveUpShortcut, key)) {
+        if (onPaneNavigation)
+            onPaneNavigation(PaneFocusDirection::up);
+        return true;
+    }
+    if (matches(moveDownShortcut, key)) {
+        if (onPaneNavigation)
+            onPaneNavigation(PaneFocusDirection::down);
+        return true;
+    }
+    if (key.modifiers.command) {
+        if (key.keyCode != kVKey)
+            return false;
+        paste();
+        return true;
+    }
+    // While composing, keys belong to the input method, which has seen them.
+    if (hasMarkedText())
+        return true;
+    if (key.keyCode == Code::escape && hasSelectionForCopy() && onSelectionTornDown)
+        onSelectionTornDown();
+
+    const TerminalKeyModifiers modifiers = encoderModifiers(key.modifiers);
+    const std::shared_ptr<PTYSession> session = m_session.lock();
+    const bool applicationCursorKeys = session && session->isApplicationCursorKeysMode();
+
+    if (std::optional<TerminalKeyAction> action = TerminalKeyEncoder::specialKey(key.keyCode, modifiers,
+                                                                                 applicationCursorKeys)) {
+        switch (action->kind) {
+        case TerminalKeyAction::Kind::bytes: sendInput(action->bytes); return true;
+        case TerminalKeyAction::Kind::ignore: return true;
+        case TerminalKeyAction::Kind::textInput: insertText(key.characters); return true;
+        case TerminalKeyAction::Kind::defaultHandling: return false;
+        }
+        return true;
+    }
+
+    if (key.modifiers.control) {
+        const std::string own = utf8(key.charactersIgnoringModifiers);
+        const std::optional<char> base = TerminalKeyEncoder::controlBaseCharacter(
+            key.keyCode, own.empty() ? std::nullopt : std::optional<std::string_view>(own));
+        const std::optional<std::uint8_t> byte = base ? TerminalKeyEncoder::controlByte(*base) : std::nullopt;
+        if (!byte)
+            return false;
+        std::string bytes;
+        if (key.modifiers.option)
+            bytes += kEsc;
+        bytes += char(*byte);
+        sendInput(bytes);
+        return true;
+    }
+
+    if (key.modifiers.option) {
+        const QString& text = !key.charactersIgnoringModifiers.isEmpty() ? key.charactersIgnoringModifiers
+                                                                         : key.characters;
+        if (!isOptionAsMeta()) {
+            // Alt composes nothing here (AltGr does, without the Alt flag):
+            // the key types its plain text.
+            insertText(isPrintableText(key.characters) ? key.characters : text);
+            return true;
+        }
+        const std::string bytes = utf8(text);
+        if (bytes.empty() || TerminalKeyEncoder::containsPrivateUse(bytes))
+            return true;
+        sendInput(std::string(1, kEsc) + bytes);
+        return true;
+    }
+
+    if (TerminalKeyEncoder::containsPrivateUse(utf8(key.characters)))
+        return true;
+    if (isPrintableText(key.characters)) {
+        insertText(key.characters);
+        return true;
+    }
+    for (const auto& [qtKey, selector] : kCommandKeys) {
+        if (event.key() == qtKey) {
+            doCommand(selector);
+            return true;
+        }
+    }
+    return true;
+}
+
+void TerminalInputNSView::doCommand(const std::string& selector)
+{
+    if (TerminalFocusRouter::shared().route(this, [selector](TerminalInputNSView& view) { view.doCommand(selector); }))
+        return;
+    const std::shared_ptr<PTYSession> session = m_session.lock();
+    const bool applicationCursorKeys = session && session->isApplicationCursorKeysMode();
+    if (std::optional<std::string> bytes = TerminalKeyEncoder::bytes(selector, applicationCursorKeys))
+        sendInput(*bytes);
+}
+
+void TerminalInputNSView::insertText(const QString& text)
+{
+    if (TerminalFocusRouter::shared().route(this, [text](TerminalInputNSView& view) { view.insertText(text); }))
+        return;
+    clearMarkedText();
+    sendInput(TerminalKeyEncoder::strippingPrivateUse(utf8(text)));
+}
+
+void TerminalInputNSView::unmarkText()
+{
+    const QString text = m_markedText;
+    clearMarkedText();
+    sendInput(TerminalKeyEncoder::strippingPrivateUse(utf8(text)));
+}
+
+GridCell TerminalInputNSView::cursorCell() const
+{
+    const TerminalGridGeometry& geometry = m_gridGeometry->geometry;
+    const std::shared_ptr<PTYSession> session = m_session.lock();
+    if (!session)
+        return {1, geometry.rows};
+    if (session->isAlternateScreen()) {
+        if (const std::shared_ptr<ScreenBuffer> buffer = session->screenBuffer())
+            return {buffer->cursorCol() + 1, buffer->cursorRow() + 1};
+    }
+    const std::size_t width = std::size_t(std::max(geometry.cols, 1));
+    return {int(columns(session->currentLine().text()) % width) + 1, geometry.rows};
+}
+
+QRectF TerminalInputNSView::cursorRect() const
+{
+    const GridCell cell = cursorCell();
+    return m_gridGeometry->geometry.rect(cell.col, cell.row);
+}
+
+bool TerminalInputNSView::hasSelectionForCopy() const
+{
+    return m_outputSelection && !m_outputSelection->selectedText().isEmpty();
+}
+
+void TerminalInputNSView::paste()
+{
+    // The clipboard work arrives with copy and paste; the key is taken now so
+    // that Super+V never reaches a window shortcut.
+}
+
+void TerminalInputNSView::keyPressEvent(QKeyEvent* event)
+{
+    event->setAccepted(keyDown(*event));
+}
+
+void TerminalInputNSView::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    const QString preedit = event->preeditString();
+    if (!commit.isEmpty())
+        insertText(commit);
+    if (!preedit.isEmpty()) {
+        MarkedRange selected{int(preedit.size()), 0};
+        for (const QInputMethodEvent::Attribute& attribute : event->attributes())
+            if (attribute.type == QInputMethodEvent::Cursor)
+                selected = {std::clamp(attribute.start, 0, int(preedit.size())), 0};
+        setMarkedText(preedit, selected);
+    } else if (commit.isEmpty() && hasMarkedText()) {
+        // The composition was cancelled: it ends without a commit.
+        setMarkedText(QString(), MarkedRange());
+    }
+    event->accept();
+}
+
+QVariant TerminalInputNSView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: return cursorRect();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: return m_markedSelectedRange.location;
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection: return QString();
+    case Qt::ImHints: return int(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhMultiLine);
+    default: return QWidget::inputMethodQuery(query);
+    }
+}
+
+bool TerminalInputNSView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+} // namespace vantile

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/ShortcutBinding.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantile {
+
+class DefaultsStore;
+
+// The fifteen rebindable actions. A value: the store holds the one set the
+// program uses and saves it on every change; the settings window compares,
+// imports and exports copies.
+struct ShortcutConfig {
+    static constexpr const char* kDefaultsKey = "customShortcuts";
+
+    ShortcutBinding clearTerminal = ShortcutBinding::defaultClearTerminal;
+    ShortcutBinding clearHistory = ShortcutBinding::defaultClearHistory;
+    ShortcutBinding saveNoteReturn = ShortcutBinding::defaultSaveNoteCmd;
+    ShortcutBinding saveNoteCmdS = ShortcutBinding::defaultSaveNote;
+    ShortcutBinding newTab = ShortcutBinding::defaultNewTab;
+    ShortcutBinding closeTab = ShortcutBinding::defaultCloseTab;
+    ShortcutBinding switchLeft = ShortcutBinding::defaultSwitchLeft;
+    ShortcutBinding switchRight = ShortcutBinding::defaultSwitchRight;
+    ShortcutBinding moveLeft = ShortcutBinding::defaultMoveLeft;
+    ShortcutBinding moveRight = ShortcutBinding::defaultMoveRight;
+    ShortcutBinding moveUp = ShortcutBinding::defaultMoveUp;
+    ShortcutBinding moveDown = ShortcutBinding::defaultMoveDown;
+    ShortcutBinding renameTab = ShortcutBinding::defaultRenameTab;
+    ShortcutBinding toggleSidebar = ShortcutBinding::defaultToggleSidebar;
+    ShortcutBinding focusNotes = ShortcutBinding::defaultFocusNotes;
+
+    bool operator==(const ShortcutConfig&) const = default;
+
+    // The set under "customShortcuts", or the whole default set when there
+    // is none or it does not decode as a whole (one bad action reverts all
+    // fifteen). A value that does not decode is kept aside first, since the
+    // next save writes over it.
+    static ShortcutConfig load(DefaultsStore& defaults);
+    // Writes the set under "customShortcuts".
+    void save(DefaultsStore& defaults) const;
+
+    // The labels of the other actions bound like `binding`, in entry order.
+    std::vector<std::string> conflictingLabels(const ShortcutBinding& binding, std::string_view currentLabel) const;
+    // Every label to the labels of the other actions that clash with it.
+    std::map<std::string, std::vector<std::string>> allConflicts() const;
+
+    // The JSON form: one member per action by field name, each {"key",
+    // "modifiers"}. toJson() is what the defaults store holds (its objects
+    // keep keys sorted); encoded() is the compact text in field order that
+    // files get.
+    QJsonObject toJson() const;
+    QByteArray encoded() const;
+    // All fifteen members must decode; extra members are ignored.
+    static std::optional<ShortcutConfig> fromJson(const QJsonValue& value);
+    static std::optional<ShortcutConfig> decode(const QByteArray& json);
+
+private:
+    struct Entry {
+        const char* label;
+        const ShortcutBinding* binding;
+    };
+    // The fifteen actions in the order the settings list them.
+    std::vector<Entry> allEntries() const;
+};
+
+} // namespace vantile

@@ -1,0 +1,109 @@
+// vantile-replay --input: keys and text typed into one pane, the session's
+// writes out.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TypingRun {
+    int exitCode = -1;
+    QJsonObject model;
+    QByteArray errors;
+};
+
+class ReplayInputTest : public ::testing::Test {
+protected:
+    TypingRun replay(const QByteArray& output, const QByteArray& events)
+    {
+        QFile file(dir.filePath("events.jsonl"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(events);
+        file.close();
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.remove("QT_QPA_PLATFORM"); // the tool picks offscreen itself
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VANTILE_REPLAY_PATH), {"--input", file.fileName()});
+        if (!process.waitForStarted())
+            return {};
+        process.write(output);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        TypingRun run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.model = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        run.errors = process.readAllStandardError();
+        return run;
+    }
+
+    QTemporaryDir dir;
+};
+
+QJsonObject typed(const char* hex)
+{
+    return QJsonObject{{"hex", hex}, {"typed", true}};
+}
+
+TEST_F(ReplayInputTest, KeysTextAndCommandsReachTheSessionInOrder)
+{
+    const TypingRun run = replay("$ ", R"({"key":"L"}
+{"key":"S","text":"s"}
+{"key":"Return"}
+{"key":"C","mods":["control"]}
+{"key":"Period","mods":["option"]}
+{"defaults":{"useOptionAsMetaKey":false}}
+{"key":"B","mods":["option"]}
+
+{"output":"\u001b[?1h$ "}
+{"key":"Up"}
+{"key":"Enter","keypad":true}
+{"key":"Backtab","mods":["shift"]}
+{"key":"F5","mods":["shift"]}
+{"wait":0.02}
+{"text":"é"}
+{"preedit":"ni"}
+{"key":"Escape"}
+{"command":"deleteWordBackward:"}
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(
+        run.model.value("writes").toArray(),
+        (QJsonArray{typed("6c"), typed("73"), typed("0d"), typed("03"), typed("1b2e"), typed("62"), typed("1b4f41"),
+                    typed("0d"), typed("1b5b5a"), typed("1b5b31353b327e"), typed("c3a9"), typed("1b7f")}));
+    EXPECT_EQ(run.model.value("input").toObject(), (QJsonObject{{"markedText", "ni"}, {"optionAsMeta", false}}));
+    // The setting went to the standard store, under XDG_CONFIG_HOME.
+    QFile stored(dir.filePath("config/com.keldrin.vantile/defaults.json"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object().value("useOptionAsMetaKey"), QJsonValue(false));
+}
+
+TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)
+{
+    for (const auto& [events, message] : {
+             std::pair{"{\"key\":\"A\"}\n{\"key\":\"Nope\"}\n", ":2: unknown key \"Nope\""},
+             std::pair{"{\"key\":\"A\",\"mods\":[\"cmd\"]}\n", ":1: unknown modifier \"cmd\""},
+             std::pair{"not json\n", ":1: not a JSON object"},
+             std::pair{"{\"wait\":-1}\n", ":1: \"wait\" needs"},
+             std::pair{"{\"jump\":1}\n", ":1: no known event"},
+         }) {
+        const TypingRun run = replay("", events);
+        EXPECT_EQ(run.exitCode, 2) << events;
+        EXPECT_TRUE(run.errors.contains(message)) << run.errors.toStdString();
+    }
+}
+
+} // namespace
