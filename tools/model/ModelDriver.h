@@ -83,5 +83,8 @@ void registerLayoutOperations(ModelDriver& driver);
 // The right sidebar's data: recent commands, calendar, folders, widget
 // order, and the system statistics.
 void registerWidgetDataOperations(ModelDriver& driver);
+// The session snapshot (save, the cancelled quit, a pane's session lines)
+// and the grid presets, whose panels the "panel" operation answers.
+void registerSnapshotOperations(ModelDriver& driver);
 
 } // namespace vantile

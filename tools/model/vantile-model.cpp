@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     registerStoreOperations(driver);
     registerLayoutOperations(driver);
     registerWidgetDataOperations(driver);
+    registerSnapshotOperations(driver);
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
             loop.exec();
             answer({{"ok", true}});
         } else if (op == "quit") {
-            state->flushPendingSaves();
+            // As the quit flow does: every setting, then the snapshot.
+            state->saveSessionState();
             const bool written = defaults.flush();
             answer(written ? QJsonObject{{"ok", true}} : QJsonObject{{"error", "the defaults could not be written"}});
             return written ? 0 : 1;
