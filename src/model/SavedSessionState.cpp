@@ -1,5 +1,8 @@
 #include "model/SavedSessionState.h"
 
+#include "emulation/LineText.h"
+
+#include <deque>
 #include <limits>
 
 namespace vantile {
@@ -81,16 +84,44 @@ private:
     std::vector<bool> m_seen;
 };
 
-bool readLines(JsonStream::Reader& r, std::vector<std::string>& out)
+// A text cut to `maxBytes` of whole characters plus "…" when it was longer.
+bool readText(JsonStream::Reader& r, std::string& out, std::size_t maxBytes)
+{
+    // A few bytes more than the bound, so a text the save cut (bound plus the
+    // ellipsis) comes back whole, and the cut below sees whole characters.
+    if (!r.readString(out, maxBytes + 4))
+        return false;
+    if (r.lastStringWasCut())
+        out = LineText::truncateLine(out, maxBytes);
+    return true;
+}
+
+// A path that was cut would name another directory: it is dropped.
+bool readPath(JsonStream::Reader& r, std::string& out)
+{
+    if (!r.readString(out, SavedSessionState::kMaxTextBytes))
+        return false;
+    if (r.lastStringWasCut())
+        out.clear();
+    return true;
+}
+
+// The last `keep` lines, each cut: older lines are dropped while reading.
+bool readLines(JsonStream::Reader& r, std::vector<std::string>& out, std::size_t keep)
 {
     out.clear();
     if (!r.beginArray())
         return false;
+    std::deque<std::string> lines;
+    std::string line;
     while (r.nextElement()) {
-        out.emplace_back();
-        if (!r.readString(out.back()))
+        if (!readText(r, line, SavedSessionState::kMaxLineBytes))
             return false;
+        lines.push_back(std::move(line));
+        if (lines.size() > keep)
+            lines.pop_front();
     }
+    out.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     return !r.failed();
 }
 
@@ -107,14 +138,17 @@ bool readUuid(JsonStream::Reader& r, QUuid& out)
 }
 
 // Absent or null is nothing; anything else must be a string.
-bool readOptionalString(JsonStream::Reader& r, std::optional<std::string>& out)
+bool readOptionalPath(JsonStream::Reader& r, std::optional<std::string>& out)
 {
     if (r.peek() == JsonStream::Reader::Kind::null) {
         out.reset();
         return r.readNull();
     }
-    out.emplace();
-    return r.readString(*out);
+    std::string path;
+    if (!readPath(r, path))
+        return false;
+    out = path.empty() && r.lastStringWasCut() ? std::nullopt : std::optional(std::move(path));
+    return true;
 }
 
 bool readInt(JsonStream::Reader& r, int& out)
@@ -141,25 +175,25 @@ bool decodePane(JsonStream::Reader& r, SavedPaneState& pane)
         if (key == "id")
             ok = readUuid(r, pane.id);
         else if (key == "title")
-            ok = r.readString(pane.title);
+            ok = readText(r, pane.title, SavedSessionState::kMaxTextBytes);
         else if (key == "sessionName")
-            ok = r.readString(pane.sessionName);
+            ok = readText(r, pane.sessionName, SavedSessionState::kMaxTextBytes);
         else if (key == "workingDirectory")
-            ok = readOptionalString(r, pane.workingDirectory);
+            ok = readOptionalPath(r, pane.workingDirectory);
         else if (key == "rawLines")
-            ok = readLines(r, pane.rawLines);
+            ok = readLines(r, pane.rawLines, SavedSessionState::kMaxLines);
         else if (key == "rawCurrentLine")
-            ok = r.readString(pane.rawCurrentLine);
+            ok = readText(r, pane.rawCurrentLine, SavedSessionState::kMaxLiveLineBytes);
         else if (key == "currentWorkingDirectory")
-            ok = r.readString(pane.currentWorkingDirectory);
+            ok = readPath(r, pane.currentWorkingDirectory);
         else if (key == "terminalTitle")
-            ok = r.readString(pane.terminalTitle);
+            ok = readText(r, pane.terminalTitle, SavedSessionState::kMaxTextBytes);
         else if (key == "cursorStyle")
             ok = readInt(r, pane.cursorStyle);
         else if (key == "altRawLines")
-            ok = readLines(r, pane.altRawLines);
+            ok = readLines(r, pane.altRawLines, SavedSessionState::kMaxAltLines);
         else if (key == "altRawCurrentLine")
-            ok = r.readString(pane.altRawCurrentLine);
+            ok = readText(r, pane.altRawCurrentLine, SavedSessionState::kMaxLiveLineBytes);
         else
             ok = r.skipValue();
         if (!ok)
@@ -247,7 +281,7 @@ std::optional<SavedSessionState> SavedSessionState::decode(JsonStream::Reader& r
     while (object.next(key)) {
         bool ok;
         if (key == "layoutType") {
-            ok = r.readString(state.layoutType);
+            ok = readText(r, state.layoutType, JsonStream::Reader::kMaxKeyBytes);
         } else if (key == "customGridRows") {
             ok = r.readInteger(state.customGridRows);
         } else if (key == "customGridColumns") {
@@ -262,8 +296,13 @@ std::optional<SavedSessionState> SavedSessionState::decode(JsonStream::Reader& r
         } else if (key == "panes") {
             state.panes.clear();
             ok = r.beginArray();
-            while (ok && r.nextElement())
-                ok = decodePane(r, state.panes.emplace_back());
+            SavedPaneState surplus;
+            while (ok && r.nextElement()) {
+                if (state.panes.size() < kMaxPanes)
+                    ok = decodePane(r, state.panes.emplace_back());
+                else
+                    ok = decodePane(r, surplus = SavedPaneState());
+            }
             ok = ok && !r.failed();
         } else if (key == "showLeftSidebar") {
             ok = r.readBool(state.showLeftSidebar);

@@ -45,14 +45,27 @@ struct SavedSessionState {
 
     bool operator==(const SavedSessionState&) const = default;
 
+    // What decoding keeps of a damaged or hand-made file, so that no file can
+    // take more memory than the largest one a quit writes: the first 64
+    // panes (the most a pane list holds), of each the last 100 lines (500 of
+    // the alternate screen) cut to 16384 bytes plus "…" as saving cuts them,
+    // a live line cut to 256000 bytes, other texts to 65536. A path longer
+    // than that names no directory and is dropped, never cut.
+    static constexpr std::size_t kMaxPanes = 64;
+    static constexpr std::size_t kMaxLines = 100;
+    static constexpr std::size_t kMaxAltLines = 500;
+    static constexpr std::size_t kMaxLineBytes = 16384;
+    static constexpr std::size_t kMaxLiveLineBytes = 256000;
+    static constexpr std::size_t kMaxTextBytes = 65536;
+
     // Compact JSON, streamed: no tree of the whole snapshot is built.
     void encode(JsonStream::Writer& writer) const;
     std::string toJson() const;
 
     // Strict: every required key present with its JSON type (integers as
     // JSON integers, ids as 36-character UUID text in either case); an
-    // optional may be absent or null; other keys are ignored. `error` names
-    // what failed.
+    // optional may be absent or null; other keys are ignored; panes past the
+    // 64th are checked and dropped. `error` names what failed.
     static std::optional<SavedSessionState> decode(JsonStream::Reader& reader, std::string* error = nullptr);
     static std::optional<SavedSessionState> fromJson(std::string_view text, std::string* error = nullptr);
 };

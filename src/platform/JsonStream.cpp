@@ -256,22 +256,27 @@ Reader::Kind Reader::peek()
     }
 }
 
+bool Reader::push()
+{
+    if (m_started.size() >= kMaxDepth)
+        return fail("nesting too deep");
+    ++m_pos;
+    m_started.push_back(false);
+    return true;
+}
+
 bool Reader::beginObject()
 {
     if (peek() != Kind::object)
         return fail("expected an object");
-    ++m_pos;
-    m_started.push_back(false);
-    return true;
+    return push();
 }
 
 bool Reader::beginArray()
 {
     if (peek() != Kind::array)
         return fail("expected an array");
-    ++m_pos;
-    m_started.push_back(false);
-    return true;
+    return push();
 }
 
 bool Reader::nextKey(std::string& key)
@@ -289,7 +294,7 @@ bool Reader::nextKey(std::string& key)
     m_started.back() = true;
     if (peek() != Kind::string)
         return fail("expected a key");
-    return readString(key) && expect(':');
+    return readString(key, kMaxKeyBytes) && expect(':');
 }
 
 bool Reader::nextElement()
@@ -374,13 +379,20 @@ bool Reader::readEscape(std::string& out)
     }
 }
 
-bool Reader::readString(std::string& out)
+bool Reader::readString(std::string& out, std::size_t maxBytes)
 {
     if (peek() != Kind::string)
         return fail("expected a string");
     ++m_pos;
     out.clear();
+    m_lastStringCut = false;
     for (;;) {
+        // Each step below appends a bounded piece, so cutting after it
+        // bounds the text's memory.
+        if (out.size() > maxBytes) {
+            out.resize(maxBytes);
+            m_lastStringCut = true;
+        }
         // Runs of plain bytes are copied in one piece.
         std::size_t run = m_pos;
         while (run < m_size && isPlain(static_cast<unsigned char>(m_data[run])))
@@ -388,8 +400,13 @@ bool Reader::readString(std::string& out)
         out.append(m_data + m_pos, run - m_pos);
         m_pos = run;
         const int c = nextByte();
-        if (c == '"')
+        if (c == '"') {
+            if (out.size() > maxBytes) {
+                out.resize(maxBytes);
+                m_lastStringCut = true;
+            }
             return true;
+        }
         if (c < 0)
             return fail("unexpected end of the text");
         if (c == '\\') {
@@ -411,28 +428,35 @@ bool Reader::readNumberText(std::string& out)
     if (peek() != Kind::number)
         return fail("expected a number");
     out.clear();
+    m_numberTooLong = false;
+    const auto keep = [&](int c) {
+        if (out.size() < 64)
+            out.push_back(char(c));
+        else
+            m_numberTooLong = true;
+    };
     const auto digits = [&] {
         std::size_t count = 0;
         for (int c = peekByte(); c >= '0' && c <= '9'; c = peekByte(), ++count)
-            out.push_back(char(nextByte()));
+            keep(nextByte());
         return count;
     };
     if (peekByte() == '-')
-        out.push_back(char(nextByte()));
+        keep(nextByte());
     if (peekByte() == '0') {
-        out.push_back(char(nextByte()));
+        keep(nextByte());
     } else if (digits() == 0) {
         return fail("a bad number");
     }
     if (peekByte() == '.') {
-        out.push_back(char(nextByte()));
+        keep(nextByte());
         if (digits() == 0)
             return fail("a bad number");
     }
     if (peekByte() == 'e' || peekByte() == 'E') {
-        out.push_back(char(nextByte()));
+        keep(nextByte());
         if (peekByte() == '+' || peekByte() == '-')
-            out.push_back(char(nextByte()));
+            keep(nextByte());
         if (digits() == 0)
             return fail("a bad number");
     }
@@ -446,6 +470,8 @@ bool Reader::readInteger(std::int64_t& out)
         return false;
     if (text.find_first_of(".eE") != std::string::npos)
         return fail("expected an integer, found " + text);
+    if (m_numberTooLong)
+        return fail("an integer out of range");
     const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
         return fail("an integer out of range");
@@ -494,7 +520,7 @@ bool Reader::skipValue()
             beginArray();
             isObject.push_back(false);
             break;
-        case Kind::string: readString(scratch); break;
+        case Kind::string: readString(scratch, 0); break;
         case Kind::number: readNumberText(scratch); break;
         case Kind::boolean: {
             bool ignored;

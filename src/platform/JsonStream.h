@@ -74,12 +74,21 @@ public:
     bool beginArray();
     // True when another element follows in the open array; false at its end.
     bool nextElement();
-    bool readString(std::string& out);
+    // At most `maxBytes` bytes of the text are kept (possibly ending inside
+    // a character); the rest is read, checked and dropped, and
+    // lastStringWasCut() tells. Keeps a damaged file's one giant string from
+    // taking memory.
+    bool readString(std::string& out, std::size_t maxBytes = SIZE_MAX);
+    bool lastStringWasCut() const { return m_lastStringCut; }
     // A number with no fraction or exponent, within the range of int64.
     bool readInteger(std::int64_t& out);
     bool readBool(bool& out);
     bool readNull();
     bool skipValue();
+    // Keys are compared, never kept: longer ones are cut to this.
+    static constexpr std::size_t kMaxKeyBytes = 1024;
+    // Deeper nesting fails rather than growing the bookkeeping.
+    static constexpr std::size_t kMaxDepth = 10000;
     // Only white space is left.
     bool finish();
 
@@ -96,8 +105,10 @@ private:
     void skipWhitespace();
     bool expect(char c);
     bool readLiteral(std::string_view word);
+    // Keeps at most 64 characters of the number; longer ones set m_numberTooLong.
     bool readNumberText(std::string& out);
     bool readEscape(std::string& out);
+    bool push();
     bool readUtf8Tail(unsigned char lead, std::string& out);
     // After a value inside a container: the comma or the closing bracket.
     bool afterValue();
@@ -112,6 +123,8 @@ private:
     // Per open container: whether a value has been read in it.
     std::vector<bool> m_started;
     std::string m_error;
+    bool m_lastStringCut = false;
+    bool m_numberTooLong = false;
 };
 
 } // namespace vantile::JsonStream

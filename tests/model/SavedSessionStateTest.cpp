@@ -130,4 +130,50 @@ TEST(SavedSessionStateTest, EveryRequiredKeyAndTypeIsChecked)
     EXPECT_FALSE(SavedSessionState::fromJson("[]"));
 }
 
+TEST(SavedSessionStateTest, ADamagedFileTakesNoMoreThanTheLargestSave)
+{
+    SavedSessionState big = sample();
+    big.panes.resize(1);
+    SavedPaneState& pane = big.panes[0];
+    pane.rawLines.clear();
+    for (int i = 1; i <= 250; ++i)
+        pane.rawLines.push_back(std::to_string(i));
+    pane.rawLines.push_back(std::string(100000, 'a'));
+    pane.rawLines.push_back(std::string(16384, 'b') + "\u2026"); // as the save cuts
+    pane.rawCurrentLine = std::string(300000, 'c');
+    pane.terminalTitle = std::string(70000, 't');
+    pane.workingDirectory = "/" + std::string(70000, 'd');
+    pane.currentWorkingDirectory = "/" + std::string(70000, 'e');
+    for (int i = 0; i < 70; ++i) {
+        SavedPaneState more;
+        more.id = QUuid::createUuid();
+        more.rawLines = {"pane " + std::to_string(i)};
+        big.panes.push_back(more);
+    }
+
+    const auto read = SavedSessionState::fromJson(big.toJson());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->panes.size(), 64u);
+    const SavedPaneState& first = read->panes[0];
+    ASSERT_EQ(first.rawLines.size(), 100u);
+    EXPECT_EQ(first.rawLines[0], "153");
+    EXPECT_EQ(first.rawLines[97], "250");
+    EXPECT_EQ(first.rawLines[98], std::string(16384, 'a') + "\u2026");
+    EXPECT_EQ(first.rawLines[99], std::string(16384, 'b') + "\u2026");
+    EXPECT_EQ(first.rawCurrentLine, std::string(256000, 'c') + "\u2026");
+    EXPECT_EQ(first.terminalTitle, std::string(65536, 't') + "\u2026");
+    EXPECT_EQ(first.workingDirectory, std::nullopt);
+    EXPECT_EQ(first.currentWorkingDirectory, "");
+    EXPECT_EQ(read->panes[63].id, big.panes[63].id);
+
+    // A pane past the 64th is still checked.
+    QJsonObject object = asObject(big);
+    QJsonArray panes = object.value("panes").toArray();
+    QJsonObject last = panes[panes.size() - 1].toObject();
+    last.remove("cursorStyle");
+    panes[panes.size() - 1] = last;
+    object.insert("panes", panes);
+    EXPECT_FALSE(decoded(object));
+}
+
 } // namespace

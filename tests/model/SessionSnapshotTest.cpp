@@ -382,11 +382,13 @@ TEST_F(SessionSnapshotTest, RestoreTable)
                 })) << i;
             }
         }
-        // Every saved pane's content waits for its session, shown or not.
-        EXPECT_EQ(pending.size(), saved.panes.size());
-        for (const SavedPaneState& pane : saved.panes) {
-            ASSERT_TRUE(pending.count(pane.id));
-            EXPECT_EQ(pending.at(pane.id).rawLines, pane.rawLines);
+        // Every saved pane's content waits for its session, shown or not; a
+        // file holds no more than 64 panes.
+        const std::size_t kept = std::min<std::size_t>(saved.panes.size(), 64);
+        EXPECT_EQ(pending.size(), kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            ASSERT_TRUE(pending.count(saved.panes[i].id));
+            EXPECT_EQ(pending.at(saved.panes[i].id).rawLines, saved.panes[i].rawLines);
         }
         const bool activeShown = saved.activePaneID
             && std::any_of(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == saved.activePaneID; });

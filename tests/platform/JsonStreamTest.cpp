@@ -206,11 +206,35 @@ TEST(JsonStreamTest, ReaderSkipsAnyValueAndSticksToItsFirstFailure)
     EXPECT_FALSE(typed.nextElement());
     EXPECT_NE(typed.error().find("expected a number"), std::string::npos);
 
-    // Deep nesting is skipped without recursion.
-    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    // Deep nesting, up to the bound, is skipped without recursion.
+    const std::string deep = std::string(9000, '[') + std::string(9000, ']');
     Reader nested{std::string_view(deep)};
     EXPECT_TRUE(nested.skipValue());
     EXPECT_TRUE(nested.finish());
+}
+
+TEST(JsonStreamTest, ReaderBoundsWhatItKeeps)
+{
+    const std::string longText = "[\"" + std::string(100000, 'x') + "\u00e9\", \"short\", 1" + std::string(100, '0')
+        + ", " + std::string(20000, '[') + std::string(20000, ']') + "]";
+    Reader reader{std::string_view(longText)};
+    ASSERT_TRUE(reader.beginArray());
+    ASSERT_TRUE(reader.nextElement());
+    std::string text;
+    ASSERT_TRUE(reader.readString(text, 10));
+    EXPECT_EQ(text, "xxxxxxxxxx");
+    EXPECT_TRUE(reader.lastStringWasCut());
+    ASSERT_TRUE(reader.nextElement());
+    ASSERT_TRUE(reader.readString(text, 10));
+    EXPECT_EQ(text, "short");
+    EXPECT_FALSE(reader.lastStringWasCut());
+    ASSERT_TRUE(reader.nextElement());
+    std::int64_t number = 0;
+    EXPECT_FALSE(reader.readInteger(number)) << "a hundred digits";
+
+    Reader skipping{std::string_view(longText)};
+    EXPECT_FALSE(skipping.skipValue()) << "nesting past the bound fails";
+    EXPECT_NE(skipping.error().find("too deep"), std::string::npos);
 }
 
 TEST(JsonStreamTest, ReaderReportsASourceError)
