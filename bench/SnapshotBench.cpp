@@ -165,7 +165,7 @@ int boundLaunch()
 {
     const QString cacheFile = snapshotPath();
     const auto size = std::size_t(QFileInfo(cacheFile).size());
-    DefaultsStore defaults(QCoreApplication::applicationDirPath() + "/unused");
+    DefaultsStore defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + "/defaults.json");
     resetPeak();
     const std::size_t before = bench::residentBytes();
     AppState::Options options;

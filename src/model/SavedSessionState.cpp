@@ -117,6 +117,10 @@ bool readLines(JsonStream::Reader& r, std::vector<std::string>& out, std::size_t
     while (r.nextElement()) {
         if (!readText(r, line, SavedSessionState::kMaxLineBytes))
             return false;
+        // A line read across two pieces of the file grew by doubling: six
+        // thousand lines would otherwise hold a quarter more than they use.
+        if (line.capacity() > line.size() + line.size() / 8 + 64)
+            line.shrink_to_fit();
         lines.push_back(std::move(line));
         if (lines.size() > keep)
             lines.pop_front();
