@@ -119,6 +119,18 @@ void typicalCase(DefaultsStore& defaults)
         store->saveSessionState();
         saves.push_back(ms(Clock_::now() - start));
     }
+    std::vector<double> encodes;
+    for (int round = 0; round < 20; ++round) {
+        const auto start = Clock_::now();
+        std::size_t bytes = 0;
+        JsonStream::Writer writer([&bytes](std::string_view piece) {
+            bytes += piece.size();
+            return true;
+        });
+        store->collectSessionState()->encode(writer);
+        writer.finish();
+        encodes.push_back(ms(Clock_::now() - start));
+    }
     const qint64 size = QFileInfo(snapshotPath()).size();
     QFile file(snapshotPath());
     file.open(QIODevice::ReadOnly);
@@ -141,6 +153,9 @@ void typicalCase(DefaultsStore& defaults)
     const Stats launch = stats(launches);
     std::printf("typical: 16 panes x 100 lines x 120 bytes, file %.2f MB\n", mb(std::size_t(size)));
     std::printf("  save   (quit flush, defaults, snapshot)  median %.2f ms, worst %.2f ms\n", save.median, save.worst);
+    const Stats encode = stats(encodes);
+    std::printf("    of which collecting and encoding       median %.2f ms, worst %.2f ms (the rest is the disk)\n",
+                encode.median, encode.worst);
     std::printf("  launch (whole start-up with the restore) median %.2f ms, worst %.2f ms\n", launch.median,
                 launch.worst);
 }
@@ -155,9 +170,15 @@ void boundSave(DefaultsStore& defaults)
     const double took = ms(Clock_::now() - start);
     const std::size_t peak = peakBytes();
     const auto size = std::size_t(QFileInfo(snapshotPath()).size());
+    const auto encodeStart = Clock_::now();
+    JsonStream::Writer writer([](std::string_view) { return true; });
+    store->collectSessionState()->encode(writer);
+    writer.finish();
+    const double encoded = ms(Clock_::now() - encodeStart);
     std::printf("bound: 64 panes x 100 lines x 16384 bytes, file %.1f MB\n", mb(size));
     std::printf("  save   %.0f ms, peak added %.1f MB (%.2f x the file; the sessions held %.1f MB before)\n", took,
                 mb(peak - std::min(peak, before)), double(peak - std::min(peak, before)) / double(size), mb(before));
+    std::printf("    of which collecting and encoding %.0f ms (the rest is the disk)\n", encoded);
 }
 
 // In the child: one launch over the file the parent left.
