@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kSavedGridPresetsKey = "savedGridPresets";
 // A presets file is a few hundred bytes; anything near this is not one.
-constexpr qint64 kMaxPresetsFileBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxPresetsFileBytes = qint64(8) * 1024 * 1024;
 
 const Logger& presetsLog()
 {

@@ -9,7 +9,7 @@ namespace vantile::JsonStream {
 
 namespace {
 
-constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = std::size_t(64) * 1024;
 
 // A byte that needs no escape and no UTF-8 check.
 inline bool isPlain(unsigned char c)

@@ -51,6 +51,7 @@ struct Expected {
 std::vector<Expected> listed(const std::vector<GridPreset>& presets)
 {
     std::vector<Expected> result;
+    result.reserve(presets.size());
     for (const GridPreset& p : presets)
         result.push_back({p.name, p.rows, p.columns});
     return result;

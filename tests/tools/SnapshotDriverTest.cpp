@@ -70,7 +70,8 @@ private:
 QStringList lines(const QJsonObject& reply)
 {
     QStringList result;
-    for (const QJsonValue& line : reply.value("result").toObject().value("rawLines").toArray())
+    const QJsonArray list = reply.value("result").toObject().value("rawLines").toArray();
+    for (const auto& line : list)
         result.append(line.toString());
     return result;
 }

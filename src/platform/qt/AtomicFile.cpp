@@ -37,8 +37,8 @@ QString writeFileAtomically(const QString& path, const std::function<bool(QIODev
     // a cut-off file in place, so the data is flushed and synced here first;
     // on failure the destructor discards the temporary file.
     if (!produce(file)) {
-        const QString error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                   : QStringLiteral("the data could not be produced");
+        QString error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                             : QStringLiteral("the data could not be produced");
         file.cancelWriting();
         return error;
     }
