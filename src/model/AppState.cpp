@@ -150,12 +150,14 @@ void AppState::runStartUp()
     manager.setDefaultTextColorHex(terminalTextColorHex());
     manager.setAppState(weak_from_this());
 
+    loadPresetsAtStartUp();
     // Through the property: the loaded days are written back, pruned, once
     // the save's delay has passed.
     setCalendarEvents(loadCalendarEvents());
 
     rebuildPanesForCurrentLayout();
     loadPaneProportions();
+    attemptSessionRestore();
     checkActivePaneAfterStartUp();
     startProportionsPersistence();
     migrateLegacyTerminalSize();

@@ -3,12 +3,14 @@
 #include "emulation/ThemePreset.h"
 #include "model/CalendarEvent.h"
 #include "model/CommandRecord.h"
+#include "model/GridPreset.h"
 #include "model/LayoutType.h"
 #include "model/PaneFocusDirection.h"
 #include "model/PaneInfo.h"
 #include "model/PendingLayoutSwitch.h"
 #include "model/QuickActionFolder.h"
 #include "model/RingColorPreset.h"
+#include "model/SavedSessionState.h"
 #include "model/ShortcutConfig.h"
 #include "model/WidgetType.h"
 #include "platform/qt/Clock.h"
@@ -18,6 +20,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -332,6 +335,44 @@ public:
     void addQuickActionFolder(const std::string& label, const std::string& path);
     void removeQuickActionFolder(QUuid id);
 
+    // MARK: session snapshot and grid presets
+    static constexpr const char* kSessionRestoreFileName = "com.vantile.sessionrestore.json";
+    static constexpr std::size_t kMaxSavedLines = 100;
+    static constexpr std::size_t kMaxSavedLineBytes = 16384;
+    // The quit save, once per quit attempt: every debounced value and then
+    // the defaults file are written, then the snapshot. A second call in the
+    // same attempt does nothing; quitCancelled() starts a new attempt.
+    void saveSessionState();
+    // The quit flow calls this whenever the quit is cancelled, so the next
+    // quit writes the state of that moment again.
+    void quitCancelled();
+    bool didSaveSessionThisQuit() const { return m_didSaveSessionThisQuit; }
+    // The live state as the snapshot keeps it; nothing without panes. Never
+    // creates a session.
+    std::optional<SavedSessionState> collectSessionState() const;
+    // The last 100 lines, each cut to 16384 bytes of whole characters plus
+    // "…" when longer.
+    static std::vector<std::string> cappedRawLinesForSave(const std::deque<std::string>& lines);
+    // Directly in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache);
+    // nothing when the system names no cache folder.
+    static std::optional<QString> sessionRestorePath();
+
+    const std::vector<GridPreset>& savedPresets() const { return m_savedPresets.get(); }
+    // Written to the defaults at once on every change.
+    void setSavedPresets(std::vector<GridPreset> value);
+    // The current custom grid under the name, unless a preset has that name.
+    void savePreset(const std::string& name);
+    // Renames the first preset with the id; nothing when none has it.
+    void renamePreset(const QUuid& id, const std::string& newName);
+    // Removes every preset with the preset's id; writes the list in any case.
+    void deletePreset(const GridPreset& preset);
+    // Save panel, then the whole list as a compact JSON array; no panel when
+    // the list is empty. Failures go to the log only.
+    void exportPresets();
+    // Open panel, then the file's presets whose names the list does not have
+    // yet, appended in file order; an id already used gets a fresh one.
+    void importPresets();
+
 signals:
     void accentPresetChanged();
     void noteContentChanged();
@@ -384,6 +425,9 @@ signals:
     void recentCommandsChanged();
     void calendarEventsChanged();
     void quickActionFoldersChanged();
+
+    // grid presets
+    void savedPresetsChanged();
 
 private:
     AppState(DefaultsStore& defaults, Options options);
@@ -465,6 +509,14 @@ private:
     std::vector<QuickActionFolder> loadQuickActionFolders();
     void persistQuickActionFolders();
 
+    // session snapshot and grid presets (AppStateSnapshot.cpp, AppStatePresets.cpp)
+    void attemptSessionRestore();
+    static void deleteSavedSessionState();
+    bool writeSessionState(const SavedSessionState& state) const;
+    void loadPresetsAtStartUp();
+    std::vector<GridPreset> loadPresets();
+    void persistPresets();
+
     DefaultsStore& m_defaults;
     std::unique_ptr<PTYSessionManager> m_sessionManager;
 
@@ -545,6 +597,9 @@ Q_SIGNALS:
 private:
     void loadShortcutConfig();
     Observed<ShortcutConfig> m_shortcutConfig;
+    // session snapshot and grid presets
+    bool m_didSaveSessionThisQuit = false;
+    Observed<std::vector<GridPreset>> m_savedPresets;
 };
 
 } // namespace vantile

@@ -50,8 +50,9 @@ TEST_F(AppStateTest, EmptyDefaultsGiveTheDocumentedValues)
     EXPECT_EQ(state->notesFocusTrigger(), 0);
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
 
-    // The version gate is the only write of the start.
-    EXPECT_EQ(onDisk(), (QJsonObject{{"recentCommandsStorageVersion", 1}}));
+    // The version gate and the presets list written back are the only
+    // writes of the start.
+    EXPECT_EQ(onDisk(), (QJsonObject{{"recentCommandsStorageVersion", 1}, {"savedGridPresets", QJsonArray()}}));
 }
 
 TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
@@ -168,7 +169,9 @@ TEST_F(AppStateTest, RecentCommandsVersionGate)
     // Version 1 (in any converting form) keeps the list and writes nothing.
     for (const QJsonValue& version : {QJsonValue(1), QJsonValue("1"), QJsonValue(2.5)}) {
         m_defaults->clear();
-        store({{"recentCommands", list}, {"recentCommandsStorageVersion", version}});
+        // The presets list as launch writes it back, so only the gate could write.
+        store(
+            {{"recentCommands", list}, {"recentCommandsStorageVersion", version}, {"savedGridPresets", QJsonArray()}});
         const int writes = defaults().writeCount();
         makeState();
         EXPECT_EQ(defaults().value("recentCommands"), list);
@@ -180,7 +183,8 @@ TEST_F(AppStateTest, RecentCommandsVersionGate)
 
 TEST_F(AppStateTest, StartUpRunsNoChangeHandler)
 {
-    store({{"recentCommandsStorageVersion", 1}, {"sidebarLeftWidth", 300}});
+    // The presets list is stored as launch writes it back, which changes nothing.
+    store({{"recentCommandsStorageVersion", 1}, {"sidebarLeftWidth", 300}, {"savedGridPresets", QJsonArray()}});
     const int writes = defaults().writeCount();
     const auto state = makeState();
     EXPECT_FALSE(state->isSidebarWidthSavePending());
@@ -190,8 +194,10 @@ TEST_F(AppStateTest, StartUpRunsNoChangeHandler)
     // The one save start-up asks for: the calendar, written back pruned.
     EXPECT_EQ(defaults().writeCount(), writes + 1);
     EXPECT_EQ(onDisk(),
-              (QJsonObject{
-                  {"recentCommandsStorageVersion", 1}, {"sidebarLeftWidth", 300}, {"calendarEvents", QJsonObject()}}));
+              (QJsonObject{{"recentCommandsStorageVersion", 1},
+                           {"sidebarLeftWidth", 300},
+                           {"savedGridPresets", QJsonArray()},
+                           {"calendarEvents", QJsonObject()}}));
 }
 
 TEST_F(AppStateTest, EqualWriteNotifiesNobodyButStillWrites)

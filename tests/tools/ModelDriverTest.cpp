@@ -16,6 +16,8 @@ TEST(ModelDriverTest, ScriptGivesTheExpectedDumpAndFile)
     QProcess driver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config.path());
+    // The quit leaves its session snapshot in this run's own cache folder.
+    environment.insert("XDG_CACHE_HOME", config.path() + "/cache");
     driver.setProcessEnvironment(environment);
     driver.start(VANTILE_MODEL_PATH, {});
     ASSERT_TRUE(driver.waitForStarted());
@@ -73,7 +75,11 @@ not json
                            {"rowProportions_Grid 4", QJsonArray{1, 1}},
                            {"noteContent", "Remember to deploy the new version to production today."},
                            {"recentCommands", QJsonArray()},
-                           {"calendarEvents", QJsonObject()}}));
+                           {"calendarEvents", QJsonObject()},
+                           // The launch writes the presets list back, an empty one too.
+                           {"savedGridPresets", QJsonArray()}}));
+    // The quit also leaves the session snapshot in the cache folder.
+    EXPECT_TRUE(QFile::exists(config.path() + "/cache/com.vantile.sessionrestore.json"));
 }
 
 } // namespace

@@ -17,6 +17,8 @@ std::pair<std::vector<QJsonObject>, QJsonObject> runDriver(const QTemporaryDir& 
     QProcess driver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config.path());
+    // The quit leaves its session snapshot in this run's own cache folder.
+    environment.insert("XDG_CACHE_HOME", config.path() + "/cache");
     driver.setProcessEnvironment(environment);
     driver.start(VANTILE_MODEL_PATH, {});
     EXPECT_TRUE(driver.waitForStarted());

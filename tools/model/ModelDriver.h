@@ -85,5 +85,8 @@ void registerLayoutOperations(ModelDriver& driver);
 void registerWidgetDataOperations(ModelDriver& driver);
 // The keyboard shortcuts: the set, one binding in place, the clashes.
 void registerShortcutOperations(ModelDriver& driver);
+// The session snapshot (save, the cancelled quit, a pane's session lines)
+// and the grid presets, whose panels the "panel" operation answers.
+void registerSnapshotOperations(ModelDriver& driver);
 
 } // namespace vantile

@@ -56,6 +56,7 @@ int main(int argc, char** argv)
     registerLayoutOperations(driver);
     registerWidgetDataOperations(driver);
     registerShortcutOperations(driver);
+    registerSnapshotOperations(driver);
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -88,7 +89,8 @@ int main(int argc, char** argv)
             loop.exec();
             answer({{"ok", true}});
         } else if (op == "quit") {
-            state->flushPendingSaves();
+            // As the quit flow does: every setting, then the snapshot.
+            state->saveSessionState();
             const bool written = defaults.flush();
             answer(written ? QJsonObject{{"ok", true}} : QJsonObject{{"error", "the defaults could not be written"}});
             return written ? 0 : 1;

@@ -19,6 +19,12 @@ QString systemError()
 
 QString writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode)
 {
+    return writeFileAtomically(
+        path, [&data](QIODevice& file) { return file.write(data) == data.size(); }, mode);
+}
+
+QString writeFileAtomically(const QString& path, const std::function<bool(QIODevice& file)>& produce, mode_t mode)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -30,7 +36,13 @@ QString writeFileAtomically(const QString& path, const QByteArray& data, mode_t 
     // commit() of Qt 6.4 ignores a failure to flush its buffer and would put
     // a cut-off file in place, so the data is flushed and synced here first;
     // on failure the destructor discards the temporary file.
-    if (file.write(data) != data.size() || !file.flush())
+    if (!produce(file)) {
+        QString error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                             : QStringLiteral("the data could not be produced");
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.flush())
         return file.errorString();
     if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
         return systemError();

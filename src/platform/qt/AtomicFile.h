@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <functional>
 
 #include <sys/types.h>
 
@@ -13,5 +16,11 @@ namespace vantile {
 // `mode` (the temporary file would otherwise copy an existing file's mode).
 // Returns an empty text on success, else what went wrong.
 QString writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
+
+// The same for data too large to hold whole: `produce` writes it in pieces to
+// the temporary file and returns false to give up, which leaves the old file
+// in place (its own reason then is "the data could not be produced").
+QString writeFileAtomically(const QString& path, const std::function<bool(QIODevice& file)>& produce,
+                            mode_t mode = 0600);
 
 } // namespace vantile

@@ -1,0 +1,160 @@
+// Grid presets: named custom grid sizes, kept in the defaults and exchanged
+// as JSON files chosen in the save and open panels.
+#include "model/AppState.h"
+
+#include "platform/Log.h"
+#include "platform/qt/AtomicFile.h"
+#include "platform/qt/DefaultsStore.h"
+#include "platform/qt/FilePanelPresenter.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <set>
+
+namespace vantile {
+
+namespace {
+
+constexpr const char* kSavedGridPresetsKey = "savedGridPresets";
+// A presets file is a few hundred bytes; anything near this is not one.
+constexpr qint64 kMaxPresetsFileBytes = qint64(8) * 1024 * 1024;
+
+const Logger& presetsLog()
+{
+    static const Logger* logger = new Logger("com.vantile", "AppState");
+    return *logger;
+}
+
+QString presetsKey()
+{
+    return QString::fromLatin1(kSavedGridPresetsKey);
+}
+
+// Presets whose id an earlier one already has get a fresh id, so a delete
+// (by id) can only ever remove the preset it was asked for.
+void makeIDsUnique(std::vector<GridPreset>& presets, std::set<QUuid> used)
+{
+    for (GridPreset& preset : presets) {
+        while (!used.insert(preset.id).second)
+            preset.id = QUuid::createUuid();
+    }
+}
+
+} // namespace
+
+std::vector<GridPreset> AppState::loadPresets()
+{
+    const QJsonValue stored = m_defaults.value(presetsKey());
+    if (stored.isUndefined())
+        return {};
+    std::optional<std::vector<GridPreset>> presets = GridPreset::decodeList(stored);
+    if (!presets) {
+        // The empty list is written back at once: keep the old value.
+        m_defaults.keepAsideUndecodable(presetsKey());
+        return {};
+    }
+    makeIDsUnique(*presets, {});
+    return std::move(*presets);
+}
+
+void AppState::loadPresetsAtStartUp()
+{
+    // Through the property: the list (also an empty one) is written back.
+    setSavedPresets(loadPresets());
+}
+
+void AppState::setSavedPresets(std::vector<GridPreset> value)
+{
+    assign(m_savedPresets, std::move(value), &AppState::savedPresetsChanged, [this] { persistPresets(); });
+}
+
+void AppState::persistPresets()
+{
+    m_defaults.setValue(presetsKey(), GridPreset::encodeList(savedPresets()));
+}
+
+void AppState::savePreset(const std::string& name)
+{
+    const std::vector<GridPreset>& presets = savedPresets();
+    if (std::any_of(presets.begin(), presets.end(),
+                    [&](const GridPreset& preset) { return GridPreset::namesEqual(preset.name, name); }))
+        return;
+    std::vector<GridPreset> list = presets;
+    list.push_back({QUuid::createUuid(), name, customGridRows(), customGridColumns()});
+    setSavedPresets(std::move(list));
+}
+
+void AppState::renamePreset(const QUuid& id, const std::string& newName)
+{
+    std::vector<GridPreset> list = savedPresets();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const GridPreset& p) { return p.id == id; });
+    if (found == list.end())
+        return;
+    found->name = newName;
+    setSavedPresets(std::move(list));
+}
+
+void AppState::deletePreset(const GridPreset& preset)
+{
+    std::vector<GridPreset> list = savedPresets();
+    std::erase_if(list, [&](const GridPreset& p) { return p.id == preset.id; });
+    setSavedPresets(std::move(list));
+}
+
+void AppState::exportPresets()
+{
+    if (savedPresets().empty())
+        return;
+    const std::optional<QString> path = FilePanelPresenter::current().saveJSON(
+        QStringLiteral("Export Presets"), QStringLiteral("Choose where to save your grid presets."),
+        QStringLiteral("vantile-presets.json"));
+    if (!path || path->isEmpty())
+        return;
+    // A file meant for sharing: readable by others like any document.
+    const QString error = writeFileAtomically(*path, GridPreset::toJson(savedPresets()), 0644);
+    if (!error.isEmpty())
+        presetsLog().error("Failed to export presets: " + error.toStdString());
+}
+
+void AppState::importPresets()
+{
+    const std::optional<QString> path = FilePanelPresenter::current().openJSON(
+        QStringLiteral("Import Presets"), QStringLiteral("Choose a JSON file containing grid presets."));
+    if (!path || path->isEmpty())
+        return;
+    QFile file(*path);
+    QString error;
+    std::optional<std::vector<GridPreset>> imported;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else if (file.size() > kMaxPresetsFileBytes)
+        error = QStringLiteral("the file is too large to hold presets");
+    else
+        imported = GridPreset::fromJson(file.read(kMaxPresetsFileBytes + 1), &error);
+    if (!imported) {
+        presetsLog().error("Failed to import presets: " + error.toStdString());
+        return;
+    }
+
+    std::vector<GridPreset> list = savedPresets();
+    std::vector<QString> taken;
+    std::set<QUuid> ids;
+    for (const GridPreset& preset : list) {
+        taken.push_back(QString::fromStdString(preset.name).normalized(QString::NormalizationForm_C));
+        ids.insert(preset.id);
+    }
+    // Only names taken before the import count: two presets of one new name
+    // in the file both come in.
+    std::vector<GridPreset> selected;
+    for (GridPreset& preset : *imported) {
+        const QString name = QString::fromStdString(preset.name).normalized(QString::NormalizationForm_C);
+        if (std::find(taken.begin(), taken.end(), name) == taken.end())
+            selected.push_back(std::move(preset));
+    }
+    makeIDsUnique(selected, std::move(ids));
+    list.insert(list.end(), std::make_move_iterator(selected.begin()), std::make_move_iterator(selected.end()));
+    setSavedPresets(std::move(list));
+}
+
+} // namespace vantile

@@ -1,0 +1,169 @@
+// The store driver's snapshot and preset operations end to end: a real zsh
+// quits and comes back in its folder above its old output.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// One driver run, asked one operation at a time.
+class Driver {
+public:
+    explicit Driver(const QString& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            environment.insert(name, home + "/" + name);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(VANTILE_MODEL_PATH, {});
+        EXPECT_TRUE(m_process.waitForStarted());
+    }
+    ~Driver()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    QJsonObject ask(const QByteArray& request)
+    {
+        m_process.write(request + "\n");
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 20000)
+            m_process.waitForReadyRead(100);
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+    // Asks again until `holds` or the deadline; the last answer.
+    QJsonObject askUntil(const QByteArray& request, const std::function<bool(const QJsonObject&)>& holds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QJsonObject reply = ask(request);
+        while (!holds(reply) && timer.elapsed() < 20000) {
+            ask(R"({"op":"wait","seconds":0.05})");
+            reply = ask(request);
+        }
+        return reply;
+    }
+    int exitCode()
+    {
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(20000));
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+};
+
+QStringList lines(const QJsonObject& reply)
+{
+    QStringList result;
+    const QJsonArray list = reply.value("result").toObject().value("rawLines").toArray();
+    for (const auto& line : list)
+        result.append(line.toString());
+    return result;
+}
+
+TEST(SnapshotDriverTest, ZshComesBackInItsFolderAboveItsOutput)
+{
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString folder = QDir(work.path()).canonicalPath() + "/project";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString snapshot = home.path() + "/XDG_CACHE_HOME/com.vantile.sessionrestore.json";
+    QString paneID;
+    {
+        Driver driver(home.path());
+        driver.ask(R"({"op":"set","property":"defaultShell","value":"/bin/zsh"})");
+        ASSERT_EQ(driver.ask(R"({"op":"show","pane":0})"), (QJsonObject{{"ok", true}}));
+        driver.ask(R"({"op":"type","pane":0,"text":"cd ')" + folder.toUtf8() + R"(' && seq 1 150\r"})");
+        const QJsonObject shown = driver.askUntil(R"({"op":"sessionLines","pane":0})", [&](const QJsonObject& r) {
+            return lines(r).contains("150")
+                && r.value("result").toObject().value("currentWorkingDirectory").toString() == folder;
+        });
+        ASSERT_TRUE(lines(shown).contains("150")) << QJsonDocument(shown).toJson().toStdString();
+        paneID = driver.ask(R"({"op":"dump"})").value("panes").toArray()[0].toObject().value("id").toString();
+        EXPECT_EQ(driver.ask(R"({"op":"quit"})"), (QJsonObject{{"ok", true}}));
+        EXPECT_EQ(driver.exitCode(), 0);
+    }
+    ASSERT_TRUE(QFile::exists(snapshot));
+
+    Driver driver(home.path());
+    const QJsonObject dump = driver.ask(R"({"op":"dump"})");
+    EXPECT_FALSE(QFile::exists(snapshot)) << "read and deleted at launch";
+    const QJsonObject pane = dump.value("panes").toArray()[0].toObject();
+    EXPECT_EQ(pane.value("id"), paneID);
+    EXPECT_EQ(pane.value("workingDirectory"), folder);
+    EXPECT_EQ(dump.value("pendingRestoreData").toObject().value(paneID).toObject().value("rawLines"), 100);
+
+    driver.ask(R"({"op":"show","pane":0})");
+    const QStringList restored = lines(driver.ask(R"({"op":"sessionLines","pane":0})"));
+    ASSERT_GE(restored.size(), 100);
+    const QStringList old = restored.mid(0, 100);
+    EXPECT_TRUE(old.contains("150"));
+    EXPECT_TRUE(old.contains("100"));
+    EXPECT_FALSE(old.contains("50")) << "only the last 100 lines are kept";
+    // The new shell starts in the folder, below the old output.
+    driver.ask(R"({"op":"type","pane":0,"text":"pwd\r"})");
+    const QJsonObject after = driver.askUntil(R"({"op":"sessionLines","pane":0})",
+                                              [&](const QJsonObject& r) { return lines(r).mid(100).contains(folder); });
+    EXPECT_TRUE(after.value("result").toObject().value("isRestoredSession").toBool());
+    EXPECT_TRUE(lines(after).mid(100).contains(folder)) << lines(after).join('\n').toStdString();
+}
+
+TEST(SnapshotDriverTest, PresetsAndTheQuitAttempts)
+{
+    QTemporaryDir home;
+    const QString exported = home.path() + "/presets.json";
+    Driver driver(home.path());
+    driver.ask(R"({"op":"selectLayout","layout":"Custom","resetCustomGrid":true})");
+    driver.ask(R"({"op":"requestCustomGridSize","rows":2,"columns":3})");
+    driver.ask(R"({"op":"savePreset","name":"Two by three"})");
+    driver.ask(R"({"op":"savePreset","name":"Two by three"})");
+    QJsonArray presets = driver.ask(R"({"op":"dump"})").value("savedPresets").toArray();
+    ASSERT_EQ(presets.size(), 1);
+    const QString id = presets[0].toObject().value("id").toString();
+    EXPECT_EQ(presets[0].toObject().value("rows"), 2);
+    EXPECT_EQ(presets[0].toObject().value("columns"), 3);
+    EXPECT_EQ(id, id.toUpper());
+
+    driver.ask(R"({"op":"renamePreset","id":")" + id.toUtf8() + R"(","newName":"Wide"})");
+    driver.ask(R"({"op":"panel","answer":")" + exported.toUtf8() + R"("})");
+    EXPECT_EQ(driver.ask(R"({"op":"exportPresets"})"), (QJsonObject{{"ok", true}}));
+    driver.ask(R"({"op":"deletePreset","id":")" + id.toUtf8() + R"("})");
+    driver.ask(R"({"op":"panel","answer":"cancel"})");
+    driver.ask(R"({"op":"importPresets"})");
+    EXPECT_EQ(driver.ask(R"({"op":"dump"})").value("savedPresets"), QJsonArray());
+    driver.ask(R"({"op":"panel","answer":")" + exported.toUtf8() + R"("})");
+    driver.ask(R"({"op":"importPresets"})");
+    presets = driver.ask(R"({"op":"dump"})").value("savedPresets").toArray();
+    ASSERT_EQ(presets.size(), 1);
+    EXPECT_EQ(presets[0].toObject().value("name"), "Wide");
+    EXPECT_EQ(driver.ask(R"({"op":"deletePreset","id":"nope"})"), (QJsonObject{{"error", "\"id\" must be an id"}}));
+
+    // The first save of an attempt writes; after a cancel the next one does again.
+    driver.ask(R"({"op":"saveSessionState"})");
+    EXPECT_EQ(driver.ask(R"({"op":"dump"})").value("didSaveSessionThisQuit"), true);
+    driver.ask(R"({"op":"selectLayout","layout":"2 Rows"})");
+    driver.ask(R"({"op":"quitCancelled"})");
+    EXPECT_EQ(driver.ask(R"({"op":"dump"})").value("panelsAsked"), 3);
+    EXPECT_EQ(driver.ask(R"({"op":"quit"})"), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(driver.exitCode(), 0);
+    QFile file(home.path() + "/XDG_CACHE_HOME/com.vantile.sessionrestore.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object().value("layoutType"), "2 Rows");
+}
+
+} // namespace
