@@ -66,11 +66,16 @@ std::optional<QString> DialogFilePanelPresenter::openJSON(const QString& title, 
 
 std::optional<QString> ScriptedFilePanelPresenter::nextAnswer()
 {
-    if (m_answers.empty())
+    if (m_answers.empty() || !m_answers.front()) {
+        if (!m_answers.empty())
+            m_answers.pop_front();
         return std::nullopt;
-    std::optional<QString> answer = std::move(m_answers.front());
+    }
+    // Built from the string itself: GCC 12 at -O2 misreads a moved optional
+    // QString as uninitialised.
+    QString path = std::move(*m_answers.front());
     m_answers.pop_front();
-    return answer;
+    return path;
 }
 
 std::optional<QString> ScriptedFilePanelPresenter::saveJSON(const QString& title, const QString& message,
