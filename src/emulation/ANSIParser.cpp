@@ -192,6 +192,7 @@ private:
     bool m_renderBackgrounds = false;
     bool m_valid = false;
 };
+
 // The end of the plain parameter bytes (digits, ":" and ";") from `from`;
 // `packed` gets the first eight of them, the first in the lowest byte.
 // Mostly a few bytes ("01;34"), looked at eight at a time.
