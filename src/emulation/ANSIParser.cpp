@@ -5,7 +5,15 @@
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantile::ANSIParser {
 
@@ -78,6 +86,149 @@ private:
     bool m_valid = false;
 };
 
+// Coloured output repeats a handful of sequences ("01;34", "0") on a handful
+// of pens. What a short SGR does to a pen, and the style a pen renders in,
+// are kept aside per thread, so that each is worked out once rather than at
+// every sequence. Both are pure functions of their keys; the styles are
+// dropped when the defaults they were made for change.
+class PenCache {
+public:
+    static constexpr std::size_t kMaxKeyBytes = 8;
+
+    void prepare(const Color& defaultColor, const Color& defaultBackground, bool renderBackgrounds)
+    {
+        if (m_valid && m_color == defaultColor && m_background == defaultBackground
+            && m_renderBackgrounds == renderBackgrounds)
+            return;
+        for (auto& entry : m_styles)
+            entry.used = false;
+        m_color = defaultColor;
+        m_background = defaultBackground;
+        m_renderBackgrounds = renderBackgrounds;
+        m_valid = true;
+    }
+
+    const TextStyle& style(const SGRStyle& pen)
+    {
+        const PenKey key = keyOf(pen);
+        StyleEntry& entry =
+            m_styles[slot(key.low * 0x9E3779B97F4A7C15ULL ^ key.high * 0xC2B2AE3D27D4EB4FULL, kStyleBits)];
+        if (!entry.used || !(entry.pen == key)) {
+            entry.pen = key;
+            entry.style = styleOf(pen, m_color, m_background, m_renderBackgrounds);
+            entry.used = true;
+        }
+        return entry.style;
+    }
+
+    // `packed` holds the parameter text's bytes when there are at most
+    // kMaxKeyBytes of them, the first in the lowest byte.
+    void apply(SGRStyle& pen, std::string_view text, std::uint64_t packed, SGR::ParameterList& parameters)
+    {
+        // The usual reset is quicker done than looked up.
+        if (text.empty() || (text.size() == 1 && packed == '0')) {
+            pen = SGRStyle();
+            return;
+        }
+        if (text.size() > kMaxKeyBytes) {
+            SGR::applyToPen(pen, text, parameters);
+            return;
+        }
+        const PenKey before = keyOf(pen);
+        const std::uint64_t word = packed ^ (std::uint64_t(text.size()) << 59);
+        TransitionEntry& entry =
+            m_transitions[slot((before.low * 0x9E3779B97F4A7C15ULL) ^ (before.high * 0xC2B2AE3D27D4EB4FULL)
+                                   ^ (word * 0x165667B19E3779F9ULL),
+                               kTransitionBits)];
+        if (entry.used && entry.text == word && entry.length == text.size() && entry.before == before) {
+            pen = entry.after;
+            return;
+        }
+        SGR::applyToPen(pen, text, parameters);
+        entry.before = before;
+        entry.text = word;
+        entry.length = std::uint8_t(text.size());
+        entry.after = pen;
+        entry.used = true;
+    }
+
+private:
+    struct PenKey {
+        std::uint64_t low;
+        std::uint64_t high;
+        bool operator==(const PenKey&) const = default;
+    };
+    static_assert(sizeof(SGRStyle) == sizeof(PenKey) && std::is_trivially_copyable_v<SGRStyle>);
+    static PenKey keyOf(const SGRStyle& pen)
+    {
+        PenKey key{};
+        std::memcpy(&key, &pen, sizeof key);
+        return key;
+    }
+    static std::size_t slot(std::uint64_t hash, unsigned bits)
+    {
+        return std::size_t((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - bits));
+    }
+
+    static constexpr unsigned kStyleBits = 5;
+    static constexpr unsigned kTransitionBits = 6;
+
+    struct StyleEntry {
+        PenKey pen;
+        TextStyle style;
+        bool used = false;
+    };
+    struct TransitionEntry {
+        PenKey before;
+        std::uint64_t text = 0;
+        SGRStyle after;
+        std::uint8_t length = 0;
+        bool used = false;
+    };
+    std::array<StyleEntry, std::size_t(1) << kStyleBits> m_styles{};
+    std::array<TransitionEntry, std::size_t(1) << kTransitionBits> m_transitions{};
+    Color m_color;
+    Color m_background;
+    bool m_renderBackgrounds = false;
+    bool m_valid = false;
+};
+
+// The end of the plain parameter bytes (digits, ":" and ";") from `from`;
+// `packed` gets the first eight of them, the first in the lowest byte.
+// Mostly a few bytes ("01;34"), looked at eight at a time.
+std::size_t plainParametersEnd(std::string_view line, std::size_t from, std::uint64_t& packed)
+{
+    const std::size_t n = line.size();
+    std::size_t k = from;
+#if defined(__SSE2__)
+    if (k + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + k, sizeof word);
+        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(word));
+        // Signed compares: bytes from 0x80 count as below "0", as they should.
+        const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x2F)),
+                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x3C)));
+        const unsigned run = unsigned(std::countr_one(unsigned(_mm_movemask_epi8(plain)) & 0xFFu));
+        if (run < 8) {
+            packed = word & ((std::uint64_t(1) << (8 * run)) - 1);
+            return k + run;
+        }
+        packed = word;
+        k += 8;
+        while (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(line[k])] == detail::kPlainByte)
+            ++k;
+        return k;
+    }
+#endif
+    packed = 0;
+    while (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(line[k])] == detail::kPlainByte) {
+        if (k - from < 8)
+            packed |= std::uint64_t(static_cast<unsigned char>(line[k])) << (8 * (k - from));
+        ++k;
+    }
+    return k;
+}
+
 } // namespace
 
 void parseInto(StyledText& out, std::string_view line, const Color& defaultColor, const Color& defaultBackground,
@@ -88,23 +239,31 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // Styling only removes bytes, so one reservation holds the whole line.
     out.reserve(line.size());
 
+    thread_local PenCache cache;
+    cache.prepare(defaultColor, defaultBackground, renderBackgrounds);
     SGRStyle pen;
     SGR::ParameterList parameters;
     // Runs break at every sequence, mostly with the pen unchanged: the style
-    // is worked out again only when the pen moved.
-    // Coloured output mostly goes back and forth between some pen and the
-    // default, whose style is kept aside.
+    // is looked up again only when the pen moved. Coloured output mostly
+    // goes back and forth between some pen and the default, whose style is
+    // kept at hand.
     SGRStyle styledPen;
-    const TextStyle defaultStyle = styleOf(styledPen, defaultColor, defaultBackground, renderBackgrounds);
-    TextStyle style = defaultStyle;
+    const TextStyle defaultStyle = cache.style(styledPen);
+    const TextStyle* style = &defaultStyle;
+    TextStyle penStyle;
     auto flush = [&] {
         if (out.pendingText().empty())
             return;
         if (!(pen == styledPen)) {
             styledPen = pen;
-            style = pen.isDefault() ? defaultStyle : styleOf(pen, defaultColor, defaultBackground, renderBackgrounds);
+            if (pen.isDefault()) {
+                style = &defaultStyle;
+            } else {
+                penStyle = cache.style(pen);
+                style = &penStyle;
+            }
         }
-        out.commitPending(style);
+        out.commitPending(*style);
     };
 
     // Text runs up to the next control or ESC are taken whole, and a CSI of
@@ -126,13 +285,12 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
         if (stop == n)
             break;
         if (line[stop] == kESC && stop + 1 < n && line[stop + 1] == '[') {
-            std::size_t k = stop + 2;
-            while (k < n && classOf(k) == detail::kPlainByte)
-                ++k;
+            std::uint64_t packed = 0;
+            const std::size_t k = plainParametersEnd(line, stop + 2, packed);
             if (k < n && classOf(k) == detail::kFinalByte) {
                 flush();
                 if (line[k] == 'm')
-                    SGR::applyToPen(pen, line.substr(stop + 2, k - stop - 2), parameters);
+                    cache.apply(pen, line.substr(stop + 2, k - stop - 2), packed, parameters);
                 pos = k + 1;
                 continue;
             }

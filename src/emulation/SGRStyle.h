@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,11 @@ struct SGRStyle {
 
     bool isDefault() const { return *this == SGRStyle(); }
 
-    bool operator==(const SGRStyle&) const = default;
+    // Compared as bytes (it has no padding): the stylers compare pens at
+    // every sequence.
+    bool operator==(const SGRStyle& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 };
+
+static_assert(sizeof(SGRStyle) == 16, "SGRStyle must stay free of padding");
 
 } // namespace vantile

@@ -27,18 +27,6 @@ void StyledText::append(std::string_view text, const TextStyle& style)
     commitPending(style);
 }
 
-void StyledText::commitPending(const TextStyle& style)
-{
-    const std::size_t length = m_text.size() - m_styledLength;
-    if (length == 0)
-        return;
-    if (!m_runs.empty() && m_runs.back().style == style)
-        m_runs.back().length += length;
-    else
-        m_runs.push_back(StyledRun{m_styledLength, length, style});
-    m_styledLength = m_text.size();
-}
-
 void StyledText::removeLastPendingCharacter()
 {
     const std::string_view pending = pendingText();

@@ -80,8 +80,19 @@ public:
     void appendPending(std::string_view text) { m_text.append(text); }
     void appendPending(char c) { m_text.push_back(c); }
     std::string_view pendingText() const { return std::string_view(m_text).substr(m_styledLength); }
-    // Makes the pending text a run (nothing when there is none).
-    void commitPending(const TextStyle& style);
+    // Makes the pending text a run (nothing when there is none). Inline:
+    // coloured lines commit a run at every sequence.
+    void commitPending(const TextStyle& style)
+    {
+        const std::size_t length = m_text.size() - m_styledLength;
+        if (length == 0)
+            return;
+        if (!m_runs.empty() && m_runs.back().style == style)
+            m_runs.back().length += length;
+        else
+            m_runs.push_back(StyledRun{m_styledLength, length, style});
+        m_styledLength = m_text.size();
+    }
     // Removes the last character of the pending text taken on its own.
     void removeLastPendingCharacter();
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace vantile {
 
@@ -249,6 +252,62 @@ TEST(ANSIParserTest, ReusedOutputMatchesAFreshOne)
     for (const char* line : {"\x1b[1;31mlong red line with some text\x1b[0m tail", "x", "", "a\x1b[3mb\b"}) {
         ANSIParser::parseInto(reused, line, kDefault, kBackground, "SF Mono", 12, true);
         EXPECT_EQ(reused, ANSIParser::parse(line, kDefault, kBackground, "SF Mono", 12, true)) << line;
+    }
+}
+
+// What a sequence does to a pen, and the style of a pen, are remembered per
+// thread: a line styled after many others (the same sequences on other pens,
+// under other defaults) must come out as on a thread that styled nothing.
+TEST(ANSIParserTest, StylingDoesNotDependOnTheLinesBefore)
+{
+    const std::vector<std::string> lines = {
+        "\x1b[34mA\x1b[1mB\x1b[34mC\x1b[0m\x1b[34mD",
+        "\x1b[01;34mA\x1b[0m \x1b[1;34mB\x1b[m \x1b[;34mC\x1b[0;34mD",
+        "\x1b[7mA\x1b[41mB\x1b[27mC\x1b[2mD\x1b[22;39mE",
+        "\x1b[1;2;3;4;9mA\x1b[1;2;3;4;9;3xB\x1b[1;2;3;4;9;31mC",
+        "\x1b[38;5;196mA\x1b[48:2::1:2:3mB\x1b[4:0mC\x1b[4:3mD\x1b[58;5;1mE",
+        "\x1b[31mA\x1b[31;1mB\x1b[1;31mC\x1b[0;31mD\x1b[00031mE\x1b[0000031mF\x1b[00000031mG",
+        "\x1b[97;100mA\x1b[99mB\x1b[39;49mC\x1b[0mD",
+    };
+    struct Defaults {
+        Color color;
+        Color background;
+        bool renderBackgrounds;
+    };
+    const std::vector<Defaults> defaults = {{kDefault, kBackground, true},
+                                            {kDefault, kBackground, false},
+                                            {Color::rgb8(1, 2, 3), Color::rgb8(250, 251, 252), true}};
+    // The same sequence on other pens, in one line and from line to line.
+    TextStyle blueStrong = fg(AppTheme::ansiBlue);
+    blueStrong.strong = true;
+    TextStyle blueDim = fg(AppTheme::ansiBlue.withOpacity(0.6f));
+    TextStyle strongPlain = plain();
+    strongPlain.strong = true;
+    for (int pass = 0; pass < 2; ++pass)
+        expectRows(
+            {
+                {"\x1b[34mA\x1b[1mB\x1b[0;34mC\x1b[1mD",
+                 {{"A", fg(AppTheme::ansiBlue)}, {"B", blueStrong}, {"C", fg(AppTheme::ansiBlue)}, {"D", blueStrong}}},
+                {"\x1b[1mA\x1b[34mB\x1b[22;2mC\x1b[34mD\x1b[0mE\x1b[34mF",
+                 {{"A", strongPlain},
+                  {"B", blueStrong},
+                  {"CD", blueDim},
+                  {"E", plain()},
+                  {"F", fg(AppTheme::ansiBlue)}}},
+            },
+            true);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Defaults& d : defaults) {
+            for (const std::string& line : lines) {
+                const StyledText warm = ANSIParser::parse(line, d.color, d.background, "SF Mono", 12,
+                                                          d.renderBackgrounds);
+                StyledText cold;
+                std::thread([&] {
+                    cold = ANSIParser::parse(line, d.color, d.background, "SF Mono", 12, d.renderBackgrounds);
+                }).join();
+                EXPECT_EQ(runsOf(warm), runsOf(cold)) << testing::PrintToString(line) << " pass " << pass;
+            }
+        }
     }
 }
 
