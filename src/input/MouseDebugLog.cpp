@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,22 +35,12 @@ bool readEnvironment()
     return MouseDebugLog::isEnabledValue(std::getenv(MouseDebugLog::kEnvironmentVariable));
 }
 
-// "%.1f" whatever the process locale: snprintf would use its decimal mark.
+// As "%.1f" writes it in the C locale, whatever the process locale.
 void appendReal(std::string& out, double value)
 {
-    if (!std::isfinite(value)) {
-        out += std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-        return;
-    }
-    const double rounded = std::round(std::fabs(value) * 10);
-    if (value < 0 && rounded != 0)
-        out += '-';
-    char digits[64];
-    const double whole = std::floor(rounded / 10);
-    std::snprintf(digits, sizeof digits, "%.0f", whole);
-    out += digits;
-    out += '.';
-    out += char('0' + int(rounded - whole * 10));
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1);
+    out.append(digits, result.ptr);
 }
 
 void appendInt(std::string& out, long long value)
