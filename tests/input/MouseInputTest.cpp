@@ -1,14 +1,17 @@
 // Mouse reports, the wheel, copy, paste and the context menu of a pane's
 // input view, driven through the window as the platform delivers them.
 #include "KeyInputFixture.h"
+#include "input/MouseDebugLog.h"
 #include "input/TerminalInputNSView.h"
 #include "platform/qt/Pasteboard.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -570,6 +573,43 @@ TEST_F(MouseInputTest, TrackpadFractionsAndTheStepAtTheEndOfAGesture)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, esc("[<65;2;2M"));
     EXPECT_EQ(view(0)->wheelAccumulator(), WheelScrollAccumulator());
+}
+
+// With the log on, the press, release and wheel of a pane leave their lines.
+TEST_F(MouseInputTest, TheLogTracesReportsWhenOn)
+{
+    QTemporaryDir state;
+    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    qputenv(MouseDebugLog::kEnvironmentVariable, "1");
+    MouseDebugLog::resetForTesting();
+    modes({1000}, false);
+    QTest::mousePress(handle(), Qt::LeftButton, {}, at(5, 3));
+    QTest::mouseRelease(handle(), Qt::LeftButton, {}, at(5, 3));
+    wheel(at(5, 3), {0, 120});
+    MouseDebugLog::flush();
+    QFile file(MouseDebugLog::logPath());
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+
+    qunsetenv(MouseDebugLog::kEnvironmentVariable);
+    if (oldState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", oldState);
+    MouseDebugLog::resetForTesting();
+
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].contains(" EVENT mouseDown-monitor tracking=true sgr=false pointer=(46.0,50.0) yFromTop=50.0 "
+                                  "cell=(5,3) cellSize=(8.0x16.0) grid=40x17 inset=10.0 liveTop=nil liveBottom=nil"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(" down-monitor btn=0 down pointer=(46.0,50.0) cell=(5,3) "))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" bytes=<ESC>[M %#")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(" up-monitor btn=0 up pointer=")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(" bytes=<ESC>[M#%#")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(" wheel-v btn=64 down pointer=")) << lines[3].toStdString();
 }
 
 } // namespace
