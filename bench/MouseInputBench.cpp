@@ -158,5 +158,6 @@ int main(int argc, char** argv)
     }
     report("copy 10000x100, action to clipboard", millis, "ms");
     report("  of which trimming the row padding", trims, "ms");
+    std::printf("allocations counted in all: %ld\n", g_allocations.load());
     return 0;
 }
