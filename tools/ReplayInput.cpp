@@ -9,6 +9,7 @@
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/KeyboardModifiers.h"
+#include "platform/qt/Pasteboard.h"
 #include "sessions/PTYSession.h"
 
 #include <QApplication>
@@ -18,7 +19,10 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMetaEnum>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -59,6 +63,34 @@ QString typedText(int key, Qt::KeyboardModifiers modifiers)
     return own;
 }
 
+// A cell stands for its centre.
+bool eventPoint(const QJsonObject& event, QPointF* point, QString* error)
+{
+    const bool hasCell = event.contains(QLatin1String("cell"));
+    const QJsonArray pair = event.value(QLatin1String(hasCell ? "cell" : "point")).toArray();
+    if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble()) {
+        *error = QStringLiteral("needs \"cell\":[col,row] or \"point\":[x,y]");
+        return false;
+    }
+    const double a = pair[0].toDouble();
+    const double b = pair[1].toDouble();
+    *point = hasCell ? QPointF(kInset + (a - 0.5) * kCellWidth, kInset + (b - 0.5) * kCellHeight) : QPointF(a, b);
+    return true;
+}
+
+bool eventModifiers(const QJsonObject& event, Qt::KeyboardModifiers* modifiers, QString* error)
+{
+    for (const QJsonValue& mod : event.value(QLatin1String("mods")).toArray()) {
+        const auto modifier = shortcutModifierFromString(mod.toString().toStdString());
+        if (!modifier) {
+            *error = QStringLiteral("unknown modifier \"%1\"").arg(mod.toString());
+            return false;
+        }
+        *modifiers |= qtModifier(modifierKey(*modifier));
+    }
+    return true;
+}
+
 } // namespace
 
 struct ReplayInput::Private {
@@ -67,6 +99,7 @@ struct ReplayInput::Private {
     std::unique_ptr<QWidget> window;
     StandInOutputView* pane = nullptr;
     int line = 0;
+    Qt::MouseButtons buttons;
 };
 
 ReplayInput::ReplayInput(std::shared_ptr<PTYSession> session, int cols, int rows, Hooks hooks)
@@ -163,6 +196,24 @@ bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
         QCoreApplication::sendEvent(focus, &release);
         return true;
     }
+    if (event.contains(QLatin1String("mouse")))
+        return runMouseEvent(event, error);
+    if (event.contains(QLatin1String("wheel")))
+        return runWheelEvent(event, error);
+    if (event.contains(QLatin1String("paste")) || event.contains(QLatin1String("pasteEscaped"))) {
+        const bool escaped = event.contains(QLatin1String("pasteEscaped"));
+        const QJsonValue text = event.value(QLatin1String(escaped ? "pasteEscaped" : "paste"));
+        if (!text.isString()) {
+            *error = QStringLiteral("a paste needs its text");
+            return false;
+        }
+        Pasteboard::setString(text.toString());
+        if (escaped)
+            view->pasteEscaped();
+        else
+            view->paste();
+        return true;
+    }
     if (event.contains(QLatin1String("text"))) {
         QInputMethodEvent commit;
         commit.setCommitString(event.value(QLatin1String("text")).toString());
@@ -204,6 +255,83 @@ bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
     }
     *error = QStringLiteral("no known event");
     return false;
+}
+
+// Mouse events go to the window, as the platform delivers them.
+bool ReplayInput::runMouseEvent(const QJsonObject& event, QString* error)
+{
+    const QString kind = event.value(QLatin1String("mouse")).toString();
+    const QString buttonName = event.value(QLatin1String("button")).toString(QStringLiteral("left"));
+    Qt::MouseButton button = Qt::NoButton;
+    if (buttonName == QLatin1String("left"))
+        button = Qt::LeftButton;
+    else if (buttonName == QLatin1String("right"))
+        button = Qt::RightButton;
+    else {
+        *error = QStringLiteral("unknown button \"%1\"").arg(buttonName);
+        return false;
+    }
+    QPointF point;
+    Qt::KeyboardModifiers modifiers;
+    if (!eventPoint(event, &point, error) || !eventModifiers(event, &modifiers, error))
+        return false;
+    QEvent::Type type = QEvent::MouseMove;
+    if (kind == QLatin1String("press")) {
+        type = QEvent::MouseButtonPress;
+        d->buttons |= button;
+    } else if (kind == QLatin1String("release")) {
+        type = QEvent::MouseButtonRelease;
+        d->buttons &= ~button;
+    } else if (kind == QLatin1String("drag")) {
+        d->buttons |= button;
+        button = Qt::NoButton;
+    } else if (kind == QLatin1String("move")) {
+        d->buttons = Qt::NoButton;
+        button = Qt::NoButton;
+    } else {
+        *error = QStringLiteral("unknown mouse event \"%1\"").arg(kind);
+        return false;
+    }
+    QWindow* window = d->window->windowHandle();
+    const QPointF windowPoint = d->pane->mapTo(d->window.get(), point);
+    QMouseEvent mouse(type, windowPoint, windowPoint, window->mapToGlobal(windowPoint), button, d->buttons, modifiers);
+    QCoreApplication::sendEvent(window, &mouse);
+    return true;
+}
+
+bool ReplayInput::runWheelEvent(const QJsonObject& event, QString* error)
+{
+    const QJsonValue amount = event.value(QLatin1String("wheel"));
+    if (!amount.isDouble() || !std::isfinite(amount.toDouble()) || std::fabs(amount.toDouble()) > 1e6) {
+        *error = QStringLiteral("\"wheel\" needs a number");
+        return false;
+    }
+    QPointF point;
+    Qt::KeyboardModifiers modifiers;
+    if (!eventPoint(event, &point, error) || !eventModifiers(event, &modifiers, error))
+        return false;
+    const QString phaseName = event.value(QLatin1String("phase")).toString();
+    Qt::ScrollPhase phase = Qt::NoScrollPhase;
+    if (phaseName == QLatin1String("began"))
+        phase = Qt::ScrollBegin;
+    else if (phaseName == QLatin1String("changed"))
+        phase = Qt::ScrollUpdate;
+    else if (phaseName == QLatin1String("ended"))
+        phase = Qt::ScrollEnd;
+    else if (phaseName == QLatin1String("momentum"))
+        phase = Qt::ScrollMomentum;
+    else if (!phaseName.isEmpty()) {
+        *error = QStringLiteral("unknown phase \"%1\"").arg(phaseName);
+        return false;
+    }
+    const bool precise = event.value(QLatin1String("precise")).toBool();
+    const int value = int(std::lround(amount.toDouble() * (precise ? 1 : 120)));
+    QWindow* window = d->window->windowHandle();
+    const QPointF windowPoint = d->pane->mapTo(d->window.get(), point);
+    QWheelEvent wheel(windowPoint, window->mapToGlobal(windowPoint), precise ? QPoint(0, value) : QPoint(),
+                      precise ? QPoint(0, value) : QPoint(0, value), Qt::NoButton, modifiers, phase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    return true;
 }
 
 QJsonObject ReplayInput::state() const

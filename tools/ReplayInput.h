@@ -33,6 +33,8 @@ public:
 
 private:
     bool runEvent(const QJsonObject& event, QString* error);
+    bool runMouseEvent(const QJsonObject& event, QString* error);
+    bool runWheelEvent(const QJsonObject& event, QString* error);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -3,6 +3,7 @@
 #include "input/TerminalFocusRouter.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/Pasteboard.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ TerminalInputNSView::TerminalInputNSView(QWidget* parent)
     : QWidget(parent)
     , m_gridGeometry(std::make_shared<TerminalGridGeometryBox>())
 {
+    m_copyDetector.lastSeenChangeCount = Pasteboard::changeCount();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -90,7 +92,7 @@ void TerminalInputNSView::installMonitors()
 
 bool TerminalInputNSView::leftMouseDownMonitor(QWindow& window, QMouseEvent& event)
 {
-    if (handleTrackedMouseDown(event))
+    if (handleTrackedMouseDown(window, event))
         return true;
     const QPointF position = event.position();
     if ((event.modifiers() & Qt::ControlModifier) && isClickInsidePane(window, position)) {
@@ -111,7 +113,7 @@ bool TerminalInputNSView::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
 {
     if (!m_trackingPressedButton)
         return false;
-    handleTrackedMouseDrag(event);
+    handleTrackedMouseDrag(event, "drag-monitor");
     return true;
 }
 
@@ -339,113 +341,6 @@ void TerminalInputNSView::forwardToDocumentView(const QMouseEvent& event)
     QMouseEvent forwarded(event.type(), local, event.scenePosition(), event.globalPosition(), event.button(),
                           event.buttons(), event.modifiers(), event.pointingDevice());
     QCoreApplication::sendEvent(document, &forwarded);
-}
-
-void TerminalInputNSView::mouseDown(const QMouseEvent& event)
-{
-    if (event.modifiers() & Qt::ControlModifier) {
-        showContextMenu(event);
-        return;
-    }
-    if (handleTrackedMouseDown(event))
-        return;
-    forwardToDocumentView(event);
-}
-
-void TerminalInputNSView::mouseDragged(const QMouseEvent& event)
-{
-    if (m_trackingPressedButton) {
-        handleTrackedMouseDrag(event);
-        return;
-    }
-    forwardToDocumentView(event);
-}
-
-void TerminalInputNSView::mouseUp(const QMouseEvent& event)
-{
-    if (m_trackingPressedButton) {
-        endTrackedPress(event);
-        return;
-    }
-    m_isSelecting = false;
-    if (!isFirstResponder())
-        makeFirstResponder();
-    forwardToDocumentView(event);
-}
-
-void TerminalInputNSView::rightMouseDown(const QMouseEvent& event)
-{
-    showContextMenu(event);
-}
-
-void TerminalInputNSView::scrollWheel(const QWheelEvent& event)
-{
-    if (forwardScrollToApp(event))
-        return;
-    m_wheelAccumulator.reset();
-    const QWidget* top = hostWindow();
-    const QPointF position = event.position();
-    auto covers = [&](const QAbstractScrollArea* scrollView) {
-        return scrollView && scrollView->window() == top
-            && QRectF(scrollView->mapTo(top, QPointF(0, 0)), QSizeF(scrollView->size())).contains(position);
-    };
-    if (!covers(m_cachedScrollView)) {
-        m_cachedScrollView = findScrollView(position);
-        if (!m_cachedScrollView)
-            return;
-    }
-    QWidget* viewport = m_cachedScrollView->viewport();
-    const QPointF local = viewport->mapFrom(top, position);
-    QWheelEvent forwarded(local, event.globalPosition(), event.pixelDelta(), event.angleDelta(), event.buttons(),
-                          event.modifiers(), event.phase(), event.inverted(), event.source(), event.pointingDevice());
-    QCoreApplication::sendEvent(viewport, &forwarded);
-}
-
-void TerminalInputNSView::mouseMoved(const QMouseEvent& event)
-{
-    sendHoverReport(event);
-}
-
-void TerminalInputNSView::mouseExited()
-{
-    m_hoverCell.reset();
-}
-
-bool TerminalInputNSView::handleTrackedMouseDown(const QMouseEvent&)
-{
-    return false;
-}
-
-void TerminalInputNSView::handleTrackedMouseDrag(const QMouseEvent&)
-{
-}
-
-void TerminalInputNSView::endTrackedPress(const QMouseEvent&)
-{
-    m_trackingPressedButton.reset();
-    m_trackingPressedCell.reset();
-}
-
-void TerminalInputNSView::showContextMenu(const QMouseEvent&)
-{
-}
-
-bool TerminalInputNSView::forwardScrollToApp(const QWheelEvent&)
-{
-    return false;
-}
-
-void TerminalInputNSView::sendHoverReport(const QMouseEvent&)
-{
-}
-
-void TerminalInputNSView::notifyIfSelectionWasCopiedThenTornDown()
-{
-}
-
-void TerminalInputNSView::autoCopySelection()
-{
-    reclaimFirstResponder();
 }
 
 bool TerminalInputNSView::event(QEvent* event)

@@ -6,6 +6,7 @@
 #include "model/ShortcutBinding.h"
 #include "platform/qt/EventMonitors.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -17,7 +18,9 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QAction;
 class QKeyEvent;
+
 class QMouseEvent;
 class QWheelEvent;
 class QWindow;
@@ -28,6 +31,19 @@ class DefaultsStore;
 struct KeyEventInput;
 class PTYSession;
 class TerminalOutputSelection;
+
+// Shows a word's definition near a point of a view. None is installed on
+// this platform, and the context menu offers "Look Up" only while one is.
+class DefinitionPresenter {
+public:
+    virtual ~DefinitionPresenter() = default;
+    virtual void showDefinition(const QString& word, QWidget* view, const QPointF& at) = 0;
+};
+
+// What the view last saw of the clipboard's change count.
+struct PasteboardCopyDetector {
+    long lastSeenChangeCount = 0;
+};
 
 // The invisible view over a pane's output: it holds the keyboard for the pane
 // and sees every mouse and wheel event over the pane before anything else
@@ -100,7 +116,33 @@ public:
     QRectF cursorRect() const;
     // The output has text selected that a copy would take.
     bool hasSelectionForCopy() const;
+
+    // Clipboard and menu actions. Copies put plain text only on the
+    // clipboard, without the grid's padding spaces at the ends of rows.
+    void copySelection();
+    void copyAllOutput();
+    // The clipboard's text to the shell, as typed or escaped for the shell.
     void paste();
+    void pasteEscaped();
+    void selectAll();
+    void lookUpFromMenu();
+    void restartShellFromMenu();
+    void addToNotesFromMenu();
+    // The last word of a selection, without surrounding punctuation.
+    static std::optional<QString> lookUpWord(const std::optional<QString>& text);
+    // Every line without its trailing spaces (U+0020 only).
+    static QString trimmingRowPadding(const QString& text);
+    static void setDefinitionPresenter(DefinitionPresenter* presenter);
+    static DefinitionPresenter* definitionPresenter();
+
+    // The context menu: the state captured at its opening, then a new menu
+    // "Terminal" with its items enabled as they stand now.
+    void prepareMenuState(const QPointF& windowPos);
+    QMenu* makeContextMenu();
+    // The menu last popped up, while it exists.
+    QMenu* contextMenu() const { return m_contextMenu; }
+    const std::optional<QString>& contextSelectionText() const { return m_contextSelectionText; }
+    const PasteboardCopyDetector& copyDetector() const { return m_copyDetector; }
     // The view takes the key itself rather than leaving it to the window's
     // shortcuts: every key without Super, Super+V and the two move keys.
     bool handlesKeyItself(const QKeyEvent& event) const;
@@ -112,6 +154,7 @@ public:
     bool isSelecting() const { return m_isSelecting; }
     std::optional<int> trackingPressedButton() const { return m_trackingPressedButton; }
     const WheelScrollAccumulator& wheelAccumulator() const { return m_wheelAccumulator; }
+    std::optional<GridCell> hoverCell() const { return m_hoverCell; }
 
     // Text being composed by an input method.
     const QString& markedText() const { return m_markedText; }
@@ -178,16 +221,25 @@ private:
     // Hands a mouse event to the document view, in its own coordinates.
     void forwardToDocumentView(const QMouseEvent& event);
 
-    // Reported presses, the context menu, copies and wheel reports arrive
-    // with the mouse, clipboard and wheel work; until then these take nothing.
-    bool handleTrackedMouseDown(const QMouseEvent& event);
-    void handleTrackedMouseDrag(const QMouseEvent& event);
+    // Mouse reports for the program in the pane.
+    bool handleTrackedMouseDown(const QWindow& window, const QMouseEvent& event);
+    void handleTrackedMouseDrag(const QMouseEvent& event, const char* source);
     void endTrackedPress(const QMouseEvent& event);
+    // Builds one report and sends it when `send` and mouse mode is on; logs
+    // it when the log is on. Nothing without a session.
+    void sendMouseReport(const char* source, int button, bool pressed, bool motion, GridCell cell,
+                         const QPointF& windowPos, bool send);
+    void noteMouseEvent(const char* source, const QPointF& windowPos);
+    QPointF viewPoint(const QPointF& windowPos) const;
     void showContextMenu(const QMouseEvent& event);
     bool forwardScrollToApp(const QWheelEvent& event);
     void sendHoverReport(const QMouseEvent& event);
     void notifyIfSelectionWasCopiedThenTornDown();
     void autoCopySelection();
+    std::optional<QString> selectedText() const;
+    void sanitizePasteboardToPlainText();
+    void pasteClipboard(bool escapeShell);
+    void validateMenuItems(QMenu& menu);
 
     // A move shortcut: the up or down arrow with exactly the listed modifiers.
     static bool matches(const ShortcutBinding& binding, const KeyEventInput& key);
@@ -204,6 +256,11 @@ private:
     bool m_pointerInside = false;
     std::optional<int> m_trackingPressedButton;
     std::optional<GridCell> m_trackingPressedCell;
+    PasteboardCopyDetector m_copyDetector;
+    QPointF m_lastMenuLocation;
+    std::optional<QString> m_contextSelectionText;
+    std::optional<QString> m_contextLookUpWord;
+    QPointer<QMenu> m_contextMenu;
     WheelScrollAccumulator m_wheelAccumulator;
 
     DefaultsStore* m_defaults = nullptr;

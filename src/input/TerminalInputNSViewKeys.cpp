@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 namespace Code = TerminalKeyEncoder::KeyCode;
-// Super+V pastes.
+// Super+V pastes, Super+C copies.
 constexpr std::uint16_t kVKey = 9;
 constexpr std::uint16_t kCKey = 8;
 
@@ -144,7 +144,7 @@ bool TerminalInputNSView::handlesKeyItself(const QKeyEvent& event) const
     if (!onInput && !(active && m_paneID != active))
         return false;
     const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
-    return !key.modifiers.command || key.keyCode == kVKey || matches(moveUpShortcut, key)
+    return !key.modifiers.command || key.keyCode == kVKey || key.keyCode == kCKey || matches(moveUpShortcut, key)
         || matches(moveDownShortcut, key);
 }
 
@@ -189,9 +189,12 @@ bool TerminalInputNSView::keyDown(const QKeyEvent& event)
         return true;
     }
     if (key.modifiers.command) {
-        if (key.keyCode != kVKey)
+        if (key.keyCode == kVKey)
+            paste();
+        else if (key.keyCode == kCKey)
+            copySelection();
+        else
             return false;
-        paste();
         return true;
     }
     // While composing, keys belong to the input method, which has seen them.
@@ -304,17 +307,6 @@ QRectF TerminalInputNSView::cursorRect() const
 {
     const GridCell cell = cursorCell();
     return m_gridGeometry->geometry.rect(cell.col, cell.row);
-}
-
-bool TerminalInputNSView::hasSelectionForCopy() const
-{
-    return m_outputSelection && !m_outputSelection->selectedText().isEmpty();
-}
-
-void TerminalInputNSView::paste()
-{
-    // The clipboard work arrives with copy and paste; the key is taken now so
-    // that Super+V never reaches a window shortcut.
 }
 
 void TerminalInputNSView::keyPressEvent(QKeyEvent* event)

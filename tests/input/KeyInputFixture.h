@@ -13,6 +13,7 @@
 #include "sessions/PTYSession.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,8 @@ protected:
     void SetUp() override
     {
         TerminalFocusRouter::shared().resetForTesting();
+        // Super+V pastes: an empty clipboard makes it send nothing.
+        QGuiApplication::clipboard()->clear();
         window = std::make_unique<QWidget>();
         window->resize(kPanes * 420, 320);
         for (int i = 0; i < kPanes; ++i) {

@@ -94,6 +94,9 @@ TEST_F(InputViewTest, PressOutsideEveryPaneMarksASelectionInEveryViewUntilItsRel
 
 TEST_F(InputViewTest, DragSelectsInTheOutputBelowAndTheSelectionIsTornDownOnceSettled)
 {
+    // Without the copy on release: a copied selection is torn down at once
+    // (MouseInputTest covers that).
+    view(0)->selectToCopyEnabled = false;
     QTest::mouseClick(handle(), Qt::LeftButton, {}, paneCentre(2));
     settle(50ms);
     const QPoint start = paneRect(0).topLeft() + QPoint(30, 40);

@@ -22,7 +22,7 @@ struct TypingRun {
 
 class ReplayInputTest : public ::testing::Test {
 protected:
-    TypingRun replay(const QByteArray& output, const QByteArray& events)
+    TypingRun replay(const QByteArray& output, const QByteArray& events, const QStringList& options = {})
     {
         QFile file(dir.filePath("events.jsonl"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -33,7 +33,7 @@ protected:
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         environment.remove("QT_QPA_PLATFORM"); // the tool picks offscreen itself
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VANTILE_REPLAY_PATH), {"--input", file.fileName()});
+        process.start(QStringLiteral(VANTILE_REPLAY_PATH), options + QStringList{"--input", file.fileName()});
         if (!process.waitForStarted())
             return {};
         process.write(output);
@@ -91,6 +91,40 @@ TEST_F(ReplayInputTest, KeysTextAndCommandsReachTheSessionInOrder)
     EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object().value("useOptionAsMetaKey"), QJsonValue(false));
 }
 
+QJsonObject raw(const char* hex)
+{
+    return QJsonObject{{"hex", hex}, {"typed", false}};
+}
+
+TEST_F(ReplayInputTest, MouseWheelAndPasteEvents)
+{
+    // Mode 1002 in the normal form, then SGR; then the alternate screen
+    // without the mouse; then bracketed paste.
+    const TypingRun run = replay("$ ", R"({"output":"\u001b[?1002h"}
+{"mouse":"press","button":"left","cell":[100,3]}
+{"mouse":"drag","cell":[101,3]}
+{"mouse":"release","point":[814,42]}
+{"output":"\u001b[?1006h"}
+{"wheel":1,"cell":[10,5]}
+{"wheel":-1,"cell":[10,5],"mods":["shift"]}
+{"wheel":8,"precise":true,"phase":"began","cell":[10,5]}
+{"wheel":8,"precise":true,"phase":"changed","cell":[10,5]}
+{"mouse":"press","button":"right","cell":[2,2],"mods":["option"]}
+{"output":"\u001b[?1002l\u001b[?1049h"}
+{"wheel":2,"cell":[1,1]}
+{"output":"\u001b[?2004h"}
+{"paste":"ls\n"}
+{"pasteEscaped":"a b"}
+)",
+                                 {"--cols", "120"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.model.value("writes").toArray(),
+              (QJsonArray{raw("1b5b4d208423"), raw("1b5b4d408523"), raw("1b5b4d238523"), raw("1b5b3c36343b31303b354d"),
+                          raw("1b5b3c36373b31303b354d"), raw("1b5b3c36343b31303b354d"), raw("1b5b3c323b323b324d"),
+                          raw("1b5b3c323b323b326d"), raw("1b5b411b5b41"), typed("1b5b3230307e6c731b5b3230317e"),
+                          typed("1b5b3230307e615c20621b5b3230317e")}));
+}
+
 TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)
 {
     for (const auto& [events, message] : {
@@ -99,6 +133,10 @@ TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)
              std::pair{"not json\n", ":1: not a JSON object"},
              std::pair{"{\"wait\":-1}\n", ":1: \"wait\" needs"},
              std::pair{"{\"jump\":1}\n", ":1: no known event"},
+             std::pair{"{\"mouse\":\"press\"}\n", ":1: needs \"cell\""},
+             std::pair{"{\"mouse\":\"press\",\"button\":\"middle\",\"cell\":[1,1]}\n", ":1: unknown button"},
+             std::pair{"{\"wheel\":\"up\",\"cell\":[1,1]}\n", ":1: \"wheel\" needs a number"},
+             std::pair{"{\"wheel\":1,\"phase\":\"x\",\"cell\":[1,1]}\n", ":1: unknown phase"},
          }) {
         const TypingRun run = replay("", events);
         EXPECT_EQ(run.exitCode, 2) << events;
