@@ -55,8 +55,8 @@ TEST(ThemePresetTest, OnlyTheStandardLightAppearanceGetsThePaleHeader)
         {false, ColorSchemeContrast::Increased, "#182E25", "#1A2E1F"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.light ? "light" : "dark") +
-                     (row.contrast == ColorSchemeContrast::Increased ? ", increased contrast" : ""));
+        SCOPED_TRACE(std::string(row.light ? "light" : "dark")
+                     + (row.contrast == ColorSchemeContrast::Increased ? ", increased contrast" : ""));
         AccessibilityEnvironment::Snapshot snapshot;
         snapshot.colorSchemeContrast = row.contrast;
         AccessibilityEnvironment::shared().store(snapshot);
