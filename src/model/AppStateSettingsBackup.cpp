@@ -73,7 +73,7 @@ public:
     // An optional key holding null reads as absent.
     QJsonValue member(const char* name, bool required)
     {
-        const QJsonValue value = m_object.value(QString::fromLatin1(name));
+        QJsonValue value = m_object.value(QString::fromLatin1(name));
         if (value.isUndefined() || (!required && value.isNull())) {
             if (required)
                 fail(QStringLiteral("The key %1 is missing.").arg(quoted(QString::fromLatin1(name))));
@@ -306,7 +306,7 @@ std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const
     if (!order.isUndefined()) {
         if (!order.isArray())
             r.wrongType("widgetOrder", "an array of widget names");
-        for (const QJsonValue& name : order.toArray()) {
+        for (const QJsonValue name : order.toArray()) {
             const std::optional<WidgetType> type = name.isString() ? widgetTypeFromString(name.toString().toStdString())
                                                                    : std::nullopt;
             if (!type) {
@@ -358,7 +358,7 @@ std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const
     if (!folders.isUndefined()) {
         std::vector<QuickActionFolder> list;
         bool decodes = folders.isArray();
-        for (const QJsonValue& value : folders.toArray()) {
+        for (const QJsonValue value : folders.toArray()) {
             std::optional<QuickActionFolder> folder = QuickActionFolder::fromJson(value);
             decodes = decodes && folder;
             if (!decodes)
