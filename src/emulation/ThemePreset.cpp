@@ -1,6 +1,7 @@
 #include "emulation/ThemePreset.h"
 
 #include "emulation/AppTheme.h"
+#include "platform/AccessibilityEnvironment.h"
 
 #include <cstddef>
 
@@ -73,7 +74,11 @@ Color darkActiveTabBg(ThemePreset preset)
 
 Color activeTabBg(ThemePreset preset)
 {
-    return AppTheme::isLightMode() ? lightActiveTabBg(preset) : darkActiveTabBg(preset);
+    // Only the standard light appearance gets the pale header: with contrast
+    // increased the pale tints wash out against the light window.
+    const bool standardLight = AppTheme::isLightMode()
+        && AccessibilityEnvironment::shared().colorSchemeContrast() == ColorSchemeContrast::Standard;
+    return standardLight ? lightActiveTabBg(preset) : darkActiveTabBg(preset);
 }
 
 } // namespace vantile

@@ -28,7 +28,8 @@ std::string_view iconName(ThemePreset preset);
 // Backgrounds of the active pane's header under the light and dark appearance.
 Color lightActiveTabBg(ThemePreset preset);
 Color darkActiveTabBg(ThemePreset preset);
-// The light or dark header background, as AppTheme::isLightMode() chooses.
+// The light header background under the standard light appearance only;
+// the dark one otherwise, also for light with increased contrast.
 Color activeTabBg(ThemePreset preset);
 
 } // namespace vantile

@@ -244,7 +244,7 @@ void AppState::writeBool(const char* key, bool value)
 
 void AppState::setAccentPreset(ThemePreset value)
 {
-    assign(m_accentPreset, value, &AppState::accentPresetChanged);
+    assign(m_accentPreset, value, &AppState::accentPresetChanged, [this] { accentPresetDidChange(); });
 }
 void AppState::setNoteContent(std::string value)
 {
@@ -304,23 +304,26 @@ void AppState::setTerminalBgColorHex(std::string value)
 }
 void AppState::setCpuColorHex(std::string value)
 {
-    assign(m_cpuColorHex, std::move(value), &AppState::cpuColorHexChanged);
+    assign(m_cpuColorHex, std::move(value), &AppState::cpuColorHexChanged,
+           [this] { ringColorHexDidChange(kCpuColorHexKey, cpuColorHex(), &AppTheme::setUserCPUColorOverride); });
 }
 void AppState::setRamColorHex(std::string value)
 {
-    assign(m_ramColorHex, std::move(value), &AppState::ramColorHexChanged);
+    assign(m_ramColorHex, std::move(value), &AppState::ramColorHexChanged,
+           [this] { ringColorHexDidChange(kRamColorHexKey, ramColorHex(), &AppTheme::setUserRAMColorOverride); });
 }
 void AppState::setDiskColorHex(std::string value)
 {
-    assign(m_diskColorHex, std::move(value), &AppState::diskColorHexChanged);
+    assign(m_diskColorHex, std::move(value), &AppState::diskColorHexChanged,
+           [this] { ringColorHexDidChange(kDiskColorHexKey, diskColorHex(), &AppTheme::setUserDiskColorOverride); });
 }
 void AppState::setRingColorPreset(std::optional<RingColorPreset> value)
 {
-    assign(m_ringColorPreset, value, &AppState::ringColorPresetChanged);
+    assign(m_ringColorPreset, value, &AppState::ringColorPresetChanged, [this] { ringColorPresetDidChange(); });
 }
 void AppState::setRingOpacity(double value)
 {
-    assign(m_ringOpacity, value, &AppState::ringOpacityChanged);
+    assign(m_ringOpacity, value, &AppState::ringOpacityChanged, [this] { ringOpacityDidChange(); });
 }
 void AppState::setTerminalOpacity(double value)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/Color.h"
 #include "emulation/ThemePreset.h"
 #include "model/CalendarEvent.h"
 #include "model/CommandRecord.h"
@@ -600,6 +601,90 @@ private:
     // session snapshot and grid presets
     bool m_didSaveSessionThisQuit = false;
     Observed<std::vector<GridPreset>> m_savedPresets;
+
+    // appearance, settings backup and factory reset (AppStateAppearance.cpp,
+    // AppStateSettingsBackup.cpp, AppStateFactoryReset.cpp)
+public:
+    // The next accent preset in the fixed order, after indigo green again.
+    void cycleAccentPreset();
+    // The palette's three colours, then the preset itself (so the colours'
+    // clearing of the preset does not stick), then its opacity if it has one.
+    void applyRingColorPreset(RingColorPreset preset);
+
+    // The settings backup file: every setting and the widget data that the
+    // user would miss on another machine. Its JSON keys are the field names.
+    struct SettingsExport {
+        std::string version = "1.0";
+        std::string accentPreset;
+        std::string noteContent;
+        bool isPreviewing = false;
+        std::optional<QDateTime> noteLastEdited;
+        bool showLeftSidebar = true;
+        bool showRightSidebar = true;
+        bool isLayoutsCollapsed = false;
+        bool isQuickActionsCollapsed = true;
+        double terminalFontSize = 12;
+        std::string terminalFontName;
+        std::string terminalTextColorHex;
+        std::string terminalBgColorHex;
+        std::string cpuColorHex;
+        std::string ramColorHex;
+        std::string diskColorHex;
+        std::optional<double> terminalOpacity;
+        std::optional<std::string> ringColorPreset;
+        double ringOpacity = 1.0;
+        std::string defaultShell;
+        std::optional<std::map<std::string, std::int64_t>> layoutTerminalCols;
+        std::optional<std::map<std::string, std::int64_t>> layoutTerminalRows;
+        std::optional<std::int64_t> terminalCols;
+        std::optional<std::int64_t> terminalRows;
+        bool showSystemStats = true;
+        bool showShortcuts = true;
+        bool showCalendar = true;
+        bool showNotes = true;
+        std::vector<WidgetType> widgetOrder;
+        ShortcutConfig shortcutConfig;
+        std::vector<GridPreset> savedPresets;
+        CalendarEvents calendarEvents;
+        std::optional<std::vector<QuickActionFolder>> quickActionFolders;
+
+        // Indented, keys sorted, absent optionals left out.
+        QByteArray toJson() const;
+        // Strict: every required key with a value of its type, or nothing
+        // and `error` says which key and why. Unknown keys are ignored.
+        static std::optional<SettingsExport> fromJson(const QByteArray& data, QString* error = nullptr);
+    };
+    // What the export came to: the file written, the panel cancelled (both
+    // without a message), or the text to show.
+    struct SettingsExportResult {
+        bool written = false;
+        std::optional<std::string> errorMessage;
+    };
+    struct SettingsImportResult {
+        bool success = false;
+        // Nothing when the user cancelled.
+        std::optional<std::string> errorMessage;
+    };
+    static constexpr double kMinImportedFontSize = 8;
+    static constexpr double kMaxImportedFontSize = 24;
+    // A backup is a few hundred kilobytes; anything past this is not one.
+    static constexpr qint64 kMaxSettingsFileBytes = qint64(64) * 1024 * 1024;
+    // The backup as the store holds it now.
+    SettingsExport makeSettingsExport() const;
+    // Save panel, then the file written atomically.
+    SettingsExportResult exportSettingsData();
+    // Open panel, then the whole file decoded before anything is applied.
+    SettingsImportResult importSettingsData();
+    // Every setting and the widget data back to their factory values; the
+    // layout, the panes, the row weights and the recent commands stay.
+    void resetAllSettings();
+
+private:
+    void accentPresetDidChange();
+    void ringColorHexDidChange(const char* key, const std::string& hex, void (*setOverride)(std::optional<Color>));
+    void ringColorPresetDidChange();
+    void ringOpacityDidChange();
+    void applySettingsImport(const SettingsExport& settings);
 };
 
 } // namespace vantile

@@ -157,17 +157,33 @@ QByteArray ShortcutConfig::encoded() const
     return out;
 }
 
-std::optional<ShortcutConfig> ShortcutConfig::fromJson(const QJsonValue& value)
+std::optional<std::string> ShortcutConfig::firstBareBindingLabel() const
 {
-    if (!value.isObject())
+    for (const Entry& entry : allEntries())
+        if (entry.binding->key.empty() || entry.binding->modifiers.empty())
+            return std::string(entry.label);
+    return std::nullopt;
+}
+
+std::optional<ShortcutConfig> ShortcutConfig::fromJson(const QJsonValue& value, QString* error)
+{
+    if (!value.isObject()) {
+        if (error)
+            *error = QStringLiteral("it is not an object.");
         return std::nullopt;
+    }
     const QJsonObject object = value.toObject();
     ShortcutConfig config;
     for (const Field& field : kFields) {
         std::optional<ShortcutBinding> binding = ShortcutBinding::fromJson(
             object.value(QString::fromLatin1(field.name)));
-        if (!binding)
+        if (!binding) {
+            if (error)
+                *error = QStringLiteral("\u201C%1\u201D needs a string key and modifiers among command, shift, "
+                                        "option and control.")
+                             .arg(QString::fromLatin1(field.name));
             return std::nullopt;
+        }
         config.*field.member = std::move(*binding);
     }
     return config;

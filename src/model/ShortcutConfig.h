@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QString>
 
 #include <map>
 #include <optional>
@@ -51,6 +52,10 @@ struct ShortcutConfig {
     std::vector<std::string> conflictingLabels(const ShortcutBinding& binding, std::string_view currentLabel) const;
     // Every label to the labels of the other actions that clash with it.
     std::map<std::string, std::vector<std::string>> allConflicts() const;
+    // The label of the first action (in the settings' order) bound to an
+    // empty key or to a key without any modifier, which would take that key
+    // from every shell; none when every binding has both.
+    std::optional<std::string> firstBareBindingLabel() const;
 
     // The JSON form: one member per action by field name, each {"key",
     // "modifiers"}. toJson() is what the defaults store holds (its objects
@@ -59,7 +64,8 @@ struct ShortcutConfig {
     QJsonObject toJson() const;
     QByteArray encoded() const;
     // All fifteen members must decode; extra members are ignored.
-    static std::optional<ShortcutConfig> fromJson(const QJsonValue& value);
+    // `error`, when given, names the first member that does not decode.
+    static std::optional<ShortcutConfig> fromJson(const QJsonValue& value, QString* error = nullptr);
     static std::optional<ShortcutConfig> decode(const QByteArray& json);
 
 private:

@@ -1,6 +1,7 @@
 #include "emulation/ThemePreset.h"
 
 #include "emulation/AppTheme.h"
+#include "platform/AccessibilityEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,34 @@ TEST(ThemePresetTest, ActiveTabBackgroundFollowsTheAppearance)
     AppTheme::setLightMode(true);
     EXPECT_EQ(activeTabBg(ThemePreset::blue).toHex(), "#E3F2FD");
     AppTheme::setLightMode(false);
+}
+
+TEST(ThemePresetTest, OnlyTheStandardLightAppearanceGetsThePaleHeader)
+{
+    struct Row {
+        bool light;
+        ColorSchemeContrast contrast;
+        const char* mint;
+        const char* green;
+    };
+    const Row rows[] = {
+        {true, ColorSchemeContrast::Standard, "#E8F5E9", "#E8F5E9"},
+        {false, ColorSchemeContrast::Standard, "#182E25", "#1A2E1F"},
+        {true, ColorSchemeContrast::Increased, "#182E25", "#1A2E1F"},
+        {false, ColorSchemeContrast::Increased, "#182E25", "#1A2E1F"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.light ? "light" : "dark")
+                     + (row.contrast == ColorSchemeContrast::Increased ? ", increased contrast" : ""));
+        AccessibilityEnvironment::Snapshot snapshot;
+        snapshot.colorSchemeContrast = row.contrast;
+        AccessibilityEnvironment::shared().store(snapshot);
+        AppTheme::setLightMode(row.light);
+        EXPECT_EQ(activeTabBg(ThemePreset::mint).toHex(), row.mint);
+        EXPECT_EQ(activeTabBg(ThemePreset::green).toHex(), row.green);
+    }
+    AppTheme::setLightMode(false);
+    AccessibilityEnvironment::shared().store({});
 }
 
 } // namespace

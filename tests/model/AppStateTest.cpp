@@ -82,7 +82,7 @@ TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
          [](const AppState& s) {
              EXPECT_EQ(s.accentPreset(), ThemePreset::indigo);
              EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::indigo);
-             EXPECT_EQ(s.ringColorPreset(), RingColorPreset::defaultPreset);
+             EXPECT_EQ(s.ringColorPreset(), RingColorPreset::Default);
          }},
         {"width 100 clamps up",
          {{"sidebarLeftWidth", 100}},

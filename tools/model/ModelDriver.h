@@ -88,5 +88,8 @@ void registerShortcutOperations(ModelDriver& driver);
 // The session snapshot (save, the cancelled quit, a pane's session lines)
 // and the grid presets, whose panels the "panel" operation answers.
 void registerSnapshotOperations(ModelDriver& driver);
+// The accent and ring presets, the settings backup (its panels answered by
+// "panel" too) and the factory reset; the dump's "theme".
+void registerSettingsOperations(ModelDriver& driver);
 
 } // namespace vantile

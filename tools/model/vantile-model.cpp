@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     registerWidgetDataOperations(driver);
     registerShortcutOperations(driver);
     registerSnapshotOperations(driver);
+    registerSettingsOperations(driver);
 
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -1,0 +1,546 @@
+// The settings backup: every setting and the widget data as one readable
+// JSON file, and its restore through the store's own setters.
+#include "model/AppState.h"
+
+#include "platform/qt/AtomicFile.h"
+#include "platform/qt/FilePanelPresenter.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vantile {
+
+namespace {
+
+// Seconds between 1970-01-01 and 2001-01-01, the epoch of the file's dates.
+constexpr double kReferenceDateOffset = 978307200;
+// Past this a date leaves what QDateTime holds comfortably.
+constexpr double kMaxReferenceSeconds = 1e11;
+// The largest magnitude a double holds as an exact integer.
+constexpr double kMaxExactInteger = 9007199254740992.0;
+
+constexpr int kMinDictionaryCols = 20;
+constexpr int kMinDictionaryRows = 5;
+constexpr int kMinLegacyCols = 40;
+constexpr int kMinLegacyRows = 10;
+constexpr int kMaxSide = 999;
+
+QString quoted(const QString& name)
+{
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+double referenceSeconds(const QDateTime& date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - kReferenceDateOffset;
+}
+
+QJsonObject sizesJson(const std::map<std::string, std::int64_t>& sizes)
+{
+    QJsonObject object;
+    for (const auto& [layout, value] : sizes)
+        object.insert(QString::fromStdString(layout), double(value));
+    return object;
+}
+
+// Reads the members of the backup's object one by one, remembering the first
+// failure as the text the user sees.
+class Reader {
+public:
+    explicit Reader(QJsonObject object)
+        : m_object(std::move(object))
+    {
+    }
+
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+    void fail(const QString& text)
+    {
+        if (m_error.isEmpty())
+            m_error = text;
+    }
+
+    // The value, or undefined and a failure when a required key is missing.
+    // An optional key holding null reads as absent.
+    QJsonValue member(const char* name, bool required)
+    {
+        QJsonValue value = m_object.value(QString::fromLatin1(name));
+        if (value.isUndefined() || (!required && value.isNull())) {
+            if (required)
+                fail(QStringLiteral("The key %1 is missing.").arg(quoted(QString::fromLatin1(name))));
+            return QJsonValue::Undefined;
+        }
+        return value;
+    }
+    void wrongType(const char* name, const char* type)
+    {
+        fail(QStringLiteral("The value of %1 is not %2.").arg(quoted(QString::fromLatin1(name)), QLatin1String(type)));
+    }
+
+    void string(const char* name, std::string& out)
+    {
+        readString(name, true, [&](std::string v) { out = std::move(v); });
+    }
+    void optionalString(const char* name, std::optional<std::string>& out)
+    {
+        readString(name, false, [&](std::string v) { out = std::move(v); });
+    }
+    void boolean(const char* name, bool& out)
+    {
+        const QJsonValue value = member(name, true);
+        if (value.isBool())
+            out = value.toBool();
+        else if (!value.isUndefined())
+            wrongType(name, "true or false");
+    }
+    void number(const char* name, double& out)
+    {
+        if (const auto value = readNumber(name, true))
+            out = *value;
+    }
+    void optionalNumber(const char* name, std::optional<double>& out) { out = readNumber(name, false); }
+    void optionalInteger(const char* name, std::optional<std::int64_t>& out)
+    {
+        const QJsonValue value = member(name, false);
+        if (value.isUndefined())
+            return;
+        if (const auto integer = integral(value))
+            out = *integer;
+        else
+            wrongType(name, "a whole number");
+    }
+    void optionalSizes(const char* name, std::optional<std::map<std::string, std::int64_t>>& out)
+    {
+        const QJsonValue value = member(name, false);
+        if (value.isUndefined())
+            return;
+        if (!value.isObject())
+            return wrongType(name, "an object of whole numbers");
+        std::map<std::string, std::int64_t> sizes;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const auto integer = integral(it.value());
+            if (!integer)
+                return fail(QStringLiteral("The value of %1 in %2 is not a whole number.")
+                                .arg(quoted(it.key()), quoted(QString::fromLatin1(name))));
+            sizes[it.key().toStdString()] = *integer;
+        }
+        out = std::move(sizes);
+    }
+    void optionalDate(const char* name, std::optional<QDateTime>& out)
+    {
+        const std::optional<double> seconds = readNumber(name, false);
+        if (!seconds)
+            return;
+        if (std::fabs(*seconds) > kMaxReferenceSeconds)
+            return fail(QStringLiteral("The date in %1 is out of range.").arg(quoted(QString::fromLatin1(name))));
+        out = QDateTime::fromMSecsSinceEpoch(qint64(std::llround((*seconds + kReferenceDateOffset) * 1000.0)), Qt::UTC);
+    }
+
+    static std::optional<std::int64_t> integral(const QJsonValue& value)
+    {
+        if (!value.isDouble())
+            return std::nullopt;
+        const double number = value.toDouble();
+        if (std::trunc(number) != number || std::fabs(number) > kMaxExactInteger)
+            return std::nullopt;
+        return std::int64_t(number);
+    }
+
+private:
+    template <typename Store> void readString(const char* name, bool required, Store&& store)
+    {
+        const QJsonValue value = member(name, required);
+        if (value.isString())
+            store(value.toString().toStdString());
+        else if (!value.isUndefined())
+            wrongType(name, "a string");
+    }
+    std::optional<double> readNumber(const char* name, bool required)
+    {
+        const QJsonValue value = member(name, required);
+        if (value.isDouble())
+            return value.toDouble();
+        if (!value.isUndefined())
+            wrongType(name, "a number");
+        return std::nullopt;
+    }
+
+    QJsonObject m_object;
+    QString m_error;
+};
+
+AppState::TerminalSizes clampedSizes(const std::map<std::string, std::int64_t>& sizes, int minimum)
+{
+    AppState::TerminalSizes result;
+    for (const auto& [layout, value] : sizes)
+        result[layout] = std::uint16_t(std::clamp<std::int64_t>(value, minimum, kMaxSide));
+    return result;
+}
+
+AppState::TerminalSizes everyLayout(AppState::TerminalSizes sizes, std::int64_t value, int minimum)
+{
+    const auto clamped = std::uint16_t(std::clamp<std::int64_t>(value, minimum, kMaxSide));
+    for (LayoutType layout : kAllLayoutTypes)
+        sizes[std::string(toString(layout))] = clamped;
+    return sizes;
+}
+
+} // namespace
+
+// MARK: the record
+
+QByteArray AppState::SettingsExport::toJson() const
+{
+    QJsonObject object;
+    const auto str = [](const std::string& value) { return QString::fromStdString(value); };
+    object.insert("version", str(version));
+    object.insert("accentPreset", str(accentPreset));
+    object.insert("noteContent", str(noteContent));
+    object.insert("isPreviewing", isPreviewing);
+    if (noteLastEdited)
+        object.insert("noteLastEdited", referenceSeconds(*noteLastEdited));
+    object.insert("showLeftSidebar", showLeftSidebar);
+    object.insert("showRightSidebar", showRightSidebar);
+    object.insert("isLayoutsCollapsed", isLayoutsCollapsed);
+    object.insert("isQuickActionsCollapsed", isQuickActionsCollapsed);
+    object.insert("terminalFontSize", terminalFontSize);
+    object.insert("terminalFontName", str(terminalFontName));
+    object.insert("terminalTextColorHex", str(terminalTextColorHex));
+    object.insert("terminalBgColorHex", str(terminalBgColorHex));
+    object.insert("cpuColorHex", str(cpuColorHex));
+    object.insert("ramColorHex", str(ramColorHex));
+    object.insert("diskColorHex", str(diskColorHex));
+    if (terminalOpacity)
+        object.insert("terminalOpacity", *terminalOpacity);
+    if (ringColorPreset)
+        object.insert("ringColorPreset", str(*ringColorPreset));
+    object.insert("ringOpacity", ringOpacity);
+    object.insert("defaultShell", str(defaultShell));
+    if (layoutTerminalCols)
+        object.insert("layoutTerminalCols", sizesJson(*layoutTerminalCols));
+    if (layoutTerminalRows)
+        object.insert("layoutTerminalRows", sizesJson(*layoutTerminalRows));
+    if (terminalCols)
+        object.insert("terminalCols", double(*terminalCols));
+    if (terminalRows)
+        object.insert("terminalRows", double(*terminalRows));
+    object.insert("showSystemStats", showSystemStats);
+    object.insert("showShortcuts", showShortcuts);
+    object.insert("showCalendar", showCalendar);
+    object.insert("showNotes", showNotes);
+    QJsonArray order;
+    for (WidgetType type : widgetOrder)
+        order.append(QString::fromLatin1(toString(type).data(), qsizetype(toString(type).size())));
+    object.insert("widgetOrder", order);
+    object.insert("shortcutConfig", shortcutConfig.toJson());
+    object.insert("savedPresets", GridPreset::encodeList(savedPresets));
+    object.insert("calendarEvents", encodeCalendarEvents(calendarEvents));
+    if (quickActionFolders) {
+        QJsonArray folders;
+        for (const QuickActionFolder& folder : *quickActionFolders)
+            folders.append(folder.toJson());
+        object.insert("quickActionFolders", folders);
+    }
+    // Qt's objects keep their keys sorted, so the file's keys are sorted too.
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const QByteArray& data, QString* error)
+{
+    const auto failWith = [error](const QString& text) -> std::optional<SettingsExport> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return failWith(QStringLiteral("The data is not valid JSON: %1 at offset %2.")
+                            .arg(parseError.errorString())
+                            .arg(parseError.offset));
+    if (!document.isObject())
+        return failWith(QStringLiteral("The data is not a JSON object."));
+
+    SettingsExport s;
+    Reader r(document.object());
+    r.string("version", s.version);
+    r.string("accentPreset", s.accentPreset);
+    r.string("noteContent", s.noteContent);
+    r.boolean("isPreviewing", s.isPreviewing);
+    r.optionalDate("noteLastEdited", s.noteLastEdited);
+    r.boolean("showLeftSidebar", s.showLeftSidebar);
+    r.boolean("showRightSidebar", s.showRightSidebar);
+    r.boolean("isLayoutsCollapsed", s.isLayoutsCollapsed);
+    r.boolean("isQuickActionsCollapsed", s.isQuickActionsCollapsed);
+    r.number("terminalFontSize", s.terminalFontSize);
+    r.string("terminalFontName", s.terminalFontName);
+    r.string("terminalTextColorHex", s.terminalTextColorHex);
+    r.string("terminalBgColorHex", s.terminalBgColorHex);
+    r.string("cpuColorHex", s.cpuColorHex);
+    r.string("ramColorHex", s.ramColorHex);
+    r.string("diskColorHex", s.diskColorHex);
+    r.optionalNumber("terminalOpacity", s.terminalOpacity);
+    r.optionalString("ringColorPreset", s.ringColorPreset);
+    r.number("ringOpacity", s.ringOpacity);
+    r.string("defaultShell", s.defaultShell);
+    r.optionalSizes("layoutTerminalCols", s.layoutTerminalCols);
+    r.optionalSizes("layoutTerminalRows", s.layoutTerminalRows);
+    r.optionalInteger("terminalCols", s.terminalCols);
+    r.optionalInteger("terminalRows", s.terminalRows);
+    r.boolean("showSystemStats", s.showSystemStats);
+    r.boolean("showShortcuts", s.showShortcuts);
+    r.boolean("showCalendar", s.showCalendar);
+    r.boolean("showNotes", s.showNotes);
+
+    const QJsonValue order = r.member("widgetOrder", true);
+    if (!order.isUndefined()) {
+        if (!order.isArray())
+            r.wrongType("widgetOrder", "an array of widget names");
+        for (const QJsonValue name : order.toArray()) {
+            const std::optional<WidgetType> type = name.isString() ? widgetTypeFromString(name.toString().toStdString())
+                                                                   : std::nullopt;
+            if (!type) {
+                r.fail(QStringLiteral("%1 in %2 names no widget.")
+                           .arg(name.isString() ? quoted(name.toString()) : QStringLiteral("A value"),
+                                quoted(QStringLiteral("widgetOrder"))));
+                break;
+            }
+            s.widgetOrder.push_back(*type);
+        }
+    }
+
+    const QJsonValue shortcuts = r.member("shortcutConfig", true);
+    if (!shortcuts.isUndefined()) {
+        QString why;
+        if (std::optional<ShortcutConfig> config = ShortcutConfig::fromJson(shortcuts, &why)) {
+            s.shortcutConfig = std::move(*config);
+            // A key alone would be taken from every shell in the program.
+            if (const std::optional<std::string> bare = s.shortcutConfig.firstBareBindingLabel())
+                r.fail(QStringLiteral("The shortcut for %1 needs a key and at least one modifier.")
+                           .arg(quoted(QString::fromStdString(*bare))));
+        } else {
+            r.fail(QStringLiteral("The value of %1 is not a valid shortcut set: %2")
+                       .arg(quoted(QStringLiteral("shortcutConfig")), why));
+        }
+    }
+
+    const QJsonValue presets = r.member("savedPresets", true);
+    if (!presets.isUndefined()) {
+        QString why;
+        if (std::optional<std::vector<GridPreset>> list = GridPreset::decodeList(presets, &why))
+            s.savedPresets = std::move(*list);
+        else
+            r.fail(QStringLiteral("The value of %1 is not a valid list of presets: %2")
+                       .arg(quoted(QStringLiteral("savedPresets")), why));
+    }
+
+    const QJsonValue events = r.member("calendarEvents", true);
+    if (!events.isUndefined()) {
+        std::optional<CalendarEvents> decoded = events.isObject() ? decodeCalendarEvents(events)
+                                                                  : std::optional<CalendarEvents>();
+        if (decoded)
+            s.calendarEvents = std::move(*decoded);
+        else
+            r.wrongType("calendarEvents", "a valid set of calendar events");
+    }
+
+    const QJsonValue folders = r.member("quickActionFolders", false);
+    if (!folders.isUndefined()) {
+        std::vector<QuickActionFolder> list;
+        bool decodes = folders.isArray();
+        for (const QJsonValue value : folders.toArray()) {
+            std::optional<QuickActionFolder> folder = QuickActionFolder::fromJson(value);
+            decodes = decodes && folder;
+            if (!decodes)
+                break;
+            list.push_back(std::move(*folder));
+        }
+        if (decodes)
+            s.quickActionFolders = std::move(list);
+        else
+            r.wrongType("quickActionFolders", "a valid list of folders");
+    }
+
+    if (r.failed())
+        return failWith(r.error());
+    return s;
+}
+
+// MARK: export and import
+
+AppState::SettingsExport AppState::makeSettingsExport() const
+{
+    SettingsExport s;
+    s.accentPreset = std::string(toString(accentPreset()));
+    s.noteContent = noteContent();
+    s.isPreviewing = isPreviewing();
+    s.noteLastEdited = noteLastEdited();
+    s.showLeftSidebar = showLeftSidebar();
+    s.showRightSidebar = showRightSidebar();
+    s.isLayoutsCollapsed = isLayoutsCollapsed();
+    s.isQuickActionsCollapsed = isQuickActionsCollapsed();
+    s.terminalFontSize = terminalFontSize();
+    s.terminalFontName = terminalFontName();
+    s.terminalTextColorHex = terminalTextColorHex();
+    s.terminalBgColorHex = terminalBgColorHex();
+    s.cpuColorHex = cpuColorHex();
+    s.ramColorHex = ramColorHex();
+    s.diskColorHex = diskColorHex();
+    s.terminalOpacity = terminalOpacity();
+    if (ringColorPreset())
+        s.ringColorPreset = std::string(toString(*ringColorPreset()));
+    s.ringOpacity = ringOpacity();
+    s.defaultShell = defaultShell();
+    const auto widened = [](const TerminalSizes& sizes) {
+        std::map<std::string, std::int64_t> result(sizes.begin(), sizes.end());
+        return result;
+    };
+    if (!layoutTerminalCols().empty())
+        s.layoutTerminalCols = widened(layoutTerminalCols());
+    if (!layoutTerminalRows().empty())
+        s.layoutTerminalRows = widened(layoutTerminalRows());
+    s.terminalCols = currentTerminalCols();
+    s.terminalRows = currentTerminalRows();
+    s.showSystemStats = showSystemStats();
+    s.showShortcuts = showShortcuts();
+    s.showCalendar = showCalendar();
+    s.showNotes = showNotes();
+    s.widgetOrder = widgetOrder();
+    s.shortcutConfig = shortcutConfig();
+    s.savedPresets = savedPresets();
+    s.calendarEvents = calendarEvents();
+    return s;
+}
+
+AppState::SettingsExportResult AppState::exportSettingsData()
+{
+    const SettingsExport settings = makeSettingsExport();
+    const std::optional<QString> path = FilePanelPresenter::current().saveJSON(
+        QStringLiteral("Export Settings"), QStringLiteral("Choose where to save your terminal settings and data."),
+        QStringLiteral("vantile-settings.json"));
+    if (!path || path->isEmpty())
+        return {};
+    // The note and the calendar are private: the file is the user's alone.
+    const QString error = writeFileAtomically(*path, settings.toJson(), 0600);
+    if (!error.isEmpty())
+        return {false, "Could not write the settings file.\n\n" + error.toStdString()};
+    return {true, std::nullopt};
+}
+
+AppState::SettingsImportResult AppState::importSettingsData()
+{
+    const std::optional<QString> path = FilePanelPresenter::current().openJSON(
+        QStringLiteral("Import Settings"), QStringLiteral("Choose a settings JSON file to restore."));
+    if (!path || path->isEmpty())
+        return {};
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, "Could not read the selected file.\n" + file.errorString().toStdString()};
+    if (file.size() > kMaxSettingsFileBytes)
+        return {false, "Could not read the selected file.\nThe file is too large to be a settings backup."};
+    const QByteArray data = file.read(kMaxSettingsFileBytes + 1);
+    if (data.size() > kMaxSettingsFileBytes || file.error() != QFileDevice::NoError)
+        return {false,
+                "Could not read the selected file.\n"
+                    + (file.error() != QFileDevice::NoError
+                           ? file.errorString().toStdString()
+                           : std::string("The file is too large to be a settings backup."))};
+    QString error;
+    const std::optional<SettingsExport> settings = SettingsExport::fromJson(data, &error);
+    if (!settings)
+        return {false, "The selected file is not a valid settings backup.\n" + error.toStdString()};
+    applySettingsImport(*settings);
+    return {true, std::nullopt};
+}
+
+void AppState::applySettingsImport(const SettingsExport& s)
+{
+    setAccentPreset(themePresetFromString(s.accentPreset).value_or(ThemePreset::green));
+    setNoteContent(s.noteContent);
+    setIsPreviewing(s.isPreviewing);
+    if (s.noteLastEdited)
+        setNoteLastEdited(*s.noteLastEdited);
+    setShowLeftSidebar(s.showLeftSidebar);
+    setShowRightSidebar(s.showRightSidebar);
+    setIsLayoutsCollapsed(s.isLayoutsCollapsed);
+    setIsQuickActionsCollapsed(s.isQuickActionsCollapsed);
+
+    // A file may hold any number; every session would take it.
+    const double fontSize = std::clamp(s.terminalFontSize, kMinImportedFontSize, kMaxImportedFontSize);
+    setTerminalFontSize(fontSize);
+    setTerminalFontName(s.terminalFontName);
+    setTerminalTextColorHex(s.terminalTextColorHex);
+    setTerminalBgColorHex(s.terminalBgColorHex);
+    setCpuColorHex(s.cpuColorHex);
+    setRamColorHex(s.ramColorHex);
+    setDiskColorHex(s.diskColorHex);
+    setRingOpacity(s.ringOpacity);
+    const std::optional<RingColorPreset> preset = s.ringColorPreset ? ringColorPresetFromString(*s.ringColorPreset)
+                                                                    : std::nullopt;
+    if (preset) {
+        applyRingColorPreset(*preset);
+    } else {
+        setRingColorPreset(std::nullopt);
+        setCpuColorHex(s.cpuColorHex);
+        setRamColorHex(s.ramColorHex);
+        setDiskColorHex(s.diskColorHex);
+    }
+    setTerminalOpacity(s.terminalOpacity.value_or(1.0));
+
+    const std::string shell = validateShellPath(s.defaultShell);
+    setDefaultShell(shell);
+    PTYSessionManager& manager = *m_sessionManager;
+    manager.setDefaultShell(shell);
+    manager.setDefaultTextColorHex(s.terminalTextColorHex);
+    manager.setDefaultFontName(s.terminalFontName);
+    manager.setDefaultFontSize(fontSize);
+
+    if (s.layoutTerminalCols)
+        setLayoutTerminalCols(clampedSizes(*s.layoutTerminalCols, kMinDictionaryCols));
+    else if (s.terminalCols)
+        setLayoutTerminalCols(everyLayout(layoutTerminalCols(), *s.terminalCols, kMinLegacyCols));
+    if (s.layoutTerminalRows)
+        setLayoutTerminalRows(clampedSizes(*s.layoutTerminalRows, kMinDictionaryRows));
+    else if (s.terminalRows)
+        setLayoutTerminalRows(everyLayout(layoutTerminalRows(), *s.terminalRows, kMinLegacyRows));
+    pushTerminalDimensionsToSessions();
+
+    setShowSystemStats(s.showSystemStats);
+    setShowShortcuts(s.showShortcuts);
+    setShowCalendar(s.showCalendar);
+    setShowNotes(s.showNotes);
+    // The setter keeps each type once and appends the missing ones, so no
+    // file can hide a widget whose flag is on.
+    setWidgetOrder(s.widgetOrder);
+    setShortcutConfig(s.shortcutConfig);
+
+    // A later preset repeating an earlier id gets a fresh one, so a delete
+    // by id removes only the preset it was asked for.
+    std::vector<GridPreset> presets = s.savedPresets;
+    std::set<QUuid> ids;
+    for (GridPreset& entry : presets)
+        while (!ids.insert(entry.id).second)
+            entry.id = QUuid::createUuid();
+    setSavedPresets(std::move(presets));
+    setCalendarEvents(s.calendarEvents);
+
+    if (s.quickActionFolders) {
+        std::vector<QuickActionFolder> kept;
+        for (const QuickActionFolder& folder : *s.quickActionFolders)
+            if (QFileInfo(QString::fromStdString(folder.path)).isDir())
+                kept.push_back(folder);
+        setQuickActionFolders(std::move(kept));
+    }
+}
+
+} // namespace vantile

@@ -1,0 +1,117 @@
+#include "model/AppStateFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vantile;
+
+namespace {
+
+using AppearanceTest = AppStateTest;
+
+TEST_F(AppearanceTest, CyclingVisitsEveryPresetAndWritesEach)
+{
+    const auto state = launchWithoutShells({{"accentPreset", "indigo"}});
+    EXPECT_EQ(state->accentPreset(), ThemePreset::indigo);
+    EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::indigo);
+    state->cycleAccentPreset();
+    EXPECT_EQ(state->accentPreset(), ThemePreset::green);
+    EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
+    EXPECT_EQ(onDisk().value("accentPreset"), "green");
+
+    for (std::size_t i = 1; i <= kAllThemePresets.size(); ++i) {
+        state->cycleAccentPreset();
+        const ThemePreset expected = kAllThemePresets[i % kAllThemePresets.size()];
+        EXPECT_EQ(state->accentPreset(), expected);
+        EXPECT_EQ(AppTheme::currentPreset(), expected);
+        EXPECT_EQ(defaults().stringValue("accentPreset"), QString::fromLatin1(toString(expected).data()));
+    }
+}
+
+TEST_F(AppearanceTest, AnEqualAccentIsWrittenAndHandedOnButNotAnnounced)
+{
+    const auto state = launchWithoutShells({{"accentPreset", "Teal"}});
+    EXPECT_EQ(state->accentPreset(), ThemePreset::green);
+    // Something else moved the palette meanwhile: the write puts it back.
+    AppTheme::setCurrentPreset(ThemePreset::red);
+    QSignalSpy changed(state.get(), &AppState::accentPresetChanged);
+    state->setAccentPreset(ThemePreset::green);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
+    EXPECT_EQ(onDisk().value("accentPreset"), "green");
+    state->setAccentPreset(ThemePreset::teal);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(AppearanceTest, PalettesSetTheRingsUntilAColourIsSetByHand)
+{
+    const auto state = launchWithoutShells();
+    state->applyRingColorPreset(RingColorPreset::pastel);
+    QJsonObject disk = onDisk();
+    EXPECT_EQ(disk.value("cpuColorHex"), "A8D8EA");
+    EXPECT_EQ(disk.value("ramColorHex"), "FFD3B6");
+    EXPECT_EQ(disk.value("diskColorHex"), "DCD3FF");
+    EXPECT_EQ(disk.value("ringColorPreset"), "pastel");
+    EXPECT_EQ(disk.value("ringOpacity"), 0.75);
+    EXPECT_EQ(state->ringColorPreset(), RingColorPreset::pastel);
+    EXPECT_EQ(AppTheme::userCPUColorOverride(), Color::rgb8(0xA8, 0xD8, 0xEA));
+    EXPECT_EQ(AppTheme::userRingOpacityOverride(), 0.75);
+
+    state->applyRingColorPreset(RingColorPreset::retro);
+    EXPECT_EQ(state->cpuColorHex(), "FF9500");
+    EXPECT_EQ(state->ringColorPreset(), RingColorPreset::retro);
+    EXPECT_EQ(state->ringOpacity(), 0.75);
+    EXPECT_EQ(onDisk().value("ringColorPreset"), "retro");
+
+    QSignalSpy presetChanged(state.get(), &AppState::ringColorPresetChanged);
+    state->setRamColorHex("#123456");
+    EXPECT_EQ(state->ringColorPreset(), std::nullopt);
+    EXPECT_EQ(presetChanged.count(), 1);
+    disk = onDisk();
+    EXPECT_FALSE(disk.contains("ringColorPreset"));
+    EXPECT_EQ(disk.value("ramColorHex"), "#123456");
+    EXPECT_EQ(disk.value("cpuColorHex"), "FF9500");
+    EXPECT_EQ(disk.value("diskColorHex"), "BF5AF2");
+    EXPECT_EQ(AppTheme::userRAMColorOverride(), Color::rgb8(0x12, 0x34, 0x56));
+
+    state->setCpuColorHex("");
+    EXPECT_EQ(AppTheme::userCPUColorOverride(), std::nullopt);
+    EXPECT_EQ(onDisk().value("cpuColorHex"), "");
+    // Not six hex digits: kept as typed, drawn white.
+    state->setDiskColorHex("nonsense");
+    EXPECT_EQ(AppTheme::userDiskColorOverride(), Color::fromHex("nonsense"));
+    EXPECT_EQ(onDisk().value("diskColorHex"), "nonsense");
+
+    // The palette already in force is written whole again.
+    state->applyRingColorPreset(RingColorPreset::highContrast);
+    defaults().setValues({{"cpuColorHex", QJsonValue::Null},
+                          {"ramColorHex", QJsonValue::Null},
+                          {"diskColorHex", QJsonValue::Null},
+                          {"ringColorPreset", QJsonValue::Null},
+                          {"ringOpacity", QJsonValue::Null}});
+    state->applyRingColorPreset(RingColorPreset::highContrast);
+    disk = onDisk();
+    EXPECT_EQ(disk.value("cpuColorHex"), "00E5FF");
+    EXPECT_EQ(disk.value("ramColorHex"), "FFD600");
+    EXPECT_EQ(disk.value("diskColorHex"), "E040FB");
+    EXPECT_EQ(disk.value("ringColorPreset"), "highContrast");
+    EXPECT_EQ(disk.value("ringOpacity"), 1.0);
+}
+
+TEST_F(AppearanceTest, ALaunchKeepsTheStoredColoursOfAPreset)
+{
+    const auto state = launchWithoutShells(
+        {{"ringColorPreset", "neon"}, {"cpuColorHex", "#010203"}, {"ringOpacity", "high"}});
+    EXPECT_EQ(state->ringColorPreset(), RingColorPreset::neon);
+    EXPECT_EQ(state->cpuColorHex(), "#010203");
+    EXPECT_EQ(state->ramColorHex(), "");
+    EXPECT_EQ(state->ringOpacity(), 1.0);
+    // Loading applies no palette and writes none of the ring keys.
+    const QJsonObject disk = onDisk();
+    EXPECT_EQ(disk.value("ringColorPreset"), "neon");
+    EXPECT_EQ(disk.value("ringOpacity"), "high");
+    EXPECT_FALSE(disk.contains("ramColorHex"));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The store driver's appearance, backup and reset operations end to end.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// One driver run, asked one operation at a time.
+class Driver {
+public:
+    explicit Driver(const QString& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            environment.insert(name, home + "/" + name);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(VANTILE_MODEL_PATH, {});
+        EXPECT_TRUE(m_process.waitForStarted());
+    }
+    ~Driver()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    QJsonObject ask(const QByteArray& request)
+    {
+        m_process.write(request + "\n");
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 20000)
+            m_process.waitForReadyRead(100);
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+    // Asks again until `holds` or the deadline; the last answer.
+    QJsonObject askUntil(const QByteArray& request, const std::function<bool(const QJsonObject&)>& holds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QJsonObject reply = ask(request);
+        while (!holds(reply) && timer.elapsed() < 20000) {
+            ask(R"({"op":"wait","seconds":0.05})");
+            reply = ask(request);
+        }
+        return reply;
+    }
+    int exitCode()
+    {
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(20000));
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST(SettingsDriverTest, PresetsBackupAndReset)
+{
+    QTemporaryDir home;
+    Driver driver(home.path());
+    const QString file = home.path() + "/backup.json";
+
+    driver.ask(R"({"op":"set","property":"accentPreset","value":"indigo"})");
+    driver.ask(R"({"op":"cycleAccentPreset"})");
+    QJsonObject dump = driver.ask(R"({"op":"dump"})");
+    EXPECT_EQ(dump.value("accentPreset"), "green");
+    EXPECT_EQ(dump.value("theme"), (QJsonObject{{"currentPreset", "green"}, {"userRingOpacityOverride", 1.0}}));
+
+    driver.ask(R"({"op":"applyRingColorPreset","preset":"pastel"})");
+    driver.ask(R"({"op":"applyRingColorPreset","preset":"retro"})");
+    dump = driver.ask(R"({"op":"dump"})");
+    EXPECT_EQ(dump.value("ringColorPreset"), "retro");
+    EXPECT_EQ(dump.value("theme"),
+              (QJsonObject{{"currentPreset", "green"},
+                           {"userCPUColorOverride", "#FF9500"},
+                           {"userRAMColorOverride", "#34C759"},
+                           {"userDiskColorOverride", "#BF5AF2"},
+                           {"userRingOpacityOverride", 0.75}}));
+    EXPECT_EQ(driver.ask(R"({"op":"applyRingColorPreset","preset":"Default"})"),
+              (QJsonObject{{"error", "\"preset\" names no ring colour preset"}}));
+
+    driver.ask(R"({"op":"panel","answer":"cancel"})");
+    EXPECT_EQ(driver.ask(R"({"op":"exportSettingsData"})"), (QJsonObject{{"result", "cancelled"}}));
+    driver.ask(R"({"op":"panel","answer":")" + file.toUtf8() + R"("})");
+    EXPECT_EQ(driver.ask(R"({"op":"exportSettingsData"})"), (QJsonObject{{"result", "written"}}));
+    EXPECT_TRUE(QFile::exists(file));
+    driver.ask(R"({"op":"panel","answer":")" + home.path().toUtf8() + R"(/no/such/folder/x.json"})");
+    const QJsonObject failed = driver.ask(R"({"op":"exportSettingsData"})");
+    EXPECT_TRUE(failed.value("result").toObject().value("error").toString().startsWith(
+        "Could not write the settings file.\n\n"));
+
+    driver.ask(R"({"op":"resetAllSettings"})");
+    dump = driver.ask(R"({"op":"dump"})");
+    EXPECT_FALSE(dump.contains("ringColorPreset"));
+    EXPECT_EQ(dump.value("theme"), (QJsonObject{{"currentPreset", "green"}}));
+
+    driver.ask(R"({"op":"panel","answer":"cancel"})");
+    EXPECT_EQ(driver.ask(R"({"op":"importSettingsData"})"), (QJsonObject{{"result", QJsonObject{{"success", false}}}}));
+    driver.ask(R"({"op":"panel","answer":")" + file.toUtf8() + R"("})");
+    EXPECT_EQ(driver.ask(R"({"op":"importSettingsData"})"), (QJsonObject{{"result", QJsonObject{{"success", true}}}}));
+    EXPECT_EQ(driver.ask(R"({"op":"dump"})").value("ringColorPreset"), "retro");
+
+    QFile broken(home.path() + "/broken.json");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{}");
+    broken.close();
+    driver.ask(R"({"op":"panel","answer":")" + broken.fileName().toUtf8() + R"("})");
+    const QJsonObject rejected = driver.ask(R"({"op":"importSettingsData"})").value("result").toObject();
+    EXPECT_EQ(rejected.value("success"), false);
+    EXPECT_EQ(rejected.value("errorMessage"),
+              QString::fromUtf8(
+                  "The selected file is not a valid settings backup.\nThe key \u201Cversion\u201D is missing."));
+    EXPECT_EQ(driver.exitCode(), 0);
+}
+
+} // namespace
