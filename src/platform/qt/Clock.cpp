@@ -11,6 +11,8 @@ namespace vantile {
 struct TaskHandle::State {
     std::function<void()> block;
     bool pending = true;
+    // A repeating task's next one-shot step, cancelled with it.
+    std::unique_ptr<TaskHandle> next;
 };
 
 TaskHandle::TaskHandle(std::shared_ptr<State> state)
@@ -43,7 +45,11 @@ void TaskHandle::cancel()
         return;
     m_state->pending = false;
     m_state->block = nullptr;
+    // Moved out first: cancelling the step may release the last owner of m_state.
+    auto next = std::move(m_state->next);
     m_state.reset();
+    if (next)
+        next->cancel();
 }
 
 bool TaskHandle::isPending() const
@@ -89,6 +95,30 @@ void Clock::fire(const std::shared_ptr<TaskHandle::State>& state)
     state->block = nullptr;
     if (block)
         block();
+}
+
+TaskHandle Clock::scheduleRepeating(Duration interval, std::function<void()> block)
+{
+    auto state = makeState(std::move(block));
+    armRepeat(state, std::max<Duration>(interval, std::chrono::milliseconds(1)));
+    return TaskHandle(std::move(state));
+}
+
+void Clock::armRepeat(const std::shared_ptr<TaskHandle::State>& state, Duration interval)
+{
+    // The step holds the task weakly: only the caller's handle keeps it going.
+    std::weak_ptr<TaskHandle::State> weak = state;
+    auto step = schedule(interval, [this, weak, interval] {
+        auto task = weak.lock();
+        if (!task || !task->pending || !task->block)
+            return;
+        // Armed before the block runs, so a stop from inside the block also
+        // cancels the next step; the block is copied as it may stop the task.
+        armRepeat(task, interval);
+        auto block = task->block;
+        block();
+    });
+    state->next = std::make_unique<TaskHandle>(std::move(step));
 }
 
 Clock::TimePoint SystemClock::now() const

@@ -48,6 +48,11 @@ public:
     // Runs the block on the main thread once the delay has passed, unless
     // cancelled first. Call on the main thread.
     [[nodiscard]] virtual TaskHandle schedule(Duration delay, std::function<void()> block) = 0;
+    // Runs the block every interval (glow pulse, animated dots, cursor blink)
+    // until the handle is cancelled, reassigned or destroyed, also from inside
+    // the block. The handle owns the task: detach() stops it. Intervals below
+    // a millisecond count as one, so a test clock's advance() always ends.
+    [[nodiscard]] TaskHandle scheduleRepeating(Duration interval, std::function<void()> block);
 
     // The clock in force: the system clock unless a test installed another.
     static Clock& shared();
@@ -57,6 +62,9 @@ protected:
     static std::shared_ptr<TaskHandle::State> makeState(std::function<void()> block);
     // Runs the state's block if it is still pending; marks it done.
     static void fire(const std::shared_ptr<TaskHandle::State>& state);
+
+private:
+    void armRepeat(const std::shared_ptr<TaskHandle::State>& state, Duration interval);
 };
 
 class SystemClock final : public Clock {

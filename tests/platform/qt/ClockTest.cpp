@@ -76,3 +76,73 @@ TEST(ClockTest, SharedClockCanBeReplacedForATest)
     }
     EXPECT_NE(&Clock::shared(), &manual);
 }
+
+TEST(ClockTest, RepeatingTaskStepsOnTheTestClockUntilStopped)
+{
+    ManualClock clock;
+    const auto start = clock.now();
+    std::vector<Clock::TimePoint> steps;
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> capturedWeak = captured;
+    TaskHandle pulse = clock.scheduleRepeating(100ms, [&, captured] { steps.push_back(clock.now()); });
+    captured.reset();
+    clock.advance(350ms);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0], start + 100ms);
+    EXPECT_EQ(steps[2], start + 300ms);
+    EXPECT_TRUE(pulse.isPending());
+
+    pulse.cancel();
+    EXPECT_TRUE(capturedWeak.expired()) << "a stopped task keeps its captures alive";
+    clock.advance(1s);
+    EXPECT_EQ(steps.size(), 3u);
+    EXPECT_EQ(clock.pendingCount(), 0u) << "a stopped task leaves a timer behind";
+}
+
+TEST(ClockTest, RepeatingTaskStopsWhenItsHandleGoesOrFromInsideItsBlock)
+{
+    ManualClock clock;
+    int dropped = 0, detached = 0, replaced = 0, replacement = 0, selfStopped = 0;
+    {
+        TaskHandle handle = clock.scheduleRepeating(10ms, [&] { ++dropped; });
+    }
+    TaskHandle detachedHandle = clock.scheduleRepeating(10ms, [&] { ++detached; });
+    detachedHandle.detach();
+    TaskHandle blink = clock.scheduleRepeating(10ms, [&] { ++replaced; });
+    blink = clock.scheduleRepeating(20ms, [&] { ++replacement; });
+    TaskHandle dots;
+    dots = clock.scheduleRepeating(10ms, [&] {
+        if (++selfStopped == 3)
+            dots.cancel();
+    });
+    clock.advance(100ms);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(detached, 0);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(replacement, 5);
+    EXPECT_EQ(selfStopped, 3);
+    EXPECT_FALSE(dots.isPending());
+    blink.cancel();
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(ClockTest, RepeatingTaskWithZeroIntervalStillLetsTimeAdvance)
+{
+    ManualClock clock;
+    int steps = 0;
+    TaskHandle busy = clock.scheduleRepeating(0ms, [&] { ++steps; });
+    clock.advance(10ms);
+    EXPECT_EQ(steps, 10);
+}
+
+TEST(ClockTest, RepeatingTaskRunsOnTheSystemClockAndStops)
+{
+    SystemClock clock;
+    int steps = 0;
+    TaskHandle tick = clock.scheduleRepeating(1ms, [&] { ++steps; });
+    ASSERT_TRUE(test::waitUntil([&] { return steps >= 3; }));
+    tick.cancel();
+    const int atStop = steps;
+    test::waitUntil([] { return false; }, 20);
+    EXPECT_EQ(steps, atStop);
+}
