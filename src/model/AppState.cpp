@@ -1,4 +1,5 @@
 #include "model/AppState.h"
+#include "model/DefaultsKeys.h"
 
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
@@ -14,26 +15,15 @@ namespace vantile {
 namespace {
 
 // Keys of the defaults store, spelled as the settings have always been stored.
-constexpr const char* kAccentPresetKey = "accentPreset";
-constexpr const char* kNoteContentKey = "noteContent";
 constexpr const char* kNotesPreviewModeKey = "notesPreviewMode";
-constexpr const char* kNoteLastEditedKey = "noteLastEdited";
 constexpr const char* kSidebarLeftVisibleKey = "sidebarLeftVisible";
 constexpr const char* kSidebarRightVisibleKey = "sidebarRightVisible";
 constexpr const char* kSidebarLayoutsCollapsedKey = "sidebarLayoutsCollapsed";
 constexpr const char* kSidebarQuickActionsCollapsedKey = "sidebarQuickActionsCollapsed";
 constexpr const char* kSidebarLeftWidthKey = "sidebarLeftWidth";
-constexpr const char* kTerminalFontSizeKey = "terminalFontSize";
-constexpr const char* kTerminalFontNameKey = "terminalFontName";
-constexpr const char* kTerminalTextColorHexKey = "terminalTextColorHex";
-constexpr const char* kTerminalBgColorHexKey = "terminalBgColorHex";
 constexpr const char* kCpuColorHexKey = "cpuColorHex";
 constexpr const char* kRamColorHexKey = "ramColorHex";
 constexpr const char* kDiskColorHexKey = "diskColorHex";
-constexpr const char* kRingColorPresetKey = "ringColorPreset";
-constexpr const char* kRingOpacityKey = "ringOpacity";
-constexpr const char* kTerminalOpacityKey = "terminalOpacity";
-constexpr const char* kDefaultShellKey = "defaultShell";
 constexpr const char* kWidgetSystemStatsKey = "widgetSystemStats";
 constexpr const char* kWidgetShortcutsKey = "widgetShortcuts";
 constexpr const char* kWidgetCalendarKey = "widgetCalendar";

@@ -1,6 +1,7 @@
 // The accent preset of the interface and the colours of the statistics
 // rings: their change handlers and the one-click operations.
 #include "model/AppState.h"
+#include "model/DefaultsKeys.h"
 
 #include "emulation/AppTheme.h"
 #include "platform/qt/DefaultsStore.h"
@@ -10,10 +11,6 @@
 namespace vantile {
 
 namespace {
-
-constexpr const char* kAccentPresetKey = "accentPreset";
-constexpr const char* kRingColorPresetKey = "ringColorPreset";
-constexpr const char* kRingOpacityKey = "ringOpacity";
 
 QString key(const char* name)
 {

@@ -22,7 +22,7 @@ namespace vantile {
 namespace {
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of the file's dates.
-constexpr double kReferenceDateOffset = 978307200;
+constexpr double kReferenceDateOffset = double(kReferenceDateUnixSeconds);
 // Past this a date leaves what QDateTime holds comfortably.
 constexpr double kMaxReferenceSeconds = 1e11;
 // The largest magnitude a double holds as an exact integer.

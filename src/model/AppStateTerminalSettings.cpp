@@ -2,6 +2,7 @@
 // terminal size of each layout and the font size that shrinks as panes
 // multiply.
 #include "model/AppState.h"
+#include "model/DefaultsKeys.h"
 
 #include "emulation/AppTheme.h"
 #include "emulation/Color.h"
@@ -20,12 +21,6 @@ namespace vantile {
 
 namespace {
 
-constexpr const char* kTerminalFontSizeKey = "terminalFontSize";
-constexpr const char* kTerminalFontNameKey = "terminalFontName";
-constexpr const char* kTerminalTextColorHexKey = "terminalTextColorHex";
-constexpr const char* kTerminalBgColorHexKey = "terminalBgColorHex";
-constexpr const char* kTerminalOpacityKey = "terminalOpacity";
-constexpr const char* kDefaultShellKey = "defaultShell";
 constexpr const char* kLayoutTerminalColsKey = "layoutTerminalCols";
 constexpr const char* kLayoutTerminalRowsKey = "layoutTerminalRows";
 // The single size of every layout, as older versions kept it.

@@ -1,6 +1,7 @@
 // The store's widget data: widget order, recent commands, calendar events,
 // the note's saves and the quick-action folders.
 #include "model/AppState.h"
+#include "model/DefaultsKeys.h"
 
 #include "emulation/CommandText.h"
 #include "emulation/TypedLineTracker.h"
@@ -36,8 +37,6 @@ constexpr const char* kWidgetOrderKey = "widgetOrder";
 constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageVersion";
 constexpr const char* kRecentCommandsKey = "recentCommands";
 constexpr const char* kCalendarEventsKey = "calendarEvents";
-constexpr const char* kNoteContentKey = "noteContent";
-constexpr const char* kNoteLastEditedKey = "noteLastEdited";
 constexpr const char* kQuickActionFoldersKey = "quickActionFolders";
 
 QString key(const char* name)
