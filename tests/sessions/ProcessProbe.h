@@ -4,15 +4,35 @@
 
 #include <QDir>
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace vantile::test {
+
+// The whole of a /proc file, or what was read of it before the process went
+// away: reading a vanishing process fails with ESRCH, which streams turn into
+// an exception.
+inline std::string readProcFile(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
 
 // True when a child of `parent` runs the program `name`.
 inline bool childRunning(pid_t parent, const std::string& name)
@@ -23,8 +43,7 @@ inline bool childRunning(pid_t parent, const std::string& name)
         entry.toInt(&isProcess);
         if (!isProcess)
             continue;
-        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::string text = readProcFile("/proc/" + entry.toStdString() + "/stat");
         // pid (comm) state ppid ...
         const auto open = text.find('('), close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
@@ -42,7 +61,7 @@ inline bool childRunning(pid_t parent, const std::string& name)
 
 inline std::vector<std::string> commandLineOf(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::istringstream file(readProcFile("/proc/" + std::to_string(pid) + "/cmdline"));
     std::vector<std::string> arguments;
     std::string argument;
     while (std::getline(file, argument, '\0'))
