@@ -1,0 +1,181 @@
+#include "output/LiveLineLayout.h"
+
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantile::LiveLineLayout {
+
+namespace {
+
+// The clusters the platform's text counts as line breaks (CR LF is one).
+bool isNewline(std::string_view cluster)
+{
+    const auto lead = static_cast<unsigned char>(cluster[0]);
+    if (lead < 0x80)
+        return lead == '\n' || lead == '\r' || lead == 0x0B || lead == 0x0C;
+    const char32_t scalar = Unicode::decodeUtf8(cluster, 0).scalar;
+    return scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
+
+// Stops counting once past `limit`: a long line need not be walked twice.
+bool hasAtMostClusters(std::string_view text, std::size_t limit)
+{
+    // Every cluster takes at least one byte.
+    if (text.size() <= limit)
+        return true;
+    Unicode::GraphemeIterator it(text);
+    std::string_view cluster;
+    std::size_t count = 0;
+    while (it.next(cluster)) {
+        if (++count > limit)
+            return false;
+    }
+    return true;
+}
+
+StyledText slice(const StyledText& line, RowRange range)
+{
+    StyledText row(line.font());
+    const std::string& text = line.text();
+    std::size_t covered = range.begin;
+    for (const StyledRun& run : line.runs()) {
+        const std::size_t runEnd = run.offset + run.length;
+        if (runEnd <= range.begin)
+            continue;
+        if (run.offset >= range.end)
+            break;
+        const std::size_t from = std::max(run.offset, range.begin);
+        const std::size_t to = std::min(runEnd, range.end);
+        // Text outside every run (not expected from the session) keeps the default style.
+        if (from > covered)
+            row.append(std::string_view(text).substr(covered, from - covered), TextStyle{});
+        row.append(std::string_view(text).substr(from, to - from), run.style);
+        covered = to;
+    }
+    if (covered < range.end)
+        row.append(std::string_view(text).substr(covered, range.end - covered), TextStyle{});
+    return row;
+}
+
+} // namespace
+
+int liveDisplayColumns(double outputViewportWidth, double cellWidth, int terminalCols)
+{
+    const double width = outputViewportWidth - 20;
+    if (!(width > 0))
+        return terminalCols < 3 ? 1 : terminalCols - 1;
+    const double cell = std::max(std::isfinite(cellWidth) ? cellWidth : 1.0, 1.0);
+    const double columns = std::floor(width / cell);
+    // An infinite width must not overflow the conversion.
+    const double bounded = std::min(columns, double(std::numeric_limits<int>::max()));
+    return std::max(int(bounded) - 1, 1);
+}
+
+CursorCell liveCursorPosition(int pendingCursorColumn, int pendingCursorRow, int columns)
+{
+    const long long n = std::max(columns, 1);
+    const long long c = std::max(pendingCursorColumn, 0);
+    const long long r = std::max(pendingCursorRow, 0);
+    const long long row = std::min<long long>(r + c / n, std::numeric_limits<int>::max());
+    return {int(c % n), int(row)};
+}
+
+std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns)
+{
+    const std::size_t n = std::size_t(std::max(columns, 1));
+    if (hasAtMostClusters(text, n))
+        return {RowRange{0, text.size()}};
+    std::vector<RowRange> rows;
+    rows.reserve(text.size() / n + 2);
+    Unicode::GraphemeIterator it(text);
+    std::string_view cluster;
+    std::size_t start = 0;
+    std::size_t count = 0;
+    while (it.next(cluster)) {
+        const std::size_t begin = std::size_t(cluster.data() - text.data());
+        const std::size_t end = begin + cluster.size();
+        if (isNewline(cluster)) {
+            rows.push_back({start, begin});
+            start = end;
+            count = 0;
+        } else if (++count == n) {
+            rows.push_back({start, end});
+            start = end;
+            count = 0;
+        }
+    }
+    rows.push_back({start, text.size()});
+    return rows;
+}
+
+std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns)
+{
+    std::vector<StyledText> rows;
+    const std::vector<RowRange> ranges = wrappedRowRanges(line.text(), columns);
+    if (ranges.size() == 1) {
+        rows.push_back(line);
+        return rows;
+    }
+    rows.reserve(ranges.size());
+    for (const RowRange& range : ranges)
+        rows.push_back(slice(line, range));
+    return rows;
+}
+
+double cursorOffsetX(std::string_view rowText, int column, double cellWidth)
+{
+    if (column <= 0)
+        return 0;
+    Unicode::GraphemeIterator it(rowText);
+    std::string_view cluster;
+    long long cells = 0;
+    int seen = 0;
+    while (seen < column && it.next(cluster)) {
+        cells += static_cast<long long>(Unicode::columnWidth(cluster));
+        ++seen;
+    }
+    cells += column - seen;
+    return double(cells) * cellWidth;
+}
+
+std::optional<LiveLine> liveCurrentLine(const LiveLineInputs& in)
+{
+    static const StyledText kEmpty;
+    const StyledText& line = in.line ? *in.line : kEmpty;
+    const auto presence = TerminalCursor::liveCursorPresence(
+        {line.empty(), in.isActive, in.isTerminalFocused, in.isRunning, in.isCursorVisible});
+    if (line.empty() && !presence)
+        return std::nullopt;
+
+    LiveLine live;
+    int shownRows = 1;
+    if (!line.empty()) {
+        const int columns = liveDisplayColumns(in.outputViewportWidth, in.cellWidth, in.terminalCols);
+        live.rows = wordWrappedCurrentLineRows(line, columns);
+        shownRows = int(live.rows.size());
+        if (presence) {
+            const CursorCell cell = liveCursorPosition(in.pendingCursorColumn, in.pendingCursorRow, columns);
+            const double x = std::size_t(cell.row) < live.rows.size()
+                ? cursorOffsetX(live.rows[std::size_t(cell.row)].text(), cell.column, in.cellWidth)
+                : in.cellWidth * cell.column;
+            live.cursor = PlacedCursor{
+                QPointF(x, in.cellHeight * cell.row), cell,
+                TerminalCursor::cursorDrawing(in.cursorStyle, in.cellWidth, in.cellHeight, presence->isVisible)};
+            // A cursor just past a full last row sits one row below the text;
+            // that row is kept in the live line so the bottom inset does not
+            // hide it. A cursor further down is the shell's error, not room to take.
+            if (cell.row == shownRows)
+                shownRows += 1;
+        }
+    } else {
+        live.cursor = PlacedCursor{QPointF(0, 0), CursorCell{},
+                                   TerminalCursor::cursorDrawing(in.cursorStyle, in.cellWidth, in.cellHeight, true)};
+    }
+    live.height = in.cellHeight * std::max(shownRows, 1);
+    return live;
+}
+
+} // namespace vantile::LiveLineLayout

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "emulation/StyledText.h"
+#include "output/TerminalCursor.h"
+
+#include <QPointF>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vantile::LiveLineLayout {
+
+// The live line (prompt and typed text) is re-wrapped by the view to the
+// columns that really fit, independently of the width the shell believes in,
+// so the cursor the session reports must be re-wrapped the same way. These are
+// the pure halves of that; the output view paints what they return.
+
+// Characters per wrapped row. Before the output area has a width
+// (`outputViewportWidth` - 20 <= 0) the shell's own width less one is used.
+int liveDisplayColumns(double outputViewportWidth, double cellWidth, int terminalCols);
+
+struct CursorCell {
+    int column = 0;
+    int row = 0;
+    bool operator==(const CursorCell&) const = default;
+};
+// The session's cursor (characters from the line start, rows of the line)
+// moved onto the wrapped rows; negative values count as 0.
+CursorCell liveCursorPosition(int pendingCursorColumn, int pendingCursorRow, int columns);
+
+// Byte range [begin, end) of one wrapped row in the line's text.
+struct RowRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool operator==(const RowRange&) const = default;
+};
+// Cuts after every `columns` grapheme clusters and at newlines (which belong to
+// no row); the remainder is always the last row, even when empty. A line of at
+// most `columns` clusters is one row, newlines included.
+std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns);
+// The same rows as styled slices of the line, each keeping its runs' styles.
+std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns);
+
+// Points from the row's left edge to the cursor: the cells of the `column`
+// characters before it (a wide character takes two), one cell for each
+// position past the row's end.
+double cursorOffsetX(std::string_view rowText, int column, double cellWidth);
+
+struct LiveLineInputs {
+    const StyledText* line = nullptr; // PTYSession::currentLine()
+    int pendingCursorColumn = 0;
+    int pendingCursorRow = 0;
+    int cursorStyle = 0;
+    bool isCursorVisible = true;
+    bool isRunning = true;
+    bool isActive = false; // the pane is the active pane
+    bool isTerminalFocused = false;
+    double outputViewportWidth = 0;
+    int terminalCols = 0;
+    double cellWidth = 1;
+    double cellHeight = 1;
+};
+
+struct PlacedCursor {
+    QPointF origin; // top-left of the cursor's cell, in live-line coordinates
+    CursorCell cell;
+    TerminalCursor::CursorDrawing drawing; // rect relative to `origin`
+};
+
+struct LiveLine {
+    std::vector<StyledText> rows; // empty for an empty line
+    std::optional<PlacedCursor> cursor;
+    double height = 0; // at least one row; also covers a cursor one row below the text
+};
+
+// What the live line shows; nothing (no room taken) for an empty line whose
+// cursor is not due.
+std::optional<LiveLine> liveCurrentLine(const LiveLineInputs& inputs);
+
+} // namespace vantile::LiveLineLayout
