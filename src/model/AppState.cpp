@@ -234,7 +234,9 @@ void AppState::writeBool(const char* key, bool value)
 
 void AppState::setAccentPreset(ThemePreset value)
 {
-    assign(m_accentPreset, value, &AppState::accentPresetChanged, [this] { accentPresetDidChange(); });
+    assignDrawn(
+        m_accentPreset, value, &AppState::accentPresetChanged, [this] { accentPresetDidChange(); },
+        AppearanceNotifier::Change::AccentPreset);
 }
 void AppState::setNoteContent(std::string value)
 {
@@ -289,23 +291,30 @@ void AppState::setTerminalTextColorHex(std::string value)
 }
 void AppState::setTerminalBgColorHex(std::string value)
 {
-    assign(m_terminalBgColorHex, std::move(value), &AppState::terminalBgColorHexChanged,
-           [this] { terminalBgColorHexDidChange(); });
+    assignDrawn(
+        m_terminalBgColorHex, std::move(value), &AppState::terminalBgColorHexChanged,
+        [this] { terminalBgColorHexDidChange(); }, AppearanceNotifier::Change::TerminalBackground);
 }
 void AppState::setCpuColorHex(std::string value)
 {
-    assign(m_cpuColorHex, std::move(value), &AppState::cpuColorHexChanged,
-           [this] { ringColorHexDidChange(kCpuColorHexKey, cpuColorHex(), &AppTheme::setUserCPUColorOverride); });
+    assignDrawn(
+        m_cpuColorHex, std::move(value), &AppState::cpuColorHexChanged,
+        [this] { ringColorHexDidChange(kCpuColorHexKey, cpuColorHex(), &AppTheme::setUserCPUColorOverride); },
+        AppearanceNotifier::Change::RingColors);
 }
 void AppState::setRamColorHex(std::string value)
 {
-    assign(m_ramColorHex, std::move(value), &AppState::ramColorHexChanged,
-           [this] { ringColorHexDidChange(kRamColorHexKey, ramColorHex(), &AppTheme::setUserRAMColorOverride); });
+    assignDrawn(
+        m_ramColorHex, std::move(value), &AppState::ramColorHexChanged,
+        [this] { ringColorHexDidChange(kRamColorHexKey, ramColorHex(), &AppTheme::setUserRAMColorOverride); },
+        AppearanceNotifier::Change::RingColors);
 }
 void AppState::setDiskColorHex(std::string value)
 {
-    assign(m_diskColorHex, std::move(value), &AppState::diskColorHexChanged,
-           [this] { ringColorHexDidChange(kDiskColorHexKey, diskColorHex(), &AppTheme::setUserDiskColorOverride); });
+    assignDrawn(
+        m_diskColorHex, std::move(value), &AppState::diskColorHexChanged,
+        [this] { ringColorHexDidChange(kDiskColorHexKey, diskColorHex(), &AppTheme::setUserDiskColorOverride); },
+        AppearanceNotifier::Change::RingColors);
 }
 void AppState::setRingColorPreset(std::optional<RingColorPreset> value)
 {
@@ -313,11 +322,15 @@ void AppState::setRingColorPreset(std::optional<RingColorPreset> value)
 }
 void AppState::setRingOpacity(double value)
 {
-    assign(m_ringOpacity, value, &AppState::ringOpacityChanged, [this] { ringOpacityDidChange(); });
+    assignDrawn(
+        m_ringOpacity, value, &AppState::ringOpacityChanged, [this] { ringOpacityDidChange(); },
+        AppearanceNotifier::Change::RingColors);
 }
 void AppState::setTerminalOpacity(double value)
 {
-    assign(m_terminalOpacity, value, &AppState::terminalOpacityChanged, [this] { terminalOpacityDidChange(); });
+    assignDrawn(
+        m_terminalOpacity, value, &AppState::terminalOpacityChanged, [this] { terminalOpacityDidChange(); },
+        AppearanceNotifier::Change::TerminalBackground);
 }
 void AppState::setDefaultShell(std::string value)
 {

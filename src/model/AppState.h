@@ -14,6 +14,7 @@
 #include "model/SavedSessionState.h"
 #include "model/ShortcutConfig.h"
 #include "model/WidgetType.h"
+#include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
 
@@ -445,6 +446,19 @@ private:
     template <typename T> void assign(Observed<T>& field, T value, void (AppState::*signal)())
     {
         assign(field, std::move(value), signal, [] {});
+    }
+    // Rule 1 for values that views draw with: once the handler has put a
+    // changed value in force, the appearance notifier announces it too.
+    template <typename T, typename Handler>
+    void assignDrawn(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler,
+                     AppearanceNotifier::Change change)
+    {
+        const bool changed = field.store(std::move(value));
+        if (changed)
+            emit(this->*signal)();
+        handler();
+        if (changed)
+            AppearanceNotifier::shared().notify(change);
     }
 
     // The one debounce: cancels the slot's pending task and starts a new one

@@ -1,6 +1,10 @@
 #include "model/AppStateFixture.h"
 
+#include "platform/qt/AppearanceNotifier.h"
+
 #include <QSignalSpy>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,52 @@ TEST_F(AppearanceTest, ALaunchKeepsTheStoredColoursOfAPreset)
     EXPECT_EQ(disk.value("ringColorPreset"), "neon");
     EXPECT_EQ(disk.value("ringOpacity"), "high");
     EXPECT_FALSE(disk.contains("ramColorHex"));
+}
+
+TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsInForce)
+{
+    const auto state = launchWithoutShells();
+    using Change = AppearanceNotifier::Change;
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> write;
+        Change change;
+    };
+    const Case cases[] = {
+        {"accent", [](AppState& s) { s.setAccentPreset(ThemePreset::indigo); }, Change::AccentPreset},
+        {"background", [](AppState& s) { s.setTerminalBgColorHex("#102030"); }, Change::TerminalBackground},
+        {"terminal opacity", [](AppState& s) { s.setTerminalOpacity(0.6); }, Change::TerminalBackground},
+        {"cpu ring", [](AppState& s) { s.setCpuColorHex("#FF0000"); }, Change::RingColors},
+        {"ram ring", [](AppState& s) { s.setRamColorHex("#00FF00"); }, Change::RingColors},
+        {"disk ring", [](AppState& s) { s.setDiskColorHex("#0000FF"); }, Change::RingColors},
+        {"ring opacity", [](AppState& s) { s.setRingOpacity(0.4); }, Change::RingColors},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        AppearanceNotifier::Changes seen;
+        // What a view repaints with must already be in force when it hears.
+        const auto connection = QObject::connect(
+            &AppearanceNotifier::shared(), &AppearanceNotifier::changed, [&](AppearanceNotifier::Changes what) {
+                ++calls;
+                seen = what;
+                EXPECT_EQ(AppTheme::currentPreset(), state->accentPreset());
+                EXPECT_EQ(AppTheme::userRingOpacityOverride().value_or(1.0), state->ringOpacity());
+            });
+        c.write(*state);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, c.change);
+        c.write(*state);
+        EXPECT_EQ(calls, 1) << "an unchanged value announces nothing";
+        QObject::disconnect(connection);
+    }
+
+    // Settings that are not drawn stay quiet.
+    QSignalSpy spy(&AppearanceNotifier::shared(), &AppearanceNotifier::changed);
+    state->setNoteContent("x");
+    state->setTerminalFontName("Mono");
+    state->setRingColorPreset(std::nullopt);
+    EXPECT_EQ(spy.count(), 0);
 }
 
 } // namespace

@@ -12,7 +12,9 @@ FilePanelPresenter* g_installed = nullptr;
 
 const QString kJsonFilter = QStringLiteral("JSON (*.json)");
 
-std::optional<QString> runDialog(QFileDialog& dialog, const QString& message)
+enum class Filter { Json, None };
+
+std::optional<QString> runDialog(QFileDialog& dialog, const QString& message, Filter filter = Filter::Json)
 {
     // Qt's own dialog, so the message can stand in it as a plain label below
     // the file list, where screen readers find it.
@@ -23,8 +25,10 @@ std::optional<QString> runDialog(QFileDialog& dialog, const QString& message)
         label->setWordWrap(true);
         grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    dialog.setNameFilter(kJsonFilter);
-    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (filter == Filter::Json) {
+        dialog.setNameFilter(kJsonFilter);
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+    }
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -64,6 +68,18 @@ std::optional<QString> DialogFilePanelPresenter::openJSON(const QString& title, 
     return runDialog(dialog, message);
 }
 
+std::optional<QString> DialogFilePanelPresenter::chooseFolder(const QString& title, const QString& message)
+{
+    QFileDialog dialog(nullptr, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's dialog has no "new folder" switch of its own: read-only disables
+    // its New Folder button and menu item, and renames and deletions too.
+    dialog.setOption(QFileDialog::ReadOnly);
+    return runDialog(dialog, message, Filter::None);
+}
+
 std::optional<QString> ScriptedFilePanelPresenter::nextAnswer()
 {
     if (m_answers.empty() || !m_answers.front()) {
@@ -81,13 +97,19 @@ std::optional<QString> ScriptedFilePanelPresenter::nextAnswer()
 std::optional<QString> ScriptedFilePanelPresenter::saveJSON(const QString& title, const QString& message,
                                                             const QString& proposedName)
 {
-    m_requests.push_back({true, title, message, proposedName});
+    m_requests.push_back({true, title, message, proposedName, Request::Kind::SaveJSON});
     return nextAnswer();
 }
 
 std::optional<QString> ScriptedFilePanelPresenter::openJSON(const QString& title, const QString& message)
 {
-    m_requests.push_back({false, title, message, QString()});
+    m_requests.push_back({false, title, message, QString(), Request::Kind::OpenJSON});
+    return nextAnswer();
+}
+
+std::optional<QString> ScriptedFilePanelPresenter::chooseFolder(const QString& title, const QString& message)
+{
+    m_requests.push_back({false, title, message, QString(), Request::Kind::ChooseFolder});
     return nextAnswer();
 }
 

@@ -8,8 +8,8 @@
 
 namespace vantile {
 
-// The save and open panels of JSON exchange files, asked modally: each call
-// returns the chosen path, or nothing when the user cancels. The store reaches
+// The save and open panels of JSON exchange files and the folder panel, asked
+// modally: each call returns the chosen path, or nothing when the user cancels. The store reaches
 // the panels only through the current presenter, so tests and the store
 // driver answer them without a modal loop.
 class FilePanelPresenter {
@@ -21,6 +21,9 @@ public:
                                             const QString& proposedName) = 0;
     // An open panel for one existing JSON file; folders cannot be chosen.
     virtual std::optional<QString> openJSON(const QString& title, const QString& message) = 0;
+    // An open panel for one existing folder; files are hidden and no folder
+    // can be created from it.
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& message) = 0;
 
     // The presenter in use: the real panels unless one was installed.
     static FilePanelPresenter& current();
@@ -28,12 +31,13 @@ public:
     static void setCurrent(FilePanelPresenter* presenter);
 };
 
-// The real panels: a QFileDialog with the filter "JSON (*.json)" and the
-// message as its label. Needs a QApplication.
+// The real panels: a QFileDialog with the message as its label, filtered to
+// "JSON (*.json)" for the exchange files. Needs a QApplication.
 class DialogFilePanelPresenter final : public FilePanelPresenter {
 public:
     std::optional<QString> saveJSON(const QString& title, const QString& message, const QString& proposedName) override;
     std::optional<QString> openJSON(const QString& title, const QString& message) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& message) override;
 };
 
 // Answers each panel at once with the next queued answer (nothing, that is
@@ -41,10 +45,12 @@ public:
 class ScriptedFilePanelPresenter final : public FilePanelPresenter {
 public:
     struct Request {
+        enum class Kind { SaveJSON, OpenJSON, ChooseFolder };
         bool isSave = false;
         QString title;
         QString message;
         QString proposedName; // save panels only
+        Kind kind = Kind::OpenJSON;
     };
 
     // A path, or nothing for cancel.
@@ -54,6 +60,7 @@ public:
 
     std::optional<QString> saveJSON(const QString& title, const QString& message, const QString& proposedName) override;
     std::optional<QString> openJSON(const QString& title, const QString& message) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& message) override;
 
 private:
     std::optional<QString> nextAnswer();

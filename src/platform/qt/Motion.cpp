@@ -1,0 +1,191 @@
+#include "platform/qt/Motion.h"
+
+#include "platform/AccessibilityEnvironment.h"
+
+#include <QEasingCurve>
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vantile {
+
+namespace {
+
+// Damping below this would ring for minutes; the lightest spring in use is far
+// above it.
+constexpr double kMinDampingFraction = 0.05;
+// A spring still moving after this long (only from absurd parameters) ends
+// on its target, so no timer runs for ever.
+constexpr double kMaxSeconds = 30.0;
+// Settled once the swing left is within this share of the distance travelled
+// (at least the floor, for tiny moves).
+constexpr double kSettleShare = 1e-3;
+constexpr double kSettleFloor = 1e-4;
+
+// The standard ease-out and ease-in-out cubic Béziers (0,0,.58,1) and
+// (.42,0,.58,1): monotonic, ending on 1.
+const QEasingCurve& bezier(MotionCurve::Kind kind)
+{
+    static const QEasingCurve easeOut = [] {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return curve;
+    }();
+    static const QEasingCurve easeInOut = [] {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return curve;
+    }();
+    return kind == MotionCurve::Kind::EaseOut ? easeOut : easeInOut;
+}
+
+struct SpringState {
+    double offset; // from the target
+    double velocity;
+};
+
+// The exact motion of a unit mass on a damped spring, `t` seconds after it
+// was at `offset` from its rest with `velocity`.
+SpringState springAt(double response, double dampingFraction, double offset, double velocity, double t)
+{
+    const double omega = 2 * std::numbers::pi / response;
+    const double zeta = dampingFraction;
+    if (zeta < 1) {
+        const double decay = zeta * omega;
+        const double omegaD = omega * std::sqrt(1 - zeta * zeta);
+        const double c = offset;
+        const double s = (velocity + decay * offset) / omegaD;
+        const double envelope = std::exp(-decay * t);
+        const double cosine = std::cos(omegaD * t);
+        const double sine = std::sin(omegaD * t);
+        return {envelope * (c * cosine + s * sine),
+                envelope * ((-decay * c + omegaD * s) * cosine + (-decay * s - omegaD * c) * sine)};
+    }
+    if (zeta == 1) {
+        const double c = offset;
+        const double d = velocity + omega * offset;
+        const double envelope = std::exp(-omega * t);
+        return {envelope * (c + d * t), envelope * (d - omega * (c + d * t))};
+    }
+    const double root = std::sqrt(zeta * zeta - 1);
+    const double r1 = -omega * (zeta - root);
+    const double r2 = -omega * (zeta + root);
+    const double a = (velocity - r2 * offset) / (r1 - r2);
+    const double b = offset - a;
+    const double e1 = std::exp(r1 * t);
+    const double e2 = std::exp(r2 * t);
+    return {a * e1 + b * e2, a * r1 * e1 + b * r2 * e2};
+}
+
+} // namespace
+
+MotionCurve MotionCurve::spring(double response, double dampingFraction)
+{
+    MotionCurve curve;
+    curve.kind = Kind::Spring;
+    curve.response = response;
+    curve.dampingFraction = dampingFraction;
+    return curve;
+}
+
+MotionCurve MotionCurve::easeOut(double duration)
+{
+    MotionCurve curve;
+    curve.kind = Kind::EaseOut;
+    curve.duration = duration;
+    return curve;
+}
+
+MotionCurve MotionCurve::easeInOut(double duration)
+{
+    MotionCurve curve;
+    curve.kind = Kind::EaseInOut;
+    curve.duration = duration;
+    return curve;
+}
+
+Motion::Motion(double value, ValueCallback onValue)
+    : m_onValue(std::move(onValue))
+    , m_value(value)
+    , m_target(value)
+{
+}
+
+Motion::~Motion() = default;
+
+void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion reduceMotion)
+{
+    const bool reduced = reduceMotion == ReduceMotion::Honour && AccessibilityEnvironment::shared().reduceMotion();
+    const double span = curve.kind == MotionCurve::Kind::Spring ? curve.response : curve.duration;
+    // Not-a-number or no time at all: nothing to animate.
+    if (reduced || !(span > 0) || !std::isfinite(span) || !std::isfinite(target) || !std::isfinite(m_value)) {
+        jumpTo(target);
+        return;
+    }
+    m_curve = curve;
+    if (m_curve.kind == MotionCurve::Kind::Spring)
+        m_curve.dampingFraction = std::isfinite(curve.dampingFraction)
+            ? std::max(curve.dampingFraction, kMinDampingFraction)
+            : 1.0;
+    m_target = target;
+    m_startValue = m_value;
+    m_startVelocity = std::isfinite(m_velocity) ? m_velocity : 0.0;
+    m_settleDistance = std::max(std::abs(target - m_value) * kSettleShare, kSettleFloor);
+    if (!m_frames.isPending() || m_clock != &Clock::shared()) {
+        m_clock = &Clock::shared();
+        m_frames = m_clock->scheduleRepeating(kFrameInterval, [this] { step(); });
+    }
+    m_startTime = m_clock->now();
+}
+
+void Motion::jumpTo(double value)
+{
+    m_frames.cancel();
+    m_target = value;
+    m_value = value;
+    m_velocity = 0.0;
+    if (m_onValue)
+        m_onValue(value);
+}
+
+void Motion::step()
+{
+    const double t = std::chrono::duration<double>(m_clock->now() - m_startTime).count();
+    if (m_curve.kind == MotionCurve::Kind::Spring) {
+        const SpringState state = springAt(m_curve.response, m_curve.dampingFraction, m_startValue - m_target,
+                                           m_startVelocity, t);
+        m_value = m_target + state.offset;
+        m_velocity = state.velocity;
+        // The swing still ahead: offset and velocity taken together, so a
+        // slow pass through the target is not taken for rest.
+        const double omega = 2 * std::numbers::pi / m_curve.response;
+        if (std::hypot(state.offset, state.velocity / omega) < m_settleDistance || t >= kMaxSeconds) {
+            finish();
+            return;
+        }
+    } else {
+        if (t >= m_curve.duration) {
+            finish();
+            return;
+        }
+        const double progress = bezier(m_curve.kind).valueForProgress(t / m_curve.duration);
+        const double value = m_startValue + (m_target - m_startValue) * progress;
+        const double frame = std::chrono::duration<double>(kFrameInterval).count();
+        m_velocity = (value - m_value) / frame;
+        m_value = value;
+    }
+    // Last: the callback may start another animation.
+    if (m_onValue)
+        m_onValue(m_value);
+}
+
+void Motion::finish()
+{
+    // jumpTo stops the frames from inside their own block, which the clock
+    // allows, and reports the target exactly.
+    jumpTo(m_target);
+}
+
+} // namespace vantile

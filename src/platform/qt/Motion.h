@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/qt/Clock.h"
+
+#include <functional>
+
+namespace vantile {
+
+// How a value travels to its target: a damped spring given as response (the
+// period of the undamped spring, in seconds) and damping fraction (1 settles
+// without overshoot, below 1 overshoots), or an ease of a fixed duration.
+struct MotionCurve {
+    enum class Kind { Spring, EaseOut, EaseInOut };
+
+    Kind kind = Kind::Spring;
+    double response = 0.55;
+    double dampingFraction = 1.0;
+    double duration = 0.0; // eases, in seconds
+
+    static MotionCurve spring(double response, double dampingFraction);
+    static MotionCurve easeOut(double duration);
+    static MotionCurve easeInOut(double duration);
+};
+
+// One animated number, stepped about 60 times a second on the shared Clock
+// (so tests drive it with a ManualClock) and reported through the callback.
+// The last value reported is exactly the target. Once it settles, its timer
+// stops: an idle view runs no animation timer.
+class Motion {
+public:
+    // Whether reduce motion (the accessibility snapshot) makes the value jump.
+    enum class ReduceMotion { Honour, Ignore };
+    using ValueCallback = std::function<void(double)>;
+
+    explicit Motion(double value = 0.0, ValueCallback onValue = {});
+    ~Motion();
+    Motion(const Motion&) = delete;
+    Motion& operator=(const Motion&) = delete;
+
+    // The callback may start the next animation or jump; it must not destroy
+    // this Motion or replace the callback while it runs.
+    void setCallback(ValueCallback onValue) { m_onValue = std::move(onValue); }
+
+    // Animates from the current value and velocity to `target`, so a new
+    // target mid-flight bends the path instead of restarting it. Jumps at once
+    // when reduce motion is on and honoured, or when the curve takes no time.
+    void animateTo(double target, const MotionCurve& curve, ReduceMotion reduceMotion = ReduceMotion::Honour);
+    // Stops any animation and reports `value` at once.
+    void jumpTo(double value);
+
+    double value() const { return m_value; }
+    double target() const { return m_target; }
+    // Units per second.
+    double velocity() const { return m_velocity; }
+    bool isAnimating() const { return m_frames.isPending(); }
+
+    // The frame interval (about 60 Hz).
+    static constexpr Clock::Duration kFrameInterval = std::chrono::microseconds(16667);
+
+private:
+    void step();
+    void finish();
+
+    ValueCallback m_onValue;
+    MotionCurve m_curve;
+    double m_value = 0.0;
+    double m_target = 0.0;
+    double m_velocity = 0.0;
+    // The segment since the last animateTo: where and how fast it started.
+    double m_startValue = 0.0;
+    double m_startVelocity = 0.0;
+    double m_settleDistance = 0.0;
+    Clock* m_clock = nullptr;
+    Clock::TimePoint m_startTime{};
+    TaskHandle m_frames;
+};
+
+} // namespace vantile

@@ -1,0 +1,202 @@
+#include "platform/qt/Motion.h"
+
+#include "platform/AccessibilityEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MotionTest : public testing::Test {
+protected:
+    void TearDown() override { AccessibilityEnvironment::shared().store(m_saved); }
+
+    void setReduceMotion(bool on)
+    {
+        auto snapshot = m_saved;
+        snapshot.reduceMotion = on;
+        AccessibilityEnvironment::shared().store(snapshot);
+    }
+
+    ManualClock m_clock;
+    ScopedClock m_scope{m_clock};
+    std::vector<double> m_values;
+    Motion m_motion{0.0, [this](double value) { m_values.push_back(value); }};
+
+private:
+    AccessibilityEnvironment::Snapshot m_saved = AccessibilityEnvironment::shared().snapshot();
+};
+
+TEST_F(MotionTest, EveryCurveEndsExactlyOnItsTargetAndStopsItsTimer)
+{
+    const MotionCurve curves[] = {
+        MotionCurve::spring(0.3, 0.7), MotionCurve::spring(0.55, 1.0), MotionCurve::spring(0.4, 1.6),
+        MotionCurve::easeOut(0.2),     MotionCurve::easeInOut(0.35),
+    };
+    for (const MotionCurve& curve : curves) {
+        SCOPED_TRACE(int(curve.kind));
+        m_values.clear();
+        const double target = m_motion.value() + 1.7;
+        m_motion.animateTo(target, curve);
+        EXPECT_TRUE(m_motion.isAnimating());
+        EXPECT_TRUE(m_values.empty()) << "the first value comes with the first frame";
+        m_clock.advance(5s);
+        ASSERT_FALSE(m_values.empty());
+        EXPECT_EQ(m_values.back(), target);
+        EXPECT_EQ(m_motion.value(), target);
+        EXPECT_FALSE(m_motion.isAnimating());
+        EXPECT_EQ(m_clock.pendingCount(), 0u);
+        const std::size_t reports = m_values.size();
+        m_clock.advance(1s);
+        EXPECT_EQ(m_values.size(), reports) << "a settled value reports nothing more";
+    }
+}
+
+TEST_F(MotionTest, ReduceMotionJumpsAtOnceWhereHonoured)
+{
+    setReduceMotion(true);
+    m_motion.animateTo(40, MotionCurve::spring(0.5, 0.8));
+    EXPECT_EQ(m_values, std::vector<double>{40});
+    EXPECT_FALSE(m_motion.isAnimating());
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+
+    m_motion.animateTo(10, MotionCurve::easeOut(0.3), Motion::ReduceMotion::Ignore);
+    EXPECT_TRUE(m_motion.isAnimating());
+    m_clock.advance(Motion::kFrameInterval);
+    ASSERT_EQ(m_values.size(), 2u);
+    EXPECT_GT(m_values.back(), 10) << "still on its way down";
+    EXPECT_LT(m_values.back(), 40);
+
+    // Turned on mid-flight, the next change jumps and stops the frames.
+    m_motion.animateTo(0, MotionCurve::easeInOut(0.3));
+    EXPECT_EQ(m_values.back(), 0);
+    EXPECT_FALSE(m_motion.isAnimating());
+}
+
+TEST_F(MotionTest, SpringsOvershootOnlyBelowCriticalDamping)
+{
+    struct Case {
+        double damping;
+        bool overshoots;
+    };
+    const Case cases[] = {{0.3, true}, {0.7, true}, {0.9, true}, {1.0, false}, {1.4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damping);
+        m_motion.jumpTo(0);
+        m_values.clear();
+        m_motion.animateTo(100, MotionCurve::spring(0.4, c.damping));
+        m_clock.advance(10s);
+        const double highest = *std::max_element(m_values.begin(), m_values.end());
+        EXPECT_EQ(highest > 100, c.overshoots) << "highest " << highest;
+        EXPECT_TRUE(std::is_sorted(m_values.begin(), m_values.end()) || c.overshoots);
+        EXPECT_EQ(m_values.back(), 100);
+    }
+}
+
+TEST_F(MotionTest, EasesRiseSteadilyAndArriveOnTime)
+{
+    struct Case {
+        MotionCurve curve;
+        bool aheadOfLinearAtAQuarter;
+    };
+    const Case cases[] = {
+        {MotionCurve::easeOut(0.25), true},
+        {MotionCurve::easeOut(1.0), true},
+        {MotionCurve::easeInOut(0.25), false},
+        {MotionCurve::easeInOut(1.0), false},
+    };
+    const double frameSeconds = std::chrono::duration<double>(Motion::kFrameInterval).count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.curve.kind) << " " << c.curve.duration);
+        m_motion.jumpTo(0);
+        m_values.clear();
+        const auto duration = std::chrono::duration_cast<Clock::Duration>(
+            std::chrono::duration<double>(c.curve.duration));
+        m_motion.animateTo(1, c.curve);
+        m_clock.advance(duration / 4);
+        const double lastFrame = double((duration / 4) / Motion::kFrameInterval) * frameSeconds / c.curve.duration;
+        EXPECT_EQ(m_values.back() > lastFrame, c.aheadOfLinearAtAQuarter) << m_values.back() << " vs " << lastFrame;
+        m_clock.advance(duration * 3 / 4 - 2 * Motion::kFrameInterval);
+        EXPECT_LT(m_values.back(), 1) << "not there before its time";
+        m_clock.advance(3 * Motion::kFrameInterval);
+        EXPECT_EQ(m_values.back(), 1) << "there within a frame after its duration";
+        EXPECT_TRUE(std::is_sorted(m_values.begin(), m_values.end()));
+        EXPECT_FALSE(m_motion.isAnimating());
+    }
+}
+
+TEST_F(MotionTest, ANewTargetMidFlightContinuesFromTheCurrentValueAndVelocity)
+{
+    m_motion.animateTo(100, MotionCurve::spring(0.5, 1.0));
+    m_clock.advance(100ms);
+    const double before = m_motion.value();
+    const double velocity = m_motion.velocity();
+    ASSERT_GT(before, 0);
+    ASSERT_GT(velocity, 0);
+
+    m_motion.animateTo(0, MotionCurve::spring(0.5, 1.0));
+    m_clock.advance(Motion::kFrameInterval);
+    const double after = m_motion.value();
+    // Momentum carries it on upward for a moment; a restart would jump.
+    EXPECT_GT(after, before);
+    EXPECT_LT(after - before, velocity * 2 * std::chrono::duration<double>(Motion::kFrameInterval).count());
+    m_clock.advance(5s);
+    EXPECT_EQ(m_values.back(), 0);
+
+    // An ease taking over starts from where the value is.
+    m_motion.animateTo(50, MotionCurve::spring(0.5, 1.0));
+    m_clock.advance(100ms);
+    const double mid = m_motion.value();
+    m_motion.animateTo(0, MotionCurve::easeOut(0.3));
+    m_clock.advance(Motion::kFrameInterval);
+    EXPECT_LT(m_motion.value(), mid);
+    EXPECT_GT(m_motion.value(), mid * 0.8);
+}
+
+TEST_F(MotionTest, CurvesThatTakeNoTimeJumpAndDestroyingStopsTheFrames)
+{
+    const MotionCurve instant[] = {MotionCurve::easeOut(0), MotionCurve::easeInOut(-1), MotionCurve::spring(0, 1),
+                                   MotionCurve::spring(std::nan(""), 1)};
+    double target = 0;
+    for (const MotionCurve& curve : instant) {
+        m_motion.animateTo(++target, curve);
+        EXPECT_EQ(m_values.back(), target);
+        EXPECT_EQ(m_clock.pendingCount(), 0u);
+    }
+    // A spring without damping still settles, later.
+    m_motion.animateTo(0, MotionCurve::spring(0.2, 0));
+    m_clock.advance(60s);
+    EXPECT_EQ(m_values.back(), 0);
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+
+    {
+        Motion doomed(0, [](double) {});
+        doomed.animateTo(1, MotionCurve::spring(0.5, 1));
+        EXPECT_EQ(m_clock.pendingCount(), 1u);
+    }
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+    m_clock.advance(1s);
+}
+
+TEST_F(MotionTest, TheCallbackMayStartTheNextAnimation)
+{
+    int legs = 0;
+    m_motion.setCallback([&](double value) {
+        m_values.push_back(value);
+        if (value == 1 && legs++ == 0)
+            m_motion.animateTo(0, MotionCurve::easeOut(0.1));
+    });
+    m_motion.animateTo(1, MotionCurve::easeOut(0.1));
+    m_clock.advance(1s);
+    EXPECT_EQ(legs, 1);
+    EXPECT_EQ(m_values.back(), 0);
+    EXPECT_FALSE(m_motion.isAnimating());
+}
+
+} // namespace
