@@ -9,7 +9,7 @@ packages=(
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   zsh bash fish locales
   less vim
-  fonts-jetbrains-mono fonts-dejavu-core
+  fonts-jetbrains-mono fonts-dejavu-core fonts-materialdesignicons-webfont
   xvfb xauth
 )
 
