@@ -12,6 +12,10 @@ packages=(
   fonts-jetbrains-mono fonts-dejavu-core fonts-materialdesignicons-webfont
   xvfb xauth
 )
+# The screenshot scripts also drive windows and save images.
+if [ "${1:-}" = --screenshots ]; then
+  packages+=(xdotool imagemagick)
+fi
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

@@ -26,8 +26,9 @@ constexpr int kShadowMargin = 10;
 class ToastCapsule final : public QWidget {
 public:
     explicit ToastCapsule(QWidget* parent)
-        : QWidget(parent), m_symbol(SymbolIcon::named("checkmark.circle.fill")),
-          m_font(Fonts::system(kTextPoints, FontWeight::Semibold))
+        : QWidget(parent)
+        , m_symbol(SymbolIcon::named("checkmark.circle.fill"))
+        , m_font(Fonts::system(kTextPoints, FontWeight::Semibold))
     {
         setAccessibleName(text());
         auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -80,7 +81,9 @@ private:
 
 } // namespace
 
-CopiedToastView::CopiedToastView(QWidget* parent) : QWidget(parent), m_toast(new ToastCapsule(this))
+CopiedToastView::CopiedToastView(QWidget* parent)
+    : QWidget(parent)
+    , m_toast(new ToastCapsule(this))
 {
     setAccessibleName(ToastCapsule::text());
     place();

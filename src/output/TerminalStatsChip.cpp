@@ -48,7 +48,9 @@ QWidget* group(QWidget* parent, SymbolIconView* symbol, QLabel* label, const QSt
 
 } // namespace
 
-TerminalStatsChip::TerminalStatsChip(SharedSystemStats& stats, QWidget* parent) : QObject(parent), m_stats(stats)
+TerminalStatsChip::TerminalStatsChip(SharedSystemStats& stats, QWidget* parent)
+    : QObject(parent)
+    , m_stats(stats)
 {
     const QColor muted = ViewColors::textMuted();
     m_cpuSymbol = new SymbolIconView(SymbolIcon::named("cpu"), kSymbolPoints, muted);

@@ -15,9 +15,9 @@ TEST(SymbolNames, NamesTheModelChoosesAreRegistered)
         const QString name = QString::fromUtf8(std::string(iconName(preset)));
         EXPECT_TRUE(registered.contains(name)) << name.toStdString();
     }
-    for (const char* label : {"Downloads", "documents", "Desktop", "Projects", "project", "Sites", "code", "GitHub",
-                              "Applications", "Movies", "video", "Music", "audio", "Pictures", "photos", "images",
-                              "Trash", "anything else"}) {
+    for (const char* label :
+         {"Downloads", "documents", "Desktop", "Projects", "project", "Sites", "code", "GitHub", "Applications",
+          "Movies", "video", "Music", "audio", "Pictures", "photos", "images", "Trash", "anything else"}) {
         QuickActionFolder folder;
         folder.label = label;
         const QString name = QString::fromStdString(folder.iconName());

@@ -73,8 +73,8 @@ TEST_F(TerminalStatsChipTest, PercentageTextAndColourFollowTheLoad)
         const char* text;
         QColor color;
     } cases[] = {
-        {7, "7%", muted},     {0, "0%", muted},     {40, "40%", muted}, {41, "41%", yellow},
-        {70, "70%", yellow},  {71, "71%", red},     {99, "99%", red},   {5, "5%", muted},
+        {7, "7%", muted},    {0, "0%", muted}, {40, "40%", muted}, {41, "41%", yellow},
+        {70, "70%", yellow}, {71, "71%", red}, {99, "99%", red},   {5, "5%", muted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);

@@ -510,7 +510,11 @@ QString SymbolIcon::fontFamily()
 
 SymbolIconView::SymbolIconView(const SymbolIcon& symbol, double points, const QColor& color, FontWeight weight,
                                QWidget* parent)
-    : QWidget(parent), m_symbol(symbol), m_points(points), m_color(color), m_weight(weight)
+    : QWidget(parent)
+    , m_symbol(symbol)
+    , m_points(points)
+    , m_color(color)
+    , m_weight(weight)
 {
     setAccessibleName(m_symbol.name());
     setAttribute(Qt::WA_TranslucentBackground);

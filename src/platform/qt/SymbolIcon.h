@@ -62,7 +62,11 @@ public:
     static QString fontFamily();
 
 private:
-    SymbolIcon(QString name, int entry) : m_name(std::move(name)), m_entry(entry) {}
+    SymbolIcon(QString name, int entry)
+        : m_name(std::move(name))
+        , m_entry(entry)
+    {
+    }
 
     QString m_name;
     int m_entry = -1;

@@ -31,10 +31,14 @@ TEST(Fonts, WeightsMapInOrderFromUltralightToBlack)
         FontWeight weight;
         QFont::Weight qt;
     } cases[] = {
-        {FontWeight::UltraLight, QFont::ExtraLight}, {FontWeight::Thin, QFont::Thin},
-        {FontWeight::Light, QFont::Light},           {FontWeight::Regular, QFont::Normal},
-        {FontWeight::Medium, QFont::Medium},         {FontWeight::Semibold, QFont::DemiBold},
-        {FontWeight::Bold, QFont::Bold},             {FontWeight::Heavy, QFont::ExtraBold},
+        {FontWeight::UltraLight, QFont::ExtraLight},
+        {FontWeight::Thin, QFont::Thin},
+        {FontWeight::Light, QFont::Light},
+        {FontWeight::Regular, QFont::Normal},
+        {FontWeight::Medium, QFont::Medium},
+        {FontWeight::Semibold, QFont::DemiBold},
+        {FontWeight::Bold, QFont::Bold},
+        {FontWeight::Heavy, QFont::ExtraBold},
         {FontWeight::Black, QFont::Black},
     };
     for (const auto& c : cases) {
@@ -49,7 +53,8 @@ TEST(Fonts, MonospacedDesignIsTheTerminalsFamilyAndFixedPitch)
     EXPECT_EQ(mono.family(), Fonts::monospacedFamily());
     EXPECT_TRUE(QFontInfo(mono).fixedPitch());
     const QFontMetricsF metrics(mono);
-    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")));
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                     metrics.horizontalAdvance(QStringLiteral("MMMM")));
 }
 
 TEST(Fonts, SizesThatAreNoSizeStillGiveAFont)

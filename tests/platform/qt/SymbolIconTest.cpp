@@ -146,8 +146,9 @@ TEST(SymbolIcon, MissingFontFallsBackToPlaceholdersAndPainters)
     for (const QString& name : SymbolIcon::registeredNames()) {
         SCOPED_TRACE(name.toStdString());
         const SymbolIcon symbol = SymbolIcon::named(name);
-        EXPECT_EQ(symbol.source(), SymbolIcon::paintedNames().contains(name) ? SymbolIcon::Source::Painter
-                                                                             : SymbolIcon::Source::Placeholder);
+        EXPECT_EQ(symbol.source(),
+                  SymbolIcon::paintedNames().contains(name) ? SymbolIcon::Source::Painter
+                                                            : SymbolIcon::Source::Placeholder);
         EXPECT_GT(inkPixels(render(symbol)), 12);
     }
     EXPECT_EQ(log.messages("Symbols").size(), 1u);
