@@ -10,21 +10,12 @@ build=${2:-build}
 delay=${VANTILE_SCREENSHOT_DELAY:-2}
 [[ -x $build/vantile ]] || { echo "missing $build/vantile: build it first" >&2; exit 1; }
 
-missing=()
-for tool in xvfb-run:xvfb xdotool:xdotool import:imagemagick; do
-  command -v "${tool%%:*}" >/dev/null 2>&1 || missing+=("${tool##*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "screenshot: installing ${missing[*]}" >&2
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq "${missing[@]}" >/dev/null
-  else sudo apt-get install -y -qq "${missing[@]}" >/dev/null; fi
-fi
+source scripts/lib/screenshot-env.sh
+ensure_screenshot_tools
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state
-export XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+use_private_xdg "$home"
 
 xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   set -euo pipefail

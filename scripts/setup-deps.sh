@@ -9,9 +9,13 @@ packages=(
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   zsh bash fish locales
   less vim
-  fonts-jetbrains-mono fonts-dejavu-core
+  fonts-jetbrains-mono fonts-dejavu-core fonts-materialdesignicons-webfont
   xvfb xauth
 )
+# The screenshot scripts also drive windows and save images.
+if [ "${1:-}" = --screenshots ]; then
+  packages+=(xdotool imagemagick)
+fi
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

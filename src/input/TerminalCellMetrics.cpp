@@ -1,9 +1,9 @@
 #include "input/TerminalCellMetrics.h"
 
+#include "platform/qt/Fonts.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +11,6 @@
 namespace vantile {
 
 namespace {
-
-// Qt measures fonts given in points at the screen's logical resolution; the
-// terminal's points are device-independent pixels, so sizes are scaled by it.
-double logicalDpi()
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const double dpi = screen->logicalDotsPerInchY();
-        if (std::isfinite(dpi) && dpi > 0)
-            return dpi;
-    }
-    return 96.0;
-}
 
 std::uint16_t clampedCount(double value, std::uint16_t lowest)
 {
@@ -37,11 +25,7 @@ std::uint16_t clampedCount(double value, std::uint16_t lowest)
 
 QString TerminalCellMetrics::monospacedFamily()
 {
-    for (const char* family : {"JetBrains Mono", "DejaVu Sans Mono"}) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
-            return QString::fromLatin1(family);
-    }
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return Fonts::monospacedFamily();
 }
 
 QFont TerminalCellMetrics::font(const QString& name, double size)
@@ -54,15 +38,13 @@ QFont TerminalCellMetrics::font(const QString& name, double size)
     }
     font.setWeight(QFont::Normal);
     if (std::isfinite(size) && size > 0)
-        font.setPointSizeF(size * 72.0 / logicalDpi());
+        font.setPointSizeF(Fonts::qtPointSize(size));
     return font;
 }
 
 double TerminalCellMetrics::pointSize(const QFont& font)
 {
-    if (font.pixelSize() > 0)
-        return font.pixelSize();
-    return font.pointSizeF() * logicalDpi() / 72.0;
+    return Fonts::points(font);
 }
 
 double TerminalCellMetrics::cellWidth(const QFont& font)

@@ -1,0 +1,41 @@
+# Shared by the screenshot scripts: the tools they need and a private home.
+# Source it; it defines functions only.
+
+# Installs xvfb-run, xdotool and ImageMagick's import through the set-up
+# script when one is missing.
+ensure_screenshot_tools() {
+  local missing=() tool
+  for tool in xvfb-run:xvfb xdotool:xdotool import:imagemagick; do
+    command -v "${tool%%:*}" >/dev/null 2>&1 || missing+=("${tool##*:}")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "screenshot: installing ${missing[*]}" >&2
+  "$(dirname "${BASH_SOURCE[0]}")/../setup-deps.sh" --screenshots
+}
+
+# Points the XDG folders (and HOME when asked: use_private_xdg DIR home) at DIR,
+# so a run never reads or writes the user's settings.
+use_private_xdg() {
+  local dir=$1
+  export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data XDG_STATE_HOME=$dir/state
+  export XDG_RUNTIME_DIR=$dir/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  if [ "${2:-}" = home ]; then
+    export HOME=$dir/home
+    mkdir -p "$HOME"
+  fi
+}
+
+# Prints the id of the first visible window whose name matches the pattern,
+# waiting up to 10 s; fails when none appears. Inside the X display.
+wait_for_window() {
+  local window=
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.1
+  done
+  echo "screenshot: no window named $1 appeared" >&2
+  return 1
+}
