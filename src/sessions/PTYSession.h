@@ -133,7 +133,41 @@ public:
     // then setDisplayed(true), then reparseIfNeeded(). Hiding:
     // setDisplayed(false), then scheduleDeferredDiscard().
     bool isDisplayed() const { return m_isDisplayed; }
+    // The bare flag, for tools and tests that drive one session alone. Views
+    // use retainDisplay()/releaseDisplay() (or a DisplayToken) instead.
     void setDisplayed(bool displayed);
+
+    // Counted showing, for views. Two views of one pane overlap while a grid
+    // is rebuilt (the new one appears before the old one goes), so the flag
+    // follows the number of views showing the session: the first runs the
+    // showing sequence, the last to go clears the flag and schedules the
+    // deferred discard. A release without a matching retain does nothing.
+    void retainDisplay();
+    void releaseDisplay();
+    int displayCount() const { return m_displayCount; }
+
+    // One view's hold on the display count, released when destroyed or reset.
+    // Holds the session weakly: a session that went first is not kept alive.
+    class DisplayToken {
+    public:
+        DisplayToken() = default;
+        explicit DisplayToken(const std::shared_ptr<PTYSession>& session);
+        ~DisplayToken() { reset(); }
+        DisplayToken(DisplayToken&& other) noexcept
+            : m_session(std::move(other.m_session))
+        {
+            other.m_session.reset();
+        }
+        DisplayToken& operator=(DisplayToken&& other) noexcept;
+        DisplayToken(const DisplayToken&) = delete;
+        DisplayToken& operator=(const DisplayToken&) = delete;
+
+        void reset();
+        bool holds(const PTYSession* session) const { return session && m_session.lock().get() == session; }
+
+    private:
+        std::weak_ptr<PTYSession> m_session;
+    };
 
     std::weak_ptr<SessionAppState> appState;
     std::string paneTitle;
@@ -427,6 +461,7 @@ private:
     int m_pendingCursorColumn = 0;
     int m_pendingCursorRow = 0;
     bool m_isDisplayed = false;
+    int m_displayCount = 0; // main
     bool m_needsReparse = false;
     bool m_suppressShellPlaceholder = false;
     std::string m_terminalTitle;

@@ -742,6 +742,50 @@ void PTYSession::setDisplayed(bool displayed)
     m_isDisplayed = displayed;
 }
 
+void PTYSession::retainDisplay()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    if (m_displayCount++ > 0)
+        return;
+    m_deferredDiscardTask.cancel();
+    flushNow();
+    m_isDisplayed = true;
+    reparseIfNeeded();
+}
+
+void PTYSession::releaseDisplay()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    if (m_displayCount == 0 || --m_displayCount > 0)
+        return;
+    m_isDisplayed = false;
+    scheduleDeferredDiscard();
+}
+
+PTYSession::DisplayToken::DisplayToken(const std::shared_ptr<PTYSession>& session)
+    : m_session(session)
+{
+    if (session)
+        session->retainDisplay();
+}
+
+PTYSession::DisplayToken& PTYSession::DisplayToken::operator=(DisplayToken&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_session = std::move(other.m_session);
+        other.m_session.reset();
+    }
+    return *this;
+}
+
+void PTYSession::DisplayToken::reset()
+{
+    if (auto session = m_session.lock())
+        session->releaseDisplay();
+    m_session.reset();
+}
+
 void PTYSession::setNeedsReparse(bool value)
 {
     if (m_needsReparse == value)
