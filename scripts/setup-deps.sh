@@ -10,6 +10,9 @@ packages=(
   zsh bash fish locales
   less vim
   fonts-jetbrains-mono fonts-dejavu-core
+  # Fallbacks the output view draws wide characters and emoji with.
+  fonts-wqy-microhei fonts-noto-color-emoji
+  xdotool imagemagick
   xvfb xauth
 )
 
