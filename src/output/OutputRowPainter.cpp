@@ -57,6 +57,19 @@ OutputGlyphCache::OutputGlyphCache(const QFont& font, double cellWidth, double r
     m_lineWidth = std::max(1.0, metrics.lineWidth());
 }
 
+std::shared_ptr<OutputGlyphCache> OutputGlyphCache::shared(const QFont& font, double cellWidth, double rowHeight)
+{
+    static std::unordered_map<std::string, std::weak_ptr<OutputGlyphCache>> caches;
+    const std::string key = font.key().toStdString() + "|" + std::to_string(cellWidth) + "|"
+        + std::to_string(rowHeight);
+    std::erase_if(caches, [](const auto& entry) { return entry.second.expired(); });
+    if (auto found = caches.find(key); found != caches.end())
+        return found->second.lock();
+    auto cache = std::make_shared<OutputGlyphCache>(font, cellWidth, rowHeight);
+    caches[key] = cache;
+    return cache;
+}
+
 int OutputGlyphCache::fontIndex(const QRawFont& font)
 {
     for (std::size_t i = 0; i < m_rawFonts.size(); ++i) {

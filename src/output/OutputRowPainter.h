@@ -43,6 +43,9 @@ public:
 
     OutputGlyphCache(const QFont& font, double cellWidth, double rowHeight);
     OutputGlyphCache(const OutputGlyphCache&) = delete;
+    // One cache per font and cell size, shared by every pane using them
+    // (GUI thread only).
+    static std::shared_ptr<OutputGlyphCache> shared(const QFont& font, double cellWidth, double rowHeight);
     OutputGlyphCache& operator=(const OutputGlyphCache&) = delete;
 
     const Cluster& cluster(std::string_view text, int variant);

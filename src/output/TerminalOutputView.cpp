@@ -179,7 +179,7 @@ void TerminalOutputView::setTerminalFont(const QString& name, double size)
     m_font = TerminalCellMetrics::font(name, size);
     m_cellWidth = TerminalCellMetrics::cellWidth(m_font);
     m_rowHeight = terminalRowHeight(m_font);
-    m_glyphs = std::make_unique<OutputGlyphCache>(m_font, m_cellWidth, m_rowHeight);
+    m_glyphs = OutputGlyphCache::shared(m_font, m_cellWidth, m_rowHeight);
     m_rowCache.clear();
     if (m_inputView) {
         const int columns = std::max(1,

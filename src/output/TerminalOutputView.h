@@ -209,7 +209,7 @@ private:
     std::size_t m_unmeasured = 0;
     std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
 
-    std::unique_ptr<OutputGlyphCache> m_glyphs;
+    std::shared_ptr<OutputGlyphCache> m_glyphs;
     std::unordered_map<RowKey, CachedRow, RowKeyHash> m_rowCache;
     std::uint64_t m_paintGeneration = 0;
     std::size_t m_visibleRowCount = 0;

@@ -20,8 +20,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # A plain, predictable prompt.
 printf 'PS1="\\[\\e[32m\\]user@host\\[\\e[0m\\]:\\[\\e[34m\\]\\w\\[\\e[0m\\]\\$ "\n' >"$HOME/.bashrc"
 
-# shot NAME DELAY CMD [SELECT]: SELECT drags from the window's top-left
-# quarter to its middle before the picture.
+# shot NAME DELAY CMD [SELECT]: SELECT drags across a few lines and takes the
+# picture with the button still down (on release the input view copies the
+# selection and drops it).
 shot() {
   local name=$1 delay=$2 cmd=$3 select=${4:-}
   xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
@@ -37,10 +38,10 @@ shot() {
     xdotool windowmove "$window" 0 0
     sleep "$2"
     if [[ -n $4 ]]; then
-      xdotool mousemove 60 100 mousedown 1 mousemove 200 140 sleep 0.1 mousemove 420 180 sleep 0.1 mouseup 1
-      sleep 0.3
+      xdotool mousemove 60 40 mousedown 1 mousemove 200 90 sleep 0.1 mousemove 130 124 sleep 0.3
     fi
     import -window "$window" "$1"
+    [[ -z $4 ]] || xdotool mouseup 1
   ' "$pane" "$outdir/$name.png" "$delay" "$cmd" "$select"
   echo "output-view: $outdir/$name.png"
 }
