@@ -10,11 +10,16 @@
 #include "sessions/PTYSession.h"
 
 #include <QApplication>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantile {
 namespace {
@@ -173,6 +178,47 @@ void BM_WidthChange(benchmark::State& state)
 }
 BENCHMARK(BM_WidthChange)->Unit(benchmark::kMillisecond);
 
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// The view's share of a pane's memory: 16 sessions past their cap of
+// 80-column coloured lines, then a view over each, painted.
+void reportViewMemory()
+{
+    std::vector<std::unique_ptr<Harness>> panes;
+    const long start = residentKiB();
+    for (int i = 0; i < 16; ++i) {
+        panes.push_back(std::make_unique<Harness>(false));
+        panes.back()->feed(Harness::lines(0, 1200, 80));
+    }
+    QImage canvas(360, 240, QImage::Format_ARGB32_Premultiplied);
+    const long sessions = residentKiB();
+    long firstView = 0;
+    for (auto& pane : panes) {
+        TerminalInputView bridge;
+        bridge.paneID = QUuid::createUuid();
+        pane->view = std::make_unique<TerminalOutputView>(pane->session, bridge);
+        pane->view->resize(360, 240);
+        QPainter painter(&canvas);
+        pane->view->paintViewport(painter);
+        // The first view loads the fonts and shapes the glyphs for all.
+        if (!firstView)
+            firstView = residentKiB();
+    }
+    const long views = residentKiB();
+    std::printf("16 sessions at their cap: %.0f KiB each; the first view (fonts, shared glyphs): %ld KiB; "
+                "each further view, painted: %.0f KiB\n",
+                double(sessions - start) / 16, firstView - sessions, double(views - firstView) / 15);
+}
+
 } // namespace
 } // namespace vantile
 
@@ -181,6 +227,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--memory") {
+        vantile::reportViewMemory();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -65,13 +65,6 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     setAccessibleName(QStringLiteral("Terminal output"));
     setTerminalFont(m_fontName, m_fontSize);
 
-    // Layers over the rows, bottom to top: placeholder, input view, find
-    // bar, exited banner, composition overlay. Plain stand-ins until their
-    // own views come.
-    m_placeholder = new QLabel(this);
-    m_placeholder->setAlignment(Qt::AlignCenter);
-    m_placeholder->hide();
-
     bridge.session = m_session;
     bridge.gridGeometry = m_geometry;
     bridge.selectToCopyEnabled = true;
@@ -91,17 +84,6 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     m_inputView->setOutputSelection(this);
     m_inputView->setGeometry(rect());
     m_inputView->raise();
-
-    m_findBar = new QLineEdit(this);
-    m_findBar->setPlaceholderText(QStringLiteral("Find"));
-    m_findBar->hide();
-    m_banner = new QLabel(this);
-    m_banner->setAlignment(Qt::AlignCenter);
-    m_banner->setText(QStringLiteral("Shell exited"));
-    m_banner->setAccessibleName(m_banner->text());
-    m_banner->hide();
-    m_compositionOverlay = new QLabel(this);
-    m_compositionOverlay->hide();
 
     m_autoscroll.setInterval(50);
     connect(&m_autoscroll, &QTimer::timeout, this, &TerminalOutputView::autoscrollStep);
@@ -205,7 +187,7 @@ void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::u
     m_searchQuery = query;
     m_searchQueryUtf8 = query.toStdString();
     m_searchMatches = std::move(matchIndices);
-    if (m_findBar->text() != query)
+    if (m_findBar && m_findBar->text() != query)
         m_findBar->setText(query);
     updateLayers();
     viewport()->update();
@@ -490,37 +472,67 @@ void TerminalOutputView::updateLiveEdges()
 
 void TerminalOutputView::updateLayers()
 {
-    if (!m_placeholder)
+    if (!m_inputView)
         return;
+    // Layers over the rows, bottom to top: placeholder, input view, find bar,
+    // exited banner, composition overlay; plain stand-ins until their own
+    // views come, each made when first shown.
     const OutputComposition layout = composition();
     const QRect area = rect();
+    auto label = [this](QLabel*& slot, Qt::Alignment alignment) {
+        if (!slot) {
+            slot = new QLabel(this);
+            slot->setAlignment(alignment);
+        }
+        return slot;
+    };
     if (layout.placeholder != OutputShellPlaceholder::None) {
         const QString text = layout.placeholder == OutputShellPlaceholder::Starting
             ? QStringLiteral("Starting shell…")
             : QStringLiteral("Shell not running");
-        m_placeholder->setText(text);
-        m_placeholder->setAccessibleName(text);
-        m_placeholder->setGeometry(area);
+        QLabel* placeholder = label(m_placeholder, Qt::AlignCenter);
+        placeholder->setText(text);
+        placeholder->setAccessibleName(text);
+        placeholder->setGeometry(area);
+        placeholder->stackUnder(m_inputView);
+        placeholder->show();
+    } else if (m_placeholder) {
+        m_placeholder->hide();
     }
-    m_placeholder->setVisible(layout.showsShellPlaceholder);
-    m_findBar->setGeometry(QRect(area.left() + 8, area.top() + 6, std::max(0, area.width() - 16), 28));
-    m_findBar->setVisible(layout.findBar);
-    m_banner->setGeometry(area);
-    m_banner->setVisible(layout.exitedBanner);
+    if (layout.findBar) {
+        if (!m_findBar) {
+            m_findBar = new QLineEdit(this);
+            m_findBar->setPlaceholderText(QStringLiteral("Find"));
+            m_findBar->setText(m_searchQuery);
+        }
+        m_findBar->setGeometry(QRect(area.left() + 8, area.top() + 6, std::max(0, area.width() - 16), 28));
+        m_findBar->raise();
+        m_findBar->show();
+    } else if (m_findBar) {
+        m_findBar->hide();
+    }
+    if (layout.exitedBanner) {
+        QLabel* banner = label(m_banner, Qt::AlignCenter);
+        banner->setText(QStringLiteral("Shell exited"));
+        banner->setAccessibleName(banner->text());
+        banner->setGeometry(area);
+        banner->raise();
+        banner->show();
+    } else if (m_banner) {
+        m_banner->hide();
+    }
     if (layout.compositionOverlay) {
-        m_compositionOverlay->setText(m_markedText);
-        m_compositionOverlay->setAccessibleName(m_markedText);
-        m_compositionOverlay->adjustSize();
+        QLabel* overlay = label(m_compositionOverlay, Qt::AlignLeft | Qt::AlignVCenter);
+        overlay->setText(m_markedText);
+        overlay->setAccessibleName(m_markedText);
+        overlay->adjustSize();
         const double bottom = m_geometry->geometry.liveBottomY.value_or(area.height());
-        m_compositionOverlay->move(int(kContentInset),
-                                   std::clamp(int(bottom - m_rowHeight), 0, std::max(0, area.height() - 20)));
+        overlay->move(int(kContentInset), std::clamp(int(bottom - m_rowHeight), 0, std::max(0, area.height() - 20)));
+        overlay->raise();
+        overlay->show();
+    } else if (m_compositionOverlay) {
+        m_compositionOverlay->hide();
     }
-    m_compositionOverlay->setVisible(layout.compositionOverlay);
-    // The placeholder lies under the input view, the rest over it.
-    m_placeholder->stackUnder(m_inputView);
-    m_findBar->raise();
-    m_banner->raise();
-    m_compositionOverlay->raise();
 }
 
 // MARK: painting
@@ -697,8 +709,13 @@ QImage TerminalOutputView::renderViewport(qreal devicePixelRatio)
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintContent(painter, QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
+    paintViewport(painter);
     return image;
+}
+
+void TerminalOutputView::paintViewport(QPainter& painter)
+{
+    paintContent(painter, QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
 }
 
 // MARK: selection

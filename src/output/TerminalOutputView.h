@@ -92,6 +92,8 @@ public:
 
     // Renders the viewport as it stands into an image of its size.
     QImage renderViewport(qreal devicePixelRatio = 1);
+    // Paints the viewport as it stands at the painter's origin.
+    void paintViewport(QPainter& painter);
     // Rows in the glyph cache now (tests, memory).
     std::size_t cachedRowCount() const { return m_rowCache.size(); }
 
