@@ -168,6 +168,9 @@ void BM_WidthChange(benchmark::State& state)
         }
     }
     h.feed(text);
+    // Hidden widgets take their resize only when shown.
+    h.view->show();
+    QCoreApplication::processEvents();
     const int height = h.view->height();
     int width = h.view->width();
     for (auto _ : state) {

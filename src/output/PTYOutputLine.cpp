@@ -1,5 +1,7 @@
 #include "output/PTYOutputLine.h"
 
+#include <algorithm>
+
 namespace vantile {
 
 StyledText PTYOutputLine::displayedLine() const
@@ -24,13 +26,24 @@ OutputLineMetrics measureOutputLine(const StyledText& line, int cols)
 {
     OutputLineMetrics metrics;
     int lastRow = 0;
+    std::vector<OutputWidthRun> runs;
     forEachPlacedCluster(line, cols, [&](const PlacedCluster& placed) {
         metrics.hasWide = metrics.hasWide || placed.width > 1;
         metrics.displayWidth = placed.column + placed.width;
         lastRow = placed.row;
+        if (placed.width > 0) {
+            if (!runs.empty() && runs.back().width == placed.width)
+                ++runs.back().count;
+            else
+                runs.push_back({std::uint8_t(placed.width), 1});
+        }
         return true;
     });
     metrics.rows = lastRow + 1;
+    if (metrics.hasWide) {
+        runs.shrink_to_fit();
+        metrics.widthRuns = std::make_shared<const std::vector<OutputWidthRun>>(std::move(runs));
+    }
     return metrics;
 }
 
@@ -40,7 +53,32 @@ int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, in
         return 1;
     if (!metrics.hasWide)
         return (metrics.displayWidth + cols - 1) / cols;
-    return measureOutputLine(line, cols).rows;
+    if (!metrics.widthRuns)
+        return measureOutputLine(line, cols).rows;
+    // The wrapping of forEachPlacedCluster, a run at a time.
+    long long row = 0;
+    long long cell = 0;
+    for (const OutputWidthRun& run : *metrics.widthRuns) {
+        const long long w = run.width;
+        long long remaining = run.count;
+        if (w > cols) {
+            // Each alone in its row.
+            row += (cell > 0 ? 1 : 0) + remaining - 1;
+            cell = w;
+            continue;
+        }
+        const long long fit = std::max(0LL, (cols - cell) / w);
+        if (fit >= remaining) {
+            cell += remaining * w;
+            continue;
+        }
+        remaining -= fit;
+        const long long perRow = cols / w;
+        const long long fullRows = (remaining - 1) / perRow;
+        row += 1 + fullRows;
+        cell = (remaining - fullRows * perRow) * w;
+    }
+    return int(row + 1);
 }
 
 } // namespace vantile

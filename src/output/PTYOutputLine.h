@@ -2,8 +2,11 @@
 
 #include "emulation/StyledText.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vantile {
 
@@ -54,19 +57,27 @@ struct PlacedCluster {
 // wider than the row sits alone in it. The visitor returns false to stop.
 template <typename Visitor> void forEachPlacedCluster(const StyledText& line, int cols, Visitor&& visit);
 
-// What the view keeps of a committed line: its width in cells, whether it
-// holds a wide cluster (then only a walk gives its wrapped rows) and its
-// wrapped row count at the width last measured.
+// Consecutive clusters of one width, for lines holding wide clusters.
+struct OutputWidthRun {
+    std::uint8_t width = 0;
+    std::uint32_t count = 0;
+    bool operator==(const OutputWidthRun&) const = default;
+};
+
+// What the view keeps of a committed line: its width in cells and its
+// wrapped row count at the width last measured. A line holding a wide
+// cluster also keeps its widths run-length encoded, so that a new width
+// wraps it by arithmetic instead of a walk of its text.
 struct OutputLineMetrics {
     int displayWidth = 0;
     bool hasWide = false;
     int rows = 1;
-    bool operator==(const OutputLineMetrics&) const = default;
+    std::shared_ptr<const std::vector<OutputWidthRun>> widthRuns;
 };
 
 OutputLineMetrics measureOutputLine(const StyledText& line, int cols);
-// Rows at a new width from what was measured: integer arithmetic unless the
-// line holds a wide cluster.
+// Rows at a new width from what was measured: integer arithmetic over the
+// width and the width runs.
 int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, int cols);
 
 namespace detail {

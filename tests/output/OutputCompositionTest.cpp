@@ -189,6 +189,7 @@ TEST(OutputComposition, WrapsByDisplayWidthMovingWideClustersWhole)
         {wide + emoji + mark + mark, 4, 6, 2},
         {wide, 1, 2, 1}, // wider than the row: alone in it
         {wide + wide, 1, 4, 2},
+        {"a" + wide + "bc" + wide + wide + "d" + emoji + "efg" + wide, 3, 17, 7},
     };
     for (const auto& c : cases) {
         const StyledText styled = line(c.text);
@@ -196,7 +197,7 @@ TEST(OutputComposition, WrapsByDisplayWidthMovingWideClustersWhole)
         EXPECT_EQ(metrics.displayWidth, c.width) << c.text.size() << " " << c.cols;
         EXPECT_EQ(metrics.rows, c.rows) << c.text.size() << " " << c.cols;
         // From the cached width at another column count, the same as a walk.
-        for (int cols : {1, 3, 7, 80}) {
+        for (int cols : {1, 2, 3, 4, 5, 7, 80}) {
             EXPECT_EQ(wrappedRowCount(styled, metrics, cols), measureOutputLine(styled, cols).rows)
                 << c.text.size() << " at " << cols;
         }
