@@ -132,6 +132,7 @@ BENCHMARK(BM_PaintFullViewport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_Append200AtCap(benchmark::State& state)
 {
     const bool withView = state.range(0) != 0;
+    const bool repaint = state.range(0) == 1;
     Harness h(withView);
     h.feed(Harness::lines(0, 1000, 80));
     int next = 1000;
@@ -142,14 +143,14 @@ void BM_Append200AtCap(benchmark::State& state)
         next += 200;
         state.ResumeTiming();
         h.feed(batch);
-        if (withView) {
+        if (repaint) {
             QImage image = h.view->renderViewport();
             benchmark::DoNotOptimize(image.constBits());
         }
     }
-    state.SetLabel(withView ? "session + view + repaint" : "session alone");
+    state.SetLabel(!withView ? "session alone" : repaint ? "session + view + repaint" : "session + view");
 }
-BENCHMARK(BM_Append200AtCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append200AtCap)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A width change over 1000 lines, every tenth 16384 bytes long (half of
 // those with wide characters): every row height recomputed, nothing laid out.

@@ -166,7 +166,13 @@ public:
             m_lastX = x;
             m_lastCells = width;
         }
-        const QColor foreground = style ? toQColor(style->foreground) : QColor(Qt::white);
+        // Runs hold many clusters: their colour is converted once.
+        if (style != m_lastStyle || !m_hasLastStyle) {
+            m_lastStyle = style;
+            m_hasLastStyle = true;
+            m_foreground = style ? toQColor(style->foreground) : QColor(Qt::white);
+        }
+        const QColor& foreground = m_foreground;
         if (style && style->background && width > 0 && style->background != m_omittedBackground) {
             const QColor background = toQColor(*style->background);
             auto& fills = m_paint.fills;
@@ -254,6 +260,9 @@ private:
     std::vector<GlyphGroup> m_groups;
     double m_lastX = 0;
     int m_lastCells = 0;
+    const TextStyle* m_lastStyle = nullptr;
+    bool m_hasLastStyle = false;
+    QColor m_foreground;
 };
 
 } // namespace
