@@ -10,6 +10,8 @@ packages=(
   zsh bash fish locales
   less vim
   fonts-jetbrains-mono fonts-dejavu-core fonts-materialdesignicons-webfont
+  # Fallbacks the output view draws wide characters and emoji with.
+  fonts-wqy-microhei fonts-noto-color-emoji
   xvfb xauth
 )
 # The screenshot scripts also drive windows and save images.

@@ -2,8 +2,9 @@
 # Screenshots of our programs for looking at views: starts one under Xvfb with a
 # fresh HOME and XDG folders, drives it with xdotool and saves PNGs.
 #   tools/screenshots.sh SCENARIO OUTDIR [BUILD_DIR]    (BUILD_DIR default: build)
-# Scenarios: gallery. A scenario is a function scenario_NAME run inside the
-# display; it finds the build in $build and writes into $out.
+# Scenarios: gallery, output-view. A scenario is a function scenario_NAME run
+# inside the display, finding the build in $build and writing into $out; or a
+# script tools/screenshots/NAME.sh BUILD_DIR OUTDIR that starts its own displays.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/screenshot-env.sh"
@@ -15,7 +16,7 @@ if [ "${1:-}" = --inside ]; then
   shift
 fi
 
-usage() { echo "usage: tools/screenshots.sh SCENARIO OUTDIR [BUILD_DIR]  (scenarios: gallery)" >&2; exit 2; }
+usage() { echo "usage: tools/screenshots.sh SCENARIO OUTDIR [BUILD_DIR]  (scenarios: gallery, output-view)" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 scenario=$1
 out=$(realpath -m "$2")
@@ -43,6 +44,10 @@ scenario_gallery() {
   shoot gallery-light
 }
 
+if [ -z "${INSIDE:-}" ] && [ -x "$root/tools/screenshots/$scenario.sh" ]; then
+  ensure_screenshot_tools
+  exec "$root/tools/screenshots/$scenario.sh" "$build" "$out"
+fi
 declare -F "scenario_$scenario" >/dev/null || { echo "unknown scenario: $scenario" >&2; usage; }
 if [ -n "${INSIDE:-}" ]; then
   "scenario_$scenario"

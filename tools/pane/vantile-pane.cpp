@@ -1,59 +1,62 @@
-// Developer window for the pane's views: `vantile-pane --gallery` shows every
-// symbol, the statistics chip and the copied toast.
+// vantile-pane: the pane's views in a window of their own, for looking at and
+// measuring them outside the program.
+//   vantile-pane --gallery                     every symbol, the chip and the toast
+//   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
+//                                              output views over real shells
+
 #include "Gallery.h"
+#include "PaneWindow.h"
 
 #include "model/SystemStats.h"
 #include "platform/qt/SystemAppearance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <cstdio>
-
-namespace {
-
-struct PaneOptions {
-    enum class Mode { None, Gallery };
-    Mode mode = Mode::None;
-    bool help = false;
-    QString error;
-
-    static PaneOptions parse(const QStringList& arguments)
-    {
-        PaneOptions options;
-        for (int i = 1; i < arguments.size(); ++i) {
-            const QString& argument = arguments[i];
-            if (argument == QLatin1String("--gallery"))
-                options.mode = Mode::Gallery;
-            else if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-                options.help = true;
-            else
-                options.error = QStringLiteral("unknown option: ") + argument;
-        }
-        return options;
-    }
-};
-
-constexpr const char* kUsage = "usage: vantile-pane --gallery\n"
-                               "  --gallery   every symbol, the statistics chip and the copied toast\n"
-                               "              (press A to switch light and dark; VANTILE_APPEARANCE picks the first)\n";
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const PaneOptions options = PaneOptions::parse(QApplication::arguments());
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
+    parser.addHelpOption();
+    const QCommandLineOption gallery(QStringLiteral("gallery"),
+                                     QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
+                                                    "switch light and dark; VANTILE_APPEARANCE picks the first)."));
+    const QCommandLineOption panes(QStringLiteral("panes"), QStringLiteral("Number of panes (default 1)."),
+                                   QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("Command typed into every pane's shell."),
+                                 QStringLiteral("CMD"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size (default 960x640)."),
+                                  QStringLiteral("WxH"), QStringLiteral("960x640"));
+    const QCommandLineOption shell(QStringLiteral("shell"), QStringLiteral("Shell to start (default $SHELL)."),
+                                   QStringLiteral("PATH"));
+    parser.addOptions({gallery, panes, run, size, shell});
+    parser.process(app);
+
+    if (parser.isSet(gallery)) {
+        vantile::Gallery window(vantile::SharedSystemStats::shared(), vantile::SystemAppearance::isLight());
+        window.show();
+        return app.exec();
     }
-    if (!options.error.isEmpty() || options.mode == PaneOptions::Mode::None) {
-        if (!options.error.isEmpty())
-            std::fprintf(stderr, "vantile-pane: %s\n", qPrintable(options.error));
-        std::fputs(kUsage, stderr);
+
+    vantile::PaneWindowOptions options;
+    bool ok = false;
+    options.panes = parser.value(panes).toInt(&ok);
+    if (!ok || options.panes < 1 || options.panes > 64) {
+        std::fprintf(stderr, "vantile-pane: --panes takes 1 to 64\n");
         return 2;
     }
-    vantile::Gallery gallery(vantile::SharedSystemStats::shared(), vantile::SystemAppearance::isLight());
-    gallery.show();
-    return app.exec();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(size));
+    if (!match.hasMatch()) {
+        std::fprintf(stderr, "vantile-pane: --size takes WxH\n");
+        return 2;
+    }
+    options.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    options.run = parser.value(run);
+    options.shell = parser.value(shell);
+    return vantile::runPaneWindow(options);
 }

@@ -1,0 +1,326 @@
+#include "output/OutputRowPainter.h"
+
+#include "output/PTYOutputLine.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantile {
+
+namespace {
+
+float clamped(float value)
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+}
+
+int variantOf(const TextStyle* style)
+{
+    if (!style)
+        return OutputGlyphCache::Regular;
+    return (style->strong ? OutputGlyphCache::Bold : 0) | (style->italic ? OutputGlyphCache::Italic : 0);
+}
+
+bool isBlankAscii(unsigned char c)
+{
+    return c <= 0x20 || c == 0x7F;
+}
+
+} // namespace
+
+QColor toQColor(const Color& color)
+{
+    return QColor::fromRgbF(clamped(color.red), clamped(color.green), clamped(color.blue), clamped(color.alpha));
+}
+
+OutputGlyphCache::OutputGlyphCache(const QFont& font, double cellWidth, double rowHeight)
+    : m_cellWidth(cellWidth)
+    , m_rowHeight(rowHeight)
+{
+    for (int variant = 0; variant < 4; ++variant) {
+        QFont f = font;
+        f.setBold(variant & Bold);
+        f.setItalic(variant & Italic);
+        // Ligatures would merge clusters that each own a cell.
+        f.setStyleStrategy(QFont::PreferAntialias);
+        m_fonts[std::size_t(variant)] = f;
+    }
+    const QFontMetricsF metrics(font);
+    const double textHeight = metrics.ascent() + metrics.descent();
+    m_baseline = std::round(std::max(0.0, (rowHeight - textHeight) / 2) + metrics.ascent());
+    m_underline = std::min(metrics.underlinePos(), std::max(1.0, rowHeight - m_baseline - 1));
+    m_strike = -metrics.strikeOutPos();
+    m_lineWidth = std::max(1.0, metrics.lineWidth());
+}
+
+std::shared_ptr<OutputGlyphCache> OutputGlyphCache::shared(const QFont& font, double cellWidth, double rowHeight)
+{
+    static std::unordered_map<std::string, std::weak_ptr<OutputGlyphCache>> caches;
+    const std::string key = font.key().toStdString() + "|" + std::to_string(cellWidth) + "|"
+        + std::to_string(rowHeight);
+    std::erase_if(caches, [](const auto& entry) { return entry.second.expired(); });
+    if (auto found = caches.find(key); found != caches.end())
+        return found->second.lock();
+    auto cache = std::make_shared<OutputGlyphCache>(font, cellWidth, rowHeight);
+    caches[key] = cache;
+    return cache;
+}
+
+int OutputGlyphCache::fontIndex(const QRawFont& font)
+{
+    for (std::size_t i = 0; i < m_rawFonts.size(); ++i) {
+        if (m_rawFonts[i] == font)
+            return int(i);
+    }
+    m_rawFonts.push_back(font);
+    return int(m_rawFonts.size() - 1);
+}
+
+std::unique_ptr<OutputGlyphCache::Cluster> OutputGlyphCache::shape(const QString& text, int variant)
+{
+    auto cluster = std::make_unique<Cluster>();
+    QTextLayout layout(text, m_fonts[std::size_t(variant)]);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return cluster;
+    cluster->advance = line.horizontalAdvance();
+    const double ascent = line.ascent();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        Part part;
+        part.fontIndex = fontIndex(run.rawFont());
+        part.glyphs = run.glyphIndexes();
+        part.positions = run.positions();
+        for (QPointF& position : part.positions)
+            position.ry() -= ascent;
+        if (!part.glyphs.isEmpty())
+            cluster->parts.push_back(std::move(part));
+    }
+    cluster->blank = cluster->parts.empty();
+    return cluster;
+}
+
+const OutputGlyphCache::Cluster& OutputGlyphCache::cluster(std::string_view text, int variant)
+{
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+        const auto c = static_cast<unsigned char>(text[0]);
+        std::unique_ptr<Cluster>& slot = m_ascii[std::size_t(variant) * 128 + c];
+        if (!slot) {
+            if (isBlankAscii(c)) {
+                slot = std::make_unique<Cluster>();
+                slot->blank = true;
+                slot->advance = m_cellWidth;
+            } else {
+                slot = shape(QString(QLatin1Char(char(c))), variant);
+            }
+        }
+        return *slot;
+    }
+    std::string key;
+    key.reserve(text.size() + 1);
+    key.push_back(char('0' + variant));
+    key.append(text);
+    auto found = m_other.find(key);
+    if (found == m_other.end())
+        found = m_other.emplace(std::move(key), shape(QString::fromUtf8(text.data(), qsizetype(text.size())), variant))
+                    .first;
+    return *found->second;
+}
+
+namespace {
+
+// Glyphs of one font and colour gathered for a row.
+struct GlyphGroup {
+    int fontIndex = 0;
+    QRgb color = 0;
+    QColor qcolor;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+class RowBuilder {
+public:
+    RowBuilder(OutputGlyphCache& cache, std::optional<Color> omittedBackground)
+        : m_cache(cache)
+        , m_omittedBackground(omittedBackground)
+    {
+    }
+
+    void place(std::string_view cluster, const TextStyle* style, int cell, int width)
+    {
+        const double cw = m_cache.cellWidth();
+        const double h = m_cache.rowHeight();
+        // A mark standing alone joins the cell before it.
+        const int cells = width > 0 ? width : (m_lastCells > 0 ? m_lastCells : 1);
+        const double x = width > 0 ? cell * cw : m_lastX;
+        if (width > 0) {
+            m_lastX = x;
+            m_lastCells = width;
+        }
+        // Runs hold many clusters: their colour is converted once.
+        if (style != m_lastStyle || !m_hasLastStyle) {
+            m_lastStyle = style;
+            m_hasLastStyle = true;
+            m_foreground = style ? toQColor(style->foreground) : QColor(Qt::white);
+        }
+        const QColor& foreground = m_foreground;
+        if (style && style->background && width > 0 && style->background != m_omittedBackground) {
+            const QColor background = toQColor(*style->background);
+            auto& fills = m_paint.fills;
+            if (!fills.empty() && fills.back().color == background && std::abs(fills.back().rect.right() - x) < 0.01)
+                fills.back().rect.setRight(x + width * cw);
+            else
+                fills.push_back({QRectF(x, 0, width * cw, h), background});
+        }
+        if (style && (style->underline || style->strikethrough) && width > 0) {
+            if (style->underline)
+                addStroke(x, width * cw, m_cache.baseline() + m_cache.underlineOffset(), foreground);
+            if (style->strikethrough)
+                addStroke(x, width * cw, m_cache.baseline() + m_cache.strikeOffset(), foreground);
+        }
+        const OutputGlyphCache::Cluster& glyphs = m_cache.cluster(cluster, variantOf(style));
+        if (glyphs.blank)
+            return;
+        const double room = cells * cw;
+        const double dx = x + (room - glyphs.advance) / 2;
+        if (glyphs.advance > room + 0.5) {
+            // Wider than its cells: drawn on its own, clipped to them.
+            for (const auto& part : glyphs.parts) {
+                QList<QPointF> positions = part.positions;
+                for (QPointF& p : positions)
+                    p.rx() += dx;
+                QGlyphRun run;
+                run.setRawFont(m_cache.rawFont(part.fontIndex));
+                run.setGlyphIndexes(part.glyphs);
+                run.setPositions(positions);
+                m_paint.runs.push_back({std::move(run), foreground, QRectF(x, 0, room, h)});
+            }
+            return;
+        }
+        const QRgb rgba = foreground.rgba();
+        for (const auto& part : glyphs.parts) {
+            GlyphGroup& group = groupFor(part.fontIndex, rgba, foreground);
+            group.glyphs.append(part.glyphs);
+            for (const QPointF& p : part.positions)
+                group.positions.append(QPointF(p.x() + dx, p.y()));
+        }
+    }
+
+    OutputRowPaint finish()
+    {
+        for (GlyphGroup& group : m_groups) {
+            QGlyphRun run;
+            run.setRawFont(m_cache.rawFont(group.fontIndex));
+            run.setGlyphIndexes(group.glyphs);
+            run.setPositions(group.positions);
+            m_paint.runs.push_back({std::move(run), group.qcolor, std::nullopt});
+        }
+        m_groups.clear();
+        m_lastX = 0;
+        m_lastCells = 0;
+        return std::move(m_paint);
+    }
+
+    OutputRowPaint& paint() { return m_paint; }
+
+private:
+    GlyphGroup& groupFor(int fontIndex, QRgb rgba, const QColor& color)
+    {
+        for (GlyphGroup& group : m_groups) {
+            if (group.fontIndex == fontIndex && group.color == rgba)
+                return group;
+        }
+        m_groups.push_back(GlyphGroup{fontIndex, rgba, color, {}, {}});
+        return m_groups.back();
+    }
+
+    void addStroke(double x, double width, double y, const QColor& color)
+    {
+        auto& strokes = m_paint.strokes;
+        if (!strokes.empty() && strokes.back().color == color && std::abs(strokes.back().line.y1() - y) < 0.01
+            && std::abs(strokes.back().line.x2() - x) < 0.01) {
+            strokes.back().line.setP2(QPointF(x + width, y));
+            return;
+        }
+        strokes.push_back({QLineF(x, y, x + width, y), color});
+    }
+
+    OutputGlyphCache& m_cache;
+    std::optional<Color> m_omittedBackground;
+    OutputRowPaint m_paint;
+    std::vector<GlyphGroup> m_groups;
+    double m_lastX = 0;
+    int m_lastCells = 0;
+    const TextStyle* m_lastStyle = nullptr;
+    bool m_hasLastStyle = false;
+    QColor m_foreground;
+};
+
+} // namespace
+
+std::vector<OutputRowPaint> buildOutputRows(OutputGlyphCache& cache, const StyledText& line, int wrapCols, int clipCols,
+                                            int firstRow, int lastRow, std::optional<Color> omittedBackground)
+{
+    std::vector<OutputRowPaint> rows(std::size_t(std::max(0, lastRow - firstRow + 1)));
+    if (rows.empty())
+        return rows;
+    RowBuilder builder(cache, omittedBackground);
+    int currentRow = -1;
+    const std::string_view text = line.text();
+    auto flush = [&] {
+        if (currentRow >= firstRow && currentRow <= lastRow)
+            rows[std::size_t(currentRow - firstRow)] = builder.finish();
+    };
+    forEachPlacedCluster(line, wrapCols, [&](const PlacedCluster& placed) {
+        if (placed.row > lastRow)
+            return false;
+        if (placed.row != currentRow) {
+            flush();
+            currentRow = placed.row;
+            builder.paint().startColumn = placed.column;
+            builder.paint().endColumn = placed.column;
+        }
+        if (placed.row < firstRow)
+            return true;
+        if (wrapCols <= 0 && clipCols > 0 && placed.cell >= clipCols)
+            return false;
+        builder.place(text.substr(placed.offset, placed.length), placed.style, placed.cell, placed.width);
+        builder.paint().endColumn = placed.column + placed.width;
+        return true;
+    });
+    flush();
+    return rows;
+}
+
+void paintOutputRow(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache)
+{
+    for (const auto& fill : row.fills)
+        painter.fillRect(fill.rect.translated(origin), fill.color);
+    const QPointF baseline = origin + QPointF(0, cache.baseline());
+    for (const auto& run : row.runs) {
+        painter.setPen(run.color);
+        if (run.clip) {
+            painter.save();
+            painter.setClipRect(run.clip->translated(origin), Qt::IntersectClip);
+            painter.drawGlyphRun(baseline, run.glyphs);
+            painter.restore();
+        } else {
+            painter.drawGlyphRun(baseline, run.glyphs);
+        }
+    }
+    for (const auto& stroke : row.strokes) {
+        painter.setPen(QPen(stroke.color, cache.lineWidth()));
+        painter.drawLine(stroke.line.translated(origin));
+    }
+}
+
+} // namespace vantile

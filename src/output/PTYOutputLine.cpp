@@ -1,0 +1,84 @@
+#include "output/PTYOutputLine.h"
+
+#include <algorithm>
+
+namespace vantile {
+
+StyledText PTYOutputLine::displayedLine() const
+{
+    if (!allowsTextSelection || padToColumns <= 0)
+        return attributedLine;
+    const auto characters = static_cast<long long>(Unicode::graphemeCount(attributedLine.text()));
+    const long long missing = padToColumns - characters;
+    if (missing <= 0)
+        return attributedLine;
+    StyledText padded = attributedLine;
+    // The spaces take no colour; a line without a font of its own takes the
+    // pad font. Our styled text has one font per line, so the last run's font
+    // is the line's.
+    if (padded.empty() && padFont)
+        padded.setFont(padFont->family, padFont->size);
+    padded.append(std::string(std::size_t(missing), ' '), TextStyle{});
+    return padded;
+}
+
+OutputLineMetrics measureOutputLine(const StyledText& line, int cols)
+{
+    OutputLineMetrics metrics;
+    int lastRow = 0;
+    std::vector<OutputWidthRun> runs;
+    forEachPlacedCluster(line, cols, [&](const PlacedCluster& placed) {
+        metrics.hasWide = metrics.hasWide || placed.width > 1;
+        metrics.displayWidth = placed.column + placed.width;
+        lastRow = placed.row;
+        if (placed.width > 0) {
+            if (!runs.empty() && runs.back().width == placed.width)
+                ++runs.back().count;
+            else
+                runs.push_back({std::uint8_t(placed.width), 1});
+        }
+        return true;
+    });
+    metrics.rows = lastRow + 1;
+    if (metrics.hasWide) {
+        runs.shrink_to_fit();
+        metrics.widthRuns = std::make_shared<const std::vector<OutputWidthRun>>(std::move(runs));
+    }
+    return metrics;
+}
+
+int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, int cols)
+{
+    if (cols <= 0 || metrics.displayWidth <= cols)
+        return 1;
+    if (!metrics.hasWide)
+        return (metrics.displayWidth + cols - 1) / cols;
+    if (!metrics.widthRuns)
+        return measureOutputLine(line, cols).rows;
+    // The wrapping of forEachPlacedCluster, a run at a time.
+    long long row = 0;
+    long long cell = 0;
+    for (const OutputWidthRun& run : *metrics.widthRuns) {
+        const long long w = run.width;
+        long long remaining = run.count;
+        if (w > cols) {
+            // Each alone in its row.
+            row += (cell > 0 ? 1 : 0) + remaining - 1;
+            cell = w;
+            continue;
+        }
+        const long long fit = std::max(0LL, (cols - cell) / w);
+        if (fit >= remaining) {
+            cell += remaining * w;
+            continue;
+        }
+        remaining -= fit;
+        const long long perRow = cols / w;
+        const long long fullRows = (remaining - 1) / perRow;
+        row += 1 + fullRows;
+        cell = (remaining - fullRows * perRow) * w;
+    }
+    return int(row + 1);
+}
+
+} // namespace vantile

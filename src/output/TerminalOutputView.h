@@ -1,0 +1,238 @@
+#pragma once
+
+#include "input/TerminalGridGeometry.h"
+#include "input/TerminalInputView.h"
+#include "input/TerminalOutputSelection.h"
+#include "output/OutputComposition.h"
+#include "output/OutputSelection.h"
+#include "output/PTYOutputLine.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+
+namespace vantile {
+
+class OutputGlyphCache;
+class PTYSession;
+class TerminalInputNSView;
+struct OutputRowPaint;
+
+// The terminal surface of one pane: the session's committed lines (wrapped
+// at the row area's width), then its in-place rows or live line, or the
+// alternate screen with its scrollback, all painted from cached glyph rows.
+// The pane's input view lies over it and holds the keyboard; presses, drags
+// and releases it does not report to the program reach this view's viewport
+// and make the text selection, which the input view copies through
+// TerminalOutputSelection. The view never takes the keyboard focus.
+class TerminalOutputView final : public QAbstractScrollArea, public TerminalOutputSelection {
+    Q_OBJECT
+public:
+    static constexpr double kContentInset = 10;
+    static constexpr double kBottomAnchorHeight = 1;
+
+    // `bridge` is what the input view is made from (its session is this
+    // view's session; its geometry box, a new one when it has none, is the
+    // pane's).
+    TerminalOutputView(std::shared_ptr<PTYSession> session, TerminalInputView bridge, QWidget* parent = nullptr);
+    ~TerminalOutputView() override;
+
+    const std::shared_ptr<PTYSession>& session() const { return m_session; }
+    TerminalInputNSView* inputView() const { return m_inputView; }
+    const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
+
+    // Fields the pane sets.
+    void setEpoch(std::int64_t epoch);
+    std::int64_t epoch() const { return m_epoch; }
+    std::int64_t localEpoch() const { return m_localEpoch; }
+    void setTerminalSize(std::uint16_t cols, std::uint16_t rows);
+    void setTerminalFont(const QString& name, double size);
+    void setTerminalOpacity(double opacity);
+    void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices);
+    void setImeMarkedText(const QString& text);
+    // Keeps the geometry box as given instead of writing the font's cell
+    // and grid sizes into it (the pane sizes the terminal).
+    void pinGeometry(bool pinned) { m_pinned = pinned; }
+
+    // What the view reads of its session, decided afresh.
+    OutputComposition composition() const;
+    // The committed line at an index as the view draws it; an index out of
+    // range gives an empty line.
+    PTYOutputLine outputRow(int index) const;
+    std::optional<ScreenBufferRow> screenBufferRow(int index) const;
+    std::optional<PTYOutputLine> inlineRegionRow(int index) const;
+
+    // Geometry in points of the content (the scrolled column of rows).
+    double rowHeight() const { return m_rowHeight; }
+    double cellWidth() const { return m_cellWidth; }
+    // Whole cells of the row area's width: where committed lines wrap.
+    int rowAreaColumns() const { return m_columns; }
+    double contentHeight() const;
+    // Wrapped rows of the committed line at an index.
+    int wrappedRows(int index) const;
+    // The committed line under a content y and the wrapped row in it; -1
+    // when the y is not on a committed line.
+    std::pair<int, int> committedLineAt(double contentY) const;
+    double scrollY() const;
+    void setScrollY(double y);
+    void scrollToBottom();
+
+    // Renders the viewport as it stands into an image of its size.
+    QImage renderViewport(qreal devicePixelRatio = 1);
+    // Paints the viewport as it stands at the painter's origin.
+    void paintViewport(QPainter& painter);
+    // Rows in the glyph cache now (tests, memory).
+    std::size_t cachedRowCount() const { return m_rowCache.size(); }
+
+    const std::optional<OutputSelectionRange>& selection() const { return m_selection; }
+    void setSelection(std::optional<OutputSelectionRange> selection);
+
+    bool hasSelection() const override;
+    QString selectedText() const override;
+    void copySelection() override;
+    void selectAll() override;
+    void clearSelection() override;
+
+    // The input view tore down a selection: drop it and rebuild every row.
+    void bumpLocalEpoch();
+
+signals:
+    // The size of the output area, on first show and on every change.
+    void outputAreaSizeChanged(QSizeF size);
+    // The terminal wants keyboard focus (a click on the rows, a request of
+    // the input view).
+    void focusRequested();
+    void selectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct LineInfo {
+        OutputLineMetrics metrics;
+        bool measured = false;
+    };
+    // A row in the cache: committed rows by (line id, epoch, wrapped row),
+    // the others by index and compared by value.
+    struct RowKey {
+        int kind = 0;
+        std::int64_t id = 0;
+        std::int64_t epoch = 0;
+        int row = 0;
+        bool operator==(const RowKey&) const = default;
+    };
+    struct RowKeyHash {
+        std::size_t operator()(const RowKey& key) const noexcept;
+    };
+    struct CachedRow {
+        std::shared_ptr<OutputRowPaint> paint;
+        StyledText value; // rows compared by value
+        std::uint64_t lastUsed = 0;
+    };
+    // One visible row as laid out now.
+    struct VisibleRow {
+        int kind = 0;
+        std::int64_t id = 0;
+        int lineIndex = -1;
+        int row = 0;
+        double top = 0; // content y
+    };
+
+    void connectSession();
+    void syncLines();
+    void rebuildPrefix();
+    void remeasureAll();
+    void relayout();
+    void updateScrollRange(bool keepBottom);
+    void updateTerminalSize();
+    void updateLiveEdges();
+    void updateLayers();
+    void invalidateRows();
+    std::int64_t rowEpoch() const { return m_epoch + m_localEpoch; }
+    int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }
+    int liveRowCount() const;
+    std::vector<VisibleRow> visibleRows(double top, double bottom) const;
+    const OutputRowPaint& rowPaint(const VisibleRow& row);
+    void paintContent(QPainter& painter, const QRectF& area);
+    void paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint, QPointF origin);
+    const StyledText* committedLine(int index) const;
+    std::optional<OutputSelectionPoint> pointAt(QPointF viewportPos, bool clampToLines) const;
+    void extendSelectionTo(QPointF viewportPos);
+    void autoscrollStep();
+    void clampSelectionToLines();
+    void evictRows();
+
+    std::shared_ptr<PTYSession> m_session;
+    std::shared_ptr<TerminalGridGeometryBox> m_geometry;
+    TerminalInputNSView* m_inputView = nullptr;
+
+    std::int64_t m_epoch = 0;
+    std::int64_t m_localEpoch = 0;
+    std::uint16_t m_terminalCols = 80;
+    std::uint16_t m_terminalRows = 24;
+    QString m_fontName = QStringLiteral("SF Mono");
+    double m_fontSize = 12;
+    QFont m_font;
+    double m_cellWidth = 8;
+    double m_rowHeight = 16;
+    int m_columns = 80;
+    double m_opacity = 1;
+    bool m_showSearch = false;
+    QString m_searchQuery;
+    std::string m_searchQueryUtf8;
+    std::unordered_set<int> m_searchMatches;
+    QString m_markedText;
+    bool m_pinned = false;
+
+    // Per committed line, parallel to the session's lineIDs.
+    std::deque<LineInfo> m_lineInfo;
+    std::int64_t m_firstID = 0;
+    std::size_t m_unmeasured = 0;
+    std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
+
+    std::shared_ptr<OutputGlyphCache> m_glyphs;
+    std::unordered_map<RowKey, CachedRow, RowKeyHash> m_rowCache;
+    std::uint64_t m_paintGeneration = 0;
+    std::size_t m_visibleRowCount = 0;
+
+    std::optional<OutputSelectionRange> m_selection;
+    enum class SelectUnit { Cluster, Word, Line };
+    SelectUnit m_selectUnit = SelectUnit::Cluster;
+    bool m_selecting = false;
+    int m_clickCount = 0;
+    QElapsedTimer m_lastClick;
+    QPointF m_lastClickPos;
+    QPointF m_dragPos;
+    OutputSelectionRange m_unitAnchor; // the word or line first clicked
+    QTimer m_autoscroll;
+
+    QLabel* m_placeholder = nullptr;
+    QLabel* m_banner = nullptr;
+    QLineEdit* m_findBar = nullptr;
+    QLabel* m_compositionOverlay = nullptr;
+    bool m_reportedSize = false;
+    QSizeF m_lastReportedSize;
+};
+
+} // namespace vantile

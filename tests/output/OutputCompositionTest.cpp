@@ -1,0 +1,208 @@
+#include "output/OutputComposition.h"
+#include "output/PTYOutputLine.h"
+
+#include <gtest/gtest.h>
+
+namespace vantile {
+namespace {
+
+using P = OutputShellPlaceholder;
+
+struct CompositionCase {
+    const char* name;
+    OutputCompositionState state;
+    OutputComposition expected;
+};
+
+OutputCompositionState running(std::size_t lines)
+{
+    OutputCompositionState s;
+    s.isRunning = true;
+    s.lineCount = lines;
+    return s;
+}
+
+TEST(OutputComposition, ChoosesRowsAndLayersFromTheSessionState)
+{
+    auto with = [](OutputCompositionState s, auto change) {
+        change(s);
+        return s;
+    };
+    const CompositionCase cases[] = {
+        {"committed lines and the live line", running(3), {false, false, false, P::None, false, false, false}},
+        {"alternate screen with a buffer and rows",
+         with(running(3),
+              [](auto& s) {
+                  s.isAlternateScreen = true;
+                  s.hasScreenBuffer = true;
+                  s.screenBufferLineCount = 24;
+              }),
+         {true, false, false, P::None, false, false, false}},
+        {"alternate screen without a buffer keeps the normal rows",
+         with(running(3),
+              [](auto& s) {
+                  s.isAlternateScreen = true;
+                  s.screenBufferLineCount = 24;
+              }),
+         {false, false, false, P::None, false, false, false}},
+        {"alternate screen without rows keeps the normal rows",
+         with(running(3),
+              [](auto& s) {
+                  s.isAlternateScreen = true;
+                  s.hasScreenBuffer = true;
+              }),
+         {false, false, false, P::None, false, false, false}},
+        {"a buffer with rows while not on the alternate screen",
+         with(running(3),
+              [](auto& s) {
+                  s.hasScreenBuffer = true;
+                  s.screenBufferLineCount = 24;
+              }),
+         {false, false, false, P::None, false, false, false}},
+        {"in-place rows replace the live line",
+         with(running(3), [](auto& s) { s.inlineRegionLineCount = 4; }),
+         {false, true, false, P::None, false, false, false}},
+        {"in-place rows give way to the alternate screen",
+         with(running(3),
+              [](auto& s) {
+                  s.inlineRegionLineCount = 4;
+                  s.isAlternateScreen = true;
+                  s.hasScreenBuffer = true;
+                  s.screenBufferLineCount = 24;
+              }),
+         {true, false, false, P::None, false, false, false}},
+        {"no output while running: starting placeholder, no banner",
+         running(0),
+         {false, false, true, P::Starting, false, false, false}},
+        {"no output, not running: not-running placeholder, no banner",
+         OutputCompositionState{},
+         {false, false, true, P::NotRunning, false, false, false}},
+        {"a live line hides the placeholder",
+         with(running(0), [](auto& s) { s.currentLineEmpty = false; }),
+         {false, false, false, P::None, false, false, false}},
+        {"a raw live line hides the placeholder",
+         with(running(0), [](auto& s) { s.rawCurrentLineEmpty = false; }),
+         {false, false, false, P::None, false, false, false}},
+        {"the alternate screen hides the placeholder, even without a buffer",
+         with(running(0), [](auto& s) { s.isAlternateScreen = true; }),
+         {false, false, false, P::None, false, false, false}},
+        {"cleared: no placeholder while running",
+         with(running(0), [](auto& s) { s.suppressShellPlaceholder = true; }),
+         {false, false, false, P::None, false, false, false}},
+        {"cleared and stopped: the exited banner",
+         with(OutputCompositionState{}, [](auto& s) { s.suppressShellPlaceholder = true; }),
+         {false, false, false, P::None, true, false, false}},
+        {"stopped with output: the exited banner",
+         with(running(5), [](auto& s) { s.isRunning = false; }),
+         {false, false, false, P::None, true, false, false}},
+        {"find bar and marked text",
+         with(running(5),
+              [](auto& s) {
+                  s.showSearch = true;
+                  s.hasMarkedText = true;
+              }),
+         {false, false, false, P::None, false, true, true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(composeOutput(c.state), c.expected) << c.name;
+}
+
+TEST(OutputComposition, DimsOnlyUnmatchedLinesOfAnOpenNonEmptySearch)
+{
+    const std::unordered_set<int> matches{1, 4};
+    struct Case {
+        int index;
+        bool showSearch;
+        const char* query;
+        bool highlighted;
+    };
+    const Case cases[] = {
+        {1, true, "x", true},  {2, true, "x", false}, {4, true, "x", true},   {2, true, "", true},
+        {2, false, "x", true}, {0, false, "", true},  {-1, true, "x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isOutputLineHighlighted(c.index, c.showSearch, c.query, matches), c.highlighted)
+            << c.index << " " << c.showSearch << " '" << c.query << "'";
+    EXPECT_EQ(kDimmedLineOpacity, 0.25);
+}
+
+TEST(OutputComposition, PadsSelectableLinesToOneColumnShortOfTheTerminal)
+{
+    const std::pair<int, int> pads[] = {{0, 0}, {1, 0}, {2, 1}, {80, 79}, {999, 998}};
+    for (const auto& [cols, pad] : pads)
+        EXPECT_EQ(outputPadColumns(cols), pad) << cols;
+
+    StyledText line;
+    TextStyle red;
+    red.foreground = Color::rgb8(255, 0, 0);
+    red.background = Color::rgb8(0, 0, 255);
+    line.append("ab\xe4\xb8\xad", red); // three characters, four cells
+    struct Case {
+        bool selectable;
+        int pad;
+        std::string displayed;
+    };
+    const Case cases[] = {
+        {true, 6, "ab\xe4\xb8\xad   "}, {true, 3, "ab\xe4\xb8\xad"},  {true, 2, "ab\xe4\xb8\xad"},
+        {true, 0, "ab\xe4\xb8\xad"},    {false, 6, "ab\xe4\xb8\xad"},
+    };
+    for (const auto& c : cases) {
+        PTYOutputLine row{line, true, c.selectable, c.pad, std::nullopt};
+        EXPECT_EQ(row.displayedLine().text(), c.displayed) << c.selectable << " " << c.pad;
+    }
+    // The spaces take no colour of the line.
+    PTYOutputLine padded{line, true, true, 6, std::nullopt};
+    const StyledText shown = padded.displayedLine();
+    ASSERT_EQ(shown.runs().size(), 2u);
+    EXPECT_EQ(shown.runs().back().style, TextStyle{});
+    // The pad font takes no part in equality; the rest does.
+    PTYOutputLine other = padded;
+    other.padFont = FontDescription{"Other", 20};
+    EXPECT_EQ(padded, other);
+    other.isHighlighted = false;
+    EXPECT_NE(padded, other);
+}
+
+TEST(OutputComposition, WrapsByDisplayWidthMovingWideClustersWhole)
+{
+    auto line = [](const std::string& text) {
+        StyledText styled;
+        styled.append(text, TextStyle{});
+        return styled;
+    };
+    const std::string wide = "\xe4\xb8\xad"; // two cells
+    const std::string emoji = "\xf0\x9f\x98\x80"; // two cells
+    const std::string mark = "e\xcc\x81"; // one cell
+    struct Case {
+        std::string text;
+        int cols;
+        int width;
+        int rows;
+    };
+    const Case cases[] = {
+        {"", 10, 0, 1},
+        {std::string(10, 'x'), 10, 10, 1},
+        {std::string(11, 'x'), 10, 11, 2},
+        {std::string(16384, 'x'), 80, 16384, 205},
+        {"abc" + wide + wide + wide + wide, 5, 11, 3}, // abc中|中中|中
+        {"abcd" + wide, 5, 6, 2}, // the wide one moves whole
+        {wide + emoji + mark + mark, 4, 6, 2},
+        {wide, 1, 2, 1}, // wider than the row: alone in it
+        {wide + wide, 1, 4, 2},
+        {"a" + wide + "bc" + wide + wide + "d" + emoji + "efg" + wide, 3, 17, 7},
+    };
+    for (const auto& c : cases) {
+        const StyledText styled = line(c.text);
+        const OutputLineMetrics metrics = measureOutputLine(styled, c.cols);
+        EXPECT_EQ(metrics.displayWidth, c.width) << c.text.size() << " " << c.cols;
+        EXPECT_EQ(metrics.rows, c.rows) << c.text.size() << " " << c.cols;
+        // From the cached width at another column count, the same as a walk.
+        for (int cols : {1, 2, 3, 4, 5, 7, 80}) {
+            EXPECT_EQ(wrappedRowCount(styled, metrics, cols), measureOutputLine(styled, cols).rows)
+                << c.text.size() << " at " << cols;
+        }
+    }
+}
+
+} // namespace
+} // namespace vantile

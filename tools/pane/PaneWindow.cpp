@@ -1,0 +1,112 @@
+#include "PaneWindow.h"
+
+#include "emulation/AppTheme.h"
+#include "input/TerminalCellMetrics.h"
+#include "input/TerminalFocusRouter.h"
+#include "output/TerminalOutputView.h"
+#include "platform/qt/SystemAppearance.h"
+#include "sessions/PTYSession.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace vantile {
+
+namespace {
+
+std::string shellPath(const PaneWindowOptions& options)
+{
+    if (!options.shell.isEmpty())
+        return options.shell.toStdString();
+    const QByteArray shell = qgetenv("SHELL");
+    return shell.isEmpty() ? std::string("/bin/bash") : shell.toStdString();
+}
+
+// Types the command once the shell has shown something (its prompt), or
+// after two seconds at the latest.
+void typeWhenReady(const std::shared_ptr<PTYSession>& session, const QString& command, QObject* context)
+{
+    if (command.isEmpty())
+        return;
+    auto typed = std::make_shared<bool>(false);
+    std::weak_ptr<PTYSession> weak = session;
+    auto type = [weak, typed, command] {
+        const auto s = weak.lock();
+        if (!s || *typed)
+            return;
+        *typed = true;
+        s->writeInput((command + QLatin1Char('\r')).toStdString(), true);
+    };
+    auto soon = [context, type] { QTimer::singleShot(400, context, type); };
+    QObject::connect(session.get(), &PTYSession::currentLineChanged, context, soon, Qt::SingleShotConnection);
+    QTimer::singleShot(2000, context, type);
+}
+
+} // namespace
+
+int runPaneWindow(const PaneWindowOptions& options)
+{
+    AppTheme::setLightMode(SystemAppearance::isLight());
+    const int count = std::max(1, options.panes);
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("vantile-pane"));
+    auto* grid = new QGridLayout(&window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    const std::string shell = shellPath(options);
+    // The program's default text colour, in both appearances.
+    const std::string textColor = "#FFFFFF";
+
+    std::vector<std::shared_ptr<PTYSession>> sessions;
+    for (int i = 0; i < count; ++i) {
+        PTYSession::Options sessionOptions;
+        sessionOptions.shellPath = shell;
+        const QUuid paneID = QUuid::createUuid();
+        auto session = PTYSession::create(sessionOptions);
+        session->setRenderingSettings(textColor, "SF Mono", 12);
+        session->flushNow();
+        session->setDisplayed(true);
+        session->reparseIfNeeded();
+        sessions.push_back(session);
+
+        TerminalInputView bridge;
+        bridge.paneID = paneID;
+        bridge.isFocused = i == 0;
+        auto* view = new TerminalOutputView(session, bridge, &window);
+        view->setObjectName(QStringLiteral("pane%1").arg(i));
+        // The pane's part: size the pseudo-terminal by whole cells.
+        QObject::connect(view, &TerminalOutputView::outputAreaSizeChanged, view, [view](QSizeF area) {
+            const auto cells = TerminalCellMetrics::gridSize(area, QSizeF(view->cellWidth(), view->rowHeight()),
+                                                             TerminalOutputView::kContentInset);
+            view->setTerminalSize(cells.cols, cells.rows);
+            if (view->session())
+                view->session()->setWindowSize(cells.rows, cells.cols);
+        });
+        QObject::connect(view, &TerminalOutputView::focusRequested, view,
+                         [paneID] { TerminalFocusRouter::shared().setActivePaneID(paneID); });
+        grid->addWidget(view, i / columns, i % columns);
+        typeWhenReady(session, options.run, view);
+    }
+    for (int r = 0; r < rows; ++r)
+        grid->setRowStretch(r, 1);
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
+    window.resize(options.size.isValid() ? options.size : QSize(960, 640));
+    window.show();
+    const int result = QApplication::exec();
+    for (const auto& session : sessions)
+        session->terminate();
+    return result;
+}
+
+} // namespace vantile

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace vantile {
+
+struct PaneWindowOptions {
+    int panes = 1;
+    // Typed into every pane's shell once its prompt is up (empty: nothing).
+    QString run;
+    QSize size = QSize(960, 640);
+    // The shell to start; empty: $SHELL, else /bin/bash.
+    QString shell;
+};
+
+// A window of `panes` output views in an even grid, each over a real
+// session of the user's shell with its input view laid over it. Runs the
+// event loop of an existing QApplication and returns its exit code.
+int runPaneWindow(const PaneWindowOptions& options);
+
+} // namespace vantile

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Screenshots of the terminal output view over real shells, one window per
+# shot in a private Xvfb display with a fresh HOME and XDG folders:
+#   tools/screenshots/output-view.sh BUILD_DIR OUTDIR
+# Shots: a prompt with ls --color, seq 1 5000, a line of CJK, emoji and
+# combining marks, vim and top on the alternate screen (dark and light), and a
+# mouse selection.
+set -euo pipefail
+build=$(realpath "${1:?build dir}")
+outdir=$(realpath -m "${2:?output dir}")
+mkdir -p "$outdir"
+pane=$build/vantile-pane
+[[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
+export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# A plain, predictable prompt.
+printf 'PS1="\\[\\e[32m\\]user@host\\[\\e[0m\\]:\\[\\e[34m\\]\\w\\[\\e[0m\\]\\$ "\n' >"$HOME/.bashrc"
+
+# shot NAME DELAY CMD [SELECT]: SELECT drags across a few lines and takes the
+# picture with the button still down (on release the input view copies the
+# selection and drops it).
+shot() {
+  local name=$1 delay=$2 cmd=$3 select=${4:-}
+  xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
+    set -euo pipefail
+    "$0" --panes 1 --size 1000x640 --shell /bin/bash --run "$3" & app=$!
+    trap "kill $app 2>/dev/null || true" EXIT
+    for _ in $(seq 1 100); do
+      window=$(xdotool search --sync --onlyvisible --name "^vantile-pane$" 2>/dev/null | head -n 1 || true)
+      [[ -n $window ]] && break
+      sleep 0.1
+    done
+    [[ -n ${window:-} ]] || { echo "output-view: no window appeared" >&2; exit 1; }
+    xdotool windowmove "$window" 0 0
+    sleep "$2"
+    if [[ -n $4 ]]; then
+      xdotool mousemove 60 40 mousedown 1 mousemove 200 90 sleep 0.1 mousemove 130 124 sleep 0.3
+    fi
+    import -window "$window" "$1"
+    [[ -z $4 ]] || xdotool mouseup 1
+  ' "$pane" "$outdir/$name.png" "$delay" "$cmd" "$select"
+  echo "output-view: $outdir/$name.png"
+}
+
+export VANTILE_APPEARANCE=dark
+shot prompt-ls 2 'ls --color=always -la /etc | head -n 30; ls --color=always /usr/share | head -n 8'
+shot seq 3 'seq 1 5000'
+shot unicode 2 "printf '漢字テスト 中文 ok|😀👍🎉 ok|e\\u0301 a\\u0308 n\\u0303 ok|\\e[31mred\\e[0m \\e[42mgreen bg\\e[0m \\e[1;34mbold blue\\e[0m\\n'; printf '0123456789%.0s' {1..30}; echo"
+shot vim 3 'vim -u NONE -N /etc/services'
+VANTILE_APPEARANCE=light shot vim-light 3 'vim -u NONE -N /etc/services'
+shot top 3 'top'
+shot selection 2 'seq 1 40 | paste -sd" "; ls --color=always /usr/share | head -n 20' select
