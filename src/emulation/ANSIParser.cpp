@@ -2,6 +2,7 @@
 
 #include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
+#include "emulation/PenTransitions.h"
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
 
@@ -62,14 +63,21 @@ TextStyle styleOf(const SGRStyle& pen, const Color& defaultColor, const Color& d
     return style;
 }
 
+// A style with its number in the program-wide table.
+struct PooledStyle {
+    TextStyle style;
+    std::uint32_t id = StylePool::kNone;
+};
+
 // The default pen's style for the defaults it was last worked out for.
 class DefaultStyle {
 public:
-    const TextStyle& get(const Color& defaultColor, const Color& defaultBackground, bool renderBackgrounds)
+    const PooledStyle& get(const Color& defaultColor, const Color& defaultBackground, bool renderBackgrounds)
     {
         if (!m_valid || !(m_color == defaultColor) || !(m_background == defaultBackground)
             || m_renderBackgrounds != renderBackgrounds) {
-            m_style = styleOf(SGRStyle(), defaultColor, defaultBackground, renderBackgrounds);
+            m_style.style = styleOf(SGRStyle(), defaultColor, defaultBackground, renderBackgrounds);
+            m_style.id = StylePool::find(m_style.style);
             m_color = defaultColor;
             m_background = defaultBackground;
             m_renderBackgrounds = renderBackgrounds;
@@ -79,7 +87,7 @@ public:
     }
 
 private:
-    TextStyle m_style;
+    PooledStyle m_style;
     Color m_color;
     Color m_background;
     bool m_renderBackgrounds = false;
@@ -93,8 +101,6 @@ private:
 // dropped when the defaults they were made for change.
 class PenCache {
 public:
-    static constexpr std::size_t kMaxKeyBytes = 8;
-
     void prepare(const Color& defaultColor, const Color& defaultBackground, bool renderBackgrounds)
     {
         if (m_valid && m_color == defaultColor && m_background == defaultBackground
@@ -108,126 +114,45 @@ public:
         m_valid = true;
     }
 
-    const TextStyle& style(const SGRStyle& pen)
+    // Valid until the next call.
+    const PooledStyle& style(const SGRStyle& pen)
     {
         const PenKey key = keyOf(pen);
         StyleEntry& entry =
             m_styles[slot(key.low * 0x9E3779B97F4A7C15ULL ^ key.high * 0xC2B2AE3D27D4EB4FULL, kStyleBits)];
         if (!entry.used || !(entry.pen == key)) {
             entry.pen = key;
-            entry.style = styleOf(pen, m_color, m_background, m_renderBackgrounds);
+            entry.style.style = styleOf(pen, m_color, m_background, m_renderBackgrounds);
+            entry.style.id = StylePool::find(entry.style.style);
             entry.used = true;
         }
         return entry.style;
     }
 
-    // `packed` holds the parameter text's bytes when there are at most
-    // kMaxKeyBytes of them, the first in the lowest byte.
     void apply(SGRStyle& pen, std::string_view text, std::uint64_t packed, SGR::ParameterList& parameters)
     {
-        // The usual reset is quicker done than looked up.
-        if (text.empty() || (text.size() == 1 && packed == '0')) {
-            pen = SGRStyle();
-            return;
-        }
-        if (text.size() > kMaxKeyBytes) {
-            SGR::applyToPen(pen, text, parameters);
-            return;
-        }
-        const PenKey before = keyOf(pen);
-        const std::uint64_t word = packed ^ (std::uint64_t(text.size()) << 59);
-        TransitionEntry& entry =
-            m_transitions[slot((before.low * 0x9E3779B97F4A7C15ULL) ^ (before.high * 0xC2B2AE3D27D4EB4FULL)
-                                   ^ (word * 0x165667B19E3779F9ULL),
-                               kTransitionBits)];
-        if (entry.used && entry.text == word && entry.length == text.size() && entry.before == before) {
-            pen = entry.after;
-            return;
-        }
-        SGR::applyToPen(pen, text, parameters);
-        entry.before = before;
-        entry.text = word;
-        entry.length = std::uint8_t(text.size());
-        entry.after = pen;
-        entry.used = true;
+        m_transitions.apply(pen, text, packed, parameters);
     }
 
 private:
-    struct PenKey {
-        std::uint64_t low;
-        std::uint64_t high;
-        bool operator==(const PenKey&) const = default;
-    };
-    static_assert(sizeof(SGRStyle) == sizeof(PenKey) && std::is_trivially_copyable_v<SGRStyle>);
-    static PenKey keyOf(const SGRStyle& pen)
-    {
-        PenKey key{};
-        std::memcpy(&key, &pen, sizeof key);
-        return key;
-    }
-    static std::size_t slot(std::uint64_t hash, unsigned bits)
-    {
-        return std::size_t((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - bits));
-    }
+    using PenKey = SGR::PenTransitions::PenKey;
+    static PenKey keyOf(const SGRStyle& pen) { return SGR::PenTransitions::keyOf(pen); }
+    static std::size_t slot(std::uint64_t hash, unsigned bits) { return SGR::PenTransitions::slot(hash, bits); }
 
     static constexpr unsigned kStyleBits = 5;
-    static constexpr unsigned kTransitionBits = 6;
 
     struct StyleEntry {
         PenKey pen;
-        TextStyle style;
-        bool used = false;
-    };
-    struct TransitionEntry {
-        PenKey before;
-        std::uint64_t text = 0;
-        SGRStyle after;
-        std::uint8_t length = 0;
+        PooledStyle style;
         bool used = false;
     };
     std::array<StyleEntry, std::size_t(1) << kStyleBits> m_styles{};
-    std::array<TransitionEntry, std::size_t(1) << kTransitionBits> m_transitions{};
+    SGR::PenTransitions m_transitions;
     Color m_color;
     Color m_background;
     bool m_renderBackgrounds = false;
     bool m_valid = false;
 };
-
-// The end of the plain parameter bytes (digits, ":" and ";") from `from`;
-// `packed` gets the first eight of them, the first in the lowest byte.
-// Mostly a few bytes ("01;34"), looked at eight at a time.
-std::size_t plainParametersEnd(std::string_view line, std::size_t from, std::uint64_t& packed)
-{
-    const std::size_t n = line.size();
-    std::size_t k = from;
-#if defined(__SSE2__)
-    if (k + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, line.data() + k, sizeof word);
-        const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(word));
-        // Signed compares: bytes from 0x80 count as below "0", as they should.
-        const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x2F)),
-                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x3C)));
-        const unsigned run = unsigned(std::countr_one(unsigned(_mm_movemask_epi8(plain)) & 0xFFu));
-        if (run < 8) {
-            packed = word & ((std::uint64_t(1) << (8 * run)) - 1);
-            return k + run;
-        }
-        packed = word;
-        k += 8;
-        while (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(line[k])] == detail::kPlainByte)
-            ++k;
-        return k;
-    }
-#endif
-    packed = 0;
-    while (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(line[k])] == detail::kPlainByte) {
-        if (k - from < 8)
-            packed |= std::uint64_t(static_cast<unsigned char>(line[k])) << (8 * (k - from));
-        ++k;
-    }
-    return k;
-}
 
 } // namespace
 
@@ -247,23 +172,19 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // is looked up again only when the pen moved. Coloured output mostly
     // goes back and forth between some pen and the default, whose style is
     // kept at hand.
+    // A pen's entry in the cache stays valid until the next lookup, which
+    // only a change of pen makes.
     SGRStyle styledPen;
-    const TextStyle defaultStyle = cache.style(styledPen);
-    const TextStyle* style = &defaultStyle;
-    TextStyle penStyle;
+    const PooledStyle defaultStyle = cache.style(styledPen);
+    const PooledStyle* style = &defaultStyle;
     auto flush = [&] {
         if (out.pendingText().empty())
             return;
         if (!(pen == styledPen)) {
             styledPen = pen;
-            if (pen.isDefault()) {
-                style = &defaultStyle;
-            } else {
-                penStyle = cache.style(pen);
-                style = &penStyle;
-            }
+            style = pen.isDefault() ? &defaultStyle : &cache.style(pen);
         }
-        out.commitPending(*style);
+        out.commitPending(style->id, style->style);
     };
 
     // Text runs up to the next control or ESC are taken whole, and a CSI of
@@ -286,7 +207,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
             break;
         if (line[stop] == kESC && stop + 1 < n && line[stop + 1] == '[') {
             std::uint64_t packed = 0;
-            const std::size_t k = plainParametersEnd(line, stop + 2, packed);
+            const std::size_t k = SGR::plainParametersEnd(line, stop + 2, packed);
             if (k < n && classOf(k) == detail::kFinalByte) {
                 flush();
                 if (line[k] == 'm')
@@ -352,12 +273,15 @@ StyledText parse(std::string_view line, const Color& defaultColor, const Color& 
         thread_local DefaultStyle plain;
         StyledText out;
         out.setFont(fontName, fontSize);
-        out.append(line, plain.get(defaultColor, defaultBackground, renderBackgrounds));
+        const PooledStyle& style = plain.get(defaultColor, defaultBackground, renderBackgrounds);
+        out.appendPending(line);
+        out.commitPending(style.id, style.style);
         return out;
     }
     // Built in buffers that keep their capacity, then copied out at their
-    // exact sizes: one allocation for the text and one for the runs, none
-    // wasted on growing them, and no slack kept for as long as the line is.
+    // exact sizes: one allocation for the text and one for the runs after
+    // the first (copied as bytes), none wasted on growing them, and no slack
+    // kept for as long as the line is.
     thread_local StyledText scratch;
     parseInto(scratch, line, defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
     return scratch;

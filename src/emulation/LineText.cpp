@@ -2,6 +2,7 @@
 
 #include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
+#include "emulation/PenTransitions.h"
 #include "emulation/SGR.h"
 #include "platform/Unicode.h"
 
@@ -618,17 +619,17 @@ void scanStyle(std::string_view line, SGRStyle& pen)
     // coloured output) is framed here in one look at its bytes; any other
     // sequence is left to the scanner.
     SGR::ParameterList parameters;
+    thread_local SGR::PenTransitions transitions;
     const std::size_t n = line.size();
     const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
     while (at != npos) {
         std::size_t next;
         if (at + 1 < n && line[at + 1] == '[') {
-            std::size_t k = at + 2;
-            while (k < n && classOf(k) == detail::kPlainByte)
-                ++k;
+            std::uint64_t packed;
+            const std::size_t k = SGR::plainParametersEnd(line, at + 2, packed);
             if (k < n && classOf(k) == detail::kFinalByte) {
                 if (line[k] == 'm')
-                    SGR::applyToPen(pen, line.substr(at + 2, k - at - 2), parameters);
+                    transitions.apply(pen, line.substr(at + 2, k - at - 2), packed, parameters);
                 at = ByteSearch::findAny(line, k + 1, kEsc);
                 continue;
             }

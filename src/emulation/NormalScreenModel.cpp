@@ -3,6 +3,7 @@
 #include "emulation/ByteSearch.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
+#include "emulation/PenTransitions.h"
 #include "emulation/SGR.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/Unicode.h"
@@ -348,6 +349,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     const std::size_t n = segment.size();
     const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(segment[k])]; };
     SGR::ParameterList parameters;
+    thread_local SGR::PenTransitions transitions;
     bool afterSGR = false;
     for (std::size_t at = 0; at < n;) {
         const std::size_t escape = ByteSearch::findAny(segment, at, kEsc);
@@ -367,14 +369,13 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
             break;
         afterSGR = true;
         if (escape + 1 < n && segment[escape + 1] == '[') {
-            std::size_t k = escape + 2;
-            while (k < n && classOf(k) == detail::kPlainByte)
-                ++k;
+            std::uint64_t packed;
+            const std::size_t k = SGR::plainParametersEnd(segment, escape + 2, packed);
             if (k < n && classOf(k) == detail::kFinalByte) {
                 if (segment[k] != 'm')
                     return false;
                 if (pen)
-                    SGR::applyToPen(*pen, segment.substr(escape + 2, k - escape - 2), parameters);
+                    transitions.apply(*pen, segment.substr(escape + 2, k - escape - 2), packed, parameters);
                 at = k + 1;
                 continue;
             }

@@ -2,10 +2,125 @@
 
 #include "platform/Unicode.h"
 
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vantile {
+
+namespace StylePool {
+namespace {
+
+// At most this many styles (640 KiB of them): output that sets a new colour
+// on every character fills it, and its lines then keep their own styles.
+constexpr std::uint32_t kChunkBits = 8;
+constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+constexpr std::uint32_t kChunks = 64;
+constexpr std::uint32_t kCapacity = kChunkSize * kChunks;
+constexpr std::uint32_t kSlotBits = 15; // twice the capacity: short probes
+static_assert((1u << kSlotBits) >= 2 * kCapacity);
+
+// Equal styles hash alike: -0 and +0 are equal colours.
+std::uint64_t hashOf(const TextStyle& style)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
+    const auto mix = [&](std::uint64_t value) {
+        hash = (hash ^ value) * 0xBF58476D1CE4E5B9ULL;
+        hash ^= hash >> 31;
+    };
+    const auto mixColor = [&](const Color& color) {
+        const float parts[4] = {color.red + 0.0f, color.green + 0.0f, color.blue + 0.0f, color.alpha + 0.0f};
+        std::uint64_t words[2];
+        std::memcpy(words, parts, sizeof words);
+        mix(words[0]);
+        mix(words[1]);
+    };
+    mixColor(style.foreground);
+    if (style.background)
+        mixColor(*style.background);
+    mix(std::uint64_t(style.background.has_value()) | std::uint64_t(style.strong) << 1
+        | std::uint64_t(style.italic) << 2 | std::uint64_t(style.underline) << 3
+        | std::uint64_t(style.strikethrough) << 4);
+    return hash;
+}
+
+// Styles are only added, and stay where they are for the life of the
+// program, so a number is read without a lock: whoever holds a number got it
+// from `find` on its own thread or with a text handed over under a lock.
+struct Table {
+    std::mutex lock;
+    std::array<std::atomic<TextStyle*>, kChunks> chunks{};
+    std::uint32_t count = 0; // under the lock
+    std::unique_ptr<std::uint32_t[]> slots; // number + 1, 0 when free; under the lock
+
+    std::uint32_t find(const TextStyle& style, std::uint64_t hash)
+    {
+        std::lock_guard guard(lock);
+        constexpr std::uint32_t kMask = (1u << kSlotBits) - 1;
+        if (!slots)
+            slots = std::make_unique<std::uint32_t[]>(std::size_t(1) << kSlotBits);
+        std::uint32_t slot = std::uint32_t(hash >> (64 - kSlotBits));
+        for (;; slot = (slot + 1) & kMask) {
+            const std::uint32_t entry = slots[slot];
+            if (entry == 0)
+                break;
+            if (get(entry - 1) == style)
+                return entry - 1;
+        }
+        if (count == kCapacity)
+            return kNone;
+        const std::uint32_t id = count;
+        TextStyle* chunk = chunks[id >> kChunkBits].load(std::memory_order_relaxed);
+        if (!chunk) {
+            chunk = new TextStyle[kChunkSize];
+            chunks[id >> kChunkBits].store(chunk, std::memory_order_release);
+        }
+        chunk[id & (kChunkSize - 1)] = style;
+        slots[slot] = id + 1;
+        ++count;
+        return id;
+    }
+};
+
+// Never destroyed: threads may style text while the program exits.
+Table& table()
+{
+    static Table* const shared = new Table;
+    return *shared;
+}
+
+} // namespace
+
+std::uint32_t find(const TextStyle& style)
+{
+    // Each thread keeps the styles it used last: a line's few styles are
+    // found without the lock. A number, once given, never changes.
+    struct Entry {
+        TextStyle style;
+        std::uint32_t id = kNone;
+        bool used = false;
+    };
+    thread_local std::array<Entry, 64> recent{};
+    const std::uint64_t hash = hashOf(style);
+    Entry& entry = recent[hash & 63];
+    if (entry.used && entry.style == style)
+        return entry.id;
+    const std::uint32_t id = table().find(style, hash);
+    entry.style = style;
+    entry.id = id;
+    entry.used = true;
+    return id;
+}
+
+const TextStyle& get(std::uint32_t id)
+{
+    return table().chunks[id >> kChunkBits].load(std::memory_order_acquire)[id & (kChunkSize - 1)];
+}
+
+} // namespace StylePool
 
 FontDescription StyledText::fontOf(const StyledRun& run) const
 {
@@ -27,6 +142,28 @@ void StyledText::append(std::string_view text, const TextStyle& style)
     commitPending(style);
 }
 
+std::uint32_t StyledText::ownStyle(const TextStyle& style)
+{
+    std::vector<TextStyle>& styles = m_ownStyles.make();
+    std::size_t index = 0;
+    while (index < styles.size() && !(styles[index] == style))
+        ++index;
+    if (index == styles.size())
+        styles.push_back(style);
+    return std::uint32_t(index) | kOwnStyle;
+}
+
+StyledRun StyledText::runAt(std::size_t index) const
+{
+    if (index == 0) {
+        const std::size_t end = m_rest.empty() ? m_styledLength : m_rest.front().offset;
+        return StyledRun{0, end, styleOf(m_firstStyle)};
+    }
+    const PackedRun& run = m_rest[index - 1];
+    const std::size_t end = index < m_rest.size() ? m_rest[index].offset : m_styledLength;
+    return StyledRun{run.offset, end - run.offset, styleOf(run.style)};
+}
+
 void StyledText::removeLastPendingCharacter()
 {
     const std::string_view pending = pendingText();
@@ -41,10 +178,10 @@ void StyledText::removeLastCharacter()
         return;
     const std::size_t newSize = lastGraphemeStart(m_text);
     m_text.resize(newSize);
-    while (!m_runs.empty() && m_runs.back().offset >= newSize)
-        m_runs.pop_back();
-    if (!m_runs.empty() && m_runs.back().offset + m_runs.back().length > newSize)
-        m_runs.back().length = newSize - m_runs.back().offset;
+    while (!m_rest.empty() && m_rest.back().offset >= newSize)
+        m_rest.pop_back();
+    if (m_rest.empty() && newSize == 0)
+        m_firstStyle = kNoRun;
     if (m_styledLength > newSize)
         m_styledLength = newSize;
 }
@@ -52,8 +189,24 @@ void StyledText::removeLastCharacter()
 void StyledText::clear()
 {
     m_text.clear();
-    m_runs.clear();
+    m_firstStyle = kNoRun;
+    m_rest.clear();
     m_styledLength = 0;
+    m_ownStyles.reset();
+}
+
+bool StyledText::operator==(const StyledText& other) const
+{
+    if (m_text != other.m_text || m_styledLength != other.m_styledLength || !(m_font == other.m_font))
+        return false;
+    const std::size_t count = runCount();
+    if (count != other.runCount())
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(runAt(i) == other.runAt(i)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace vantile

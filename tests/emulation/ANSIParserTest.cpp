@@ -255,6 +255,45 @@ TEST(ANSIParserTest, ReusedOutputMatchesAFreshOne)
     }
 }
 
+// parse takes plain lines a short way and copies the rest out of a reused
+// buffer; parseInto styles into the caller's text. Both agree on coloured
+// and edited lines cut at every byte, under two sets of defaults.
+TEST(ANSIParserTest, EveryLineCutAnywhereStylesAlikeFreshAndReused)
+{
+    const std::string lines[] = {
+        "\x1b[01;34mdir\x1b[0m  \x1b[01;32mexe\x1b[0m  \x1b[00;33mfifo\x1b[0m  file",
+        "\x1b[1;31merror\x1b[0m: \x1b[1mmain.c:3:5\x1b[m note",
+        "grep \x1b[01;31m\x1b[Kmatch\x1b[m\x1b[K rest \x1b[32m\x1b[Kmore\x1b[m\x1b[K",
+        "\x1b[38;5;196mred\x1b[48;2;1;2;3mon rgb\x1b[0m \x1b[38:2::10:20:30mcolon\x1b[39m end",
+        "\x1b[1;2;3;4;5;6;7;8;9mmany parameters\x1b[0m\x1b[22;23;24;25;27;28;29mand off",
+        "\x1b[7minverse\x1b[27m \x1b[2mdim\x1b[22m \x1b[7;41mboth\x1b[m",
+        "\xe6\x97\xa5\xe6\x9c\xac\x1b[31m\xe8\xaa\x9e\x1b[0m\xcc\x81 e\x1b[1m\xcc\x81\x1b[m",
+        "\x1b[?25lhidden\x1b[?25h shown",
+        "a\x1b(Bb\x1b"
+        "7c\x1b"
+        "8",
+        "\x1b]0;title\x07text\x1b[1mbold",
+        "\x1b[31mred\rblue\x1b[34m",
+        "\x1b[1 qspace intermediate\x1b[0m",
+        "",
+    };
+    const Color otherDefault = Color::rgb8(200, 200, 200);
+    StyledText general; // reused from line to line
+    for (const std::string& line : lines) {
+        for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+            const std::string_view part = std::string_view(line).substr(0, cut);
+            for (const bool backgrounds : {true, false}) {
+                for (const Color& color : {kDefault, otherDefault}) {
+                    ANSIParser::parseInto(general, part, color, kBackground, "SF Mono", 12, backgrounds);
+                    const StyledText coloured = ANSIParser::parse(part, color, kBackground, "SF Mono", 12, backgrounds);
+                    ASSERT_TRUE(coloured == general) << testing::PrintToString(std::string(part));
+                    ASSERT_EQ(fuzz::styledTextViolation(coloured), "") << testing::PrintToString(std::string(part));
+                }
+            }
+        }
+    }
+}
+
 // What a sequence does to a pen, and the style of a pen, are remembered per
 // thread: a line styled after many others (the same sequences on other pens,
 // under other defaults) must come out as on a thread that styled nothing.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 namespace vantile {
 namespace {
 
@@ -75,6 +80,182 @@ TEST(StyledTextTest, EqualNeighboursMergeAndPendingTextIsEditedAlone)
     EXPECT_EQ(text.text(), "ab");
     text.commitPending(TextStyle{});
     EXPECT_EQ(text.runs().size(), 1u);
+}
+
+// Runs as values: offsets, lengths and styles.
+std::vector<StyledRun> runValues(const StyledText& text)
+{
+    std::vector<StyledRun> runs;
+    for (const StyledRun& run : text.runs())
+        runs.push_back(run);
+    return runs;
+}
+
+// The plain form runs had before they named their styles by number: each
+// run holds its range and its style, equal neighbours merged by value.
+struct ReferenceStyledText {
+    std::string text;
+    std::vector<StyledRun> runs;
+    std::size_t styled = 0;
+
+    void appendPending(std::string_view piece) { text.append(piece); }
+    void commitPending(const TextStyle& style)
+    {
+        const std::size_t length = text.size() - styled;
+        if (length == 0)
+            return;
+        if (!runs.empty() && runs.back().style == style)
+            runs.back().length += length;
+        else
+            runs.push_back(StyledRun{styled, length, style});
+        styled = text.size();
+    }
+    void removeLastPendingCharacter()
+    {
+        const std::string_view pending = std::string_view(text).substr(styled);
+        if (!pending.empty())
+            text.resize(styled + lastGraphemeStart(pending));
+    }
+    void removeLastCharacter()
+    {
+        if (text.empty())
+            return;
+        const std::size_t newSize = lastGraphemeStart(text);
+        text.resize(newSize);
+        while (!runs.empty() && runs.back().offset >= newSize)
+            runs.pop_back();
+        if (!runs.empty() && runs.back().offset + runs.back().length > newSize)
+            runs.back().length = newSize - runs.back().offset;
+        styled = std::min(styled, newSize);
+    }
+    void clear()
+    {
+        text.clear();
+        runs.clear();
+        styled = 0;
+    }
+};
+
+// The same edits on a styled text and on the plain form, checked after each
+// one, and on copies. `styles` are the styles the edits pick from.
+void expectSameAsReference(const std::vector<TextStyle>& styles, std::uint64_t seed)
+{
+    const std::string_view pieces[] = {
+        "a", "bc", "\xcc\x81", "\xe6\x97\xa5", "e\xcc\x81x", "\r", "\n", "\xf0\x9f\x91\x8d", "\xf0\x9f\x8f\xbd", "",
+    };
+    std::uint64_t state = seed;
+    const auto next = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint32_t(state >> 33);
+    };
+    StyledText text;
+    ReferenceStyledText reference;
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t r = next();
+        switch (r % 16) {
+        case 0:
+            text.removeLastCharacter();
+            reference.removeLastCharacter();
+            break;
+        case 1:
+            text.removeLastPendingCharacter();
+            reference.removeLastPendingCharacter();
+            break;
+        case 2:
+            if (r % 64 == 2) {
+                text.clear();
+                reference.clear();
+            }
+            break;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            const TextStyle& style = styles[(r >> 8) % styles.size()];
+            text.commitPending(style);
+            reference.commitPending(style);
+            break;
+        }
+        case 8: {
+            // append() is pending text and a commit in one.
+            const TextStyle& style = styles[(r >> 8) % styles.size()];
+            const std::string_view piece = pieces[(r >> 16) % std::size(pieces)];
+            text.append(piece, style);
+            reference.appendPending(piece);
+            reference.commitPending(style);
+            break;
+        }
+        default: {
+            const std::string_view piece = pieces[(r >> 8) % std::size(pieces)];
+            text.appendPending(piece);
+            reference.appendPending(piece);
+            break;
+        }
+        }
+        ASSERT_EQ(text.text(), reference.text) << "step " << step;
+        ASSERT_EQ(text.pendingText(), std::string_view(reference.text).substr(reference.styled)) << "step " << step;
+        ASSERT_EQ(runValues(text), reference.runs) << "step " << step;
+        if (step % 50 == 0) {
+            const StyledText copy = text;
+            ASSERT_EQ(runValues(copy), reference.runs) << "step " << step;
+            ASSERT_TRUE(copy == text);
+            StyledText assigned;
+            assigned.append("x", styles[0]);
+            assigned = copy;
+            ASSERT_TRUE(assigned == text);
+        }
+    }
+}
+
+std::vector<TextStyle> sampleStyles(float shade)
+{
+    std::vector<TextStyle> styles;
+    styles.push_back(TextStyle{});
+    styles.push_back(TextStyle{.foreground = Color{shade, 0, 0, 1}});
+    styles.push_back(TextStyle{.foreground = Color{shade, 0, 0, 1}, .background = Color{0, shade, 0, 1}});
+    styles.push_back(TextStyle{.foreground = Color{shade, 0, 0, 1}, .strong = true});
+    styles.push_back(TextStyle{.foreground = Color{shade, 0, 0, 0.6f}, .italic = true, .underline = true});
+    styles.push_back(TextStyle{.foreground = Color{0, 0, shade, 1}, .strikethrough = true});
+    // Equal to the first by value: -0 and +0 are the same colour.
+    styles.push_back(TextStyle{.foreground = Color{-0.0f, -0.0f, -0.0f, 1}, .background = Color{}});
+    styles.push_back(TextStyle{.foreground = Color{0, 0, 0, 1}, .background = Color{}});
+    return styles;
+}
+
+TEST(StyledTextTest, RunsMatchThePlainFormUnderAnyEdits)
+{
+    for (std::uint64_t seed = 1; seed <= 8; ++seed)
+        expectSameAsReference(sampleStyles(0.25f), seed);
+}
+
+// The program-wide table of styles is bounded; once it is full, each text
+// keeps the styles the table lacks, and behaves exactly the same.
+TEST(StyledTextTest, ATextKeepsItsOwnStylesOnceTheTableIsFull)
+{
+    std::uint32_t filled = 0;
+    for (std::uint32_t i = 0; filled < 100'000; ++i, ++filled) {
+        const TextStyle style{.foreground = Color{float(i) / 1e6f, 0.5f, 0.5f, 1}};
+        if (StylePool::find(style) == StylePool::kNone)
+            break;
+    }
+    ASSERT_LT(filled, 100'000u) << "the table takes any number of styles";
+    // Styles the full table lacks, mixed with one it holds.
+    std::vector<TextStyle> styles = sampleStyles(0.75f);
+    styles.push_back(TextStyle{.foreground = Color{0, 0.5f, 0.5f, 1}});
+    EXPECT_EQ(StylePool::find(styles[1]), StylePool::kNone);
+    EXPECT_NE(StylePool::find(styles.back()), StylePool::kNone);
+    for (std::uint64_t seed = 1; seed <= 4; ++seed)
+        expectSameAsReference(styles, seed);
+
+    // Equality reads styles by value, wherever they are kept.
+    StyledText own;
+    own.append("ab", styles[1]);
+    StyledText copy = own;
+    EXPECT_TRUE(copy == own);
+    copy.clear();
+    copy.append("ab", styles[2]);
+    EXPECT_FALSE(copy == own);
 }
 
 } // namespace
