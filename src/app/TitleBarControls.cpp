@@ -120,7 +120,8 @@ void TitleBarIconButton::paintEvent(QPaintEvent*)
         painter.translate(-12, -12);
     }
     fillRounded(painter, box, 4, fill);
-    SymbolIcon::named(m_systemName).paint(painter, box, symbolColor());
+    // A 13-point symbol centred in the 24-point frame.
+    SymbolIcon::named(m_systemName).paint(painter, QRectF(5.5, 5.5, 13, 13), symbolColor());
 }
 
 void TitleBarIconButton::enterEvent(QEnterEvent* event)

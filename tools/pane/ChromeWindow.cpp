@@ -182,8 +182,18 @@ int runChromeWindow(const ChromeWindowOptions& options)
     // Before the first show: the translucent surface can only be had now.
     applyChrome();
     window.show();
-    if (!options.geometryOut.isEmpty())
-        QTimer::singleShot(0, &window, [&] { writeGeometry(options.geometryOut, bar, &window); });
+    if (!options.geometryOut.isEmpty()) {
+        // Written again after every change that moves the controls, so a
+        // script clicking them reads where they are now.
+        auto rewrite = [&] {
+            QTimer::singleShot(50, &window, [&] { writeGeometry(options.geometryOut, bar, &window); });
+        };
+        QObject::connect(store, &AppState::terminalOpacityChanged, &window, rewrite);
+        QObject::connect(store, &AppState::accentPresetChanged, &window, rewrite);
+        QObject::connect(store, &AppState::showLeftSidebarChanged, &window, rewrite);
+        QObject::connect(store, &AppState::showRightSidebarChanged, &window, rewrite);
+        rewrite();
+    }
 
     const int code = QApplication::exec();
     QDir(folder).removeRecursively();
