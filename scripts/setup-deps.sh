@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  # The window asks the X server whether a compositor runs.
+  libxcb1-dev
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   zsh bash fish locales
   less vim

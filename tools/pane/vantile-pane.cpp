@@ -1,9 +1,11 @@
 // vantile-pane: the pane's views in a window of their own, for looking at and
 // measuring them outside the program.
 //   vantile-pane --gallery                     every symbol, the chip and the toast
+//   vantile-pane --chrome [--size WxH]          title strip and status bar over the store
 //   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
 //                                              output views over real shells
 
+#include "ChromeWindow.h"
 #include "Gallery.h"
 #include "PaneWindow.h"
 
@@ -22,9 +24,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
     parser.addHelpOption();
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
-                                                    "switch light and dark; VANTILE_APPEARANCE picks the first)."));
+    const QCommandLineOption gallery(
+        QStringLiteral("gallery"),
+        QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
+                       "switch light and dark; VANTILE_APPEARANCE picks the first)."));
     const QCommandLineOption panes(QStringLiteral("panes"), QStringLiteral("Number of panes (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("Command typed into every pane's shell."),
@@ -33,8 +36,27 @@ int main(int argc, char** argv)
                                   QStringLiteral("WxH"), QStringLiteral("960x640"));
     const QCommandLineOption shell(QStringLiteral("shell"), QStringLiteral("Shell to start (default $SHELL)."),
                                    QStringLiteral("PATH"));
-    parser.addOptions({gallery, panes, run, size, shell});
+    const QCommandLineOption chrome(QStringLiteral("chrome"),
+                                    QStringLiteral("The title strip and the status bar around a stand-in grid."));
+    const QCommandLineOption geometryOut(QStringLiteral("geometry-out"),
+                                         QStringLiteral("With --chrome: write the controls' centres to FILE."),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption opacity(QStringLiteral("opacity"),
+                                     QStringLiteral("With --chrome: the terminal opacity to start with."),
+                                     QStringLiteral("O"), QStringLiteral("1.0"));
+    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity});
     parser.process(app);
+
+    if (parser.isSet(chrome)) {
+        vantile::ChromeWindowOptions options;
+        const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+        if (parser.isSet(size) && wh.size() == 2)
+            options.size = QSize(wh[0].toInt(), wh[1].toInt());
+        options.shell = parser.value(shell);
+        options.geometryOut = parser.value(geometryOut);
+        options.opacity = parser.value(opacity).toDouble();
+        return vantile::runChromeWindow(options);
+    }
 
     if (parser.isSet(gallery)) {
         vantile::Gallery window(vantile::SharedSystemStats::shared(), vantile::SystemAppearance::isLight());

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "emulation/AppTheme.h"
+#include "emulation/ThemePreset.h"
+
+#include <QColor>
+
+namespace vantile::ChromeColors {
+
+// The interface colours the window's strips draw with, read afresh each time.
+inline QColor toQColor(Color color, double opacity = 1.0)
+{
+    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha * opacity);
+}
+inline QColor accent(double opacity = 1.0)
+{
+    return toQColor(vantile::accent(AppTheme::currentPreset()), opacity);
+}
+inline QColor textPrimary()
+{
+    return toQColor(AppTheme::textPrimary());
+}
+inline QColor textSecondary()
+{
+    return toQColor(AppTheme::textSecondary());
+}
+inline QColor textMuted()
+{
+    return toQColor(AppTheme::textMuted());
+}
+inline QColor border(double opacity = 1.0)
+{
+    return toQColor(AppTheme::border(), opacity);
+}
+inline QColor cardBackground(double opacity = 1.0)
+{
+    return toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground, opacity);
+}
+inline QColor red()
+{
+    return toQColor(AppTheme::ansiRed);
+}
+
+} // namespace vantile::ChromeColors
