@@ -1,11 +1,13 @@
 // vantile-pane: the pane's views in a window of their own, for looking at and
 // measuring them outside the program.
 //   vantile-pane --gallery                     every symbol, the chip and the toast
+//   vantile-pane --sidebar [--defaults FILE]   the left sidebar over a real store
 //   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
 //                                              output views over real shells
 
 #include "Gallery.h"
 #include "PaneWindow.h"
+#include "SidebarWindow.h"
 
 #include "model/SystemStats.h"
 #include "platform/qt/SystemAppearance.h"
@@ -22,9 +24,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
     parser.addHelpOption();
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
-                                                    "switch light and dark; VANTILE_APPEARANCE picks the first)."));
+    const QCommandLineOption gallery(
+        QStringLiteral("gallery"),
+        QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
+                       "switch light and dark; VANTILE_APPEARANCE picks the first)."));
     const QCommandLineOption panes(QStringLiteral("panes"), QStringLiteral("Number of panes (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("Command typed into every pane's shell."),
@@ -33,8 +36,16 @@ int main(int argc, char** argv)
                                   QStringLiteral("WxH"), QStringLiteral("960x640"));
     const QCommandLineOption shell(QStringLiteral("shell"), QStringLiteral("Shell to start (default $SHELL)."),
                                    QStringLiteral("PATH"));
-    parser.addOptions({gallery, panes, run, size, shell});
+    const QCommandLineOption sidebar(QStringLiteral("sidebar"),
+                                     QStringLiteral("The left sidebar beside a stand-in for the grid."));
+    const QCommandLineOption sidebarDefaults(QStringLiteral("defaults"),
+                                             QStringLiteral("Defaults file of --sidebar (default: a fresh one)."),
+                                             QStringLiteral("FILE"));
+    parser.addOptions({gallery, panes, run, size, shell, sidebar, sidebarDefaults});
     parser.process(app);
+
+    if (parser.isSet(sidebar))
+        return vantile::runSidebarWindow({parser.value(sidebarDefaults)});
 
     if (parser.isSet(gallery)) {
         vantile::Gallery window(vantile::SharedSystemStats::shared(), vantile::SystemAppearance::isLight());
