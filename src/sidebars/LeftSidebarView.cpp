@@ -123,6 +123,8 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
     sections->addWidget(m_quickActionsSection);
     sections->addStretch(1);
     m_scroll->setWidget(list);
+    // setWidget turns the fill on; the material must show through.
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_footer = emptyPlace(QStringLiteral("footer"));

@@ -176,6 +176,10 @@ TEST_F(LeftSidebarViewTest, ReduceTransparencyGivesTheOpaqueWindowColour)
     EXPECT_EQ(sidebar->material()->material(), Material::Sidebar);
     EXPECT_TRUE(sidebar->material()->isVisible());
     EXPECT_FALSE(sidebar->usesOpaqueBackground());
+    // The material shows through the list, which paints no background of its own.
+    const QImage translucent = sidebar->grab().toImage();
+    EXPECT_NE(translucent.pixelColor(translucent.width() - 2, translucent.height() - 2).rgb(),
+              sidebar->opaqueBackgroundColor().rgb());
 
     AccessibilityEnvironment::Snapshot reduced;
     reduced.reduceTransparency = true;

@@ -37,7 +37,7 @@ public:
         palette.setColor(QPalette::WindowText, QColor::fromRgbF(fg.red, fg.green, fg.blue));
         setPalette(palette);
         for (auto signal : {&AppState::currentLayoutChanged, &AppState::customGridRowsChanged,
-                            &AppState::customGridColumnsChanged, &AppState::pendingLayoutSwitchChanged})
+                            &AppState::customGridColumnsChanged, &AppState::panesChanged})
             connect(m_state.get(), signal, this, [this] { refresh(); });
         refresh();
     }

@@ -19,10 +19,10 @@ export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 # Where the rows sit in the window (sidebar 230 wide at the left edge).
-custom_row="60 150"   # the "Custom" layout row
-rows_pill_5="112 330" # the rows picker's pill 5
-columns_plus="206 392" # the columns picker's plus
-hover_row="60 80"     # the "2 Rows" layout row
+custom_row="60 135"   # the "Custom" layout row
+rows_pill_5="126 266" # the rows picker's pill 5
+columns_plus="193 315" # the columns picker's plus
+hover_row="60 66"     # the "2 Rows" layout row
 
 # shot NAME DEFAULTS_JSON STEPS: STEPS is a list of "click X Y" and "move X Y"
 # run before the picture.
@@ -42,11 +42,13 @@ shot() {
     [[ -n ${window:-} ]] || { echo "left-sidebar: no window appeared" >&2; exit 1; }
     xdotool windowmove "$window" 0 0
     sleep 1
+    # The picture follows the last step after the 0.15 s fades and before
+    # a tooltip comes up.
     while read -r verb x y; do
       [[ -z ${verb:-} ]] && continue
       xdotool mousemove --window "$window" "$x" "$y"
       [[ $verb == click ]] && xdotool click 1
-      sleep 0.6
+      [[ $verb == click ]] && sleep 0.6 || sleep 0.3
     done <<<"$3"
     import -window "$window" "$1"
   ' "$pane" "$outdir/$name.png" "$file" "$steps"
