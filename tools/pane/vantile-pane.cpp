@@ -2,12 +2,14 @@
 // measuring them outside the program.
 //   vantile-pane --gallery                     every symbol, the chip and the toast
 //   vantile-pane --chrome [--size WxH]          title strip and status bar over the store
+//   vantile-pane --sidebar [--defaults FILE]   the left sidebar over a real store
 //   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
 //                                              output views over real shells
 
 #include "ChromeWindow.h"
 #include "Gallery.h"
 #include "PaneWindow.h"
+#include "SidebarWindow.h"
 
 #include "model/SystemStats.h"
 #include "platform/qt/SystemAppearance.h"
@@ -44,8 +46,16 @@ int main(int argc, char** argv)
     const QCommandLineOption opacity(QStringLiteral("opacity"),
                                      QStringLiteral("With --chrome: the terminal opacity to start with."),
                                      QStringLiteral("O"), QStringLiteral("1.0"));
-    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity});
+    const QCommandLineOption sidebar(QStringLiteral("sidebar"),
+                                     QStringLiteral("The left sidebar beside a stand-in for the grid."));
+    const QCommandLineOption sidebarDefaults(QStringLiteral("defaults"),
+                                             QStringLiteral("Defaults file of --sidebar (default: a fresh one)."),
+                                             QStringLiteral("FILE"));
+    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults});
     parser.process(app);
+
+    if (parser.isSet(sidebar))
+        return vantile::runSidebarWindow({parser.value(sidebarDefaults)});
 
     if (parser.isSet(chrome)) {
         vantile::ChromeWindowOptions options;

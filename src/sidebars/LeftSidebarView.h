@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+
+namespace vantile {
+
+class AppState;
+class GridDimensionPicker;
+class LayoutRowView;
+class SidebarSection;
+class SymbolIconView;
+class VisualEffectView;
+
+// The Custom layout's card: title row with the leave button, a line of
+// explanation, the rows and columns pickers and the place of the total.
+class CustomGridCard : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The window's left column: the layouts (and, while Custom is current, the
+// card that sizes its grid) and the quick-action folders, in two foldable
+// sections over the sidebar material, and a footer. Everything it shows
+// lives in the store; it keeps only what it builds. The fold of each section
+// is the store's flag (which persists it), so it survives a restart.
+class LeftSidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LeftSidebarView(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    ~LeftSidebarView() override;
+
+    static constexpr double kGridSizeResponse = 0.15;
+
+    // MARK: what it shows, for tests and tools
+    SidebarSection* layoutsSection() const { return m_layoutsSection; }
+    SidebarSection* quickActionsSection() const { return m_quickActionsSection; }
+    const std::array<LayoutRowView*, 5>& layoutRows() const { return m_layoutRows; }
+    // Shown exactly while the Custom layout is current.
+    QWidget* customBlock() const { return m_customBlock; }
+    CustomGridCard* customCard() const { return m_card; }
+    GridDimensionPicker* rowsPicker() const { return m_rowsPicker; }
+    GridDimensionPicker* columnsPicker() const { return m_columnsPicker; }
+    QAbstractButton* leaveCustomButton() const { return m_leaveButton; }
+    SymbolIconView* customSymbol() const { return m_customSymbol; }
+    // Places that later parts of the sidebar fill.
+    QWidget* totalTerminalsPlace() const { return m_totalTerminalsPlace; }
+    QWidget* presetControlsPlace() const { return m_presetControlsPlace; }
+    QWidget* quickActionsContent() const { return m_quickActionsContent; }
+    QWidget* footer() const { return m_footer; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    VisualEffectView* material() const { return m_material; }
+    // Reduce transparency: the material gives way to the opaque window colour.
+    bool usesOpaqueBackground() const;
+    QColor opaqueBackgroundColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildLayoutsContent();
+    QWidget* buildCustomBlock();
+    void showLayout();
+    void showGridSize();
+    void showFolds();
+    void showWidth();
+    void showMaterial();
+    void recolor();
+
+    std::shared_ptr<AppState> m_state;
+    VisualEffectView* m_material = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    SidebarSection* m_layoutsSection = nullptr;
+    SidebarSection* m_quickActionsSection = nullptr;
+    std::array<LayoutRowView*, 5> m_layoutRows{};
+    QWidget* m_customBlock = nullptr;
+    CustomGridCard* m_card = nullptr;
+    SymbolIconView* m_customSymbol = nullptr;
+    QLabel* m_customTitle = nullptr;
+    QLabel* m_customNote = nullptr;
+    QAbstractButton* m_leaveButton = nullptr;
+    GridDimensionPicker* m_rowsPicker = nullptr;
+    GridDimensionPicker* m_columnsPicker = nullptr;
+    QWidget* m_totalTerminalsPlace = nullptr;
+    QWidget* m_presetControlsPlace = nullptr;
+    QWidget* m_quickActionsContent = nullptr;
+    QWidget* m_footer = nullptr;
+};
+
+} // namespace vantile

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Screenshots of the left sidebar beside a stand-in grid, over a real store,
+# in a private Xvfb display with a fresh HOME and XDG folders:
+#   tools/screenshots/left-sidebar.sh BUILD_DIR OUTDIR
+# Shots: both sections open, both folded (from a stored fold), the Custom
+# layout with its card, a rows pill and the plus button clicked with a row
+# hovered, and the Custom card in the light appearance.
+set -euo pipefail
+build=$(realpath "${1:?build dir}")
+outdir=$(realpath -m "${2:?output dir}")
+mkdir -p "$outdir"
+pane=$build/vantile-pane
+[[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
+export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# Where the rows sit in the window (sidebar 230 wide at the left edge).
+custom_row="60 135"   # the "Custom" layout row
+rows_pill_5="126 266" # the rows picker's pill 5
+columns_plus="193 315" # the columns picker's plus
+hover_row="60 66"     # the "2 Rows" layout row
+
+# shot NAME DEFAULTS_JSON STEPS: STEPS is a list of "click X Y" and "move X Y"
+# run before the picture.
+shot() {
+  local name=$1 stored=$2 steps=$3
+  local file=$home/defaults-$name.json
+  printf '%s\n' "$stored" >"$file"
+  xvfb-run -a -s "-screen 0 900x700x24" bash -c '
+    set -euo pipefail
+    "$0" --sidebar --defaults "$2" & app=$!
+    trap "kill $app 2>/dev/null || true" EXIT
+    for _ in $(seq 1 100); do
+      window=$(xdotool search --sync --onlyvisible --name "^vantile-pane$" 2>/dev/null | head -n 1 || true)
+      [[ -n $window ]] && break
+      sleep 0.1
+    done
+    [[ -n ${window:-} ]] || { echo "left-sidebar: no window appeared" >&2; exit 1; }
+    xdotool windowmove "$window" 0 0
+    sleep 1
+    # The picture follows the last step after the 0.15 s fades and before
+    # a tooltip comes up.
+    while read -r verb x y; do
+      [[ -z ${verb:-} ]] && continue
+      xdotool mousemove --window "$window" "$x" "$y"
+      [[ $verb == click ]] && xdotool click 1
+      [[ $verb == click ]] && sleep 0.6 || sleep 0.3
+    done <<<"$3"
+    import -window "$window" "$1"
+  ' "$pane" "$outdir/$name.png" "$file" "$steps"
+  echo "left-sidebar: $outdir/$name.png"
+}
+
+export VANTILE_APPEARANCE=dark
+shot sections-open '{"sidebarQuickActionsCollapsed": false}' "move $hover_row"
+shot sections-folded '{"sidebarLayoutsCollapsed": true, "sidebarQuickActionsCollapsed": true}' ""
+shot custom-card '{}' "click $custom_row
+move 500 300"
+shot picker-clicked '{}' "click $custom_row
+click $rows_pill_5
+click $columns_plus
+move $hover_row"
+VANTILE_APPEARANCE=light shot custom-card-light '{}' "click $custom_row
+move 500 300"
