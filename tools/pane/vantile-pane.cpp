@@ -1,10 +1,12 @@
 // vantile-pane: the pane's views in a window of their own, for looking at and
 // measuring them outside the program.
 //   vantile-pane --gallery                     every symbol, the chip and the toast
-//   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
-//                                              output views over real shells
+//   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH] [--bare]
+//                                              pane views over real shells
+//                                              (--bare: the output views alone)
 
 #include "Gallery.h"
+#include "PaneViewsWindow.h"
 #include "PaneWindow.h"
 
 #include "model/SystemStats.h"
@@ -22,9 +24,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
     parser.addHelpOption();
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
-                                                    "switch light and dark; VANTILE_APPEARANCE picks the first)."));
+    const QCommandLineOption gallery(
+        QStringLiteral("gallery"),
+        QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
+                       "switch light and dark; VANTILE_APPEARANCE picks the first)."));
     const QCommandLineOption panes(QStringLiteral("panes"), QStringLiteral("Number of panes (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("Command typed into every pane's shell."),
@@ -33,7 +36,9 @@ int main(int argc, char** argv)
                                   QStringLiteral("WxH"), QStringLiteral("960x640"));
     const QCommandLineOption shell(QStringLiteral("shell"), QStringLiteral("Shell to start (default $SHELL)."),
                                    QStringLiteral("PATH"));
-    parser.addOptions({gallery, panes, run, size, shell});
+    const QCommandLineOption bare(QStringLiteral("bare"),
+                                  QStringLiteral("Output views without their panes' header and frame."));
+    parser.addOptions({gallery, panes, run, size, shell, bare});
     parser.process(app);
 
     if (parser.isSet(gallery)) {
@@ -58,5 +63,5 @@ int main(int argc, char** argv)
     options.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     options.run = parser.value(run);
     options.shell = parser.value(shell);
-    return vantile::runPaneWindow(options);
+    return parser.isSet(bare) ? vantile::runPaneWindow(options) : vantile::runPaneViewsWindow(options);
 }
