@@ -142,13 +142,38 @@ void repaintCosts(int count)
     const double glow = timePerRun(
         [&] {
             grid.clock.advance(TerminalPaneView::kGlowStep);
-            pane->repaint(QRegion(pane->rect()).subtracted(QRegion(pane->rect().adjusted(6, 6, -6, -6))));
+            const int band = TerminalPaneView::kRingBand;
+            pane->repaint(QRegion(pane->rect()).subtracted(QRegion(pane->rect().adjusted(band, band, -band, -band))));
         },
         400);
+    int outputPaints = 0;
+    struct Counter : QObject {
+        int* count;
+        explicit Counter(int* c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&outputPaints);
+    output->viewport()->installEventFilter(&counter);
+    // The repaint a glow step asks for, alone (the clock also drives the
+    // cursor blink, which repaints the output by itself).
+    const int band = TerminalPaneView::kRingBand;
+    pane->repaint(QRegion(pane->rect()).subtracted(QRegion(pane->rect().adjusted(band, band, -band, -band))));
+    QApplication::processEvents();
+    const int paintsPerGlowStep = outputPaints;
+    output->viewport()->removeEventFilter(&counter);
     const double whole = timePerRun([&] { output->viewport()->repaint(); }, 400);
-    std::printf("%2d panes, one pane %dx%d: header repaint %.1f us, glow step (border band) repaint %.1f us, "
-                "output view full repaint %.1f us; glyph rows cached before %zu, after %zu\n",
-                count, pane->width(), pane->height(), header, glow, whole, rowsBefore, output->cachedRowCount());
+    std::printf(
+        "%2d panes, one pane %dx%d: header repaint %.1f us, glow step (border band) repaint %.1f us, "
+        "output view full repaint %.1f us; output paints per glow step %d; glyph rows cached before %zu, after %zu\n",
+        count, pane->width(), pane->height(), header, glow, whole, paintsPerGlowStep, rowsBefore,
+        output->cachedRowCount());
 }
 
 } // namespace

@@ -183,6 +183,7 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
           [this] { return session(); })
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(0, 0);
     m_callbacks = Callbacks{};
     setCallbacks({});
@@ -519,17 +520,40 @@ void TerminalPaneView::relayout()
     const int headerHeight = std::min(card.height(), m_header->sizeHint().height());
     m_header->setGeometry(card.x(), card.y(), card.width(), headerHeight);
     if (m_body) {
-        const QRect area(card.x(), card.y() + headerHeight, card.width(), std::max(0, card.height() - headerHeight));
+        // The terminal stays clear of the band the border and glow cover, so
+        // a glow step never repaints the output; the pane fills that band.
+        const int inset = kRingBand;
+        const QRect area(card.x() + inset, card.y() + headerHeight, std::max(0, card.width() - 2 * inset),
+                         std::max(0, card.height() - headerHeight - inset));
         m_body->setGeometry(area);
         // The terminal's lower corners follow the card's rounded corners.
+        const double radius = kCornerRadius - inset;
         QPainterPath path;
-        const QRectF local(0, -kCornerRadius, area.width(), area.height() + kCornerRadius);
-        path.addRoundedRect(local, kCornerRadius, kCornerRadius);
+        path.addRoundedRect(QRectF(0, -radius, area.width(), area.height() + radius), radius, radius);
         m_body->setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
     m_frame->setGeometry(rect());
     m_frame->raise();
     update();
+}
+
+void TerminalPaneView::paintEvent(QPaintEvent*)
+{
+    if (!m_body)
+        return;
+    // The band around the terminal, in the terminal's own background.
+    QColor background = toQColor(AppTheme::terminalBackground());
+    if (m_state->terminalOpacity() < 0.99)
+        background.setAlphaF(float(std::clamp(m_state->terminalOpacity(), 0.0, 1.0)));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(cardRect());
+    const double top = m_header->geometry().bottom() + 1;
+    QPainterPath path;
+    path.addRoundedRect(card, kCornerRadius, kCornerRadius);
+    QPainterPath lower;
+    lower.addRect(QRectF(card.left(), top, card.width(), card.bottom() + 1 - top));
+    painter.fillPath(path.intersected(lower), background);
 }
 
 void TerminalPaneView::resizeEvent(QResizeEvent* event)
@@ -543,8 +567,7 @@ void TerminalPaneView::updateFrame()
     // Only the band the strokes cover: a glow step repaints a thin ring of
     // the terminal from its cached rows, never the whole output.
     const QRect card = cardRect();
-    const int band = 6;
-    m_frame->update(QRegion(card).subtracted(QRegion(card.adjusted(band, band, -band, -band))));
+    m_frame->update(QRegion(card).subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand))));
 }
 
 // MARK: store changes

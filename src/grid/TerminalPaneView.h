@@ -42,6 +42,9 @@ class TerminalPaneView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kCornerRadius = 8;
+    // How far the border and the glow rings reach into the card (the 6-pt
+    // ring centred 1 pt inside its edge): the terminal sits inside it.
+    static constexpr int kRingBand = 4;
     static constexpr std::chrono::milliseconds kGlowStep{1500};
     static constexpr double kGlowLow = 0.2;
     static constexpr double kGlowHigh = 0.45;
@@ -125,6 +128,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
