@@ -221,6 +221,8 @@ TerminalPaneView::~TerminalPaneView()
 {
     m_pulseTask.cancel();
     removeShortcuts();
+    // The terminal goes while the pane's members it reports to still exist.
+    delete m_body.data();
 }
 
 std::optional<PaneInfo> TerminalPaneView::pane() const
