@@ -62,15 +62,16 @@ void TerminalSizeSync::updateTerminalSize()
     g.rows = grid.rows;
     g.contentInset = kPadding;
 
-    if (m_lastSent == grid)
-        return;
-    // Without a session nothing counts as sent: the one the pane gets next
-    // still hears the grid.
-    auto session = m_session ? m_session() : nullptr;
-    if (!session)
-        return;
-    m_lastSent = grid;
-    session->setWindowSize(grid.rows, grid.cols);
+    if (m_lastSent != grid) {
+        // Without a session nothing counts as sent: the one the pane gets
+        // next still hears the grid.
+        if (auto session = m_session ? m_session() : nullptr) {
+            m_lastSent = grid;
+            session->setWindowSize(grid.rows, grid.cols);
+        }
+    }
+    if (m_onUpdate)
+        m_onUpdate();
 }
 
 void TerminalSizeSync::forceTerminalSizeSync()

@@ -46,6 +46,10 @@ public:
     // A cell source over a font: its cell width and the given row height rule.
     static CellSizeSource fontCellSize(std::function<QFont()> font, std::function<double(const QFont&)> rowHeight);
 
+    // Called at the end of every update, sent or not: the pane hands the
+    // output view the size the shell now has.
+    void setOnUpdate(std::function<void()> onUpdate) { m_onUpdate = std::move(onUpdate); }
+
     // The output view's area size, on appearance and on every change.
     void scheduleTerminalResize(QSizeF size);
     // Computes the grid, publishes it, sends it to the session when changed.
@@ -70,6 +74,7 @@ private:
     CellSizeSource m_cellSize;
     StoredSizeSource m_storedSize;
     SessionSource m_session;
+    std::function<void()> m_onUpdate;
     QSizeF m_currentGeometrySize{0, 0};
     // Nothing sent yet: the first computed grid always reaches the session,
     // whatever size the session was created with.

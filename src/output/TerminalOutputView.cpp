@@ -406,8 +406,18 @@ void TerminalOutputView::updateScrollRange(bool keepBottom)
 
 void TerminalOutputView::scrollContentsBy(int, int)
 {
+    updateScrollLock();
     updateLiveEdges();
     viewport()->update();
+}
+
+void TerminalOutputView::updateScrollLock()
+{
+    // How far the end of the rows lies below the viewport's bottom edge.
+    m_scrollLock.setViewportHeight(viewport()->height());
+    const double anchorBottom = contentHeight() - kContentInset - (scrollY() + viewport()->height());
+    if (m_scrollLock.updateScrollLock(anchorBottom))
+        emit scrollLockChanged(m_scrollLock.isLocked());
 }
 
 void TerminalOutputView::resizeEvent(QResizeEvent* event)

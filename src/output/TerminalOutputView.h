@@ -6,6 +6,7 @@
 #include "output/OutputComposition.h"
 #include "output/OutputSelection.h"
 #include "output/PTYOutputLine.h"
+#include "output/ScrollLock.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -109,6 +110,9 @@ public:
     // The input view tore down a selection: drop it and rebuild every row.
     void bumpLocalEpoch();
 
+    // The user scrolled up away from the newest output.
+    bool isScrollLocked() const { return m_scrollLock.isLocked(); }
+
 signals:
     // The size of the output area, on first show and on every change.
     void outputAreaSizeChanged(QSizeF size);
@@ -116,6 +120,7 @@ signals:
     // the input view).
     void focusRequested();
     void selectionChanged();
+    void scrollLockChanged(bool locked);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -182,6 +187,7 @@ private:
     void autoscrollStep();
     void clampSelectionToLines();
     void evictRows();
+    void updateScrollLock();
 
     std::shared_ptr<PTYSession> m_session;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
@@ -204,6 +210,7 @@ private:
     std::unordered_set<int> m_searchMatches;
     QString m_markedText;
     bool m_pinned = false;
+    ScrollLock m_scrollLock;
 
     // Per committed line, parallel to the session's lineIDs.
     std::deque<LineInfo> m_lineInfo;

@@ -3,11 +3,13 @@
 //   vantile-pane --gallery                     every symbol, the chip and the toast
 //   vantile-pane --chrome [--size WxH]          title strip and status bar over the store
 //   vantile-pane --sidebar [--defaults FILE]   the left sidebar over a real store
-//   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
-//                                              output views over real shells
+//   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH] [--bare]
+//                                              pane views over real shells
+//                                              (--bare: the output views alone)
 
 #include "ChromeWindow.h"
 #include "Gallery.h"
+#include "PaneViewsWindow.h"
 #include "PaneWindow.h"
 #include "SidebarWindow.h"
 
@@ -51,7 +53,9 @@ int main(int argc, char** argv)
     const QCommandLineOption sidebarDefaults(QStringLiteral("defaults"),
                                              QStringLiteral("Defaults file of --sidebar (default: a fresh one)."),
                                              QStringLiteral("FILE"));
-    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults});
+    const QCommandLineOption bare(QStringLiteral("bare"),
+                                  QStringLiteral("Output views without their panes' header and frame."));
+    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults, bare});
     parser.process(app);
 
     if (parser.isSet(sidebar))
@@ -90,5 +94,5 @@ int main(int argc, char** argv)
     options.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     options.run = parser.value(run);
     options.shell = parser.value(shell);
-    return vantile::runPaneWindow(options);
+    return parser.isSet(bare) ? vantile::runPaneWindow(options) : vantile::runPaneViewsWindow(options);
 }

@@ -1,0 +1,786 @@
+#include "grid/TerminalPaneView.h"
+
+#include "emulation/AppTheme.h"
+#include "emulation/ThemePreset.h"
+#include "grid/PaneActionButton.h"
+#include "input/TerminalCellMetrics.h"
+#include "input/TerminalInputNSView.h"
+#include "model/AppState.h"
+#include "output/TerminalOutputView.h"
+#include "output/TerminalRowHeight.h"
+#include "output/ViewColors.h"
+#include "platform/AccessibilityEnvironment.h"
+#include "platform/qt/AlertPresenter.h"
+#include "platform/qt/DefaultsStore.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Pasteboard.h"
+#include "platform/qt/PlainText.h"
+#include "platform/qt/SymbolIcon.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vantile {
+
+namespace {
+
+QRectF strokeRect(const QRect& card)
+{
+    // The border is centred one point inside the card's edge, so its full
+    // width shows; the wider glow rings spill outward and are cut there.
+    return QRectF(card).adjusted(1, 1, -1, -1);
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * color.alphaF()));
+    return color;
+}
+
+// The running dot: accent while the shell runs, red once it ended.
+class RunningDot final : public QWidget {
+public:
+    explicit RunningDot(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(7, 7);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor& color)
+    {
+        if (color == m_color)
+            return;
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+// The header row; a press anywhere outside its buttons focuses the pane.
+class TerminalPaneView::Header final : public QWidget {
+public:
+    explicit Header(TerminalPaneView* pane)
+        : QWidget(pane)
+        , m_pane(pane)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_pane->m_callbacks.onFocus)
+            m_pane->m_callbacks.onFocus();
+        event->accept();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor fill;
+        if (m_pane->isActive()) {
+            const ThemePreset preset = m_pane->m_state->accentPreset();
+            fill = toQColor(AppTheme::isLightMode() ? lightActiveTabBg(preset) : darkActiveTabBg(preset));
+        } else {
+            fill = toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground);
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Rounded at the top (and at the bottom too when it is the whole card).
+        const bool whole = !m_pane->body();
+        QPainterPath path;
+        const QRectF r(rect());
+        const double radius = kCornerRadius;
+        path.addRoundedRect(r, radius, radius);
+        if (!whole) {
+            QPainterPath lower;
+            lower.addRect(r.adjusted(0, r.height() / 2, 0, 0));
+            path = path.united(lower);
+        }
+        painter.fillPath(path, fill);
+    }
+
+private:
+    TerminalPaneView* m_pane;
+};
+
+// The border and the two glow rings, drawn over everything in the pane.
+class TerminalPaneView::Frame final : public QWidget {
+public:
+    explicit Frame(TerminalPaneView* pane)
+        : QWidget(pane)
+        , m_pane(pane)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.addRoundedRect(strokeRect(m_pane->cardRect()), kCornerRadius, kCornerRadius);
+        const auto stroke = [&](const QColor& color, double width) {
+            if (color.alpha() == 0)
+                return;
+            QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setMiterLimit(10);
+            painter.setPen(pen);
+            painter.drawPath(path);
+        };
+        stroke(m_pane->borderColor(), m_pane->borderWidth());
+        if (m_pane->isActive()) {
+            stroke(withOpacity(toQColor(AppTheme::ansiCyan), m_pane->secondaryGlowOpacity()), 6);
+            stroke(withOpacity(ViewColors::accent(), m_pane->glowOpacity()), 4);
+        }
+    }
+
+private:
+    TerminalPaneView* m_pane;
+};
+
+TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_paneID(paneID)
+    , m_geometry(std::make_shared<TerminalGridGeometryBox>())
+    , m_sizeSync(
+          m_geometry,
+          TerminalSizeSync::fontCellSize(
+              [this] {
+                  return TerminalCellMetrics::font(QString::fromStdString(m_state->terminalFontName()),
+                                                   m_state->effectiveTerminalFontSize());
+              },
+              [](const QFont& font) { return terminalRowHeight(font); }),
+          [this] {
+              return TerminalSizeSync::GridSize{m_state->currentTerminalCols(), m_state->currentTerminalRows()};
+          },
+          [this] { return session(); })
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(0, 0);
+    m_callbacks = Callbacks{};
+    setCallbacks({});
+    m_sizeSync.setOnUpdate([this] {
+        if (m_output)
+            m_output->setTerminalSize(m_sizeSync.terminalCols(), m_sizeSync.terminalRows());
+    });
+
+    buildHeader();
+    m_frame = new Frame(this);
+    m_lastPane = pane();
+    m_wasActive = isActive();
+    m_isTerminalFocused = false;
+    rebuildBody();
+    if (m_wasActive)
+        installShortcuts();
+    refreshHeader();
+
+    AppState* s = m_state.get();
+    connect(s, &AppState::panesChanged, this, &TerminalPaneView::refreshFromStore);
+    connect(s, &AppState::activePaneIDChanged, this, &TerminalPaneView::activeChanged);
+    connect(s, &AppState::accentPresetChanged, this, [this] {
+        refreshHeader();
+        updateFrame();
+    });
+    for (auto signal :
+         {&AppState::terminalFontNameChanged, &AppState::terminalFontSizeChanged, &AppState::terminalOpacityChanged}) {
+        connect(s, signal, this, &TerminalPaneView::updateOutputFields);
+    }
+    connect(s, &AppState::shortcutConfigChanged, this, &TerminalPaneView::updateBridge);
+    connect(&s->sessionManager(), &PTYSessionManager::sessionsChanged, this, &TerminalPaneView::checkSessionIdentity);
+}
+
+TerminalPaneView::~TerminalPaneView()
+{
+    m_pulseTask.cancel();
+    removeShortcuts();
+    // The terminal goes while the pane's members it reports to still exist.
+    delete m_body.data();
+}
+
+std::optional<PaneInfo> TerminalPaneView::pane() const
+{
+    for (const PaneInfo& p : m_state->paneList())
+        if (p.id == m_paneID)
+            return p;
+    return std::nullopt;
+}
+
+bool TerminalPaneView::isActive() const
+{
+    return m_state->activePaneID() == m_paneID;
+}
+
+std::shared_ptr<PTYSession> TerminalPaneView::session() const
+{
+    const std::optional<PaneInfo> p = pane();
+    if (!p || p->needsLayoutPicker)
+        return nullptr;
+    auto s = m_state->sessionManager().session(p->id, p->workingDirectory);
+    if (s)
+        s->paneTitle = p->title;
+    return s;
+}
+
+void TerminalPaneView::setCallbacks(Callbacks callbacks)
+{
+    const QUuid id = m_paneID;
+    const std::weak_ptr<AppState> weak = m_state;
+    const auto onStore = [weak](auto op) {
+        return [weak, op] {
+            if (auto state = weak.lock())
+                op(*state);
+        };
+    };
+    if (!callbacks.onClose)
+        callbacks.onClose = onStore([id](AppState& s) { s.closePane(id); });
+    if (!callbacks.onRename)
+        callbacks.onRename = onStore([id](AppState& s) {
+            s.setRenameTargetPaneID(id);
+            s.setShowRenameAlert(true);
+        });
+    if (!callbacks.onDuplicate)
+        callbacks.onDuplicate = onStore([id](AppState& s) { s.newPane(id); });
+    if (!callbacks.onCollapseToggle)
+        callbacks.onCollapseToggle = onStore([id](AppState& s) { s.togglePaneCollapse(id); });
+    if (!callbacks.onFocus)
+        callbacks.onFocus = onStore([id](AppState& s) { s.setActivePaneID(id); });
+    m_callbacks = std::move(callbacks);
+}
+
+void TerminalPaneView::setCollapseAlignment(Qt::Alignment alignment)
+{
+    m_collapseAlignment = alignment;
+    relayout();
+}
+
+// MARK: header
+
+void TerminalPaneView::buildHeader()
+{
+    m_header = new Header(this);
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(10, 7, 10, 7);
+    row->setSpacing(0);
+
+    auto* leading = new QHBoxLayout;
+    leading->setSpacing(6);
+    m_dot = new RunningDot(m_header);
+    leading->addWidget(m_dot);
+    m_title = new QLabel(m_header);
+    m_title->setFont(Fonts::system(12, FontWeight::Medium));
+    m_title->setWordWrap(false);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leading->addWidget(m_title, 1);
+    m_lockMark = new SymbolIconView(SymbolIcon::named("lock.fill"), 7, toQColor(AppTheme::ansiYellow),
+                                    FontWeight::Regular, m_header);
+    m_lockMark->setToolTip(plainToolTip(QStringLiteral("Scrolling locked — new output won't auto-scroll")));
+    m_lockMark->hide();
+    leading->addWidget(m_lockMark);
+    row->addLayout(leading, 1);
+    row->addSpacing(6);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    const auto add = [&](const QString& symbol, std::function<void()> action, const QString& help) {
+        auto* button = new PaneActionButton(symbol, std::move(action), help, m_header);
+        actions->addWidget(button);
+        m_buttons.push_back(button);
+    };
+    add(
+        QStringLiteral("plus.square"), [this] { m_callbacks.onDuplicate(); }, QStringLiteral("New terminal"));
+    add(
+        QStringLiteral("trash"), [this] { handleClose(); }, QStringLiteral("Close pane"));
+    add(
+        QStringLiteral("pencil"), [this] { m_callbacks.onRename(); }, QStringLiteral("Rename tab"));
+    add(
+        QStringLiteral("chevron.down"), [this] { m_callbacks.onCollapseToggle(); }, QStringLiteral("Collapse"));
+    row->addLayout(actions);
+}
+
+QColor TerminalPaneView::runningDotColor() const
+{
+    const auto shown = m_shownSession.lock();
+    const bool running = shown && shown->isRunning();
+    return running ? ViewColors::accent() : toQColor(AppTheme::ansiRed);
+}
+
+void TerminalPaneView::refreshHeader()
+{
+    const std::optional<PaneInfo> p = pane();
+    if (p)
+        setPlainLabelText(m_title, QString::fromStdString(p->title));
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::WindowText,
+                     toQColor(AppTheme::isLightMode() ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary));
+    m_title->setPalette(palette);
+    static_cast<RunningDot*>(m_dot)->setColor(runningDotColor());
+    const bool collapsed = p && p->isCollapsed;
+    PaneActionButton* collapse = m_buttons.back();
+    collapse->setSystemName(collapsed ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    collapse->setHelp(collapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse"));
+    m_lockMark->setVisible(m_isScrollLocked);
+    m_header->update();
+}
+
+// MARK: body
+
+QWidget* TerminalPaneView::header() const
+{
+    return m_header;
+}
+
+TerminalOutputView* TerminalPaneView::outputView() const
+{
+    return m_output.data();
+}
+
+QWidget* TerminalPaneView::body() const
+{
+    return m_body.data();
+}
+
+void TerminalPaneView::rebuildBody()
+{
+    // The old terminal may be in the middle of delivering the very event that
+    // led here (a restart from its context menu): it goes on the next turn.
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+        m_body = nullptr;
+        m_output = nullptr;
+    }
+    if (m_isScrollLocked)
+        setScrollLocked(false);
+    const std::optional<PaneInfo> p = pane();
+    if (!p || p->isCollapsed) {
+        relayout();
+        return;
+    }
+    m_body = new QWidget(this);
+    m_body->setAttribute(Qt::WA_NoSystemBackground);
+    auto* layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!p->needsLayoutPicker) {
+        std::shared_ptr<PTYSession> s = session();
+        m_shownSession = s;
+        m_output = new TerminalOutputView(s, inputBridge(), m_body);
+        m_output->pinGeometry(true);
+        layout->addWidget(m_output);
+        connect(m_output, &TerminalOutputView::outputAreaSizeChanged, this,
+                [this](QSizeF size) { m_sizeSync.scheduleTerminalResize(size); });
+        connect(m_output, &TerminalOutputView::scrollLockChanged, this, &TerminalPaneView::setScrollLocked);
+        if (s)
+            connect(s.get(), &PTYSession::isRunningChanged, m_output, [this] { refreshHeader(); });
+        updateOutputFields();
+    }
+    m_frame->raise();
+    relayout();
+    if (isVisible())
+        m_body->show();
+}
+
+TerminalInputView TerminalPaneView::inputBridge()
+{
+    TerminalInputView bridge;
+    bridge.session = m_shownSession.lock();
+    bridge.paneID = m_paneID;
+    bridge.isFocused = m_isTerminalFocused;
+    bridge.onRequestFocus = [this] { m_callbacks.onFocus(); };
+    bridge.onCopyAllOutput = [this] {
+        if (auto s = m_shownSession.lock()) {
+            std::string text;
+            for (const std::string& line : s->rawLines()) {
+                text += line;
+                text += '\n';
+            }
+            Pasteboard::setString(QString::fromStdString(text));
+        }
+    };
+    bridge.onAutoCopy = [] {};
+    bridge.onSelectionTornDown = [this] {
+        ++m_outputRenderEpoch;
+        if (m_output)
+            m_output->setEpoch(m_outputRenderEpoch);
+    };
+    bridge.gridGeometry = m_geometry;
+    bridge.contextMenuActions.restartShell = [this] { restartShell(); };
+    bridge.contextMenuActions.isShellRunning = [this] {
+        auto s = session();
+        return s && s->isRunning();
+    };
+    bridge.onMarkedTextChange = [this](const QString& text) { setMarkedText(text); };
+    bridge.moveUpShortcut = m_state->shortcutConfig().moveUp;
+    bridge.moveDownShortcut = m_state->shortcutConfig().moveDown;
+    const std::weak_ptr<AppState> weak = m_state;
+    bridge.onPaneNavigation = [weak](PaneFocusDirection direction) {
+        if (auto state = weak.lock())
+            state->focusPane(direction);
+    };
+    bridge.defaults = &m_state->defaults();
+    return bridge;
+}
+
+void TerminalPaneView::updateBridge()
+{
+    // On the next turn: the change usually comes from one of the input
+    // view's own callbacks (a click asking for focus), whose function object
+    // must not be replaced while it runs.
+    if (m_bridgeUpdatePending)
+        return;
+    m_bridgeUpdatePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bridgeUpdatePending = false;
+            if (m_output && m_output->inputView())
+                inputBridge().updateNSView(*m_output->inputView());
+        },
+        Qt::QueuedConnection);
+}
+
+void TerminalPaneView::updateOutputFields()
+{
+    if (!m_output)
+        return;
+    m_output->setEpoch(m_outputRenderEpoch);
+    m_output->setTerminalSize(m_sizeSync.terminalCols(), m_sizeSync.terminalRows());
+    m_output->setTerminalFont(QString::fromStdString(m_state->terminalFontName()),
+                              m_state->effectiveTerminalFontSize());
+    m_output->setTerminalOpacity(m_state->terminalOpacity());
+    m_output->setImeMarkedText(m_imeMarkedText);
+}
+
+void TerminalPaneView::setMarkedText(const QString& text)
+{
+    m_imeMarkedText = text;
+    if (m_output)
+        m_output->setImeMarkedText(text);
+}
+
+void TerminalPaneView::setScrollLocked(bool locked)
+{
+    if (locked == m_isScrollLocked)
+        return;
+    m_isScrollLocked = locked;
+    m_lockMark->setVisible(locked);
+}
+
+// MARK: geometry
+
+QRect TerminalPaneView::cardRect() const
+{
+    const std::optional<PaneInfo> p = pane();
+    if (!p || !p->isCollapsed)
+        return rect();
+    const int h = std::min(height(), m_header->sizeHint().height());
+    int top = 0;
+    if (m_collapseAlignment & Qt::AlignBottom)
+        top = height() - h;
+    else if (m_collapseAlignment & Qt::AlignVCenter)
+        top = (height() - h) / 2;
+    return QRect(0, top, width(), h);
+}
+
+QColor TerminalPaneView::borderColor() const
+{
+    return isActive() ? ViewColors::accent() : toQColor(AppTheme::border());
+}
+
+void TerminalPaneView::relayout()
+{
+    const QRect card = cardRect();
+    const int headerHeight = std::min(card.height(), m_header->sizeHint().height());
+    m_header->setGeometry(card.x(), card.y(), card.width(), headerHeight);
+    if (m_body) {
+        // The terminal stays clear of the band the border and glow cover, so
+        // a glow step never repaints the output; the pane fills that band.
+        const int inset = kRingBand;
+        const QRect area(card.x() + inset, card.y() + headerHeight, std::max(0, card.width() - 2 * inset),
+                         std::max(0, card.height() - headerHeight - inset));
+        m_body->setGeometry(area);
+        // The terminal's lower corners follow the card's rounded corners.
+        const double radius = kCornerRadius - inset;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, -radius, area.width(), area.height() + radius), radius, radius);
+        m_body->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    m_frame->setGeometry(rect());
+    m_frame->raise();
+    update();
+}
+
+void TerminalPaneView::paintEvent(QPaintEvent*)
+{
+    if (!m_body)
+        return;
+    // The band around the terminal, in the terminal's own background.
+    QColor background = toQColor(AppTheme::terminalBackground());
+    if (m_state->terminalOpacity() < 0.99)
+        background.setAlphaF(float(std::clamp(m_state->terminalOpacity(), 0.0, 1.0)));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(cardRect());
+    const double top = m_header->geometry().bottom() + 1;
+    QPainterPath path;
+    path.addRoundedRect(card, kCornerRadius, kCornerRadius);
+    QPainterPath lower;
+    lower.addRect(QRectF(card.left(), top, card.width(), card.bottom() + 1 - top));
+    painter.fillPath(path.intersected(lower), background);
+}
+
+void TerminalPaneView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void TerminalPaneView::updateFrame()
+{
+    // Only the band the strokes cover: a glow step repaints a thin ring of
+    // the terminal from its cached rows, never the whole output.
+    const QRect card = cardRect();
+    m_frame->update(QRegion(card).subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand))));
+}
+
+// MARK: store changes
+
+void TerminalPaneView::refreshFromStore()
+{
+    const std::optional<PaneInfo> now = pane();
+    const std::optional<PaneInfo> before = m_lastPane;
+    m_lastPane = now;
+    if (!now)
+        return; // closed: the grid takes this view away
+    const bool bodyChanged = !before || before->isCollapsed != now->isCollapsed
+        || before->needsLayoutPicker != now->needsLayoutPicker;
+    if (bodyChanged)
+        rebuildBody();
+    else if (m_output)
+        updateOutputFields(); // the effective font follows the pane count
+    refreshHeader();
+    updateFrame();
+    if (bodyChanged && now->isCollapsed == false && before && before->needsLayoutPicker && !now->needsLayoutPicker)
+        displayCurrentSession();
+}
+
+void TerminalPaneView::activeChanged()
+{
+    const bool active = isActive();
+    if (active == m_wasActive)
+        return;
+    m_wasActive = active;
+    if (active) {
+        startGlowPulse();
+        m_isTerminalFocused = true;
+        installShortcuts();
+    } else {
+        stopGlowPulse();
+        m_isTerminalFocused = false;
+        removeShortcuts();
+    }
+    updateBridge();
+    refreshHeader();
+    updateFrame();
+}
+
+void TerminalPaneView::checkSessionIdentity()
+{
+    const std::optional<PaneInfo> p = pane();
+    if (!p || p->needsLayoutPicker)
+        return;
+    const auto registered = m_state->sessionManager().registeredSession(m_paneID);
+    const auto shown = m_shownSession.lock();
+    if (!registered || registered == shown)
+        return;
+    if (shown == nullptr && m_shownSession.expired() && !m_output && !p->isCollapsed)
+        return; // nothing shown yet: the first display takes it
+    m_shownSession = registered;
+    if (m_output)
+        rebuildBody();
+    displayCurrentSession();
+    forceTerminalSizeSync();
+    refreshHeader();
+}
+
+// MARK: showing
+
+void TerminalPaneView::displayCurrentSession()
+{
+    if (!m_isShown)
+        return;
+    std::shared_ptr<PTYSession> s = session();
+    if (!s)
+        return;
+    if (m_displayToken.holds(s.get())) {
+        s->flushNow();
+        s->reparseIfNeeded();
+        return;
+    }
+    // The new hold first, so a session shown twice is never hidden between.
+    m_displayToken = PTYSession::DisplayToken(s);
+}
+
+void TerminalPaneView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_isShown)
+        return;
+    m_isShown = true;
+    displayCurrentSession();
+    if (isActive()) {
+        startGlowPulse();
+        m_isTerminalFocused = true;
+        updateBridge();
+    }
+}
+
+void TerminalPaneView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_isShown)
+        return;
+    m_isShown = false;
+    stopGlowPulse();
+    // The last view of the session to go schedules the deferred discard.
+    m_displayToken.reset();
+}
+
+// MARK: actions
+
+void TerminalPaneView::handleClose()
+{
+    const auto s = session();
+    if (!s || !s->isRunning()) {
+        m_callbacks.onClose();
+        return;
+    }
+    DefaultsStore& defaults = m_state->defaults();
+    if (defaults.boolValue(QString::fromLatin1(kSuppressCloseAlertKey)).value_or(false)) {
+        m_callbacks.onClose();
+        return;
+    }
+    AlertRequest request;
+    request.style = AlertRequest::Style::Warning;
+    request.title = QStringLiteral("Close this terminal pane?");
+    request.message = QStringLiteral("Closing this pane will terminate the running shell session.");
+    request.buttons = {{QStringLiteral("Close"), AlertButton::Role::Default},
+                       {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
+    request.suppressionText = QStringLiteral("Do not ask again for this session");
+    const AlertAnswer answer = AlertPresenter::current().present(request);
+    if (answer.suppressed)
+        defaults.setValue(QString::fromLatin1(kSuppressCloseAlertKey), true);
+    if (answer.button == 0)
+        m_callbacks.onClose();
+}
+
+void TerminalPaneView::restartShell()
+{
+    m_state->sessionManager().restartSession(m_paneID);
+    // The manager's change notice usually did this already; the session
+    // ignores a size it already has.
+    if (auto s = m_state->sessionManager().registeredSession(m_paneID); s && s != m_shownSession.lock()) {
+        m_shownSession = s;
+        rebuildBody();
+    }
+    displayCurrentSession();
+    forceTerminalSizeSync();
+    m_isTerminalFocused = isActive();
+    updateBridge();
+    refreshHeader();
+}
+
+void TerminalPaneView::forceTerminalSizeSync()
+{
+    m_sizeSync.forceTerminalSizeSync();
+}
+
+// MARK: glow
+
+void TerminalPaneView::startGlowPulse()
+{
+    if (AccessibilityEnvironment::shared().reduceMotion())
+        return;
+    m_pulseTask = Clock::shared().scheduleRepeating(kGlowStep, [this] {
+        m_glowOpacity = m_glowOpacity == kGlowLow ? kGlowHigh : kGlowLow;
+        m_secondaryGlowOpacity = m_secondaryGlowOpacity == kSecondaryGlowLow ? kSecondaryGlowHigh : kSecondaryGlowLow;
+        updateFrame();
+    });
+    m_secondaryGlowOpacity = kSecondaryGlowHigh;
+    updateFrame();
+}
+
+void TerminalPaneView::stopGlowPulse()
+{
+    m_pulseTask.cancel();
+    m_glowOpacity = kGlowLow;
+    m_secondaryGlowOpacity = kSecondaryGlowLow;
+    updateFrame();
+}
+
+// MARK: pane shortcuts
+
+void TerminalPaneView::setPaneShortcuts(std::vector<PaneShortcut> shortcuts)
+{
+    removeShortcuts();
+    m_shortcuts = std::move(shortcuts);
+    if (isActive())
+        installShortcuts();
+}
+
+void TerminalPaneView::installShortcuts()
+{
+    removeShortcuts();
+    for (const PaneShortcut& shortcut : m_shortcuts) {
+        auto* action = new QAction(plainActionText(shortcut.name), this);
+        action->setShortcut(shortcut.key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const auto run = shortcut.run;
+        connect(action, &QAction::triggered, this, [run] {
+            if (run)
+                run();
+        });
+        addAction(action);
+        m_shortcutActions.push_back(action);
+    }
+}
+
+void TerminalPaneView::removeShortcuts()
+{
+    for (QAction* action : m_shortcutActions) {
+        removeAction(action);
+        delete action;
+    }
+    m_shortcutActions.clear();
+}
+
+} // namespace vantile

@@ -1,0 +1,137 @@
+#include "PaneViewsWindow.h"
+
+#include "emulation/AppTheme.h"
+#include "grid/TerminalPaneView.h"
+#include "model/AppState.h"
+#include "output/ViewColors.h"
+#include "platform/qt/DefaultsStore.h"
+#include "platform/qt/SystemAppearance.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <memory>
+
+namespace vantile {
+
+namespace {
+
+std::string shellPath(const PaneWindowOptions& options)
+{
+    if (!options.shell.isEmpty())
+        return options.shell.toStdString();
+    const QByteArray shell = qgetenv("SHELL");
+    return shell.isEmpty() ? std::string("/bin/bash") : shell.toStdString();
+}
+
+void typeWhenReady(const std::shared_ptr<PTYSession>& session, const QString& command, QObject* context)
+{
+    if (command.isEmpty() || !session)
+        return;
+    auto typed = std::make_shared<bool>(false);
+    std::weak_ptr<PTYSession> weak = session;
+    auto type = [weak, typed, command] {
+        const auto s = weak.lock();
+        if (!s || *typed)
+            return;
+        *typed = true;
+        s->writeInput((command + QLatin1Char('\r')).toStdString(), true);
+    };
+    auto soon = [context, type] { QTimer::singleShot(400, context, type); };
+    QObject::connect(session.get(), &PTYSession::currentLineChanged, context, soon, Qt::SingleShotConnection);
+    QTimer::singleShot(2000, context, type);
+}
+
+// The layout that holds `count` panes: the fixed ones where they fit, else a
+// custom grid of nearly square shape.
+void chooseLayout(AppState& state, int count)
+{
+    switch (count) {
+    case 2: state.selectLayout(LayoutType::twoColumns, false); return;
+    case 3: state.selectLayout(LayoutType::threeColumns, false); return;
+    case 4: state.selectLayout(LayoutType::grid4, false); return;
+    default: break;
+    }
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+    state.selectLayout(LayoutType::custom, true);
+    state.requestCustomGridSize(rows, columns);
+    state.confirmPendingLayoutSwitch();
+}
+
+} // namespace
+
+int runPaneViewsWindow(const PaneWindowOptions& options)
+{
+    AppTheme::setLightMode(SystemAppearance::isLight());
+    // A private profile: nothing of the user's settings is read or written.
+    QTemporaryDir profile;
+    DefaultsStore defaults(profile.path() + QStringLiteral("/defaults.json"));
+    AppState::Options stateOptions;
+    stateOptions.warmPoolTargetSize = 0;
+    auto state = AppState::create(defaults, stateOptions);
+    state->sessionManager().setDefaultShell(shellPath(options));
+    chooseLayout(*state, std::max(1, options.panes));
+
+    const std::vector<PaneInfo> panes = state->displayedPanes();
+    const int count = int(panes.size());
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("vantile-pane"));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window,
+                     toQColor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* grid = new QGridLayout(&window);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setSpacing(8);
+    std::vector<TerminalPaneView*> views;
+    for (int i = 0; i < count; ++i) {
+        auto* view = new TerminalPaneView(state, panes[std::size_t(i)].id, &window);
+        view->setObjectName(QStringLiteral("pane%1").arg(i));
+        view->setPaneIndex(i);
+        grid->addWidget(view, i / columns, i % columns);
+        views.push_back(view);
+    }
+    for (int r = 0; r < rows; ++r)
+        grid->setRowStretch(r, 1);
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
+    if (!panes.empty())
+        state->setActivePaneID(panes.front().id);
+    window.resize(options.size.isValid() ? options.size : QSize(960, 640));
+    window.show();
+    for (TerminalPaneView* view : views)
+        typeWhenReady(view->session(), options.run, view);
+    // For scripts: each pane's grid as last sent to its shell, "ROWS COLS"
+    // per line as `stty size` prints it, rewritten while the window runs.
+    const QString report = qEnvironmentVariable("VANTILE_PANE_GRID_REPORT");
+    QTimer reporter;
+    if (!report.isEmpty()) {
+        QObject::connect(&reporter, &QTimer::timeout, &window, [&views, report] {
+            QFile file(report);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return;
+            for (TerminalPaneView* view : views) {
+                const auto sent = view->sizeSync().lastSentSize();
+                file.write(sent ? QStringLiteral("%1 %2\n").arg(sent->rows).arg(sent->cols).toUtf8()
+                                : QByteArray("none\n"));
+            }
+        });
+        reporter.start(200);
+    }
+    const int result = QApplication::exec();
+    state->sessionManager().releaseAll();
+    return result;
+}
+
+} // namespace vantile
