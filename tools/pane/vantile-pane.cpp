@@ -3,8 +3,11 @@
 //   vantile-pane --gallery                     every symbol, the chip and the toast
 //   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH]
 //                                              output views over real shells
+//   vantile-pane --grid [--standins] [--custom RxC] [--size WxH] [--shell PATH]
+//                                              the pane grid over a real model
 
 #include "Gallery.h"
+#include "GridWindow.h"
 #include "PaneWindow.h"
 
 #include "model/SystemStats.h"
@@ -22,9 +25,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
     parser.addHelpOption();
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
-                                                    "switch light and dark; VANTILE_APPEARANCE picks the first)."));
+    const QCommandLineOption gallery(
+        QStringLiteral("gallery"),
+        QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
+                       "switch light and dark; VANTILE_APPEARANCE picks the first)."));
     const QCommandLineOption panes(QStringLiteral("panes"), QStringLiteral("Number of panes (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("Command typed into every pane's shell."),
@@ -33,13 +37,37 @@ int main(int argc, char** argv)
                                   QStringLiteral("WxH"), QStringLiteral("960x640"));
     const QCommandLineOption shell(QStringLiteral("shell"), QStringLiteral("Shell to start (default $SHELL)."),
                                    QStringLiteral("PATH"));
-    parser.addOptions({gallery, panes, run, size, shell});
+    const QCommandLineOption grid(QStringLiteral("grid"),
+                                  QStringLiteral("The pane grid over a real application model, with a layout picker."));
+    const QCommandLineOption standins(QStringLiteral("standins"),
+                                      QStringLiteral("With --grid: stand-in panes, no shells."));
+    const QCommandLineOption custom(QStringLiteral("custom"),
+                                    QStringLiteral("With --grid: the custom grid's size to start with."),
+                                    QStringLiteral("RxC"));
+    parser.addOptions({gallery, panes, run, size, shell, grid, standins, custom});
     parser.process(app);
 
     if (parser.isSet(gallery)) {
         vantile::Gallery window(vantile::SharedSystemStats::shared(), vantile::SystemAppearance::isLight());
         window.show();
         return app.exec();
+    }
+
+    if (parser.isSet(grid)) {
+        vantile::GridWindowOptions gridOptions;
+        const QRegularExpressionMatch sized =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(size));
+        if (parser.isSet(size) && sized.hasMatch())
+            gridOptions.size = QSize(sized.captured(1).toInt(), sized.captured(2).toInt());
+        gridOptions.shell = parser.value(shell);
+        gridOptions.standIns = parser.isSet(standins);
+        const QRegularExpressionMatch customSize =
+            QRegularExpression(QStringLiteral("^(\\d)x(\\d)$")).match(parser.value(custom));
+        if (customSize.hasMatch()) {
+            gridOptions.customRows = customSize.captured(1).toInt();
+            gridOptions.customColumns = customSize.captured(2).toInt();
+        }
+        return vantile::runGridWindow(gridOptions);
     }
 
     vantile::PaneWindowOptions options;
