@@ -14,11 +14,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -61,6 +61,33 @@ QWidget* makeOutputCell(const std::shared_ptr<AppState>& state, const QUuid& id,
     });
     return view;
 }
+
+// Alt and a key, application-wide.
+class KeyCatcher final : public QObject {
+public:
+    explicit KeyCatcher(std::function<bool(int key)> handle)
+        : m_handle(std::move(handle))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride)
+            return false;
+        if (!key->isAutoRepeat() && m_handle(key->key()))
+            return true;
+        return false;
+    }
+
+private:
+    std::function<bool(int)> m_handle;
+};
 
 } // namespace
 
@@ -135,21 +162,23 @@ int runGridWindow(const GridWindowOptions& options)
     QObject::connect(rows, &QSpinBox::valueChanged, &window, resizeCustom);
     QObject::connect(columns, &QSpinBox::valueChanged, &window, resizeCustom);
     QObject::connect(newTab, &QPushButton::clicked, &window, [&] { state->newTab(); });
-    for (int i = 0; i < 5; ++i) {
-        auto* key = new QShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(i + 1)), &window);
-        QObject::connect(key, &QShortcut::activated, &window,
-                         [&, i] { state->selectLayout(kAllLayoutTypes[std::size_t(i)], false); });
-    }
-    for (const auto& [sequence, action] : {std::pair(QStringLiteral("Alt+PgDown"), QAbstractSlider::SliderPageStepAdd),
-                                           std::pair(QStringLiteral("Alt+PgUp"), QAbstractSlider::SliderPageStepSub)}) {
-        auto* key = new QShortcut(QKeySequence(sequence), &window);
-        QObject::connect(key, &QShortcut::activated, &window, [grid, action = action] {
+    // The terminals take every key they are given, shortcuts included: the
+    // tool's keys are caught before any widget sees them.
+    KeyCatcher catcher([&](int key) {
+        if (key >= Qt::Key_1 && key <= Qt::Key_5) {
+            state->selectLayout(kAllLayoutTypes[std::size_t(key - Qt::Key_1)], false);
+        } else if (key == Qt::Key_N) {
+            state->newTab();
+        } else if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
             if (grid->verticalScrollArea())
-                grid->verticalScrollArea()->verticalScrollBar()->triggerAction(action);
-        });
-    }
-    auto* addKey = new QShortcut(QKeySequence(QStringLiteral("Alt+N")), &window);
-    QObject::connect(addKey, &QShortcut::activated, &window, [&] { state->newTab(); });
+                grid->verticalScrollArea()->verticalScrollBar()->triggerAction(
+                    key == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+        } else {
+            return false;
+        }
+        return true;
+    });
+    qApp->installEventFilter(&catcher);
 
     window.resize(options.size.isValid() ? options.size : QSize(1100, 720));
     window.show();

@@ -36,6 +36,7 @@ session() {
     done
     [[ -n ${window:-} ]] || { echo "grid: no window appeared" >&2; exit 1; }
     xdotool windowmove "$window" 0 0
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 1.5
     snap() { sleep "${2:-1}"; import -window "$window" "$out/$1.png"; echo "grid: $out/$1.png"; }
     eval "$script"
@@ -57,13 +58,13 @@ session "" '
   xdotool key alt+4; snap layout-grid-4
   xdotool key alt+n; snap grid-4-fifth-pane 2
   xdotool key alt+Next; snap grid-4-fifth-pane-scrolled
-  xdotool key alt+1; snap layout-2-columns-third-pane 2
+  xdotool key alt+1; sleep 1; xdotool key alt+n; snap layout-2-columns-third-pane 2
 '
 session "--custom 2x2" '
   xdotool key alt+5; snap layout-custom-2x2
 '
 session "--custom 8x8" '
-  xdotool key alt+5; snap custom-8x8 3
-  xdotool key alt+Next; sleep 0.5; xdotool key alt+Next; snap custom-8x8-scrolled 3
-  xdotool key alt+Next; xdotool key alt+Next; xdotool key alt+Next; snap custom-8x8-bottom 3
+  xdotool key alt+5; snap custom-8x8 8
+  xdotool key alt+Next; sleep 0.5; xdotool key alt+Next; snap custom-8x8-scrolled 5
+  xdotool key alt+Next; xdotool key alt+Next; xdotool key alt+Next; snap custom-8x8-bottom 5
 '
