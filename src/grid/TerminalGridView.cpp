@@ -12,6 +12,7 @@
 #define VANTILE_GRID_HAS_PANE_VIEW 1
 #endif
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -352,16 +353,41 @@ void TerminalGridView::rebuild()
         case LayoutType::custom: m_arrangement = buildCustomGrid(); break;
         }
     }
+    const bool firstBuild = !m_hasBuiltLayout;
     m_hasBuiltLayout = true;
     m_builtLayout = layout;
     m_arrangement->setGeometry(rect());
     m_arrangement->show();
+    if (!sameLayout && !firstBuild)
+        fadeIn();
     if (m_verticalScroll && scrollTop > 0) {
         if (auto* area = dynamic_cast<SizedScrollArea*>(m_verticalScroll.data()))
             area->fit();
         m_verticalScroll->verticalScrollBar()->setValue(scrollTop);
     }
     emit arrangementRebuilt();
+}
+
+// A new arrangement comes in with a fade on the layout spring; under reduce
+// motion the Motion jumps and there is none.
+void TerminalGridView::fadeIn()
+{
+    QPointer<QWidget> target = m_arrangement;
+    auto* effect = new QGraphicsOpacityEffect(target);
+    effect->setOpacity(0);
+    target->setGraphicsEffect(effect);
+    m_fade = std::make_unique<Motion>(0.0, [target](double value) {
+        if (!target)
+            return;
+        if (value >= 1.0) {
+            // Off the effect at rest: the terminals paint straight again.
+            target->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(target->graphicsEffect()))
+            opacity->setOpacity(std::clamp(value, 0.0, 1.0));
+    });
+    m_fade->animateTo(1.0, MotionCurve::spring(0.35, 0.8));
 }
 
 void TerminalGridView::relayoutSplits()

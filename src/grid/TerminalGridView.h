@@ -2,6 +2,7 @@
 
 #include "grid/ResizableSplitView.h"
 #include "model/LayoutType.h"
+#include "platform/qt/Motion.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -82,6 +83,7 @@ private:
     void scheduleRebuild();
     void rebuild();
     void relayoutSplits();
+    void fadeIn();
     QWidget* buildPresetGrid(int colsPerRow, bool horizontalOverflow);
     QWidget* buildCustomGrid();
     // One row's horizontal split, wrapped in a horizontal scroll area when it
@@ -107,6 +109,7 @@ private:
     // Pane views by id; while no split holds one it waits, hidden, here.
     std::map<QUuid, QPointer<QWidget>> m_paneViews;
     QWidget* m_parking = nullptr;
+    std::unique_ptr<Motion> m_fade;
 };
 
 } // namespace vantile

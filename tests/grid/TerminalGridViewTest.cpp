@@ -5,8 +5,10 @@
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
 #include "model/AppStateFixture.h"
+#include "platform/AccessibilityEnvironment.h"
 #include "sessions/PTYSessionManager.h"
 
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -331,6 +333,25 @@ TEST_F(TerminalGridViewTest, PaneViewsSurviveOtherPanesComingAndGoingButNotALayo
     EXPECT_EQ(made, madeBefore + 9);
     for (const auto& [id, session] : sessions)
         EXPECT_EQ(state->sessionManager().registeredSession(id), session);
+}
+
+TEST_F(TerminalGridViewTest, ANewLayoutFadesInUnlessMotionIsReduced)
+{
+    useLayout(LayoutType::grid4);
+    build({1000, 700});
+    for (bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        AccessibilityEnvironment::Snapshot snapshot;
+        snapshot.reduceMotion = reduce;
+        AccessibilityEnvironment::shared().store(snapshot);
+        useLayout(reduce ? LayoutType::grid4 : LayoutType::twoRows);
+        QWidget* arrangement = grid->rowSplit();
+        ASSERT_NE(arrangement, nullptr);
+        EXPECT_EQ(arrangement->graphicsEffect() != nullptr, !reduce);
+        m_clock.advance(std::chrono::seconds(2));
+        EXPECT_EQ(arrangement->graphicsEffect(), nullptr) << "at rest the panes paint without an effect";
+    }
+    AccessibilityEnvironment::shared().store({});
 }
 
 TEST_F(TerminalGridViewTest, ProportionsFromAnyPartyRelayTheSplitsOut)
