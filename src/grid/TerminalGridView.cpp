@@ -239,8 +239,8 @@ TerminalGridView::TerminalGridView(std::shared_ptr<AppState> state, PaneFactory 
     for (auto signal : {&AppState::panesChanged, &AppState::currentPaneIDsChanged, &AppState::currentLayoutChanged,
                         &AppState::customGridRowsChanged, &AppState::customGridColumnsChanged})
         connect(s, signal, this, &TerminalGridView::scheduleRebuild);
-    connect(s, &AppState::paneProportionsChanged, this, &TerminalGridView::relayoutSplits);
-    connect(s, &AppState::rowProportionsChanged, this, &TerminalGridView::relayoutSplits);
+    connect(s, &AppState::paneProportionsChanged, this, [this] { relayoutSplits(SplitAxis::horizontal); });
+    connect(s, &AppState::rowProportionsChanged, this, [this] { relayoutSplits(SplitAxis::vertical); });
     // The placeholders paint with the terminal background and the accent.
     connect(s, &AppState::terminalBgColorHexChanged, this, qOverload<>(&QWidget::update));
     connect(s, &AppState::accentPresetChanged, this, qOverload<>(&QWidget::update));
@@ -390,10 +390,10 @@ void TerminalGridView::fadeIn()
     m_fade->animateTo(1.0, MotionCurve::spring(0.35, 0.8));
 }
 
-void TerminalGridView::relayoutSplits()
+void TerminalGridView::relayoutSplits(SplitAxis axis)
 {
     for (const auto& split : m_splits)
-        if (split)
+        if (split && split->axis() == axis)
             split->relayout();
 }
 

@@ -82,7 +82,8 @@ private:
 
     void scheduleRebuild();
     void rebuild();
-    void relayoutSplits();
+    // Pane weights size the rows' splits, row weights the split over the rows.
+    void relayoutSplits(SplitAxis axis);
     void fadeIn();
     QWidget* buildPresetGrid(int colsPerRow, bool horizontalOverflow);
     QWidget* buildCustomGrid();
