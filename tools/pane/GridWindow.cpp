@@ -169,6 +169,9 @@ int runGridWindow(const GridWindowOptions& options)
             state->selectLayout(kAllLayoutTypes[std::size_t(key - Qt::Key_1)], false);
         } else if (key == Qt::Key_N) {
             state->newTab();
+        } else if (key == Qt::Key_W) {
+            if (!state->paneList().empty())
+                state->closePane(state->paneList().back().id);
         } else if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
             if (grid->verticalScrollArea())
                 grid->verticalScrollArea()->verticalScrollBar()->triggerAction(

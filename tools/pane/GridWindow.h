@@ -19,7 +19,7 @@ struct GridWindowOptions {
 
 // The pane grid over a real application model in a window of its own, with a
 // bar to pick the layout and the custom grid's size and to add a pane. Keys:
-// Alt+1 to Alt+5 pick a layout, Alt+N adds a pane, Alt+Page Up and Alt+Page
+// Alt+1 to Alt+5 pick a layout, Alt+N adds a pane, Alt+W closes the last one, Alt+Page Up and Alt+Page
 // Down scroll the grid. Runs the event loop of an existing
 // QApplication and returns its exit code.
 int runGridWindow(const GridWindowOptions& options);

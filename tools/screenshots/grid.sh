@@ -3,7 +3,8 @@
 # in a private Xvfb display with a fresh HOME and XDG folders:
 #   tools/screenshots/grid.sh BUILD_DIR OUTDIR
 # Shots: every layout, a divider dragged between columns and between rows,
-# "Grid 4" with a fifth pane (scrolling rows), Custom 8 by 8 scrolled down.
+# "Grid 4" with a fifth pane (scrolling rows), Custom 8 by 8 scrolled down,
+# the empty state once every pane is closed.
 set -euo pipefail
 build=$(realpath "${1:?build dir}")
 outdir=$(realpath -m "${2:?output dir}")
@@ -62,6 +63,7 @@ session "" '
 '
 session "--custom 2x2" '
   xdotool key alt+5; snap layout-custom-2x2
+  xdotool key alt+w alt+w alt+w alt+w; snap empty-state 2
 '
 session "--custom 8x8" '
   xdotool key alt+5; snap custom-8x8 8
