@@ -138,7 +138,17 @@ ResizableSplitView::ResizableSplitView(SplitAxis axis, WeightsGetter weights, We
 {
 }
 
-ResizableSplitView::~ResizableSplitView() = default;
+ResizableSplitView::~ResizableSplitView()
+{
+    for (auto& [id, cell] : m_cells)
+        releaseContent(id, *cell);
+}
+
+void ResizableSplitView::releaseContent(const QUuid& id, Cell& cell)
+{
+    if (m_release && cell.content && cell.content->parentWidget() == cell.frame)
+        m_release(id, cell.content);
+}
 
 ResizableSplitView::WeightsGetter ResizableSplitView::paneWeightsOf(const std::shared_ptr<AppState>& state)
 {
@@ -184,10 +194,12 @@ void ResizableSplitView::setPaneIDs(std::vector<QUuid> paneIDs)
     m_paneIDs = std::move(paneIDs);
     const std::set<QUuid> wanted(m_paneIDs.begin(), m_paneIDs.end());
     for (auto it = m_cells.begin(); it != m_cells.end();) {
-        if (wanted.count(it->first))
+        if (wanted.count(it->first)) {
             ++it;
-        else
+        } else {
+            releaseContent(it->first, *it->second);
             it = m_cells.erase(it);
+        }
     }
     for (const QUuid& id : m_paneIDs) {
         if (!m_cells.count(id))

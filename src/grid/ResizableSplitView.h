@@ -33,6 +33,10 @@ public:
     using WeightsSetter = std::function<void(PaneWeights)>;
     // Builds the content of one pane; the split takes ownership.
     using ContentFactory = std::function<QWidget*(const QUuid&)>;
+    // Offered the content of a cell about to go (its pane left the split, or
+    // the split itself goes): an owner that keeps pane views by id takes it
+    // (re-parents it) here; content left in the cell is deleted with it.
+    using ContentReleaser = std::function<void(const QUuid&, QWidget*)>;
 
     struct Options {
         double collapsedSize = 34;
@@ -66,6 +70,7 @@ public:
     const Options& options() const { return m_options; }
     const std::vector<QUuid>& paneIDs() const { return m_paneIDs; }
     void setPaneIDs(std::vector<QUuid> paneIDs);
+    void setContentReleaser(ContentReleaser releaser) { m_release = std::move(releaser); }
     const std::set<QUuid>& collapsedIDs() const { return m_collapsedIDs; }
     void setCollapsedIDs(std::set<QUuid> collapsedIDs);
 
@@ -89,6 +94,7 @@ protected:
 private:
     struct Cell;
 
+    void releaseContent(const QUuid& id, Cell& cell);
     void rebuildDividers();
     void dividerMoved(std::size_t index, double delta);
     double extent() const;
@@ -97,6 +103,7 @@ private:
     WeightsGetter m_weights;
     WeightsSetter m_setWeights;
     ContentFactory m_content;
+    ContentReleaser m_release;
     Options m_options;
     std::vector<QUuid> m_paneIDs;
     std::set<QUuid> m_collapsedIDs;

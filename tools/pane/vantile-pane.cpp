@@ -6,9 +6,12 @@
 //   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH] [--bare]
 //                                              pane views over real shells
 //                                              (--bare: the output views alone)
+//   vantile-pane --grid [--standins] [--custom RxC] [--size WxH] [--shell PATH]
+//                                              the pane grid over a real model
 
 #include "ChromeWindow.h"
 #include "Gallery.h"
+#include "GridWindow.h"
 #include "PaneViewsWindow.h"
 #include "PaneWindow.h"
 #include "SidebarWindow.h"
@@ -55,7 +58,15 @@ int main(int argc, char** argv)
                                              QStringLiteral("FILE"));
     const QCommandLineOption bare(QStringLiteral("bare"),
                                   QStringLiteral("Output views without their panes' header and frame."));
-    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults, bare});
+    const QCommandLineOption grid(QStringLiteral("grid"),
+                                  QStringLiteral("The pane grid over a real application model, with a layout picker."));
+    const QCommandLineOption standins(QStringLiteral("standins"),
+                                      QStringLiteral("With --grid: stand-in panes, no shells."));
+    const QCommandLineOption custom(QStringLiteral("custom"),
+                                    QStringLiteral("With --grid: the custom grid's size to start with."),
+                                    QStringLiteral("RxC"));
+    parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults, bare,
+                       grid, standins, custom});
     parser.process(app);
 
     if (parser.isSet(sidebar))
@@ -76,6 +87,23 @@ int main(int argc, char** argv)
         vantile::Gallery window(vantile::SharedSystemStats::shared(), vantile::SystemAppearance::isLight());
         window.show();
         return app.exec();
+    }
+
+    if (parser.isSet(grid)) {
+        vantile::GridWindowOptions gridOptions;
+        const QRegularExpressionMatch sized =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(size));
+        if (parser.isSet(size) && sized.hasMatch())
+            gridOptions.size = QSize(sized.captured(1).toInt(), sized.captured(2).toInt());
+        gridOptions.shell = parser.value(shell);
+        gridOptions.standIns = parser.isSet(standins);
+        const QRegularExpressionMatch customSize =
+            QRegularExpression(QStringLiteral("^(\\d)x(\\d)$")).match(parser.value(custom));
+        if (customSize.hasMatch()) {
+            gridOptions.customRows = customSize.captured(1).toInt();
+            gridOptions.customColumns = customSize.captured(2).toInt();
+        }
+        return vantile::runGridWindow(gridOptions);
     }
 
     vantile::PaneWindowOptions options;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/LayoutType.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace vantile {
+
+class AppState;
+
+// What the grid shows when it has no pane to draw. Colours come from the
+// theme each time the widget paints, so accent, appearance and terminal
+// background changes show at the next repaint.
+
+// The cell of a pane id without a pane record: a muted symbol, "No panes
+// open" and a "New Tab" button that adds a pane.
+class EmptyPanePlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyPanePlaceholder(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+
+    QAbstractButton* newTabButton() const { return m_newTab; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QAbstractButton* m_newTab = nullptr;
+};
+
+// One layout card of the empty state: the layout's symbol over its name; a
+// click switches to the layout (Custom starts from a fresh grid).
+class LayoutSelectorButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{90, 72};
+
+    LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr);
+
+    LayoutType layout() const { return m_layout; }
+    static const char* symbolName(LayoutType layout);
+    QSize sizeHint() const override { return kSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LayoutType m_layout;
+};
+
+// The whole grid area when the layout has no panes: a card per layout, a
+// "Cancel" that opens a terminal anyway, and the New Tab shortcut's hint,
+// which follows a rebinding at once.
+class EmptyTerminalState : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyTerminalState(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QLabel* hintLabel() const { return m_hint; }
+    LayoutSelectorButton* card(LayoutType layout) const;
+    static QString hintText(const AppState& state);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateHint();
+
+    std::weak_ptr<AppState> m_state;
+    QAbstractButton* m_cancel = nullptr;
+    QLabel* m_hint = nullptr;
+    std::vector<LayoutSelectorButton*> m_cards;
+};
+
+} // namespace vantile

@@ -1,0 +1,451 @@
+// Mouse events go through the window, as the platform delivers them.
+#define QTEST_QPA_MOUSE_HANDLING
+#include "grid/TerminalGridView.h"
+#include "grid/DividerHandle.h"
+#include "grid/GridEmptyStates.h"
+#include "grid/ResizableSplitView.h"
+#include "model/AppStateFixture.h"
+#include "platform/AccessibilityEnvironment.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vantile {
+namespace {
+
+class TerminalGridViewTest : public AppStateTest {
+protected:
+    // A grid whose pane views are counted and obtain their sessions from the
+    // manager, as the real pane view does (the sessions start no shell).
+    void build(QSize viewport)
+    {
+        if (!state)
+            state = launchWithoutShells();
+        grid = std::make_unique<TerminalGridView>(state, [this](const QUuid& id, QWidget* parent) {
+            ++made;
+            state->sessionManager().session(id, std::nullopt);
+            auto* view = new QLabel(id.toString(), parent);
+            view->setObjectName(QStringLiteral("countedPane"));
+            return view;
+        });
+        grid->resize(viewport);
+        grid->show();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        grid->rebuildNow();
+        QCoreApplication::processEvents();
+    }
+    void useLayout(LayoutType layout, int rows = 0, int columns = 0)
+    {
+        if (!state)
+            state = launchWithoutShells();
+        if (rows)
+            state->requestCustomGridSize(rows, columns);
+        state->selectLayout(layout, false);
+        if (grid)
+            settle();
+    }
+    void addPanes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            state->newTab();
+        if (grid)
+            settle();
+    }
+    std::vector<QUuid> ids() const
+    {
+        std::vector<QUuid> result;
+        for (const PaneInfo& pane : state->paneList())
+            result.push_back(pane.id);
+        return result;
+    }
+    // A pane view's frame in the grid's coordinates (scrolled content counts
+    // from the content's origin).
+    QRect frameOf(const QUuid& id) const
+    {
+        QWidget* view = grid->paneView(id);
+        if (!view)
+            return {};
+        return QRect(view->mapTo(grid.get(), QPoint(0, 0)), view->size());
+    }
+    QSize contentSize() const
+    {
+        return grid->verticalScrollArea() ? grid->verticalScrollArea()->widget()->size() : QSize();
+    }
+    std::size_t sessionCount() const
+    {
+        std::size_t count = 0;
+        for (const QUuid& id : ids())
+            if (state->sessionManager().registeredSession(id))
+                ++count;
+        return count;
+    }
+
+    std::shared_ptr<AppState> state;
+    std::unique_ptr<TerminalGridView> grid;
+    int made = 0;
+};
+
+TEST_F(TerminalGridViewTest, PresetLayoutsShareTheViewportInSplits)
+{
+    struct Case {
+        LayoutType layout;
+        QSize viewport;
+        std::vector<QSize> sizes;
+    };
+    const Case cases[] = {
+        {LayoutType::twoColumns, {1006, 600}, {{500, 600}, {500, 600}}},
+        {LayoutType::twoRows, {800, 606}, {{800, 300}, {800, 300}}},
+        {LayoutType::threeColumns, {1012, 500}, {{333, 500}, {334, 500}, {333, 500}}},
+        {LayoutType::grid4, {1006, 606}, {{500, 300}, {500, 300}, {500, 300}, {500, 300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(toString(c.layout)));
+        grid.reset();
+        state.reset();
+        useLayout(c.layout);
+        build(c.viewport);
+        EXPECT_EQ(grid->mode(), TerminalGridView::Mode::split);
+        EXPECT_EQ(grid->verticalScrollArea(), nullptr);
+        const auto panes = ids();
+        ASSERT_EQ(panes.size(), c.sizes.size());
+        for (std::size_t i = 0; i < panes.size(); ++i)
+            EXPECT_EQ(frameOf(panes[i]).size(), c.sizes[i]) << "pane " << i;
+    }
+}
+
+TEST_F(TerminalGridViewTest, TwoColumnsWithAThirdPaneScrollsOneAndAHalfViewportsWide)
+{
+    useLayout(LayoutType::twoColumns);
+    addPanes(1);
+    build({1000, 600});
+    EXPECT_EQ(grid->mode(), TerminalGridView::Mode::split);
+    const auto panes = ids();
+    ASSERT_EQ(panes.size(), 3u);
+    // (1.5 × 1000 − 12) / 3
+    for (const QUuid& id : panes)
+        EXPECT_EQ(frameOf(id).width(), 496);
+    EXPECT_EQ(frameOf(panes[2]).x() - frameOf(panes[0]).x(), 2 * 496 + 12);
+    auto* row = grid->paneView(panes[0])->parentWidget()->parentWidget();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->width(), 1500);
+    // The third pane counts as the second row for its collapse alignment.
+    EXPECT_EQ(TerminalGridView::collapseAlignment(2, 3, 2), Qt::AlignBottom);
+}
+
+TEST_F(TerminalGridViewTest, CollapseAlignmentIsBottomOnlyInTheLastOfSeveralRows)
+{
+    struct Case {
+        int index, count, perRow;
+        Qt::Alignment expected;
+    };
+    const Case cases[] = {
+        {0, 2, 2, Qt::AlignTop},    {1, 2, 2, Qt::AlignTop},    {2, 3, 2, Qt::AlignBottom},
+        {0, 3, 2, Qt::AlignTop},    {1, 2, 1, Qt::AlignBottom}, {0, 1, 1, Qt::AlignTop},
+        {4, 5, 2, Qt::AlignBottom}, {3, 5, 2, Qt::AlignTop},    {0, 3, 0, Qt::AlignTop},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerminalGridView::collapseAlignment(c.index, c.count, c.perRow), c.expected)
+            << c.index << " of " << c.count << " by " << c.perRow;
+}
+
+TEST_F(TerminalGridViewTest, MorePanesThanTheLayoutHoldsScrollInRowsOfAUsableHeight)
+{
+    struct Case {
+        LayoutType layout;
+        int extra;
+        int rows;
+    };
+    // Rows share max(max(H / 2, 240) × rows, H).
+    for (const Case& c : {Case{LayoutType::grid4, 1, 3}, Case{LayoutType::twoRows, 1, 3}}) {
+        SCOPED_TRACE(std::string(toString(c.layout)));
+        grid.reset();
+        state.reset();
+        useLayout(c.layout);
+        addPanes(c.extra);
+        build({1000, 900});
+        EXPECT_EQ(grid->mode(), TerminalGridView::Mode::scrollingGrid);
+        EXPECT_EQ(contentSize().height(), 1350);
+        // 1350 less two dividers, by three.
+        for (const QUuid& id : ids())
+            EXPECT_EQ(frameOf(id).height(), 446);
+    }
+}
+
+TEST_F(TerminalGridViewTest, CustomGridsScrollBelowTheirMinimumSizes)
+{
+    {
+        SCOPED_TRACE("3 by 3: split rows, at least 720 pt high");
+        useLayout(LayoutType::custom, 3, 3);
+        build({900, 600});
+        EXPECT_EQ(grid->mode(), TerminalGridView::Mode::customSplit);
+        EXPECT_NE(grid->rowSplit(), nullptr);
+        EXPECT_EQ(contentSize().height(), 720);
+        EXPECT_EQ(made, 9);
+        grid->resize(900, 900);
+        settle();
+        EXPECT_EQ(contentSize().height(), 900);
+        EXPECT_EQ(frameOf(ids()[4]).height(), 296);
+    }
+    {
+        SCOPED_TRACE("2 by 3: each row scrolls sideways below 720 pt");
+        grid.reset();
+        state.reset();
+        useLayout(LayoutType::custom, 2, 3);
+        build({600, 700});
+        EXPECT_EQ(frameOf(ids()[0]).width(), (720 - 12) / 3);
+        auto* row = grid->paneView(ids()[0])->parentWidget()->parentWidget();
+        EXPECT_EQ(row->width(), 720);
+        grid->resize(1012, 700);
+        settle();
+        EXPECT_EQ(frameOf(ids()[0]).width(), 333);
+        EXPECT_EQ(row->width(), 1012);
+    }
+}
+
+TEST_F(TerminalGridViewTest, LargeCustomGridsAreLazyRowsOfAFixedHeight)
+{
+    struct Case {
+        int viewportHeight;
+        int rowHeight;
+    };
+    // 3 by 4: rows of max((H − 12) / 3, 240), 6 pt apart, no dividers.
+    for (const Case& c : {Case{900, 296}, Case{600, 240}}) {
+        SCOPED_TRACE(c.viewportHeight);
+        grid.reset();
+        state.reset();
+        useLayout(LayoutType::custom, 3, 4);
+        build({1200, c.viewportHeight});
+        EXPECT_EQ(grid->mode(), TerminalGridView::Mode::lazyGrid);
+        EXPECT_EQ(grid->rowSplit(), nullptr);
+        const auto panes = ids();
+        ASSERT_EQ(panes.size(), 12u);
+        EXPECT_EQ(frameOf(panes[0]).height(), c.rowHeight);
+        EXPECT_EQ(frameOf(panes[4]).y() - frameOf(panes[0]).y(), c.rowHeight + 6);
+        EXPECT_EQ(contentSize().height(), std::max(3 * c.rowHeight + 12, c.viewportHeight));
+        EXPECT_EQ(grid->findChildren<DividerHandle*>().size(), 3u * 3u) << "dividers only between panes";
+    }
+}
+
+TEST_F(TerminalGridViewTest, AnEightByEightGridMakesOnlyTheRowsNearTheViewport)
+{
+    useLayout(LayoutType::custom, 8, 8);
+    ASSERT_EQ(ids().size(), 64u);
+    build({1000, 700});
+    // Rows of 240 pt, 6 apart: those starting within one viewport below the
+    // visible part (before 1400 pt) are made: six rows.
+    EXPECT_EQ(made, 48);
+    EXPECT_EQ(sessionCount(), 48u);
+    EXPECT_EQ(grid->paneView(ids()[48]), nullptr);
+
+    QScrollBar* bar = grid->verticalScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, 64);
+    EXPECT_EQ(sessionCount(), 64u);
+    // Rows stay 240 pt apart plus the gap (a row of eight scrolls sideways).
+    EXPECT_EQ(frameOf(ids()[63]).y() - frameOf(ids()[55]).y(), 246);
+}
+
+TEST_F(TerminalGridViewTest, CollapsedRowsGetTheCollapsedSize)
+{
+    {
+        SCOPED_TRACE("a split: one row collapsed, then every row");
+        useLayout(LayoutType::grid4);
+        build({1000, 606});
+        const auto panes = ids();
+        state->togglePaneCollapse(panes[0]);
+        settle();
+        EXPECT_EQ(frameOf(panes[0]).height(), 300) << "one pane of a row does not collapse the row";
+        EXPECT_EQ(frameOf(panes[0]).width(), frameOf(panes[1]).width());
+        state->togglePaneCollapse(panes[1]);
+        settle();
+        EXPECT_EQ(frameOf(panes[0]).height(), 34);
+        EXPECT_EQ(frameOf(panes[2]).height(), 600 - 34);
+        state->togglePaneCollapse(panes[2]);
+        state->togglePaneCollapse(panes[3]);
+        settle();
+        EXPECT_EQ(frameOf(panes[0]).height(), 300) << "all collapsed: shared by weight";
+        EXPECT_EQ(frameOf(panes[2]).height(), 300);
+    }
+    {
+        SCOPED_TRACE("the lazy grid: always 34");
+        grid.reset();
+        state.reset();
+        useLayout(LayoutType::custom, 3, 4);
+        build({1200, 900});
+        for (const QUuid& id : ids())
+            state->togglePaneCollapse(id);
+        settle();
+        for (const QUuid& id : ids())
+            EXPECT_EQ(frameOf(id).height(), 34);
+    }
+}
+
+TEST_F(TerminalGridViewTest, PaneViewsSurviveOtherPanesComingAndGoingButNotALayoutChange)
+{
+    useLayout(LayoutType::grid4);
+    build({1000, 900});
+    const auto before = ids();
+    std::map<QUuid, QPointer<QWidget>> views;
+    for (const QUuid& id : before)
+        views[id] = grid->paneView(id);
+    ASSERT_EQ(made, 4);
+
+    state->newPane(before[0]);
+    settle();
+    EXPECT_EQ(made, 5);
+    for (const QUuid& id : before) {
+        EXPECT_EQ(grid->paneView(id), views[id].data());
+        EXPECT_TRUE(grid->paneView(id)->isVisible());
+    }
+    EXPECT_EQ(grid->mode(), TerminalGridView::Mode::scrollingGrid);
+
+    state->closePane(before[1]);
+    settle();
+    EXPECT_EQ(made, 5);
+    EXPECT_TRUE(views[before[1]].isNull());
+    for (const QUuid& id : {before[0], before[2], before[3]})
+        EXPECT_EQ(grid->paneView(id), views[id].data());
+
+    // A new layout starts the views afresh; the sessions stay.
+    std::map<QUuid, std::shared_ptr<PTYSession>> sessions;
+    for (const QUuid& id : ids())
+        sessions[id] = state->sessionManager().registeredSession(id);
+    const int madeBefore = made;
+    state->requestCustomGridSize(3, 3);
+    state->selectLayout(LayoutType::custom, false);
+    settle();
+    EXPECT_EQ(grid->mode(), TerminalGridView::Mode::customSplit);
+    for (const auto& [id, view] : views)
+        EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(made, madeBefore + 9);
+    for (const auto& [id, session] : sessions)
+        EXPECT_EQ(state->sessionManager().registeredSession(id), session);
+}
+
+TEST_F(TerminalGridViewTest, ANewLayoutFadesInUnlessMotionIsReduced)
+{
+    useLayout(LayoutType::grid4);
+    build({1000, 700});
+    for (bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        AccessibilityEnvironment::Snapshot snapshot;
+        snapshot.reduceMotion = reduce;
+        AccessibilityEnvironment::shared().store(snapshot);
+        useLayout(reduce ? LayoutType::grid4 : LayoutType::twoRows);
+        QWidget* arrangement = grid->rowSplit();
+        ASSERT_NE(arrangement, nullptr);
+        EXPECT_EQ(arrangement->graphicsEffect() != nullptr, !reduce);
+        m_clock.advance(std::chrono::seconds(2));
+        EXPECT_EQ(arrangement->graphicsEffect(), nullptr) << "at rest the panes paint without an effect";
+    }
+    AccessibilityEnvironment::shared().store({});
+}
+
+TEST_F(TerminalGridViewTest, ProportionsFromAnyPartyRelayTheSplitsOut)
+{
+    useLayout(LayoutType::grid4);
+    build({1006, 606});
+    const auto panes = ids();
+    state->setPaneProportions({{panes[0], 3}, {panes[1], 1}});
+    EXPECT_EQ(frameOf(panes[0]).width(), 750);
+    EXPECT_EQ(frameOf(panes[1]).width(), 250);
+    state->setRowProportions({{panes[0], 1}, {panes[2], 3}});
+    EXPECT_EQ(frameOf(panes[0]).height(), 150);
+    EXPECT_EQ(frameOf(panes[2]).height(), 450);
+
+    // A divider dragged in the grid writes the model.
+    ResizableSplitView* row = nullptr;
+    for (auto* split : grid->findChildren<ResizableSplitView*>())
+        if (split->axis() == SplitAxis::horizontal && split->paneIDs().front() == panes[2])
+            row = split;
+    ASSERT_NE(row, nullptr);
+    QWidget* divider = row->divider(0);
+    // In the window's coordinates: the divider follows the pointer.
+    const QPoint start = divider->mapTo(grid.get(), divider->rect().center());
+    QTest::mousePress(grid.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(grid.get(), start + QPoint(100, 0));
+    QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, start + QPoint(100, 0));
+    EXPECT_EQ(frameOf(panes[2]).width(), 600);
+    EXPECT_GT(state->paneProportions().at(panes[2]), state->paneProportions().at(panes[3]));
+}
+
+TEST_F(TerminalGridViewTest, WithoutPanesTheCardsOfferEveryLayout)
+{
+    useLayout(LayoutType::grid4);
+    build({1000, 700});
+    for (const QUuid& id : ids())
+        state->closePane(id);
+    settle();
+    ASSERT_EQ(grid->mode(), TerminalGridView::Mode::empty);
+    auto* empty = dynamic_cast<EmptyTerminalState*>(grid->emptyState());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    for (LayoutType layout : kAllLayoutTypes) {
+        ASSERT_NE(empty->card(layout), nullptr);
+        EXPECT_TRUE(empty->card(layout)->toolTip().contains(" layout"));
+    }
+
+    QTest::mouseClick(empty->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->paneList().size(), 1u) << "Cancel opens a terminal";
+    EXPECT_EQ(grid->mode(), TerminalGridView::Mode::split);
+}
+
+TEST_F(TerminalGridViewTest, TheCustomCardResetsTheGridAndTheOthersDoNot)
+{
+    struct Case {
+        LayoutType card;
+        int rows, columns;
+    };
+    for (const Case& c : {Case{LayoutType::custom, 1, 1}, Case{LayoutType::twoRows, 2, 3}}) {
+        SCOPED_TRACE(std::string(toString(c.card)));
+        grid.reset();
+        state.reset();
+        useLayout(LayoutType::custom, 2, 3);
+        EmptyTerminalState empty(state);
+        empty.resize(700, 600);
+        empty.show();
+        QTest::mouseClick(empty.card(c.card), Qt::LeftButton);
+        EXPECT_EQ(state->currentLayout(), c.card);
+        EXPECT_EQ(state->customGridRows(), c.rows);
+        EXPECT_EQ(state->customGridColumns(), c.columns);
+    }
+}
+
+TEST_F(TerminalGridViewTest, ThePlaceholderAddsAPaneAndTheHintFollowsTheBinding)
+{
+    state = launchWithoutShells();
+    const std::size_t panes = state->paneList().size();
+    EmptyPanePlaceholder placeholder(state);
+    placeholder.resize(300, 200);
+    placeholder.show();
+    QTest::mouseClick(placeholder.newTabButton(), Qt::LeftButton);
+    EXPECT_EQ(state->paneList().size(), panes + 1);
+
+    EmptyTerminalState empty(state);
+    EXPECT_EQ(empty.hintLabel()->text(),
+              "Or press " + QString::fromStdString(state->shortcutConfig().newTab.displayString())
+                  + " to open a new tab");
+    state->updateShortcutConfig([](ShortcutConfig& config) {
+        config.newTab = ShortcutBinding{"y", {ShortcutModifier::control, ShortcutModifier::option}};
+    });
+    const QString glyphs = QString::fromStdString(state->shortcutConfig().newTab.displayString());
+    EXPECT_TRUE(glyphs.endsWith("Y"));
+    EXPECT_EQ(empty.hintLabel()->text(), "Or press " + glyphs + " to open a new tab");
+}
+
+} // namespace
+} // namespace vantile
