@@ -21,7 +21,6 @@ LaunchStandInContent::LaunchStandInContent(std::shared_ptr<AppState> state, QWid
     m_grid->setSpacing(6);
     for (auto signal : {&AppState::panesChanged, &AppState::activePaneIDChanged, &AppState::currentLayoutChanged})
         connect(m_state.get(), signal, this, &LaunchStandInContent::rebuild);
-    connect(&m_state->sessionManager(), &PTYSessionManager::sessionsChanged, this, &LaunchStandInContent::rebuild);
     rebuild();
 }
 

@@ -59,7 +59,9 @@ void breadcrumb(const std::string& text)
 
 QuitController::QuitController(QObject* parent)
     : QObject(parent)
-    , m_terminate([] { QCoreApplication::quit(); })
+    // exit(), not quit(): quit() first asks every window to close, which
+    // would bring the close back here as a new quit request.
+    , m_terminate([] { QCoreApplication::exit(0); })
     , m_step(turnEventLoop)
 {
 }
@@ -76,7 +78,7 @@ void QuitController::watchWindow(QWidget& window)
 
 bool QuitController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && watched->isWidgetType()) {
+    if (event->type() == QEvent::Close && watched->isWidgetType() && !m_terminating) {
         // The window stays; the quit flow decides, on the next turn so the
         // close call returns first.
         event->ignore();
@@ -89,6 +91,7 @@ bool QuitController::eventFilter(QObject* watched, QEvent* event)
 
 QuitController::Reply QuitController::terminateNow()
 {
+    m_terminating = true;
     if (m_terminate)
         m_terminate();
     return Reply::TerminateNow;

@@ -70,6 +70,8 @@ private:
     std::function<void()> m_terminate;
     std::function<void(Clock::Duration)> m_step;
     bool m_running = false;
+    // The program is ending: windows close without asking again.
+    bool m_terminating = false;
     QSocketNotifier* m_signalNotifier = nullptr;
 };
 

@@ -348,6 +348,10 @@ TEST_F(QuitControllerTest, ClosingTheWindowAsksToQuitAndKeepsTheWindow)
     EXPECT_EQ(m_terminated, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_terminated, 1) << "no store yet: the quit ends at once";
+    // Once the program ends, its windows close without a new request.
+    EXPECT_TRUE(window.close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_terminated, 1);
 }
 
 TEST_F(QuitControllerTest, ATerminationSignalSavesAndEndsTheShellsWithoutAsking)
