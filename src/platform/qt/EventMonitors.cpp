@@ -4,6 +4,7 @@
 #include "platform/qt/MainThread.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -21,12 +22,13 @@ struct Entry {
     // On the heap so that a handler keeps its address while others are added.
     std::unique_ptr<MouseHandler> mouse;
     std::unique_ptr<WheelHandler> wheel;
+    std::unique_ptr<KeyHandler> key;
     bool removed = false;
 };
 
 class Registry final : public QObject {
 public:
-    std::array<std::vector<Entry>, 4> lists;
+    std::array<std::vector<Entry>, 6> lists;
     std::uint64_t nextID = 1;
     int dispatchDepth = 0;
     bool needsCompaction = false;
@@ -41,6 +43,8 @@ public:
         case QEvent::MouseMove: kind = Kind::MouseMove; break;
         case QEvent::MouseButtonRelease: kind = Kind::MouseRelease; break;
         case QEvent::Wheel: kind = Kind::Wheel; break;
+        case QEvent::KeyPress: kind = Kind::KeyPress; break;
+        case QEvent::ShortcutOverride: kind = Kind::ShortcutOverride; break;
         case QEvent::MouseButtonDblClick: return receiver->isWindowType() && lastPressSwallowed;
         default: return false;
         }
@@ -64,7 +68,12 @@ public:
         for (std::size_t i = 0; i < count && !swallowed; ++i) {
             if (list[i].removed)
                 continue;
-            if (kind == Kind::Wheel) {
+            if (kind == Kind::KeyPress || kind == Kind::ShortcutOverride) {
+                KeyHandler* handler = list[i].key.get();
+                swallowed = (*handler)(window, static_cast<QKeyEvent&>(event));
+                if (swallowed && kind == Kind::ShortcutOverride)
+                    event.accept();
+            } else if (kind == Kind::Wheel) {
                 WheelHandler* handler = list[i].wheel.get();
                 swallowed = (*handler)(window, static_cast<QWheelEvent&>(event));
             } else {
@@ -117,14 +126,15 @@ Registry* registry()
     return gRegistry;
 }
 
-Token add(Kind kind, std::unique_ptr<MouseHandler> mouse, std::unique_ptr<WheelHandler> wheel)
+Token add(Kind kind, std::unique_ptr<MouseHandler> mouse, std::unique_ptr<WheelHandler> wheel,
+          std::unique_ptr<KeyHandler> key = nullptr)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     Registry* reg = registry();
     if (!reg)
         return Token();
     const std::uint64_t id = reg->nextID++;
-    reg->lists[std::size_t(kind)].push_back(Entry{id, std::move(mouse), std::move(wheel), false});
+    reg->lists[std::size_t(kind)].push_back(Entry{id, std::move(mouse), std::move(wheel), std::move(key), false});
     return Token(id);
 }
 
@@ -142,7 +152,7 @@ void Token::reset()
 
 Token addMouseMonitor(Kind kind, MouseHandler handler)
 {
-    if (kind == Kind::Wheel || !handler)
+    if (kind == Kind::Wheel || kind == Kind::KeyPress || kind == Kind::ShortcutOverride || !handler)
         return Token();
     return add(kind, std::make_unique<MouseHandler>(std::move(handler)), nullptr);
 }
@@ -152,6 +162,13 @@ Token addWheelMonitor(WheelHandler handler)
     if (!handler)
         return Token();
     return add(Kind::Wheel, nullptr, std::make_unique<WheelHandler>(std::move(handler)));
+}
+
+Token addKeyMonitor(Kind kind, KeyHandler handler)
+{
+    if ((kind != Kind::KeyPress && kind != Kind::ShortcutOverride) || !handler)
+        return Token();
+    return add(kind, nullptr, nullptr, std::make_unique<KeyHandler>(std::move(handler)));
 }
 
 std::size_t handlerCount(Kind kind)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 class QWindow;
@@ -21,11 +22,14 @@ namespace vantile {
 // again on every widget it is propagated to. Main thread only.
 namespace EventMonitors {
 
-enum class Kind : std::uint8_t { MousePress, MouseMove, MouseRelease, Wheel };
+enum class Kind : std::uint8_t { MousePress, MouseMove, MouseRelease, Wheel, KeyPress, ShortcutOverride };
 
 // Answers true to swallow the event: no later handler and no widget sees it.
 using MouseHandler = std::function<bool(QWindow& window, QMouseEvent& event)>;
 using WheelHandler = std::function<bool(QWindow& window, QWheelEvent& event)>;
+// Key presses and shortcut overrides. A swallowed shortcut override is also
+// accepted, so no menu or window shortcut takes that key.
+using KeyHandler = std::function<bool(QWindow& window, QKeyEvent& event)>;
 
 // Keeps a handler registered for its lifetime; a moved-from or reset token
 // holds nothing.
@@ -64,6 +68,8 @@ private:
 // Handlers of a kind run in the order they were added. `kind` must not be Wheel.
 [[nodiscard]] Token addMouseMonitor(Kind kind, MouseHandler handler);
 [[nodiscard]] Token addWheelMonitor(WheelHandler handler);
+// `kind` must be KeyPress or ShortcutOverride.
+[[nodiscard]] Token addKeyMonitor(Kind kind, KeyHandler handler);
 
 std::size_t handlerCount(Kind kind);
 

@@ -1,5 +1,8 @@
 #include "platform/qt/EventMonitors.h"
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -149,6 +152,52 @@ TEST_F(EventMonitorsTest, ADoubleClickGoesWhereItsPressWent)
                                              QEvent::MouseButtonDblClick);
         EXPECT_EQ(doubleClicks, swallow ? 0 : 1) << swallow;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A window whose line edit has the focus and a Super+K shortcut of its own.
+TEST(EventMonitorsKeyTest, KeysAreSeenOnceAtTheWindowAndASwallowedOneReachesNoShortcut)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    int shortcutRuns = 0;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_K)));
+    window.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++shortcutRuns; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    edit->setFocus();
+
+    std::vector<std::string> seen;
+    bool swallow = false;
+    auto overrides = EventMonitors::addKeyMonitor(Kind::ShortcutOverride, [&](QWindow&, QKeyEvent& event) {
+        if (event.key() != Qt::Key_Meta) // the modifier's own press
+            seen.push_back("override " + QKeySequence(event.keyCombination()).toString().toStdString());
+        return swallow && event.key() == Qt::Key_K;
+    });
+    auto presses = EventMonitors::addKeyMonitor(Kind::KeyPress, [&](QWindow&, QKeyEvent& event) {
+        if (event.key() != Qt::Key_Meta) // the modifier's own press
+            seen.push_back("press " + QKeySequence(event.keyCombination()).toString().toStdString());
+        return swallow && event.key() == Qt::Key_K;
+    });
+    QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::MetaModifier);
+    EXPECT_EQ(shortcutRuns, 1);
+    EXPECT_EQ(seen, std::vector<std::string>{"override Meta+K"}) << "the shortcut took the key";
+
+    seen.clear();
+    swallow = true;
+    QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::MetaModifier);
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(shortcutRuns, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"override Meta+K", "press Meta+K", "override A", "press A"}));
+    EXPECT_EQ(edit->text(), QStringLiteral("a"));
+
+    EXPECT_FALSE(EventMonitors::addKeyMonitor(Kind::MousePress, [](QWindow&, QKeyEvent&) { return false; }).isSet());
+    EXPECT_FALSE(EventMonitors::addMouseMonitor(Kind::KeyPress, [](QWindow&, QMouseEvent&) { return false; }).isSet());
 }
 
 } // namespace

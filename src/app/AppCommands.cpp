@@ -1,0 +1,96 @@
+#include "app/AppCommands.h"
+
+#include "model/AppState.h"
+#include "platform/qt/Workspace.h"
+
+namespace vantile {
+
+QUrl AppCommands::contactPage()
+{
+    return QUrl(QStringLiteral(VANTILE_CONTACT_PAGE));
+}
+
+AppCommands::AppCommands(std::shared_ptr<AppState> state)
+    : m_state(std::move(state))
+{
+}
+
+std::optional<QUuid> AppCommands::targetPane() const
+{
+    if (const auto active = m_state->activePaneID())
+        return active;
+    const auto& panes = m_state->paneList();
+    if (panes.empty())
+        return std::nullopt;
+    return panes.front().id;
+}
+
+void AppCommands::newTab()
+{
+    m_state->newTab();
+}
+
+void AppCommands::closeActivePane()
+{
+    if (const auto target = targetPane())
+        m_state->closePane(*target);
+}
+
+void AppCommands::renameActivePane()
+{
+    const auto target = targetPane();
+    if (!target)
+        return;
+    m_state->setRenameTargetPaneID(*target);
+    m_state->setShowRenameAlert(true);
+}
+
+void AppCommands::focusPane(PaneFocusDirection direction)
+{
+    m_state->focusPane(direction);
+}
+
+void AppCommands::toggleLeftSidebar()
+{
+    m_state->toggleLeftSidebar();
+}
+
+void AppCommands::toggleRightSidebar()
+{
+    m_state->toggleRightSidebar();
+}
+
+void AppCommands::focusNotes()
+{
+    m_state->raiseNotesFocusTrigger();
+}
+
+void AppCommands::selectLayout(LayoutType layout)
+{
+    m_state->selectLayout(layout, false);
+}
+
+void AppCommands::showWelcome()
+{
+    m_state->setShowWelcome(true);
+}
+
+void AppCommands::openContactPage()
+{
+    // What the browser makes of it is not ours to report.
+    (void)Workspace::current().openWebAddress(contactPage());
+}
+
+void AppCommands::openSettings()
+{
+    if (m_openSettings)
+        m_openSettings();
+}
+
+void AppCommands::quit()
+{
+    if (m_quit)
+        m_quit();
+}
+
+} // namespace vantile

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Screenshots of the program itself in a private Xvfb display with a fresh
+# HOME and XDG folders:
+#   tools/screenshots/app-menus.sh BUILD_DIR OUTDIR
+# Shots: the window at launch, each menu opened, Super+T (a pane added),
+# Super+W (one closed), Super+Up and Super+Down (the pane above, then below active), and Super+Q with
+# running shells (the quit alert).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath "${1:?build dir}")
+outdir=$(realpath -m "${2:?output dir}")
+mkdir -p "$outdir"
+[[ -x $build/vantile ]] || { echo "missing $build/vantile: build it first" >&2; exit 1; }
+source "$root/scripts/lib/screenshot-env.sh"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+use_private_xdg "$home" home
+printf 'PS1="user@host:\\w\\$ "\n' >"$HOME/.bashrc"
+# bash keeps the shots' prompts plain; zsh is the program's default.
+mkdir -p "$XDG_CONFIG_HOME/com.keldrin.vantile"
+printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+
+xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+  set -euo pipefail
+  source "$1/scripts/lib/screenshot-env.sh"
+  out=$2
+  "$3/vantile" & app=$!
+  trap "kill $app 2>/dev/null || true" EXIT
+  window=$(wait_for_window "^Vantile$")
+  xdotool windowmove "$window" 0 0
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  sleep 2
+  shoot() { import -window root "$out/$1.png"; echo "app-menus: $out/$1.png"; }
+  shoot launch
+  # The menu bar titles, left to right, at these x positions (one line high).
+  x=14
+  for name in vantile file view terminal layout help; do
+    case $name in
+      vantile) w=58 ;; file) w=36 ;; view) w=42 ;; terminal) w=66 ;; layout) w=58 ;; help) w=42 ;;
+    esac
+    xdotool mousemove $((x)) 12 click 1
+    sleep 0.6
+    shoot "menu-$name"
+    xdotool key Escape
+    sleep 0.3
+    x=$((x + w))
+  done
+  xdotool mousemove 600 500 click 1
+  xdotool key super+t; sleep 1; shoot super-t-adds-a-pane
+  xdotool key super+w; sleep 1; shoot super-w-closes-one
+  xdotool key super+Up; sleep 1; shoot super-up-moves-above
+  xdotool key super+Down; sleep 1; shoot super-down-moves-below
+  xdotool key super+q; sleep 1.5; shoot quit-alert
+  xdotool key Escape; sleep 0.5
+' bash "$root" "$outdir" "$build"
