@@ -22,9 +22,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
     parser.addHelpOption();
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
-                                                    "switch light and dark; VANTILE_APPEARANCE picks the first)."));
+    const QCommandLineOption gallery(
+        QStringLiteral("gallery"),
+        QStringLiteral("Every symbol, the statistics chip and the copied toast (press A to "
+                       "switch light and dark; VANTILE_APPEARANCE picks the first)."));
     const QCommandLineOption panes(QStringLiteral("panes"), QStringLiteral("Number of panes (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption run(QStringLiteral("run"), QStringLiteral("Command typed into every pane's shell."),
@@ -33,7 +34,12 @@ int main(int argc, char** argv)
                                   QStringLiteral("WxH"), QStringLiteral("960x640"));
     const QCommandLineOption shell(QStringLiteral("shell"), QStringLiteral("Shell to start (default $SHELL)."),
                                    QStringLiteral("PATH"));
-    parser.addOptions({gallery, panes, run, size, shell});
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    QStringLiteral("Time every window frame; print fps, median and p99 frame time and "
+                                                   "CPU time at exit."));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after SECONDS."),
+                                       QStringLiteral("SECONDS"), QStringLiteral("0"));
+    parser.addOptions({gallery, panes, run, size, shell, frames, quitAfter});
     parser.process(app);
 
     if (parser.isSet(gallery)) {
@@ -58,5 +64,7 @@ int main(int argc, char** argv)
     options.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     options.run = parser.value(run);
     options.shell = parser.value(shell);
+    options.frames = parser.isSet(frames);
+    options.quitAfter = parser.value(quitAfter).toDouble();
     return vantile::runPaneWindow(options);
 }
