@@ -23,7 +23,7 @@ bool FrameMeter::eventFilter(QObject* watched, QEvent* event)
     // Deliver it here, between the two readings, and stop it going on.
     m_inFrame = true;
     const double start = double(m_clock.nsecsElapsed()) / 1e6;
-    m_window->event(event);
+    static_cast<QObject*>(m_window)->event(event);
     const double end = double(m_clock.nsecsElapsed()) / 1e6;
     m_inFrame = false;
     if (m_firstStart < 0)
