@@ -1,10 +1,12 @@
 #include "output/TerminalOutputView.h"
 
 #include "emulation/AppTheme.h"
+#include "emulation/ThemePreset.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
 #include "output/OutputRowIdentity.h"
 #include "output/OutputRowPainter.h"
+#include "output/ScrollToBottomCapsule.h"
 #include "output/TerminalRowHeight.h"
 #include "sessions/PTYSession.h"
 
@@ -51,6 +53,14 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     : QAbstractScrollArea(parent)
     , m_session(std::move(session))
     , m_geometry(bridge.gridGeometry ? bridge.gridGeometry : std::make_shared<TerminalGridGeometryBox>())
+    , m_blink([this] {
+        // A tick repaints the cursor alone.
+        const QRectF cursor = cursorViewportRect();
+        if (!cursor.isEmpty())
+            viewport()->update(cursor.toAlignedRect().adjusted(-1, -1, 1, 1));
+    })
+    , m_coalescer([this] { followNow(); })
+    , m_scrollMotion(0, [this](double y) { setScrollProgrammatically(y); })
 {
     setFocusPolicy(Qt::NoFocus);
     viewport()->setFocusPolicy(Qt::NoFocus);
@@ -90,9 +100,13 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
 
     connectSession();
     syncLines();
+    layoutLiveLine();
+    updateBlink();
     relayout();
     updateTerminalSize();
     updateLayers();
+    // The first look is recorded, never acted on.
+    observeSession();
 }
 
 TerminalOutputView::~TerminalOutputView() = default;
@@ -103,19 +117,46 @@ void TerminalOutputView::connectSession()
         return;
     PTYSession* s = m_session.get();
     connect(s, &PTYSession::linesChanged, this, [this] {
+        // While locked, lines trimmed at the top must not move the lines on
+        // view: the offset drops by the height that left.
+        double removed = 0;
+        if (isScrollLocked() && !m_lineInfo.empty() && !m_session->lineIDs().empty()) {
+            const std::int64_t dropped = m_session->lineIDs().front() - m_firstID;
+            if (dropped > 0 && std::size_t(dropped) < m_prefix.size())
+                removed = m_prefix[std::size_t(dropped)] * m_rowHeight;
+        }
+        const double before = scrollY();
         syncLines();
+        layoutLiveLine();
+        updateBlink();
         relayout();
+        if (removed > 0 && !composition().alternateScreen)
+            setScrollProgrammatically(before - removed);
         updateLayers();
+        observeSession();
     });
-    for (auto signal :
-         {&PTYSession::currentLineChanged, &PTYSession::isAlternateScreenChanged, &PTYSession::screenBufferLinesChanged,
-          &PTYSession::screenBufferScrollbackLinesChanged, &PTYSession::inlineRegionLinesChanged}) {
+    connect(s, &PTYSession::currentLineChanged, this, [this] {
+        onLiveLineChanged();
+        perform(m_follow.observeCurrentLineChange());
+    });
+    for (auto signal : {&PTYSession::isAlternateScreenChanged, &PTYSession::screenBufferLinesChanged,
+                        &PTYSession::screenBufferScrollbackLinesChanged, &PTYSession::inlineRegionLinesChanged}) {
         connect(s, signal, this, [this] {
+            layoutLiveLine();
+            updateBlink();
             relayout();
             updateLayers();
+            observeSession();
         });
     }
-    connect(s, &PTYSession::isRunningChanged, this, &TerminalOutputView::updateLayers);
+    for (auto signal : {&PTYSession::screenBufferScrollbackRevisionChanged, &PTYSession::inlineRegionRevisionChanged})
+        connect(s, signal, this, &TerminalOutputView::observeSession);
+    for (auto signal : {&PTYSession::cursorStyleChanged, &PTYSession::cursorVisibleChanged})
+        connect(s, signal, this, &TerminalOutputView::onLiveLineChanged);
+    connect(s, &PTYSession::isRunningChanged, this, [this] {
+        onLiveLineChanged();
+        updateLayers();
+    });
     connect(s, &PTYSession::suppressShellPlaceholderChanged, this, &TerminalOutputView::updateLayers);
 }
 
@@ -127,6 +168,23 @@ void TerminalOutputView::setEpoch(std::int64_t epoch)
         return;
     m_epoch = epoch;
     invalidateRows();
+}
+
+void TerminalOutputView::setActive(bool isActive)
+{
+    if (isActive == m_isActive)
+        return;
+    m_isActive = isActive;
+    m_follow.setActive(isActive);
+    onLiveLineChanged();
+}
+
+void TerminalOutputView::setTerminalFocused(bool isFocused)
+{
+    if (isFocused == m_isTerminalFocused)
+        return;
+    m_isTerminalFocused = isFocused;
+    onLiveLineChanged();
 }
 
 void TerminalOutputView::bumpLocalEpoch()
@@ -141,6 +199,8 @@ void TerminalOutputView::invalidateRows()
     // selection in them goes with them.
     std::erase_if(m_rowCache,
                   [](const auto& entry) { return entry.first.kind != AltScrollback && entry.first.kind != AltScreen; });
+    // A new live line shows its cursor at once.
+    updateBlink();
     if (m_selection) {
         m_selection.reset();
         emit selectionChanged();
@@ -168,7 +228,10 @@ void TerminalOutputView::setTerminalFont(const QString& name, double size)
                                      int(std::floor((viewport()->width() - 2 * kContentInset) / m_cellWidth + 1e-6)));
         m_columns = columns;
         remeasureAll();
+        layoutLiveLine();
         relayout();
+        if (!isScrollLocked())
+            setScrollProgrammatically(maxScrollY());
         updateTerminalSize();
     }
 }
@@ -187,6 +250,7 @@ void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::u
     m_searchQuery = query;
     m_searchQueryUtf8 = query.toStdString();
     m_searchMatches = std::move(matchIndices);
+    m_follow.setSearchActive(m_showSearch && !m_searchQuery.isEmpty());
     if (m_findBar && m_findBar->text() != query)
         m_findBar->setText(query);
     updateLayers();
@@ -340,7 +404,228 @@ int TerminalOutputView::liveRowCount() const
     if (!m_session)
         return 1;
     const std::size_t inlineRows = m_session->inlineRegionLines().size();
-    return inlineRows > 0 ? int(inlineRows) : 1;
+    if (inlineRows > 0)
+        return int(inlineRows);
+    // An empty line without its cursor keeps one blank row, so the prompt
+    // does not make the rows above it jump when it comes back.
+    if (!m_liveLine || !(m_rowHeight > 0))
+        return 1;
+    return std::max(1, int(std::lround(m_liveLine->height / m_rowHeight)));
+}
+
+double TerminalOutputView::liveTopContentY() const
+{
+    return kContentInset + committedRowTotal() * m_rowHeight;
+}
+
+bool TerminalOutputView::layoutLiveLine()
+{
+    const int rowsBefore = liveRowCount();
+    m_liveLine.reset();
+    m_liveRowPaints.clear();
+    if (m_session && m_glyphs) {
+        const PTYSession& s = *m_session;
+        LiveLineLayout::LiveLineInputs in;
+        in.line = &s.currentLine();
+        in.pendingCursorColumn = s.pendingCursorColumn();
+        in.pendingCursorRow = s.pendingCursorRow();
+        in.cursorStyle = s.cursorStyle();
+        in.isCursorVisible = s.isCursorVisible();
+        in.isRunning = s.isRunning();
+        in.isActive = m_isActive;
+        in.isTerminalFocused = m_isTerminalFocused;
+        in.outputViewportWidth = m_reportedSize ? viewport()->width() : 0;
+        in.terminalCols = m_terminalCols;
+        in.cellWidth = m_cellWidth;
+        in.cellHeight = m_rowHeight;
+        m_liveLine = LiveLineLayout::liveCurrentLine(in);
+        if (m_liveLine) {
+            m_liveRowPaints.reserve(m_liveLine->rows.size());
+            for (const StyledText& row : m_liveLine->rows) {
+                std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, row, 0, m_columns, 0, 0);
+                m_liveRowPaints.push_back(
+                    std::make_shared<OutputRowPaint>(built.empty() ? OutputRowPaint{} : std::move(built.front())));
+            }
+        }
+    }
+    return liveRowCount() != rowsBefore;
+}
+
+QRectF TerminalOutputView::cursorViewportRect() const
+{
+    if (!m_liveLine || !m_liveLine->cursor || !m_session || !m_session->inlineRegionLines().empty()
+        || m_session->isAlternateScreen())
+        return {};
+    const LiveLineLayout::PlacedCursor& cursor = *m_liveLine->cursor;
+    const QPointF origin(kContentInset + cursor.origin.x(), liveTopContentY() - scrollY() + cursor.origin.y());
+    return cursor.drawing.rect.translated(origin);
+}
+
+void TerminalOutputView::updateBlink()
+{
+    const bool shown = m_liveLine && m_liveLine->cursor && !cursorViewportRect().isEmpty();
+    m_blink.setCursorStyle(m_session ? m_session->cursorStyle() : 0);
+    m_blink.setVisible(shown && m_liveLine->cursor->drawing.isVisible);
+    m_blink.setEpoch(std::uint64_t(rowEpoch()));
+}
+
+void TerminalOutputView::onLiveLineChanged()
+{
+    const QRectF oldCursor = cursorViewportRect();
+    const double oldTop = liveTopContentY();
+    const int oldRows = liveRowCount();
+    const bool heightChanged = layoutLiveLine();
+    updateBlink();
+    if (heightChanged) {
+        relayout();
+        return;
+    }
+    // Only the live rows and the cursor's old and new places are repainted.
+    const double top = std::min(oldTop, liveTopContentY()) - scrollY();
+    QRect dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * m_rowHeight).toAlignedRect();
+    if (!oldCursor.isEmpty())
+        dirty |= oldCursor.toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRectF cursor = cursorViewportRect();
+    if (!cursor.isEmpty())
+        dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
+    viewport()->update(dirty.intersected(viewport()->rect()));
+}
+
+// MARK: following output and the scroll lock
+
+void TerminalOutputView::observeSession()
+{
+    if (!m_session)
+        return;
+    const PTYSession& s = *m_session;
+    OutputFollowState::Snapshot now;
+    now.committedLineCount = s.lines().size();
+    if (!s.lineIDs().empty())
+        now.lastLineID = s.lineIDs().back();
+    now.isAlternateScreen = s.isAlternateScreen();
+    now.screenLineCount = s.screenBufferLines().size();
+    now.scrollbackRevision = s.screenBufferScrollbackRevision();
+    now.inlineRegionRevision = s.inlineRegionRevision();
+    m_follow.setActive(m_isActive);
+    perform(m_follow.observe(now));
+}
+
+void TerminalOutputView::perform(const OutputFollowState::Actions& actions)
+{
+    if (actions.focusTerminal) {
+        m_isTerminalFocused = true;
+        m_inputView->setFocus(Qt::OtherFocusReason);
+        onLiveLineChanged();
+        emit focusRequested();
+    }
+    if (actions.refreshSearch)
+        emit searchRefreshNeeded();
+    if (actions.followToBottom)
+        m_coalescer.request();
+    if (actions.animateToBottom) {
+        m_coalescer.cancel();
+        animateScrollTo(maxScrollY());
+    }
+    if (actions.scrollLineToTop) {
+        m_coalescer.cancel();
+        const std::size_t index = std::min(*actions.scrollLineToTop, m_prefix.empty() ? 0 : m_prefix.size() - 1);
+        animateScrollTo(std::min(maxScrollY(), kContentInset + m_prefix[index] * m_rowHeight));
+    }
+}
+
+double TerminalOutputView::maxScrollY() const
+{
+    return verticalScrollBar()->maximum();
+}
+
+void TerminalOutputView::followNow()
+{
+    if (isScrollLocked())
+        return;
+    if (m_scrollMotion.isAnimating())
+        m_scrollMotion.jumpTo(maxScrollY());
+    else
+        setScrollProgrammatically(maxScrollY());
+}
+
+void TerminalOutputView::animateScrollTo(double y)
+{
+    if (!m_scrollMotion.isAnimating())
+        m_scrollMotion.jumpTo(scrollY());
+    m_scrollMotion.animateTo(y, MotionCurve::spring(0.2, 0.85));
+}
+
+void TerminalOutputView::setScrollProgrammatically(double y)
+{
+    ++m_programmaticScroll;
+    setScrollY(y);
+    --m_programmaticScroll;
+}
+
+void TerminalOutputView::applyScrollLock()
+{
+    m_follow.setViewportHeight(viewport()->height());
+    const bool before = isScrollLocked();
+    m_follow.updateScrollLock(contentHeight() - kContentInset - scrollY());
+    if (isScrollLocked() != before)
+        setScrollLocked(isScrollLocked());
+}
+
+void TerminalOutputView::setScrollLocked(bool)
+{
+    updateCapsule();
+    emit scrollLockChanged(isScrollLocked());
+}
+
+void TerminalOutputView::requestPromptJump(std::optional<long long> target)
+{
+    setPromptNavTarget(target);
+    requestPromptJump();
+}
+
+void TerminalOutputView::requestPromptJump()
+{
+    if (!m_session)
+        return;
+    const bool before = isScrollLocked();
+    const OutputFollowState::Actions actions = m_follow.requestPromptJump(m_session->lineIDs().size());
+    if (isScrollLocked() != before)
+        setScrollLocked(isScrollLocked());
+    perform(actions);
+}
+
+void TerminalOutputView::pressScrollToBottom()
+{
+    const bool before = isScrollLocked();
+    const OutputFollowState::Actions actions = m_follow.pressScrollToBottom();
+    if (isScrollLocked() != before)
+        setScrollLocked(isScrollLocked());
+    perform(actions);
+}
+
+QWidget* TerminalOutputView::scrollToBottomCapsule() const
+{
+    return m_capsule && !m_capsule->isHidden() ? m_capsule : nullptr;
+}
+
+void TerminalOutputView::updateCapsule()
+{
+    if (!isScrollLocked()) {
+        if (m_capsule)
+            m_capsule->hide();
+        return;
+    }
+    if (!m_capsule) {
+        m_capsule = new ScrollToBottomCapsule(this);
+        connect(m_capsule, &QAbstractButton::clicked, this, &TerminalOutputView::pressScrollToBottom);
+    }
+    m_capsule->resize(m_capsule->sizeHint());
+    // The widget has room for its shadow around the capsule itself (4 points,
+    // shifted 2 up), which sits 12 points from the trailing and bottom edges.
+    m_capsule->move(int(width() - ScrollToBottomCapsule::kEdgeMargin - m_capsule->width() + 4),
+                    int(height() - ScrollToBottomCapsule::kEdgeMargin - m_capsule->height() + 6));
+    m_capsule->raise();
+    m_capsule->show();
 }
 
 double TerminalOutputView::contentHeight() const
@@ -392,32 +677,28 @@ void TerminalOutputView::relayout()
     viewport()->update();
 }
 
-void TerminalOutputView::updateScrollRange(bool keepBottom)
+void TerminalOutputView::updateScrollRange(bool)
 {
+    // Following output is the coalesced scroll's work; a range that shrinks
+    // under the offset clamps it, which is no scroll of the user's.
     QScrollBar* bar = verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
+    const int before = bar->value();
     const int maximum = std::max(0, int(std::ceil(contentHeight() - viewport()->height())));
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setSingleStep(std::max(1, int(m_rowHeight)));
+    ++m_programmaticScroll;
     bar->setRange(0, maximum);
-    if (keepBottom && atBottom)
-        bar->setValue(maximum);
+    --m_programmaticScroll;
+    if (bar->value() != before)
+        applyScrollLock();
 }
 
 void TerminalOutputView::scrollContentsBy(int, int)
 {
-    updateScrollLock();
     updateLiveEdges();
+    if (m_programmaticScroll == 0)
+        applyScrollLock();
     viewport()->update();
-}
-
-void TerminalOutputView::updateScrollLock()
-{
-    // How far the end of the rows lies below the viewport's bottom edge.
-    m_scrollLock.setViewportHeight(viewport()->height());
-    const double anchorBottom = contentHeight() - kContentInset - (scrollY() + viewport()->height());
-    if (m_scrollLock.updateScrollLock(anchorBottom))
-        emit scrollLockChanged(m_scrollLock.isLocked());
 }
 
 void TerminalOutputView::resizeEvent(QResizeEvent* event)
@@ -430,9 +711,15 @@ void TerminalOutputView::resizeEvent(QResizeEvent* event)
         m_rowCache.clear();
     }
     m_inputView->setGeometry(rect());
+    layoutLiveLine();
+    updateBlink();
     relayout();
+    m_follow.setViewportHeight(viewport()->height());
+    if (!isScrollLocked())
+        setScrollProgrammatically(maxScrollY());
     updateTerminalSize();
     updateLayers();
+    updateCapsule();
     if (isVisible() && QSizeF(size()) != m_lastReportedSize) {
         m_lastReportedSize = QSizeF(size());
         emit outputAreaSizeChanged(m_lastReportedSize);
@@ -445,6 +732,12 @@ void TerminalOutputView::showEvent(QShowEvent* event)
     if (!m_reportedSize || QSizeF(size()) != m_lastReportedSize) {
         m_reportedSize = true;
         m_lastReportedSize = QSizeF(size());
+        // The live line wraps at the width now known.
+        layoutLiveLine();
+        updateBlink();
+        relayout();
+        if (!isScrollLocked())
+            setScrollProgrammatically(maxScrollY());
         emit outputAreaSizeChanged(m_lastReportedSize);
     }
 }
@@ -476,7 +769,8 @@ void TerminalOutputView::updateLiveEdges()
         geometry.liveBottomY = kContentInset + (scrollback + rows) * m_rowHeight - scroll;
         return;
     }
-    geometry.liveTopY.reset();
+    // The live rows begin right after the committed lines.
+    geometry.liveTopY = liveTopContentY() - scroll;
     geometry.liveBottomY = kContentInset + (committedRowTotal() + liveRowCount()) * m_rowHeight - scroll;
 }
 
@@ -601,9 +895,10 @@ const OutputRowPaint& TerminalOutputView::rowPaint(const VisibleRow& row)
         value = &m_session->inlineRegionLines()[std::size_t(row.id)];
         break;
     case LiveRow:
-        key.epoch = rowEpoch();
-        value = m_session ? &m_session->currentLine() : &emptyLine();
-        break;
+        // Built when the live line changes.
+        if (row.id >= 0 && std::size_t(row.id) < m_liveRowPaints.size())
+            return *m_liveRowPaints[std::size_t(row.id)];
+        return kEmpty;
     default: return kEmpty;
     }
     auto found = m_rowCache.find(key);
@@ -667,8 +962,15 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
         paintOutputRow(painter, paint, origin, *m_glyphs);
         if (dimmed)
             painter.setOpacity(1);
-        if (m_selection && row.kind == Committed)
+        if (m_selection && (row.kind == Committed || row.kind == LiveRow))
             paintSelection(painter, row, paint, origin);
+    }
+    const QRectF cursor = cursorViewportRect();
+    if (!cursor.isEmpty() && cursor.intersects(area)) {
+        const QColor fill = TerminalCursor::fillColor(
+            m_liveLine->cursor->drawing, toQColor(vantile::accent(AppTheme::currentPreset())), m_blink.isBlinkOn());
+        if (fill.alpha() > 0)
+            painter.fillRect(cursor, fill);
     }
     m_visibleRowCount = rows.size();
     evictRows();
@@ -679,10 +981,15 @@ void TerminalOutputView::paintSelection(QPainter& painter, const VisibleRow& row
 {
     const OutputSelectionPoint start = m_selection->start();
     const OutputSelectionPoint end = m_selection->end();
-    if (row.id < start.line || row.id > end.line || m_selection->isEmpty())
+    const OutputRowKind kind = row.kind == LiveRow ? OutputRowKind::Live : OutputRowKind::Committed;
+    const OutputSelectionPoint rowStart0{kind, row.id, 0};
+    const OutputSelectionPoint rowEnd0{kind, row.id, INT_MAX};
+    if (rowEnd0 < start || end < rowStart0 || m_selection->isEmpty())
         return;
-    const int from = row.id == start.line ? start.column : INT_MIN;
-    const int to = row.id == end.line ? end.column : INT_MAX;
+    const bool startsHere = start.kind == kind && start.line == row.id;
+    const bool endsHere = end.kind == kind && end.line == row.id;
+    const int from = startsHere ? start.column : INT_MIN;
+    const int to = endsHere ? end.column : INT_MAX;
     const int rowStart = paint.startColumn;
     const int rowEnd = paint.endColumn;
     const double left = std::max(0, from == INT_MIN ? 0 : from - rowStart) * m_cellWidth;
@@ -749,17 +1056,30 @@ QString TerminalOutputView::selectedText() const
     const OutputSelectionPoint start = m_selection->start();
     const OutputSelectionPoint end = m_selection->end();
     std::string text;
-    for (std::int64_t id = std::max(start.line, m_firstID); id <= end.line; ++id) {
-        const int index = int(id - m_firstID);
-        if (std::size_t(index) >= m_lineInfo.size())
-            break;
-        const StyledText* line = committedLine(index);
-        const int from = id == start.line ? start.column : 0;
-        const int to = id == end.line ? end.column : INT_MAX;
-        if (id != std::max(start.line, m_firstID))
+    bool first = true;
+    auto add = [&](const OutputSelectionPoint& rowStart) {
+        const bool startsHere = rowStart.kind == start.kind && rowStart.line == start.line;
+        const bool endsHere = rowStart.kind == end.kind && rowStart.line == end.line;
+        if (!first)
             text.push_back('\n');
-        if (line)
-            text += outputTextBetween(*line, from, to);
+        first = false;
+        if (const StyledText* line = selectableLine(rowStart))
+            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX);
+    };
+    if (start.kind == OutputRowKind::Committed) {
+        const std::int64_t last = end.kind == OutputRowKind::Committed
+            ? end.line
+            : m_firstID + std::int64_t(m_lineInfo.size()) - 1;
+        for (std::int64_t id = std::max(start.line, m_firstID); id <= last; ++id) {
+            if (std::size_t(id - m_firstID) >= m_lineInfo.size())
+                break;
+            add({OutputRowKind::Committed, id, 0});
+        }
+    }
+    if (end.kind == OutputRowKind::Live) {
+        const std::int64_t from = start.kind == OutputRowKind::Live ? start.line : 0;
+        for (std::int64_t row = from; row <= end.line && std::size_t(row) < selectableLiveRows(); ++row)
+            add({OutputRowKind::Live, row, 0});
     }
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -772,11 +1092,17 @@ void TerminalOutputView::copySelection()
 
 void TerminalOutputView::selectAll()
 {
-    if (m_lineInfo.empty())
+    const std::size_t liveRows = selectableLiveRows();
+    if (m_lineInfo.empty() && liveRows == 0)
         return;
-    const std::int64_t last = m_firstID + std::int64_t(m_lineInfo.size()) - 1;
-    setSelection(OutputSelectionRange{{OutputRowKind::Committed, m_firstID, 0},
-                                      {OutputRowKind::Committed, last, m_lineInfo.back().metrics.displayWidth}});
+    const OutputSelectionPoint first = m_lineInfo.empty()
+        ? OutputSelectionPoint{OutputRowKind::Live, 0, 0}
+        : OutputSelectionPoint{OutputRowKind::Committed, m_firstID, 0};
+    OutputSelectionPoint last{OutputRowKind::Committed, m_firstID + std::int64_t(m_lineInfo.size()) - 1, 0};
+    if (liveRows > 0)
+        last = {OutputRowKind::Live, std::int64_t(liveRows) - 1, 0};
+    last.column = selectableWidth(last);
+    setSelection(OutputSelectionRange{first, last});
 }
 
 void TerminalOutputView::clearSelection()
@@ -790,13 +1116,15 @@ void TerminalOutputView::clampSelectionToLines()
 {
     if (!m_selection)
         return;
+    OutputSelectionRange range = *m_selection;
+    if (range.start().kind == OutputRowKind::Live)
+        return;
     if (m_lineInfo.empty()) {
         setSelection(std::nullopt);
         return;
     }
-    OutputSelectionRange range = *m_selection;
     const OutputSelectionPoint firstPoint{OutputRowKind::Committed, m_firstID, 0};
-    if (range.end().line < m_firstID) {
+    if (range.end().kind == OutputRowKind::Committed && range.end().line < m_firstID) {
         setSelection(std::nullopt);
         return;
     }
@@ -810,20 +1138,62 @@ void TerminalOutputView::clampSelectionToLines()
     }
 }
 
+const StyledText* TerminalOutputView::selectableLine(const OutputSelectionPoint& point) const
+{
+    if (point.kind == OutputRowKind::Live) {
+        if (!m_liveLine || point.line < 0 || std::size_t(point.line) >= m_liveLine->rows.size())
+            return nullptr;
+        return &m_liveLine->rows[std::size_t(point.line)];
+    }
+    return committedLine(int(point.line - m_firstID));
+}
+
+int TerminalOutputView::selectableWidth(const OutputSelectionPoint& point) const
+{
+    if (point.kind == OutputRowKind::Live) {
+        const StyledText* row = selectableLine(point);
+        return row ? measureOutputLine(*row, std::max(1, m_columns)).displayWidth : 0;
+    }
+    const auto index = std::size_t(point.line - m_firstID);
+    return index < m_lineInfo.size() ? m_lineInfo[index].metrics.displayWidth : 0;
+}
+
+std::size_t TerminalOutputView::selectableLiveRows() const
+{
+    if (!m_liveLine || !m_session || !m_session->inlineRegionLines().empty())
+        return 0;
+    return m_liveLine->rows.size();
+}
+
 std::optional<OutputSelectionPoint> TerminalOutputView::pointAt(QPointF viewportPos, bool clampToLines) const
 {
-    if (m_lineInfo.empty() || composition().alternateScreen)
+    const std::size_t liveRows = selectableLiveRows();
+    if ((m_lineInfo.empty() && liveRows == 0) || composition().alternateScreen)
         return std::nullopt;
     const double contentY = viewportPos.y() + scrollY();
     auto [line, row] = committedLineAt(contentY);
     double cell = (viewportPos.x() - kContentInset) / m_cellWidth;
     if (line < 0) {
+        const double liveOffset = contentY - liveTopContentY();
+        if (liveOffset >= 0 && liveRows > 0) {
+            const auto liveRow = std::size_t(std::floor(liveOffset / m_rowHeight));
+            if (liveRow < liveRows) {
+                const OutputSelectionPoint point{OutputRowKind::Live, std::int64_t(liveRow), 0};
+                return OutputSelectionPoint{OutputRowKind::Live, std::int64_t(liveRow),
+                                            outputColumnAt(*selectableLine(point), 0, 0, std::max(0.0, cell))};
+            }
+        }
         if (!clampToLines)
             return std::nullopt;
         if (contentY < kContentInset) {
+            if (m_lineInfo.empty())
+                return OutputSelectionPoint{OutputRowKind::Live, 0, 0};
             line = 0;
             row = 0;
             cell = 0;
+        } else if (liveRows > 0) {
+            const OutputSelectionPoint last{OutputRowKind::Live, std::int64_t(liveRows) - 1, 0};
+            return OutputSelectionPoint{OutputRowKind::Live, last.line, selectableWidth(last)};
         } else {
             line = int(m_lineInfo.size()) - 1;
             return OutputSelectionPoint{OutputRowKind::Committed, m_firstID + line,
@@ -861,12 +1231,12 @@ void TerminalOutputView::mousePressEvent(QMouseEvent* event)
     OutputSelectionRange range{*point, *point};
     if (m_clickCount == 2) {
         m_selectUnit = SelectUnit::Word;
-        const StyledText* line = committedLine(int(point->line - m_firstID));
+        const StyledText* line = selectableLine(*point);
         const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column);
         range = {{point->kind, point->line, first}, {point->kind, point->line, end}};
     } else if (m_clickCount == 3) {
         m_selectUnit = SelectUnit::Line;
-        const int width = m_lineInfo[std::size_t(point->line - m_firstID)].metrics.displayWidth;
+        const int width = selectableWidth(*point);
         range = {{point->kind, point->line, 0}, {point->kind, point->line, width}};
     } else {
         m_selectUnit = SelectUnit::Cluster;
@@ -891,14 +1261,12 @@ void TerminalOutputView::extendSelectionTo(QPointF viewportPos)
         range.anchor = m_unitAnchor.anchor;
     } else {
         OutputSelectionRange unit{*point, *point};
-        const int index = int(point->line - m_firstID);
         if (m_selectUnit == SelectUnit::Word) {
-            const StyledText* line = committedLine(index);
+            const StyledText* line = selectableLine(*point);
             const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column);
             unit = {{point->kind, point->line, first}, {point->kind, point->line, end}};
         } else {
-            unit = {{point->kind, point->line, 0},
-                    {point->kind, point->line, m_lineInfo[std::size_t(index)].metrics.displayWidth}};
+            unit = {{point->kind, point->line, 0}, {point->kind, point->line, selectableWidth(*point)}};
         }
         if (unit.start() < m_unitAnchor.start())
             range = {m_unitAnchor.end(), unit.start()};
@@ -958,6 +1326,9 @@ void TerminalOutputView::mouseReleaseEvent(QMouseEvent* event)
 
 void TerminalOutputView::wheelEvent(QWheelEvent* event)
 {
+    // The user's scroll wins over an animation under way.
+    if (m_scrollMotion.isAnimating())
+        m_scrollMotion.jumpTo(scrollY());
     double delta = event->pixelDelta().y();
     if (delta == 0)
         delta = event->angleDelta().y() / 120.0 * 3 * m_rowHeight;

@@ -3,10 +3,14 @@
 #include "input/TerminalGridGeometry.h"
 #include "input/TerminalInputView.h"
 #include "input/TerminalOutputSelection.h"
+#include "output/BlinkingCursor.h"
+#include "output/LiveLineLayout.h"
 #include "output/OutputComposition.h"
+#include "output/OutputFollowState.h"
 #include "output/OutputSelection.h"
 #include "output/PTYOutputLine.h"
-#include "output/ScrollLock.h"
+#include "output/ScrollCoalescer.h"
+#include "platform/qt/Motion.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -30,6 +34,7 @@ namespace vantile {
 class OutputGlyphCache;
 class PTYSession;
 class TerminalInputNSView;
+class ScrollToBottomCapsule;
 struct OutputRowPaint;
 
 // The terminal surface of one pane: the session's committed lines (wrapped
@@ -64,6 +69,12 @@ public:
     void setTerminalOpacity(double opacity);
     void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices);
     void setImeMarkedText(const QString& text);
+    // The pane is the window's active pane / its terminal has the keyboard:
+    // where the live line's cursor is drawn and how.
+    void setActive(bool isActive);
+    bool isActive() const { return m_isActive; }
+    void setTerminalFocused(bool isFocused);
+    bool isTerminalFocused() const { return m_isTerminalFocused; }
     // Keeps the geometry box as given instead of writing the font's cell
     // and grid sizes into it (the pane sizes the terminal).
     void pinGeometry(bool pinned) { m_pinned = pinned; }
@@ -91,6 +102,33 @@ public:
     void setScrollY(double y);
     void scrollToBottom();
 
+    // Following output: while locked (the user scrolled up to read) new
+    // output leaves the view where it is and the "Scroll to Bottom" capsule
+    // shows.
+    bool isScrollLocked() const { return m_follow.isScrollLocked(); }
+    // The committed line (index into the session's lineIDs) a prompt jump
+    // goes to; the pane chooses it.
+    void setPromptNavTarget(std::optional<long long> target) { m_follow.setPromptNavTarget(target); }
+    std::optional<long long> promptNavTarget() const { return m_follow.promptNavTarget(); }
+    // Brings the target's first row to the top (locking first), or, without a
+    // valid target, goes back to the bottom and unlocks. Animated.
+    void requestPromptJump();
+    void requestPromptJump(std::optional<long long> target);
+    // What the capsule does when clicked.
+    void pressScrollToBottom();
+    // The capsule, while shown (tests).
+    QWidget* scrollToBottomCapsule() const;
+    // True while a prompt jump or the capsule's scroll animates.
+    bool isScrollAnimating() const { return m_scrollMotion.isAnimating(); }
+
+    // The live line as laid out now (nothing when it takes no room).
+    const std::optional<LiveLineLayout::LiveLine>& liveLine() const { return m_liveLine; }
+    // Content y of the first live row.
+    double liveTopContentY() const;
+    // The cursor's rectangle in viewport coordinates (empty when none).
+    QRectF cursorViewportRect() const;
+    const BlinkingCursor& blinkingCursor() const { return m_blink; }
+
     // Renders the viewport as it stands into an image of its size.
     QImage renderViewport(qreal devicePixelRatio = 1);
     // Paints the viewport as it stands at the painter's origin.
@@ -110,9 +148,6 @@ public:
     // The input view tore down a selection: drop it and rebuild every row.
     void bumpLocalEpoch();
 
-    // The user scrolled up away from the newest output.
-    bool isScrollLocked() const { return m_scrollLock.isLocked(); }
-
 signals:
     // The size of the output area, on first show and on every change.
     void outputAreaSizeChanged(QSizeF size);
@@ -120,7 +155,10 @@ signals:
     // the input view).
     void focusRequested();
     void selectionChanged();
-    void scrollLockChanged(bool locked);
+    void scrollLockChanged(bool isLocked);
+    // The committed lines changed while the find bar is open with a query:
+    // its matches name lines by index and must be searched again.
+    void searchRefreshNeeded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -174,6 +212,19 @@ private:
     void updateLiveEdges();
     void updateLayers();
     void invalidateRows();
+    // Recomputes the live line; true when its height changed.
+    bool layoutLiveLine();
+    void onLiveLineChanged();
+    void observeSession();
+    void perform(const OutputFollowState::Actions& actions);
+    void followNow();
+    void animateScrollTo(double y);
+    void setScrollProgrammatically(double y);
+    void applyScrollLock();
+    void setScrollLocked(bool locked);
+    void updateCapsule();
+    void updateBlink();
+    double maxScrollY() const;
     std::int64_t rowEpoch() const { return m_epoch + m_localEpoch; }
     int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }
     int liveRowCount() const;
@@ -182,16 +233,30 @@ private:
     void paintContent(QPainter& painter, const QRectF& area);
     void paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint, QPointF origin);
     const StyledText* committedLine(int index) const;
+    // The committed line or live row a selection point lies in, and its width.
+    const StyledText* selectableLine(const OutputSelectionPoint& point) const;
+    int selectableWidth(const OutputSelectionPoint& point) const;
+    std::size_t selectableLiveRows() const;
     std::optional<OutputSelectionPoint> pointAt(QPointF viewportPos, bool clampToLines) const;
     void extendSelectionTo(QPointF viewportPos);
     void autoscrollStep();
     void clampSelectionToLines();
     void evictRows();
-    void updateScrollLock();
 
     std::shared_ptr<PTYSession> m_session;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
     TerminalInputNSView* m_inputView = nullptr;
+
+    bool m_isActive = true;
+    bool m_isTerminalFocused = true;
+    std::optional<LiveLineLayout::LiveLine> m_liveLine;
+    std::vector<std::shared_ptr<OutputRowPaint>> m_liveRowPaints; // per live row, built on change
+    BlinkingCursor m_blink;
+    OutputFollowState m_follow;
+    ScrollCoalescer m_coalescer;
+    Motion m_scrollMotion;
+    int m_programmaticScroll = 0;
+    ScrollToBottomCapsule* m_capsule = nullptr;
 
     std::int64_t m_epoch = 0;
     std::int64_t m_localEpoch = 0;
@@ -210,7 +275,6 @@ private:
     std::unordered_set<int> m_searchMatches;
     QString m_markedText;
     bool m_pinned = false;
-    ScrollLock m_scrollLock;
 
     // Per committed line, parallel to the session's lineIDs.
     std::deque<LineInfo> m_lineInfo;

@@ -7,6 +7,8 @@
 #include "platform/qt/SystemAppearance.h"
 #include "sessions/PTYSession.h"
 
+#include "FrameMeter.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QTimer>
@@ -92,8 +94,12 @@ int runPaneWindow(const PaneWindowOptions& options)
             if (view->session())
                 view->session()->setWindowSize(cells.rows, cells.cols);
         });
-        QObject::connect(view, &TerminalOutputView::focusRequested, view,
-                         [paneID] { TerminalFocusRouter::shared().setActivePaneID(paneID); });
+        view->setActive(i == 0);
+        QObject::connect(view, &TerminalOutputView::focusRequested, view, [paneID, view, &window] {
+            TerminalFocusRouter::shared().setActivePaneID(paneID);
+            for (auto* other : window.findChildren<TerminalOutputView*>())
+                other->setActive(other == view);
+        });
         grid->addWidget(view, i / columns, i % columns);
         typeWhenReady(session, options.run, view);
     }
@@ -102,8 +108,15 @@ int runPaneWindow(const PaneWindowOptions& options)
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c, 1);
     window.resize(options.size.isValid() ? options.size : QSize(960, 640));
+    std::unique_ptr<FrameMeter> meter;
+    if (options.frames)
+        meter = std::make_unique<FrameMeter>(&window);
     window.show();
+    if (options.quitAfter > 0)
+        QTimer::singleShot(int(options.quitAfter * 1000), &window, [] { QApplication::quit(); });
     const int result = QApplication::exec();
+    if (meter)
+        meter->print(stdout);
     for (const auto& session : sessions)
         session->terminate();
     return result;

@@ -12,6 +12,12 @@ struct PaneWindowOptions {
     QSize size = QSize(960, 640);
     // The shell to start; empty: $SHELL, else /bin/bash.
     QString shell;
+    // Record every window frame (update request to end of paint) and print
+    // frames per second, median and 99th-percentile frame time and the
+    // process's CPU time at exit.
+    bool frames = false;
+    // Quit after this many seconds (0: run until closed).
+    double quitAfter = 0;
 };
 
 // A window of `panes` output views in an even grid, each over a real

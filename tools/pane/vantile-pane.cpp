@@ -65,8 +65,13 @@ int main(int argc, char** argv)
     const QCommandLineOption custom(QStringLiteral("custom"),
                                     QStringLiteral("With --grid: the custom grid's size to start with."),
                                     QStringLiteral("RxC"));
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    QStringLiteral("Time every window frame; print fps, median and p99 frame time and "
+                                                   "CPU time at exit."));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after SECONDS."),
+                                       QStringLiteral("SECONDS"), QStringLiteral("0"));
     parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults, bare,
-                       grid, standins, custom});
+                       grid, standins, custom, frames, quitAfter});
     parser.process(app);
 
     if (parser.isSet(sidebar))
@@ -122,5 +127,9 @@ int main(int argc, char** argv)
     options.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     options.run = parser.value(run);
     options.shell = parser.value(shell);
-    return parser.isSet(bare) ? vantile::runPaneWindow(options) : vantile::runPaneViewsWindow(options);
+    options.frames = parser.isSet(frames);
+    options.quitAfter = parser.value(quitAfter).toDouble();
+    // Frame timing measures the output views alone.
+    return parser.isSet(bare) || options.frames ? vantile::runPaneWindow(options)
+                                                : vantile::runPaneViewsWindow(options);
 }

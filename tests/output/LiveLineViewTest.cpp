@@ -1,0 +1,347 @@
+#include "emulation/ThemePreset.h"
+#include "input/TerminalInputNSView.h"
+#include "output/OutputRowPainter.h"
+#include "output/OutputViewFixture.h"
+#include "output/ScrollToBottomCapsule.h"
+
+#include <QAbstractButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace vantile {
+namespace {
+
+using test::OutputViewFixture;
+
+constexpr double kInset = TerminalOutputView::kContentInset;
+
+class LiveLineView : public OutputViewFixture {
+protected:
+    void lines(int count, const std::string& prefix = "line ")
+    {
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += prefix + std::to_string(i) + "\r\n";
+        feed(bytes);
+    }
+    double maxY() const { return view->verticalScrollBar()->maximum(); }
+    // The user's own scroll (a wheel the input view passed on).
+    void wheelTo(double y)
+    {
+        const double delta = view->scrollY() - y;
+        QWheelEvent event(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(0, int(delta)),
+                          QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    }
+    // The committed line at the top of the viewport.
+    std::int64_t topLineID() const
+    {
+        const auto [line, row] = view->committedLineAt(view->scrollY() + kInset + 1);
+        return line < 0 ? -1 : session->lineIDs()[std::size_t(line)];
+    }
+    // Runs the scroll animation to its end.
+    void finishAnimation()
+    {
+        for (int i = 0; i < 200 && view->isScrollAnimating(); ++i)
+            clock.advance(std::chrono::milliseconds(17));
+    }
+};
+
+TEST_F(LiveLineView, LockAndUnlockAtExactDistancesFromTheEnd)
+{
+    lines(100);
+    makeView();
+    ASSERT_EQ(view->scrollY(), maxY());
+    ASSERT_FALSE(view->isScrollLocked());
+    QSignalSpy spy(view.get(), &TerminalOutputView::scrollLockChanged);
+    struct Step {
+        double upFromEnd;
+        bool locked;
+    };
+    // Over 40 up locks, under 18 unlocks, the band between keeps either state.
+    const Step steps[] = {{18, false}, {40, false}, {41, true},  {40, true}, {18, true},
+                          {17, false}, {40, false}, {200, true}, {0, false}};
+    for (const Step& step : steps) {
+        wheelTo(maxY() - step.upFromEnd);
+        ASSERT_EQ(view->scrollY(), maxY() - step.upFromEnd);
+        EXPECT_EQ(view->isScrollLocked(), step.locked) << step.upFromEnd;
+        EXPECT_EQ(view->scrollToBottomCapsule() != nullptr, step.locked) << step.upFromEnd;
+    }
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.at(0).at(0).toBool(), true);
+    EXPECT_EQ(spy.at(1).at(0).toBool(), false);
+}
+
+TEST_F(LiveLineView, OutputShorterThanTheViewportNeverLocks)
+{
+    lines(3);
+    makeView();
+    EXPECT_EQ(maxY(), 0);
+    wheelTo(-500);
+    wheelTo(0);
+    EXPECT_FALSE(view->isScrollLocked());
+}
+
+TEST_F(LiveLineView, FollowsOutputUnlessLockedAndLockedOutputKeepsTheTarget)
+{
+    lines(100);
+    makeView();
+    lines(5, "more ");
+    EXPECT_EQ(view->scrollY(), maxY());
+
+    wheelTo(maxY() - 100);
+    ASSERT_TRUE(view->isScrollLocked());
+    view->setPromptNavTarget(3);
+    const double held = view->scrollY();
+    lines(5, "locked ");
+    feed("prompt$ ");
+    EXPECT_EQ(view->scrollY(), held);
+    EXPECT_EQ(view->promptNavTarget(), 3);
+
+    wheelTo(maxY());
+    ASSERT_FALSE(view->isScrollLocked());
+    EXPECT_EQ(view->promptNavTarget(), 3);
+    lines(1, "after ");
+    EXPECT_FALSE(view->promptNavTarget().has_value());
+    EXPECT_EQ(view->scrollY(), maxY());
+}
+
+TEST_F(LiveLineView, ABurstOfCommitsAndRedrawsEndsInOneScroll)
+{
+    lines(50);
+    makeView();
+    QSignalSpy scrolls(view->verticalScrollBar(), &QScrollBar::valueChanged);
+    for (int i = 0; i < 200; ++i) {
+        const std::string bytes = "burst " + std::to_string(i) + "\r\n$ typed" + std::to_string(i);
+        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        // The live line redrawn within the same turn.
+        emit session->currentLineChanged();
+    }
+    settle();
+    EXPECT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(view->scrollY(), maxY());
+    EXPECT_EQ(session->currentLine().text(), "$ typed199");
+}
+
+TEST_F(LiveLineView, AtTheLineCapItKeepsFollowing)
+{
+    makeSession(60);
+    lines(60);
+    makeView();
+    ASSERT_EQ(session->lines().size(), 60u);
+    for (int round = 0; round < 3; ++round) {
+        lines(1, "capped ");
+        ASSERT_EQ(session->lines().size(), 60u);
+        EXPECT_EQ(view->scrollY(), maxY()) << round;
+    }
+}
+
+TEST_F(LiveLineView, LinesTrimmedAtTheTopWhileLockedLeaveTheViewInPlace)
+{
+    makeSession(80);
+    lines(80);
+    makeView();
+    wheelTo(maxY() - 300);
+    ASSERT_TRUE(view->isScrollLocked());
+    const std::int64_t top = topLineID();
+    lines(7, "trim ");
+    ASSERT_EQ(session->lines().size(), 80u);
+    EXPECT_EQ(topLineID(), top);
+    EXPECT_TRUE(view->isScrollLocked());
+}
+
+TEST_F(LiveLineView, AlternateScreenFollowsScreenChangesOnlyAndFocusesTheActivePane)
+{
+    lines(100);
+    makeView();
+    QSignalSpy focus(view.get(), &TerminalOutputView::focusRequested);
+    feed("\x1b[?1049h\x1b[H\x1b[2Jfull screen");
+    ASSERT_TRUE(view->composition().alternateScreen);
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(view->scrollY(), maxY());
+    // A jump request does nothing there.
+    const double before = view->scrollY();
+    view->requestPromptJump(2);
+    EXPECT_FALSE(view->isScrollLocked());
+    finishAnimation();
+    EXPECT_EQ(view->scrollY(), before);
+    feed("\x1b[?1049l");
+
+    // An inactive pane's terminal is not focused.
+    view->setActive(false);
+    focus.clear();
+    feed("\x1b[?1049h");
+    EXPECT_EQ(focus.count(), 0);
+}
+
+TEST_F(LiveLineView, PromptJumpLocksFirstAndOutputDuringTheAnimationDoesNotPullItDown)
+{
+    lines(200);
+    makeView();
+    QSignalSpy locks(view.get(), &TerminalOutputView::scrollLockChanged);
+    view->requestPromptJump(20);
+    EXPECT_TRUE(view->isScrollLocked());
+    ASSERT_EQ(locks.count(), 1);
+    EXPECT_TRUE(view->isScrollAnimating());
+    clock.advance(std::chrono::milliseconds(50));
+    lines(3, "during ");
+    finishAnimation();
+    EXPECT_EQ(topLineID(), session->lineIDs()[20]);
+    EXPECT_TRUE(view->isScrollLocked());
+    EXPECT_EQ(view->promptNavTarget(), 20);
+
+    // The capsule goes back down and clears the lock and the target.
+    QWidget* capsule = view->scrollToBottomCapsule();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_GE(capsule->geometry().right(), view->width() - 12 - 8);
+    QTest::mouseClick(capsule, Qt::LeftButton, {}, capsule->rect().center());
+    EXPECT_FALSE(view->isScrollLocked());
+    EXPECT_FALSE(view->promptNavTarget().has_value());
+    finishAnimation();
+    EXPECT_EQ(view->scrollY(), maxY());
+    EXPECT_EQ(view->scrollToBottomCapsule(), nullptr);
+}
+
+TEST_F(LiveLineView, APromptJumpWithoutAValidTargetUnlocksAndGoesToTheBottom)
+{
+    lines(200);
+    makeView();
+    for (std::optional<long long> target : {std::optional<long long>(), std::optional<long long>(-1),
+                                            std::optional<long long>(200), std::optional<long long>(5000)}) {
+        wheelTo(maxY() - 500);
+        ASSERT_TRUE(view->isScrollLocked());
+        view->requestPromptJump(target);
+        EXPECT_FALSE(view->isScrollLocked());
+        finishAnimation();
+        EXPECT_EQ(view->scrollY(), maxY());
+    }
+}
+
+TEST_F(LiveLineView, LiveEdgesAndReportedSizeAfterResizeAndScroll)
+{
+    lines(100);
+    feed("$ ls");
+    makeView(QSize(640, 400));
+    QSignalSpy sizes(view.get(), &TerminalOutputView::outputAreaSizeChanged);
+    const auto& geometry = view->geometryBox()->geometry;
+    auto expectEdges = [&](const char* when) {
+        int committed = 0;
+        for (int i = 0; i < int(session->lines().size()); ++i)
+            committed += view->wrappedRows(i);
+        const double top = kInset + committed * view->rowHeight() - view->scrollY();
+        ASSERT_TRUE(geometry.liveTopY.has_value()) << when;
+        EXPECT_DOUBLE_EQ(*geometry.liveTopY, top) << when;
+        ASSERT_TRUE(geometry.liveBottomY.has_value()) << when;
+        EXPECT_DOUBLE_EQ(*geometry.liveBottomY, top + view->rowHeight()) << when;
+    };
+    expectEdges("shown");
+    // At the bottom the live row ends just above the bottom inset.
+    EXPECT_DOUBLE_EQ(*geometry.liveBottomY,
+                     view->viewport()->height() - kInset - TerminalOutputView::kBottomAnchorHeight);
+
+    view->resize(500, 300);
+    ASSERT_EQ(sizes.count(), 1);
+    EXPECT_EQ(sizes.at(0).at(0).toSizeF(), QSizeF(500, 300));
+    expectEdges("resized");
+    wheelTo(maxY() - 123);
+    expectEdges("scrolled");
+    view->resize(500, 300);
+    EXPECT_EQ(sizes.count(), 1);
+}
+
+TEST_F(LiveLineView, TheLiveLineWrapsAndTheCursorFollowsOnThePixels)
+{
+    makeView(QSize(300, 200));
+    const int n = int(std::floor((300 - 20) / view->cellWidth())) - 1;
+    feed("$ " + std::string(std::size_t(n + 5), 'x'));
+    ASSERT_TRUE(view->liveLine().has_value());
+    ASSERT_EQ(view->liveLine()->rows.size(), 2u);
+    EXPECT_EQ(view->liveLine()->rows[1].text(), "xxxxxxx");
+    const QRectF cursor = view->cursorViewportRect();
+    const double liveTop = *view->geometryBox()->geometry.liveTopY;
+    // Just after the seventh character of the second row.
+    EXPECT_DOUBLE_EQ(cursor.left(), kInset + 7 * view->cellWidth());
+    EXPECT_DOUBLE_EQ(cursor.top(), liveTop + view->rowHeight());
+    EXPECT_DOUBLE_EQ(cursor.height(), view->rowHeight());
+
+    const QColor background = toQColor(AppTheme::terminalBackground());
+    auto cursorPixel = [&] { return view->renderViewport().pixelColor(cursor.center().toPoint()); };
+    // The shared tick flips the phase; drawn in the accent when on, not at all when off.
+    ASSERT_TRUE(view->blinkingCursor().isBlinking());
+    const bool phase = view->blinkingCursor().isBlinkOn();
+    const QColor first = cursorPixel();
+    clock.advance(std::chrono::milliseconds(530));
+    EXPECT_NE(view->blinkingCursor().isBlinkOn(), phase);
+    const QColor second = cursorPixel();
+    const QColor on = phase ? first : second;
+    EXPECT_EQ(phase ? second : first, background);
+    QColor expected = toQColor(vantile::accent(AppTheme::currentPreset()));
+    expected.setAlphaF(0.55f);
+    const QColor blended = QColor::fromRgbF(expected.redF() * 0.55f + background.redF() * 0.45f,
+                                            expected.greenF() * 0.55f + background.greenF() * 0.45f,
+                                            expected.blueF() * 0.55f + background.blueF() * 0.45f);
+    EXPECT_NEAR(on.red(), blended.red(), 3);
+    EXPECT_NEAR(on.green(), blended.green(), 3);
+    EXPECT_NEAR(on.blue(), blended.blue(), 3);
+
+    // Arrow left: the cursor moves back one cell.
+    feed("\x1b[D");
+    EXPECT_DOUBLE_EQ(view->cursorViewportRect().left(), kInset + 6 * view->cellWidth());
+
+    // Unfocused: place kept, nothing drawn. Inactive: no cursor at all.
+    view->setTerminalFocused(false);
+    EXPECT_FALSE(view->cursorViewportRect().isEmpty());
+    EXPECT_FALSE(view->blinkingCursor().isBlinking());
+    view->setActive(false);
+    EXPECT_TRUE(view->cursorViewportRect().isEmpty());
+}
+
+TEST_F(LiveLineView, CursorShapesFromTheShell)
+{
+    makeView(QSize(300, 200));
+    feed("$ ");
+    const double w = view->cellWidth();
+    const double h = view->rowHeight();
+    struct Case {
+        int style;
+        double width;
+        double height;
+        bool blinks;
+    };
+    const Case cases[] = {{1, w, h, true},
+                          {2, w, h, false},
+                          {3, w, std::max(h * 0.15, 2.0), true},
+                          {4, w, std::max(h * 0.15, 2.0), false},
+                          {5, std::max(w * 0.15, 2.0), h, true},
+                          {6, std::max(w * 0.15, 2.0), h, false},
+                          {0, w, h, true}};
+    for (const Case& c : cases) {
+        feed("\x1b[" + std::to_string(c.style) + " q");
+        const QRectF rect = view->cursorViewportRect();
+        EXPECT_DOUBLE_EQ(rect.width(), c.width) << c.style;
+        EXPECT_DOUBLE_EQ(rect.height(), c.height) << c.style;
+        EXPECT_DOUBLE_EQ(rect.bottom(), *view->geometryBox()->geometry.liveTopY + h) << c.style;
+        EXPECT_EQ(view->blinkingCursor().isBlinking(), c.blinks) << c.style;
+    }
+}
+
+TEST_F(LiveLineView, LiveRowsJoinTheSelection)
+{
+    lines(2, "out");
+    makeView(QSize(300, 200));
+    const int n = int(std::floor((300 - 20) / view->cellWidth())) - 1;
+    feed("$ " + std::string(std::size_t(n - 2), 'a') + "bbb");
+    ASSERT_EQ(view->liveLine()->rows.size(), 2u);
+    const double liveTop = *view->geometryBox()->geometry.liveTopY;
+    const QPointF from = cellLeft(1, 0, 0);
+    const QPointF to(kInset + 2.9 * view->cellWidth(), liveTop + 1.5 * view->rowHeight());
+    drag(from, to);
+    EXPECT_EQ(view->selectedText().toStdString(), "out1\n$ " + std::string(std::size_t(n - 2), 'a') + "\nbbb");
+}
+
+} // namespace
+} // namespace vantile
