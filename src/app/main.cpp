@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
+#include "model/AppState.h"
 #include "platform/qt/AppIdentity.h"
+#include "platform/qt/DefaultsStore.h"
 #include "sessions/CrashReporter.h"
 
 #include <QApplication>
@@ -11,7 +13,8 @@ int main(int argc, char** argv)
     vantile::CrashReporter::shared().setup();
     vantile::CrashReporter::shared().logBreadcrumb("App launched");
 
-    vantile::MainWindow window;
+    auto state = vantile::AppState::create(vantile::DefaultsStore::standard());
+    vantile::MainWindow window(state);
     window.show();
     return app.exec();
 }
