@@ -92,8 +92,9 @@ QWidget* makeStatusBar(std::shared_ptr<AppState> state, QWidget* parent)
     layout->setContentsMargins(14, 0, 14, 0);
     auto* label = mutedLabel({}, bar);
     auto refresh = [state, label] {
-        setPlainLabelText(label, QString::fromStdString(std::string(toString(state->currentLayout()))) +
-                                     QStringLiteral(" · %1 panes").arg(state->paneList().size()));
+        setPlainLabelText(label,
+                          QString::fromStdString(std::string(toString(state->currentLayout())))
+                              + QStringLiteral(" · %1 panes").arg(state->paneList().size()));
     };
     refresh();
     QObject::connect(state.get(), &AppState::panesChanged, label, refresh);

@@ -291,11 +291,11 @@ QString MainWindowView::layoutSwitchTitle() const
 
 QString MainWindowView::layoutSwitchWarningMessage(const PendingLayoutSwitch& pending)
 {
-    return QStringLiteral("Switching to ") + QString::fromUtf8(toString(pending.layout)) +
-           QStringLiteral(" will close ") + QString::number(pending.runningPaneCount) + QStringLiteral(" ") +
-           (pending.runningPaneCount == 1 ? QStringLiteral("terminal") : QStringLiteral("terminals")) +
-           QStringLiteral(" you've typed into. The shell process will be terminated and anything you ran in it will "
-                          "be lost. Terminals where you haven't typed anything close without asking.");
+    return QStringLiteral("Switching to ") + QString::fromUtf8(toString(pending.layout))
+        + QStringLiteral(" will close ") + QString::number(pending.runningPaneCount) + QStringLiteral(" ")
+        + (pending.runningPaneCount == 1 ? QStringLiteral("terminal") : QStringLiteral("terminals"))
+        + QStringLiteral(" you've typed into. The shell process will be terminated and anything you ran in it will "
+                         "be lost. Terminals where you haven't typed anything close without asking.");
 }
 
 void MainWindowView::layoutSwitchAlertChanged()

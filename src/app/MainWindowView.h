@@ -13,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-
-
 namespace vantile {
 
 class AppState;

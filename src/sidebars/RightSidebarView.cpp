@@ -40,9 +40,9 @@ RightSidebarView::RightSidebarView(std::shared_ptr<AppState> state, double estim
     layout->addWidget(m_scroll);
     m_scroll->viewport()->installEventFilter(this);
 
-    const auto flags = {&AppState::showSystemStatsChanged, &AppState::showShortcutsChanged, &AppState::showNotesChanged,
-                        &AppState::showCalendarChanged, &AppState::showRecentCommandsChanged,
-                        &AppState::widgetOrderChanged};
+    const auto flags = {&AppState::showSystemStatsChanged,    &AppState::showShortcutsChanged,
+                        &AppState::showNotesChanged,          &AppState::showCalendarChanged,
+                        &AppState::showRecentCommandsChanged, &AppState::widgetOrderChanged};
     for (auto signal : flags)
         connect(m_state.get(), signal, this, &RightSidebarView::sync);
     connect(m_state.get(), &AppState::recentCommandsChanged, this, &RightSidebarView::recentCommandsChanged);
@@ -56,16 +56,11 @@ RightSidebarView::RightSidebarView(std::shared_ptr<AppState> state, double estim
 bool RightSidebarView::isWidgetVisible(WidgetType widget) const
 {
     switch (widget) {
-    case WidgetType::systemStats:
-        return m_state->showSystemStats();
-    case WidgetType::shortcuts:
-        return m_state->showShortcuts();
-    case WidgetType::notes:
-        return m_state->showNotes();
-    case WidgetType::calendar:
-        return m_state->showCalendar();
-    case WidgetType::recentCommands:
-        return m_state->showRecentCommands();
+    case WidgetType::systemStats: return m_state->showSystemStats();
+    case WidgetType::shortcuts: return m_state->showShortcuts();
+    case WidgetType::notes: return m_state->showNotes();
+    case WidgetType::calendar: return m_state->showCalendar();
+    case WidgetType::recentCommands: return m_state->showRecentCommands();
     }
     return false;
 }
@@ -107,21 +102,11 @@ int RightSidebarView::indexOf(WidgetType widget) const
 void RightSidebarView::dismiss(WidgetType widget)
 {
     switch (widget) {
-    case WidgetType::systemStats:
-        m_state->setShowSystemStats(false);
-        break;
-    case WidgetType::shortcuts:
-        m_state->setShowShortcuts(false);
-        break;
-    case WidgetType::notes:
-        m_state->setShowNotes(false);
-        break;
-    case WidgetType::calendar:
-        m_state->setShowCalendar(false);
-        break;
-    case WidgetType::recentCommands:
-        m_state->setShowRecentCommands(false);
-        break;
+    case WidgetType::systemStats: m_state->setShowSystemStats(false); break;
+    case WidgetType::shortcuts: m_state->setShowShortcuts(false); break;
+    case WidgetType::notes: m_state->setShowNotes(false); break;
+    case WidgetType::calendar: m_state->setShowCalendar(false); break;
+    case WidgetType::recentCommands: m_state->setShowRecentCommands(false); break;
     }
 }
 
@@ -136,7 +121,8 @@ void RightSidebarView::sync()
         if (found == m_cards.end()) {
             if (!visible)
                 continue;
-            auto* content = makeSidebarWidget(m_state, widget, [this, widget] { dismiss(widget); }, nullptr);
+            auto* content = makeSidebarWidget(
+                m_state, widget, [this, widget] { dismiss(widget); }, nullptr);
             auto* card = new WidgetDragCard(
                 widget, content,
                 [this, widget](QPointF translation) {
@@ -147,8 +133,7 @@ void RightSidebarView::sync()
                     m_dragOffset = translation;
                     relayout();
                 },
-                [this, widget](QPointF translation) { finishDrag(widget, indexOf(widget), translation); },
-                m_column);
+                [this, widget](QPointF translation) { finishDrag(widget, indexOf(widget), translation); }, m_column);
             found = m_cards.emplace(widget, card).first;
             m_widgets.emplace(widget, content);
         }

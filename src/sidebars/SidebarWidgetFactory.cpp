@@ -26,16 +26,11 @@ QColor qColor(Color color)
 int standInHeight(WidgetType type)
 {
     switch (type) {
-    case WidgetType::systemStats:
-        return 150;
-    case WidgetType::shortcuts:
-        return 170;
-    case WidgetType::notes:
-        return 160;
-    case WidgetType::calendar:
-        return 210;
-    case WidgetType::recentCommands:
-        return 170;
+    case WidgetType::systemStats: return 150;
+    case WidgetType::shortcuts: return 170;
+    case WidgetType::notes: return 160;
+    case WidgetType::calendar: return 210;
+    case WidgetType::recentCommands: return 170;
     }
     return 150;
 }
@@ -45,16 +40,11 @@ int standInHeight(WidgetType type)
 QString widgetDisplayName(WidgetType type)
 {
     switch (type) {
-    case WidgetType::systemStats:
-        return QStringLiteral("System Stats");
-    case WidgetType::shortcuts:
-        return QStringLiteral("Shortcuts");
-    case WidgetType::notes:
-        return QStringLiteral("Notes");
-    case WidgetType::calendar:
-        return QStringLiteral("Calendar");
-    case WidgetType::recentCommands:
-        return QStringLiteral("Recent Commands");
+    case WidgetType::systemStats: return QStringLiteral("System Stats");
+    case WidgetType::shortcuts: return QStringLiteral("Shortcuts");
+    case WidgetType::notes: return QStringLiteral("Notes");
+    case WidgetType::calendar: return QStringLiteral("Calendar");
+    case WidgetType::recentCommands: return QStringLiteral("Recent Commands");
     }
     return {};
 }
@@ -75,8 +65,8 @@ SidebarWidgetCard::SidebarWidgetCard(WidgetType type, std::function<void()> onDi
     auto* header = new QHBoxLayout;
     m_title = new QLabel(this);
     setPlainLabelText(m_title, widgetDisplayName(type).toUpper());
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 11px;")
-                               .arg(qColor(AppTheme::textSecondary()).name()));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600; font-size: 11px;").arg(qColor(AppTheme::textSecondary()).name()));
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(QStringLiteral("dismissButton"));
     m_dismiss->setText(QStringLiteral("×"));

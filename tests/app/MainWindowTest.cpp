@@ -60,8 +60,8 @@ TEST_F(MainWindowTest, FrameIsSavedAndRestoredAndBadFramesGiveTheFirstFrame)
         EXPECT_TRUE(window.restoreFrame());
         EXPECT_EQ(window.geometry().size(), saved.size());
     }
-    for (const QJsonValue& bad : {QJsonValue(QStringLiteral("not base64 !!")), QJsonValue(QStringLiteral("AAAA")),
-                                  QJsonValue(12)}) {
+    for (const QJsonValue& bad :
+         {QJsonValue(QStringLiteral("not base64 !!")), QJsonValue(QStringLiteral("AAAA")), QJsonValue(12)}) {
         auto state = launch({{"MainWindow", bad}});
         MainWindow window(state);
         EXPECT_FALSE(window.restoreFrame());

@@ -175,11 +175,12 @@ TEST_F(MainWindowViewTest, LayoutSwitchMessageCountsTerminals)
     };
     for (const Case& c : {Case{0, " will close 0 terminals you've"}, Case{1, " will close 1 terminal you've"},
                           Case{2, " will close 2 terminals you've"}, Case{3, " will close 3 terminals you've"}}) {
-        const QString message =
-            MainWindowView::layoutSwitchWarningMessage(PendingLayoutSwitch{LayoutType::twoRows, false, c.count, {}});
+        const QString message = MainWindowView::layoutSwitchWarningMessage(
+            PendingLayoutSwitch{LayoutType::twoRows, false, c.count, {}});
         EXPECT_TRUE(message.startsWith(QStringLiteral("Switching to 2 Rows will close"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.phrase))) << message.toStdString();
-        EXPECT_TRUE(message.endsWith(QStringLiteral("Terminals where you haven't typed anything close without asking.")));
+        EXPECT_TRUE(
+            message.endsWith(QStringLiteral("Terminals where you haven't typed anything close without asking.")));
     }
 }
 

@@ -1,7 +1,7 @@
+#include "sidebars/RightSidebarView.h"
 #include "model/AppStateFixture.h"
 #include "platform/qt/Haptics.h"
 #include "platform/qt/PlainText.h"
-#include "sidebars/RightSidebarView.h"
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
 
@@ -99,9 +99,15 @@ TEST_F(RightSidebarViewTest, DragsMoveByWholeSlotsClampedAndWriteOnlyRealMoves)
     const std::vector<W> start = {W::systemStats, W::shortcuts, W::notes, W::calendar, W::recentCommands};
     const std::vector<Case> cases = {
         {"99 down moves nothing", W::shortcuts, 99, start},
-        {"100 down moves one", W::shortcuts, 100, {W::systemStats, W::notes, W::shortcuts, W::calendar, W::recentCommands}},
+        {"100 down moves one",
+         W::shortcuts,
+         100,
+         {W::systemStats, W::notes, W::shortcuts, W::calendar, W::recentCommands}},
         {"first upward changes nothing", W::systemStats, -450, start},
-        {"ten steps down ends last", W::systemStats, 2000, {W::shortcuts, W::notes, W::calendar, W::recentCommands, W::systemStats}},
+        {"ten steps down ends last",
+         W::systemStats,
+         2000,
+         {W::shortcuts, W::notes, W::calendar, W::recentCommands, W::systemStats}},
         {"up two", W::calendar, -400, {W::systemStats, W::calendar, W::shortcuts, W::notes, W::recentCommands}},
     };
     for (const Case& c : cases) {
@@ -128,11 +134,12 @@ TEST_F(RightSidebarViewTest, HiddenWidgetKeepsItsIndex)
     auto view = makeView(state);
     EXPECT_EQ(view->card(WidgetType::shortcuts), nullptr);
     drag(view->card(WidgetType::notes), -200);
-    EXPECT_EQ(state->widgetOrder(), types({WidgetType::systemStats, WidgetType::notes, WidgetType::shortcuts,
-                                           WidgetType::calendar, WidgetType::recentCommands}));
+    EXPECT_EQ(state->widgetOrder(),
+              types({WidgetType::systemStats, WidgetType::notes, WidgetType::shortcuts, WidgetType::calendar,
+                     WidgetType::recentCommands}));
     // What shows does not change: System Stats stays above Notes.
-    EXPECT_EQ(shownOrder(*view), types({WidgetType::systemStats, WidgetType::notes, WidgetType::calendar,
-                                        WidgetType::recentCommands}));
+    EXPECT_EQ(shownOrder(*view),
+              types({WidgetType::systemStats, WidgetType::notes, WidgetType::calendar, WidgetType::recentCommands}));
 }
 
 TEST_F(RightSidebarViewTest, DraggedCardFollowsThePointerRaisedAndFaded)
@@ -204,8 +211,11 @@ TEST_F(RightSidebarViewTest, DismissingSwitchesOffAndKeepsTheOrder)
 
 TEST_F(RightSidebarViewTest, AllFlagsOffLeavesAnEmptyColumnOfFullWidth)
 {
-    auto state = launch({{"widgetSystemStats", false}, {"widgetShortcuts", false}, {"widgetNotes", false},
-                         {"widgetCalendar", false}, {"widgetRecentCommands", false}});
+    auto state = launch({{"widgetSystemStats", false},
+                         {"widgetShortcuts", false},
+                         {"widgetNotes", false},
+                         {"widgetCalendar", false},
+                         {"widgetRecentCommands", false}});
     auto view = makeView(state);
     EXPECT_TRUE(view->visibleCards().empty());
     EXPECT_EQ(view->width(), 210);
