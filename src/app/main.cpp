@@ -1,7 +1,6 @@
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
-#include "app/LaunchStandInContent.h"
 #include "app/MainWindow.h"
 #include "model/AppState.h"
 #include "platform/qt/AppIdentity.h"
@@ -53,10 +52,7 @@ int main(int argc, char** argv)
     commands.setOpenSettingsHandler([&settings] { openSettingsWindow(settings); });
     commands.setQuitHandler([&delegate] { delegate.quitController().requestQuit(); });
 
-    vantile::MainWindow window;
-    // Until the window composes its own content.
-    if (!window.centralWidget())
-        window.setCentralWidget(new vantile::LaunchStandInContent(state, &window));
+    vantile::MainWindow window(state);
     new vantile::AppMenus(commands, *window.menuBar());
     delegate.attachMainWindow(window, state);
     window.show();

@@ -1,0 +1,49 @@
+#include "app/MainWindowParts.h"
+
+#include "app/SidebarResizeHandle.h"
+#include "app/StatusBarView.h"
+#include "app/TitleBarView.h"
+#include "app/WindowChrome.h"
+#include "grid/TerminalGridView.h"
+#include "platform/qt/VisualEffectView.h"
+#include "sidebars/LeftSidebarView.h"
+
+namespace vantile {
+
+QWidget* makeTitleBar(std::shared_ptr<AppState> state, QWidget* parent)
+{
+    return new TitleBarView(std::move(state), parent);
+}
+
+QWidget* makeStatusBar(std::shared_ptr<AppState> state, QWidget* parent)
+{
+    return new StatusBarView(std::move(state), parent);
+}
+
+QWidget* makeLeftSidebar(std::shared_ptr<AppState> state, QWidget* parent)
+{
+    return new LeftSidebarView(std::move(state), parent);
+}
+
+QWidget* makeSidebarResizeHandle(std::function<double()> width, std::function<void(double)> setWidth, double minimum,
+                                 double maximum, QWidget* parent)
+{
+    return new SidebarResizeHandle(std::move(width), std::move(setWidth), minimum, maximum, parent);
+}
+
+QWidget* makeGrid(std::shared_ptr<AppState> state, QWidget* parent)
+{
+    return new TerminalGridView(std::move(state), {}, parent);
+}
+
+QWidget* makeWindowBackdrop(QWidget* parent)
+{
+    return new VisualEffectView(Material::HudWindow, parent);
+}
+
+void applyMainWindowChrome(QWidget* window, bool isTransparent)
+{
+    applyWindowChrome(window, isTransparent);
+}
+
+} // namespace vantile

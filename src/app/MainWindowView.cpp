@@ -1,0 +1,364 @@
+#include "app/MainWindowView.h"
+
+#include "app/MainWindowParts.h"
+#include "app/RenameDialog.h"
+#include "app/SettingsView.h"
+#include "app/WelcomeView.h"
+#include "emulation/AppTheme.h"
+#include "model/AppState.h"
+#include "platform/qt/AlertPresenter.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/SystemAppearance.h"
+#include "sidebars/RightSidebarView.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantile {
+
+namespace {
+
+QColor qColor(Color color)
+{
+    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
+}
+
+QColor themeBackground()
+{
+    return qColor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground);
+}
+
+// The dark background, used behind the column while transparency is reduced
+// whatever the appearance.
+const QColor kReducedTransparencyBackground = QColor::fromRgb(17, 18, 20);
+
+QWidget* areaAround(QWidget* part, QWidget* parent, int margin = 0)
+{
+    auto* area = new QWidget(parent);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+    part->setParent(area);
+    layout->addWidget(part);
+    return area;
+}
+
+void fill(QWidget* widget, const std::optional<QColor>& color)
+{
+    widget->setAutoFillBackground(color.has_value());
+    if (color) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, *color);
+        widget->setPalette(palette);
+    }
+}
+
+} // namespace
+
+MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_accessibility(AccessibilityEnvironment::shared().snapshot())
+{
+    setObjectName(QStringLiteral("MainWindowView"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    AppState* store = m_state.get();
+
+    m_backdrop = makeWindowBackdrop(this);
+
+    m_column = new QWidget(this);
+    m_column->setObjectName(QStringLiteral("mainColumn"));
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_titleBar = makeTitleBar(m_state, nullptr);
+    m_titleArea = areaAround(m_titleBar, m_column);
+    column->addWidget(m_titleArea);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_leftGroup = new QWidget(m_column);
+    m_leftGroup->setObjectName(QStringLiteral("leftGroup"));
+    auto* left = new QHBoxLayout(m_leftGroup);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    m_leftSidebar = makeLeftSidebar(m_state, m_leftGroup);
+    std::weak_ptr<AppState> weak = m_state;
+    m_resizeHandle = makeSidebarResizeHandle(
+        [weak] {
+            auto s = weak.lock();
+            return s ? s->leftSidebarWidth() : AppState::kDefaultSidebarWidth;
+        },
+        [weak](double width) {
+            if (auto s = weak.lock())
+                s->setLeftSidebarWidth(width);
+        },
+        AppState::kMinSidebarWidth, AppState::kMaxSidebarWidth, m_leftGroup);
+    left->addWidget(m_leftSidebar);
+    left->addWidget(m_resizeHandle);
+    row->addWidget(m_leftGroup);
+
+    m_grid = makeGrid(m_state, nullptr);
+    m_gridArea = areaAround(m_grid, m_column, kGridMargin);
+    m_gridArea->setObjectName(QStringLiteral("gridArea"));
+    m_gridArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_gridArea->setMinimumSize(0, 0);
+    row->addWidget(m_gridArea, 1);
+
+    m_divider = new QWidget(m_column);
+    m_divider->setObjectName(QStringLiteral("rightDivider"));
+    m_divider->setFixedWidth(1);
+    row->addWidget(m_divider);
+    m_rightSidebar = new RightSidebarView(m_state, kWidgetSlotHeight, m_column);
+    row->addWidget(m_rightSidebar);
+    column->addLayout(row, 1);
+
+    m_statusBar = makeStatusBar(m_state, nullptr);
+    m_statusArea = areaAround(m_statusBar, m_column);
+    column->addWidget(m_statusArea);
+
+    m_welcome = new WelcomeView(m_state, this);
+
+    connect(store, &AppState::terminalOpacityChanged, this, &MainWindowView::evaluate);
+    connect(store, &AppState::accentPresetChanged, this, &MainWindowView::repaintAll);
+    connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this,
+            [this](AppearanceNotifier::Changes what) {
+                if (what & AppearanceNotifier::Change::Appearance)
+                    refreshAccessibility();
+                evaluate();
+            });
+    connect(store, &AppState::showLeftSidebarChanged, this, &MainWindowView::syncSidebars);
+    connect(store, &AppState::showRightSidebarChanged, this, &MainWindowView::syncSidebars);
+    connect(store, &AppState::showWelcomeChanged, this, &MainWindowView::syncWelcome);
+    connect(store, &AppState::showSettingsChanged, this, &MainWindowView::syncSettings);
+    connect(store, &AppState::showRenameAlertChanged, this, &MainWindowView::renameAlertChanged);
+    connect(store, &AppState::showLayoutSwitchAlertChanged, this, &MainWindowView::layoutSwitchAlertChanged);
+
+    syncSidebars();
+    syncWelcome();
+    evaluate();
+    if (store->showSettings())
+        QTimer::singleShot(0, this, &MainWindowView::syncSettings);
+    if (store->showLayoutSwitchAlert())
+        layoutSwitchAlertChanged();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+std::optional<QColor> MainWindowView::areaBackground(Area area) const
+{
+    if (area == Area::MainColumn) {
+        if (m_isTransparent)
+            return std::nullopt;
+        return m_accessibility.reduceTransparency ? kReducedTransparencyBackground : themeBackground();
+    }
+    if (area == Area::Grid)
+        return m_isTransparent ? std::nullopt : std::optional<QColor>(themeBackground());
+    // The chrome around the panes stays solid while the window is
+    // translucent; only the grid area shows the desktop through.
+    return m_isTransparent ? std::optional<QColor>(themeBackground()) : std::nullopt;
+}
+
+bool MainWindowView::hasBackdrop() const
+{
+    return m_backdrop->isVisibleTo(this);
+}
+
+void MainWindowView::refreshAccessibility()
+{
+    m_accessibility = SystemAppearance::accessibility();
+    AppearanceNotifier::shared().storeAccessibility(m_accessibility);
+    evaluate();
+}
+
+void MainWindowView::evaluate()
+{
+    m_isTransparent = m_state->terminalOpacity() < kOpaqueFrom && !m_accessibility.reduceTransparency;
+    m_backdrop->setVisible(m_isTransparent);
+    fill(m_column, areaBackground(Area::MainColumn));
+    fill(m_titleArea, areaBackground(Area::TitleBar));
+    fill(m_leftGroup, areaBackground(Area::LeftSidebar));
+    fill(m_gridArea, areaBackground(Area::Grid));
+    fill(m_rightSidebar, areaBackground(Area::RightSidebar));
+    fill(m_statusArea, areaBackground(Area::StatusBar));
+    fill(m_divider, qColor(AppTheme::border()));
+    applyMainWindowChrome(window(), m_isTransparent);
+    repaintAll();
+}
+
+void MainWindowView::repaintAll()
+{
+    // Views take the accent from the theme, which nobody observes: the
+    // whole window draws again.
+    update();
+    for (auto* child : findChildren<QWidget*>())
+        child->update();
+}
+
+void MainWindowView::syncSidebars()
+{
+    m_leftGroup->setVisible(m_state->showLeftSidebar());
+    m_divider->setVisible(m_state->showRightSidebar());
+    m_rightSidebar->setVisible(m_state->showRightSidebar());
+}
+
+void MainWindowView::syncWelcome()
+{
+    m_welcome->setVisible(m_state->showWelcome());
+    if (m_welcome->isVisibleTo(this)) {
+        m_welcome->setGeometry(rect());
+        m_welcome->raise();
+    }
+}
+
+void MainWindowView::syncSettings()
+{
+    if (m_state->showSettings()) {
+        if (m_settingsSheet)
+            return;
+        auto* sheet = new QDialog(window());
+        sheet->setObjectName(QStringLiteral("settingsSheet"));
+        sheet->setWindowTitle(QStringLiteral("Settings"));
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        // The sheet is dark whatever the system appearance.
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 32));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(20, 21, 23));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(44, 44, 46));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        sheet->setPalette(dark);
+        auto* layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SettingsView(sheet));
+        connect(sheet, &QDialog::finished, this, [this] { m_state->setShowSettings(false); });
+        m_settingsSheet = sheet;
+        sheet->open();
+        return;
+    }
+    if (m_settingsSheet)
+        m_settingsSheet->close();
+}
+
+void MainWindowView::renameAlertChanged()
+{
+    if (!m_state->showRenameAlert()) {
+        if (m_renameDialog && m_renameDialog->isVisible())
+            m_renameDialog->reject();
+        return;
+    }
+    if (const auto target = m_state->renameTargetPaneID()) {
+        for (const auto& pane : m_state->paneList())
+            if (pane.id == *target)
+                m_renameText = QString::fromStdString(pane.title);
+    }
+    if (!m_renameDialog) {
+        m_renameDialog = new RenameDialog(window());
+        connect(m_renameDialog, &QDialog::finished, this,
+                [this](int result) { finishRename(result == QDialog::Accepted); });
+    }
+    m_renameDialog->field()->setText(m_renameText);
+    m_renameDialog->field()->selectAll();
+    m_renameDialog->open();
+    m_renameDialog->field()->setFocus();
+}
+
+void MainWindowView::finishRename(bool renamed)
+{
+    m_renameText = m_renameDialog->field()->text();
+    if (renamed) {
+        if (const auto target = m_state->renameTargetPaneID())
+            m_state->renamePane(*target, m_renameText.toStdString());
+    }
+    m_state->setRenameTargetPaneID(std::nullopt);
+    m_state->setShowRenameAlert(false);
+}
+
+QString MainWindowView::layoutSwitchTitle() const
+{
+    if (const auto& pending = m_state->pendingLayoutSwitch())
+        return QStringLiteral("Switch to ") + QString::fromUtf8(toString(pending->layout)) + QStringLiteral("?");
+    return QStringLiteral("Switch Layout?");
+}
+
+QString MainWindowView::layoutSwitchWarningMessage(const PendingLayoutSwitch& pending)
+{
+    return QStringLiteral("Switching to ") + QString::fromUtf8(toString(pending.layout))
+        + QStringLiteral(" will close ") + QString::number(pending.runningPaneCount) + QStringLiteral(" ")
+        + (pending.runningPaneCount == 1 ? QStringLiteral("terminal") : QStringLiteral("terminals"))
+        + QStringLiteral(" you've typed into. The shell process will be terminated and anything you ran in it will "
+                         "be lost. Terminals where you haven't typed anything close without asking.");
+}
+
+void MainWindowView::layoutSwitchAlertChanged()
+{
+    if (!m_state->showLayoutSwitchAlert()) {
+        // However the confirmation went away, its switch goes with it.
+        m_state->setPendingLayoutSwitch(std::nullopt);
+        return;
+    }
+    // Asked from the store's own setter: present once it has returned.
+    if (m_layoutSwitchQueued || m_presentingLayoutSwitch)
+        return;
+    m_layoutSwitchQueued = true;
+    QTimer::singleShot(0, this, &MainWindowView::presentLayoutSwitch);
+}
+
+void MainWindowView::presentLayoutSwitch()
+{
+    m_layoutSwitchQueued = false;
+    if (!m_state->showLayoutSwitchAlert())
+        return;
+    const auto pending = m_state->pendingLayoutSwitch();
+    if (!pending) {
+        // Nothing to confirm: lower the flag so the next request raises it.
+        m_state->setShowLayoutSwitchAlert(false);
+        return;
+    }
+    AlertRequest request;
+    request.title = layoutSwitchTitle();
+    request.message = layoutSwitchWarningMessage(*pending);
+    request.style = AlertRequest::Style::Warning;
+    request.buttons = {{QStringLiteral("Switch Anyway"), AlertButton::Role::Default},
+                       {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
+    m_presentingLayoutSwitch = true;
+    const AlertAnswer answer = AlertPresenter::current().present(request);
+    m_presentingLayoutSwitch = false;
+    if (answer.button == 0 && m_state->pendingLayoutSwitch() == pending)
+        m_state->confirmPendingLayoutSwitch();
+    m_state->setPendingLayoutSwitch(std::nullopt);
+    m_state->setShowLayoutSwitchAlert(false);
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    m_column->setGeometry(rect());
+    m_backdrop->lower();
+    m_welcome->setGeometry(rect());
+    m_welcome->raise();
+}
+
+void MainWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshAccessibility();
+}
+
+void MainWindowView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::StyleChange)
+        refreshAccessibility();
+}
+
+} // namespace vantile

@@ -1,0 +1,230 @@
+#include "sidebars/RightSidebarView.h"
+
+#include "emulation/AppTheme.h"
+#include "model/AppState.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/Haptics.h"
+#include "sidebars/SidebarWidgetFactory.h"
+#include "sidebars/WidgetDragCard.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantile {
+
+RightSidebarView::RightSidebarView(std::shared_ptr<AppState> state, double estimatedWidgetHeight, QWidget* parent)
+    : QFrame(parent)
+    , m_state(std::move(state))
+    , m_slotHeight(estimatedWidgetHeight > 0 ? estimatedWidgetHeight : 200)
+    , m_recentCommandCount(m_state->recentCommands().size())
+{
+    setObjectName(QStringLiteral("RightSidebarView"));
+    setFixedWidth(kWidth);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("widgetColumn"));
+    m_column->setAutoFillBackground(false);
+    m_scroll->setWidget(m_column);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
+
+    const auto flags = {&AppState::showSystemStatsChanged,    &AppState::showShortcutsChanged,
+                        &AppState::showNotesChanged,          &AppState::showCalendarChanged,
+                        &AppState::showRecentCommandsChanged, &AppState::widgetOrderChanged};
+    for (auto signal : flags)
+        connect(m_state.get(), signal, this, &RightSidebarView::sync);
+    connect(m_state.get(), &AppState::recentCommandsChanged, this, &RightSidebarView::recentCommandsChanged);
+    connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, [this] {
+        for (auto* child : findChildren<QWidget*>())
+            child->update();
+    });
+    sync();
+}
+
+bool RightSidebarView::isWidgetVisible(WidgetType widget) const
+{
+    switch (widget) {
+    case WidgetType::systemStats: return m_state->showSystemStats();
+    case WidgetType::shortcuts: return m_state->showShortcuts();
+    case WidgetType::notes: return m_state->showNotes();
+    case WidgetType::calendar: return m_state->showCalendar();
+    case WidgetType::recentCommands: return m_state->showRecentCommands();
+    }
+    return false;
+}
+
+WidgetDragCard* RightSidebarView::card(WidgetType widget) const
+{
+    const auto found = m_cards.find(widget);
+    return found != m_cards.end() && isWidgetVisible(widget) ? found->second : nullptr;
+}
+
+SidebarWidgetCard* RightSidebarView::widgetCard(WidgetType widget) const
+{
+    const auto found = m_widgets.find(widget);
+    return found != m_widgets.end() && isWidgetVisible(widget) ? found->second : nullptr;
+}
+
+std::vector<WidgetDragCard*> RightSidebarView::visibleCards() const
+{
+    std::vector<WidgetDragCard*> cards;
+    std::vector<WidgetType> seen;
+    for (WidgetType widget : m_state->widgetOrder()) {
+        // Cards are known by their type: a repeated type shows once.
+        if (std::find(seen.begin(), seen.end(), widget) != seen.end())
+            continue;
+        seen.push_back(widget);
+        if (auto* found = card(widget))
+            cards.push_back(found);
+    }
+    return cards;
+}
+
+int RightSidebarView::indexOf(WidgetType widget) const
+{
+    const auto& order = m_state->widgetOrder();
+    const auto found = std::find(order.begin(), order.end(), widget);
+    return found == order.end() ? -1 : int(found - order.begin());
+}
+
+void RightSidebarView::dismiss(WidgetType widget)
+{
+    switch (widget) {
+    case WidgetType::systemStats: m_state->setShowSystemStats(false); break;
+    case WidgetType::shortcuts: m_state->setShowShortcuts(false); break;
+    case WidgetType::notes: m_state->setShowNotes(false); break;
+    case WidgetType::calendar: m_state->setShowCalendar(false); break;
+    case WidgetType::recentCommands: m_state->setShowRecentCommands(false); break;
+    }
+}
+
+void RightSidebarView::sync()
+{
+    // Every type gets a card, whatever the stored order holds; an order the
+    // store did not repair (a repeated or missing type) still shows each
+    // switched-on widget once.
+    for (WidgetType widget : kAllWidgetTypes) {
+        const bool visible = isWidgetVisible(widget);
+        auto found = m_cards.find(widget);
+        if (found == m_cards.end()) {
+            if (!visible)
+                continue;
+            auto* content = makeSidebarWidget(
+                m_state, widget, [this, widget] { dismiss(widget); }, nullptr);
+            auto* card = new WidgetDragCard(
+                widget, content,
+                [this, widget](QPointF translation) {
+                    if (!m_draggedWidget)
+                        m_draggedWidget = widget;
+                    if (m_draggedWidget != widget)
+                        return;
+                    m_dragOffset = translation;
+                    relayout();
+                },
+                [this, widget](QPointF translation) { finishDrag(widget, indexOf(widget), translation); }, m_column);
+            found = m_cards.emplace(widget, card).first;
+            m_widgets.emplace(widget, content);
+        }
+        WidgetDragCard* card = found->second;
+        if (!visible && card->isVisible()) {
+            if (m_draggedWidget == widget) {
+                m_draggedWidget.reset();
+                m_dragOffset = {};
+            }
+            m_widgets[widget]->resetState();
+        }
+        card->setVisible(visible);
+    }
+    relayout();
+}
+
+void RightSidebarView::relayout()
+{
+    const int width = kWidth - 2 * kHorizontalPadding;
+    int y = kVerticalPadding;
+    WidgetDragCard* dragged = nullptr;
+    for (WidgetDragCard* card : visibleCards()) {
+        const int height = card->sizeHint().height();
+        const bool isDragged = m_draggedWidget == card->widget();
+        const QPointF offset = isDragged ? m_dragOffset : QPointF();
+        card->setDragState(isDragged, offset);
+        card->setGeometry(kHorizontalPadding + int(std::lround(offset.x())), y + int(std::lround(offset.y())), width,
+                          height);
+        if (isDragged)
+            dragged = card;
+        y += height + kSpacing;
+    }
+    if (dragged)
+        dragged->raise();
+    const int contentHeight = std::max(y - kSpacing + kVerticalPadding, 2 * kVerticalPadding);
+    m_column->resize(kWidth, std::max(contentHeight, m_scroll->viewport()->height()));
+}
+
+int RightSidebarView::slotsFor(double dy, double slotHeight)
+{
+    // std::round takes halves away from zero.
+    const double steps = std::round(dy / slotHeight);
+    if (!std::isfinite(steps))
+        return 0;
+    return int(std::clamp(steps, -1e6, 1e6));
+}
+
+void RightSidebarView::finishDrag(WidgetType widget, int originalIndex, QPointF translation)
+{
+    (void)widget;
+    const int steps = slotsFor(translation.y(), m_slotHeight);
+    std::vector<WidgetType> order = m_state->widgetOrder();
+    const int count = int(order.size());
+    if (steps != 0 && originalIndex >= 0 && originalIndex < count) {
+        int target = originalIndex + steps;
+        if (target > count - 1)
+            target = count - 1;
+        if (target < 0)
+            target = 0;
+        if (target != originalIndex) {
+            Haptics::perform(Haptics::Pattern::Alignment);
+            const WidgetType moved = order[std::size_t(originalIndex)];
+            order.erase(order.begin() + originalIndex);
+            order.insert(order.begin() + target, moved);
+            // The store's setter writes the order, once.
+            m_state->setWidgetOrder(std::move(order));
+        }
+    }
+    m_draggedWidget.reset();
+    m_dragOffset = {};
+    relayout();
+}
+
+void RightSidebarView::recentCommandsChanged()
+{
+    const std::size_t count = m_state->recentCommands().size();
+    if (count == m_recentCommandCount)
+        return;
+    m_recentCommandCount = count;
+    // Only the count starts the card afresh: a repeated command moving to the
+    // top keeps what the card shows open.
+    const auto found = m_widgets.find(WidgetType::recentCommands);
+    if (found != m_widgets.end())
+        found->second->resetState();
+}
+
+bool RightSidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace vantile

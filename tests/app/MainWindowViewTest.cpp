@@ -1,0 +1,274 @@
+#include "app/MainWindowView.h"
+#include "app/RenameDialog.h"
+#include "app/WelcomeView.h"
+#include "model/AppStateFixture.h"
+#include "platform/AccessibilityEnvironment.h"
+#include "platform/qt/AlertPresenter.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "sidebars/RightSidebarView.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace vantile {
+namespace {
+
+class MainWindowViewTest : public AppStateTest {
+protected:
+    ~MainWindowViewTest() override
+    {
+        qunsetenv("VANTILE_REDUCE_TRANSPARENCY");
+        AccessibilityEnvironment::shared().store({});
+        AppTheme::setLightMode(false);
+    }
+    std::unique_ptr<MainWindowView> show(const std::shared_ptr<AppState>& state)
+    {
+        auto view = std::make_unique<MainWindowView>(state);
+        view->resize(1280, 800);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+    QUuid firstPane(const AppState& state) { return state.paneList().front().id; }
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(MainWindowViewTest, HidingTheLeftSidebarTakesTheHandleAndWidensTheGrid)
+{
+    auto state = launch();
+    auto view = show(state);
+    ASSERT_TRUE(view->resizeHandle()->isVisible());
+    const int gridWidth = view->gridArea()->width();
+    state->setShowLeftSidebar(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->leftSidebar()->isVisible());
+    EXPECT_FALSE(view->resizeHandle()->isVisible());
+    EXPECT_GT(view->gridArea()->width(), gridWidth);
+    state->setShowRightSidebar(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->rightSidebar()->isVisible());
+    EXPECT_EQ(view->gridArea()->width(), view->width());
+    EXPECT_EQ(view->grid()->geometry(), view->gridArea()->rect().adjusted(10, 10, -10, -10));
+}
+
+TEST_F(MainWindowViewTest, OpacityDecidesTranslucencyAndTheAreaBackgrounds)
+{
+    using Area = MainWindowView::Area;
+    auto state = launch();
+    auto view = show(state);
+    const QColor theme = QColor::fromRgb(17, 18, 20);
+    struct Case {
+        double opacity;
+        bool transparent;
+    };
+    for (const Case& c : {Case{1.0, false}, Case{0.99, false}, Case{0.98, true}, Case{0.5, true}}) {
+        state->setTerminalOpacity(c.opacity);
+        EXPECT_EQ(view->isTransparent(), c.transparent) << c.opacity;
+        EXPECT_EQ(view->hasBackdrop(), c.transparent);
+        EXPECT_EQ(view->areaBackground(Area::Grid).has_value(), !c.transparent);
+        EXPECT_EQ(view->areaBackground(Area::MainColumn).has_value(), !c.transparent);
+        for (Area chrome : {Area::TitleBar, Area::LeftSidebar, Area::RightSidebar, Area::StatusBar})
+            EXPECT_EQ(view->areaBackground(chrome), c.transparent ? std::optional<QColor>(theme) : std::nullopt);
+        EXPECT_EQ(view->window()->property("vantileTransparent").toBool(), c.transparent);
+    }
+}
+
+TEST_F(MainWindowViewTest, ReducedTransparencyGivesTheDarkColumnInTheLightAppearanceToo)
+{
+    AppTheme::setLightMode(true);
+    qputenv("VANTILE_REDUCE_TRANSPARENCY", "1");
+    auto state = launch();
+    state->setTerminalOpacity(0.5);
+    auto view = show(state);
+    EXPECT_TRUE(AccessibilityEnvironment::shared().reduceTransparency()) << "written when shown";
+    EXPECT_FALSE(view->isTransparent());
+    EXPECT_EQ(view->areaBackground(MainWindowView::Area::MainColumn), QColor::fromRgb(17, 18, 20));
+    EXPECT_EQ(view->areaBackground(MainWindowView::Area::Grid), QColor::fromRgb(242, 242, 247));
+    qunsetenv("VANTILE_REDUCE_TRANSPARENCY");
+    view->refreshAccessibility();
+    EXPECT_TRUE(view->isTransparent());
+}
+
+TEST_F(MainWindowViewTest, AccentChangeRepaintsTheWholeWindow)
+{
+    auto state = launch();
+    auto view = show(state);
+    QCoreApplication::processEvents();
+    PaintCounter titleCounter;
+    PaintCounter gridCounter;
+    view->titleBar()->installEventFilter(&titleCounter);
+    view->grid()->installEventFilter(&gridCounter);
+    state->setAccentPreset(state->accentPreset() == ThemePreset::green ? ThemePreset::blue : ThemePreset::green);
+    QTest::qWait(50);
+    EXPECT_GT(titleCounter.paints, 0);
+    EXPECT_GT(gridCounter.paints, 0);
+}
+
+TEST_F(MainWindowViewTest, RenameDialogPrefillsAndAppliesExactlyWhatWasTyped)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        bool rename;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"rename", QStringLiteral("<b>build</b> & run"), true, "<b>build</b> & run"},
+                          Case{"empty", QString(), true, ""}, Case{"cancel", QStringLiteral("other"), false, ""}}) {
+        SCOPED_TRACE(c.name);
+        auto state = launchWithoutShells();
+        auto view = show(state);
+        const QUuid id = firstPane(*state);
+        const std::string before = state->paneList().front().title;
+        state->setRenameTargetPaneID(id);
+        state->setShowRenameAlert(true);
+        RenameDialog* dialog = view->renameDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->titleText(), QStringLiteral("Rename Tab"));
+        EXPECT_EQ(dialog->messageText(), QStringLiteral("Enter a new name for this tab."));
+        EXPECT_EQ(dialog->field()->placeholderText(), QStringLiteral("Tab name"));
+        EXPECT_EQ(dialog->field()->text(), QString::fromStdString(before));
+        dialog->field()->selectAll();
+        QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+        QTest::keyClicks(dialog->field(), c.typed);
+        QTest::mouseClick(c.rename ? dialog->renameButton() : dialog->cancelButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(state->paneList().front().title, c.rename ? c.expected : before);
+        EXPECT_FALSE(state->renameTargetPaneID().has_value());
+        EXPECT_FALSE(state->showRenameAlert());
+    }
+}
+
+TEST_F(MainWindowViewTest, RenameForAnUnknownPaneKeepsThePreviousText)
+{
+    auto state = launchWithoutShells();
+    auto view = show(state);
+    state->setRenameTargetPaneID(firstPane(*state));
+    state->setShowRenameAlert(true);
+    QTest::mouseClick(view->renameDialog()->cancelButton(), Qt::LeftButton);
+    const QString previous = view->renameText();
+    state->setRenameTargetPaneID(QUuid::createUuid());
+    state->setShowRenameAlert(true);
+    EXPECT_EQ(view->renameDialog()->field()->text(), previous);
+    const auto titles = state->paneList();
+    QTest::mouseClick(view->renameDialog()->renameButton(), Qt::LeftButton);
+    EXPECT_EQ(state->paneList(), titles);
+}
+
+TEST_F(MainWindowViewTest, LayoutSwitchMessageCountsTerminals)
+{
+    struct Case {
+        int count;
+        const char* phrase;
+    };
+    for (const Case& c : {Case{0, " will close 0 terminals you've"}, Case{1, " will close 1 terminal you've"},
+                          Case{2, " will close 2 terminals you've"}, Case{3, " will close 3 terminals you've"}}) {
+        const QString message = MainWindowView::layoutSwitchWarningMessage(
+            PendingLayoutSwitch{LayoutType::twoRows, false, c.count, {}});
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Switching to 2 Rows will close"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.phrase))) << message.toStdString();
+        EXPECT_TRUE(
+            message.endsWith(QStringLiteral("Terminals where you haven't typed anything close without asking.")));
+    }
+}
+
+TEST_F(MainWindowViewTest, EveryWayOfClosingTheConfirmationClearsTheSwitch)
+{
+    struct Case {
+        const char* name;
+        AlertAnswer answer;
+        bool switched;
+    };
+    for (const Case& c : {Case{"switch anyway", {0, false}, true}, Case{"cancel", {1, false}, false},
+                          Case{"closed", {-1, false}, false}}) {
+        SCOPED_TRACE(c.name);
+        auto state = launchWithoutShells();
+        auto view = show(state);
+        ScriptedAlertPresenter presenter;
+        ScopedAlertPresenter scope(presenter);
+        presenter.queueAnswer(c.answer);
+        const LayoutType before = state->currentLayout();
+        const LayoutType target = before == LayoutType::twoRows ? LayoutType::threeColumns : LayoutType::twoRows;
+        state->setPendingLayoutSwitch(PendingLayoutSwitch{target, false, 1, {}});
+        state->setShowLayoutSwitchAlert(true);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(presenter.requests().size(), 1u);
+        const AlertRequest& request = presenter.requests().front();
+        EXPECT_EQ(request.title, QStringLiteral("Switch to ") + QString::fromUtf8(toString(target)) + "?");
+        EXPECT_TRUE(request.message.contains(QStringLiteral("1 terminal you've")));
+        ASSERT_EQ(request.buttons.size(), 2u);
+        EXPECT_EQ(request.buttons[0].text, QStringLiteral("Switch Anyway"));
+        EXPECT_EQ(request.buttons[1].text, QStringLiteral("Cancel"));
+        EXPECT_FALSE(state->pendingLayoutSwitch().has_value());
+        EXPECT_FALSE(state->showLayoutSwitchAlert());
+        EXPECT_EQ(state->currentLayout(), c.switched ? target : before);
+    }
+}
+
+TEST_F(MainWindowViewTest, FlagLoweredElsewhereDropsThePendingSwitchAndAFlagWithoutSwitchShowsNothing)
+{
+    auto state = launchWithoutShells();
+    auto view = show(state);
+    ScriptedAlertPresenter presenter;
+    ScopedAlertPresenter scope(presenter);
+    state->setPendingLayoutSwitch(PendingLayoutSwitch{LayoutType::twoRows, false, 2, {}});
+    state->setShowLayoutSwitchAlert(true);
+    state->setShowLayoutSwitchAlert(false);
+    EXPECT_FALSE(state->pendingLayoutSwitch().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter.requests().empty());
+    state->setShowLayoutSwitchAlert(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter.requests().empty());
+    EXPECT_FALSE(state->showLayoutSwitchAlert()) << "ready to be raised again";
+}
+
+TEST_F(MainWindowViewTest, WelcomeLiesOverEverythingAndItsDismissalIsRemembered)
+{
+    auto state = launch();
+    state->setShowWelcome(true);
+    auto view = show(state);
+    WelcomeView* welcome = view->welcomeView();
+    ASSERT_TRUE(welcome->isVisible());
+    EXPECT_EQ(welcome->geometry(), view->rect());
+    EXPECT_EQ(view->children().last(), welcome);
+    view->resize(1400, 900);
+    EXPECT_EQ(welcome->geometry(), view->rect());
+    QTest::mouseClick(welcome->finishButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->showWelcome());
+    EXPECT_FALSE(welcome->isVisible());
+    EXPECT_EQ(onDisk().value("hasLaunchedBefore").toBool(), true);
+}
+
+TEST_F(MainWindowViewTest, SettingsSheetFollowsTheFlagAndItsDismissalWritesFalse)
+{
+    auto state = launch();
+    auto view = show(state);
+    state->setShowSettings(true);
+    QDialog* sheet = view->settingsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->reject();
+    EXPECT_FALSE(state->showSettings());
+    state->setShowSettings(true);
+    ASSERT_NE(view->settingsSheet(), nullptr);
+    state->setShowSettings(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->settingsSheet() == nullptr || !view->settingsSheet()->isVisible());
+}
+
+} // namespace
+} // namespace vantile

@@ -1,0 +1,277 @@
+#include "sidebars/RightSidebarView.h"
+#include "model/AppStateFixture.h"
+#include "platform/qt/Haptics.h"
+#include "platform/qt/PlainText.h"
+#include "sidebars/SidebarWidgetFactory.h"
+#include "sidebars/WidgetDragCard.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vantile {
+namespace {
+
+QJsonArray names(std::initializer_list<const char*> list)
+{
+    QJsonArray array;
+    for (const char* name : list)
+        array.append(QString::fromLatin1(name));
+    return array;
+}
+
+std::vector<WidgetType> types(std::initializer_list<WidgetType> list)
+{
+    return std::vector<WidgetType>(list);
+}
+
+class RightSidebarViewTest : public AppStateTest {
+protected:
+    // A column over a store holding `stored`, shown so cards get geometry.
+    std::unique_ptr<RightSidebarView> makeView(const std::shared_ptr<AppState>& state)
+    {
+        auto view = std::make_unique<RightSidebarView>(state, 200.0);
+        view->resize(RightSidebarView::kWidth, 1400);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+
+    // Drags the card with real mouse events: press at its middle, move in
+    // steps to `dy` below, release there.
+    static void drag(WidgetDragCard* card, double dy)
+    {
+        const QPoint start = card->rect().center();
+        const QPoint startGlobal = card->mapToGlobal(start);
+        auto send = [card](QEvent::Type type, QPointF global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            const QPointF local = card->mapFromGlobal(global);
+            QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(card, &event);
+        };
+        send(QEvent::MouseButtonPress, startGlobal, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, QPointF(startGlobal) + QPointF(1, dy * step / 4), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(startGlobal) + QPointF(1, dy), Qt::LeftButton, Qt::NoButton);
+    }
+
+    int orderWrites(const QSignalSpy& spy) const
+    {
+        int writes = 0;
+        for (const auto& arguments : spy)
+            writes += arguments.at(0).toString() == QStringLiteral("widgetOrder");
+        return writes;
+    }
+
+    static std::vector<WidgetType> shownOrder(const RightSidebarView& view)
+    {
+        std::vector<WidgetType> shown;
+        for (auto* card : view.visibleCards())
+            shown.push_back(card->widget());
+        return shown;
+    }
+};
+
+TEST_F(RightSidebarViewTest, SlotsRoundHalvesAwayFromZero)
+{
+    struct Case {
+        double dy;
+        int steps;
+    };
+    for (const Case& c : {Case{0, 0}, Case{99, 0}, Case{99.9, 0}, Case{100, 1}, Case{299, 1}, Case{300, 2},
+                          Case{-99, 0}, Case{-100, -1}, Case{-300, -2}, Case{2000, 10}})
+        EXPECT_EQ(RightSidebarView::slotsFor(c.dy, 200), c.steps) << c.dy;
+}
+
+TEST_F(RightSidebarViewTest, DragsMoveByWholeSlotsClampedAndWriteOnlyRealMoves)
+{
+    struct Case {
+        const char* name;
+        WidgetType dragged;
+        double dy;
+        std::vector<WidgetType> expected;
+    };
+    using W = WidgetType;
+    const std::vector<W> start = {W::systemStats, W::shortcuts, W::notes, W::calendar, W::recentCommands};
+    const std::vector<Case> cases = {
+        {"99 down moves nothing", W::shortcuts, 99, start},
+        {"100 down moves one",
+         W::shortcuts,
+         100,
+         {W::systemStats, W::notes, W::shortcuts, W::calendar, W::recentCommands}},
+        {"first upward changes nothing", W::systemStats, -450, start},
+        {"ten steps down ends last",
+         W::systemStats,
+         2000,
+         {W::shortcuts, W::notes, W::calendar, W::recentCommands, W::systemStats}},
+        {"up two", W::calendar, -400, {W::systemStats, W::calendar, W::shortcuts, W::notes, W::recentCommands}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = launch();
+        auto view = makeView(state);
+        ASSERT_EQ(state->widgetOrder(), start);
+        QSignalSpy writes(&defaults(), &DefaultsStore::changed);
+        Haptics::resetCount();
+        drag(view->card(c.dragged), c.dy);
+        EXPECT_EQ(state->widgetOrder(), c.expected);
+        const bool moved = c.expected != start;
+        EXPECT_EQ(Haptics::performedCount(), moved ? 1 : 0);
+        EXPECT_EQ(orderWrites(writes), moved ? 1 : 0);
+        EXPECT_FALSE(view->draggedWidget().has_value());
+        EXPECT_EQ(shownOrder(*view), c.expected);
+    }
+}
+
+TEST_F(RightSidebarViewTest, HiddenWidgetKeepsItsIndex)
+{
+    auto state = launch({{"widgetOrder", names({"systemStats", "shortcuts", "notes", "calendar", "recentCommands"})},
+                         {"widgetShortcuts", false}});
+    auto view = makeView(state);
+    EXPECT_EQ(view->card(WidgetType::shortcuts), nullptr);
+    drag(view->card(WidgetType::notes), -200);
+    EXPECT_EQ(state->widgetOrder(),
+              types({WidgetType::systemStats, WidgetType::notes, WidgetType::shortcuts, WidgetType::calendar,
+                     WidgetType::recentCommands}));
+    // What shows does not change: System Stats stays above Notes.
+    EXPECT_EQ(shownOrder(*view),
+              types({WidgetType::systemStats, WidgetType::notes, WidgetType::calendar, WidgetType::recentCommands}));
+}
+
+TEST_F(RightSidebarViewTest, DraggedCardFollowsThePointerRaisedAndFaded)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    WidgetDragCard* card = view->card(WidgetType::shortcuts);
+    WidgetDragCard* below = view->card(WidgetType::notes);
+    const QPoint home = card->pos();
+    const QPoint belowHome = below->pos();
+    const QPoint startGlobal = card->mapToGlobal(card->rect().center());
+    auto send = [card](QEvent::Type type, QPointF global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local = card->mapFromGlobal(global);
+        QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(card, &event);
+    };
+    send(QEvent::MouseButtonPress, startGlobal, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(startGlobal) + QPointF(0, 3), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(view->draggedWidget()) << "under the 5-point threshold";
+    send(QEvent::MouseMove, QPointF(startGlobal) + QPointF(7, 60), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(view->draggedWidget(), WidgetType::shortcuts);
+    EXPECT_EQ(card->pos(), home + QPoint(7, 60));
+    EXPECT_EQ(below->pos(), belowHome);
+    EXPECT_TRUE(card->isDragging());
+    EXPECT_DOUBLE_EQ(card->cardOpacity(), 0.85);
+    // Raised: the last child of the column is drawn on top.
+    EXPECT_EQ(view->column()->children().last(), card);
+    send(QEvent::MouseButtonRelease, QPointF(startGlobal) + QPointF(7, 60), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(card->isDragging());
+    EXPECT_EQ(card->pos(), home);
+    EXPECT_DOUBLE_EQ(card->cardOpacity(), 1.0);
+}
+
+TEST_F(RightSidebarViewTest, GripShowsOpenHandAndNamesTheWidget)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    for (WidgetType type : kAllWidgetTypes) {
+        WidgetDragGrip* grip = view->card(type)->dragHandle();
+        EXPECT_EQ(grip->toolTip(), plainToolTip(QStringLiteral("Drag to reorder ") + widgetDisplayName(type)));
+    }
+    WidgetDragGrip* grip = view->card(WidgetType::calendar)->dragHandle();
+    EXPECT_EQ(grip->toolTip(), plainToolTip(QStringLiteral("Drag to reorder Calendar")));
+    EXPECT_DOUBLE_EQ(grip->gripOpacity(), 0.0);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), grip->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(grip, &enter);
+    EXPECT_DOUBLE_EQ(grip->gripOpacity(), 0.7);
+    EXPECT_EQ(grip->cursor().shape(), Qt::OpenHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grip, &leave);
+    EXPECT_DOUBLE_EQ(grip->gripOpacity(), 0.0);
+    EXPECT_EQ(grip->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(RightSidebarViewTest, DismissingSwitchesOffAndKeepsTheOrder)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    const auto order = state->widgetOrder();
+    QTest::mouseClick(view->widgetCard(WidgetType::notes)->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->showNotes());
+    EXPECT_EQ(onDisk().value("widgetNotes").toBool(true), false);
+    EXPECT_EQ(state->widgetOrder(), order);
+    EXPECT_EQ(view->card(WidgetType::notes), nullptr);
+    EXPECT_EQ(view->visibleCards().size(), 4u);
+    state->setShowNotes(true);
+    EXPECT_EQ(shownOrder(*view), order) << "back at its old place";
+}
+
+TEST_F(RightSidebarViewTest, AllFlagsOffLeavesAnEmptyColumnOfFullWidth)
+{
+    auto state = launch({{"widgetSystemStats", false},
+                         {"widgetShortcuts", false},
+                         {"widgetNotes", false},
+                         {"widgetCalendar", false},
+                         {"widgetRecentCommands", false}});
+    auto view = makeView(state);
+    EXPECT_TRUE(view->visibleCards().empty());
+    EXPECT_EQ(view->width(), 210);
+    EXPECT_EQ(view->minimumWidth(), 210);
+}
+
+TEST_F(RightSidebarViewTest, RepairedStoredOrderShowsEveryWidgetOnce)
+{
+    auto state = launch({{"widgetOrder", names({"notes", "systemStats", "notes", "shortcuts", "recentCommands"})}});
+    auto view = makeView(state);
+    const auto shown = shownOrder(*view);
+    EXPECT_EQ(shown.size(), 5u);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), WidgetType::notes), 1);
+    EXPECT_NE(view->card(WidgetType::calendar), nullptr);
+}
+
+TEST_F(RightSidebarViewTest, NewRecordedCommandResetsOnlyRecentCommands)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    auto resets = [&] {
+        std::map<WidgetType, int> counts;
+        for (WidgetType type : kAllWidgetTypes)
+            counts[type] = view->widgetCard(type)->resetCount();
+        return counts;
+    };
+    state->addRecentCommand("make build", "Terminal 1");
+    auto after = resets();
+    EXPECT_EQ(after[WidgetType::recentCommands], 1);
+    for (WidgetType type : {WidgetType::systemStats, WidgetType::shortcuts, WidgetType::notes, WidgetType::calendar})
+        EXPECT_EQ(after[type], 0);
+    // The same command again only moves to the top: the count stays.
+    state->addRecentCommand("git status", "Terminal 1");
+    state->addRecentCommand("make build", "Terminal 1");
+    EXPECT_EQ(resets()[WidgetType::recentCommands], 2);
+}
+
+TEST_F(RightSidebarViewTest, ResetWhileTheCardsMenuRunsClosesItFirst)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    SidebarWidgetCard* recent = view->widgetCard(WidgetType::recentCommands);
+    QPointer<QMenu> menu = new QMenu(recent);
+    menu->addAction(QStringLiteral("Clear All"));
+    bool recorded = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(menu->isVisible());
+        state->addRecentCommand("cargo test", "Terminal 1");
+        recorded = true;
+    });
+    menu->exec(recent->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(recorded);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(recent->resetCount(), 1);
+    EXPECT_EQ(view->widgetCard(WidgetType::recentCommands), recent) << "the card lives on";
+}
+
+} // namespace
+} // namespace vantile
