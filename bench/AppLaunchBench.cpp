@@ -3,7 +3,7 @@
 // "Quit" with sixteen idle shells until the quit flow lets the program end.
 //   app_launch_bench [SHELL] [RUNS]      (default /bin/zsh, 5 runs)
 #include "app/AppDelegate.h"
-#include "app/LaunchStandInContent.h"
+#include "app/MainWindow.h"
 #include "app/QuitController.h"
 #include "model/AppState.h"
 #include "platform/qt/AlertPresenter.h"
@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,8 +75,7 @@ int main(int argc, char** argv)
             // A spare made ready before the window, as a second launch finds one.
             if (spare)
                 state->sessionManager().refillWarmPool();
-            QMainWindow window;
-            window.setCentralWidget(new LaunchStandInContent(state, &window));
+            MainWindow window(state);
             window.show();
             state->completeLaunchAfterFirstFrame();
             if (!waitUntil([&] { return everyPaneAtPrompt(*state); })) {

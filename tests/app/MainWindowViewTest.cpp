@@ -1,6 +1,7 @@
 #include "app/MainWindowView.h"
 #include "app/RenameDialog.h"
 #include "app/WelcomeView.h"
+#include "app/WindowChrome.h"
 #include "model/AppStateFixture.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
@@ -81,7 +82,11 @@ TEST_F(MainWindowViewTest, OpacityDecidesTranslucencyAndTheAreaBackgrounds)
         EXPECT_EQ(view->areaBackground(Area::MainColumn).has_value(), !c.transparent);
         for (Area chrome : {Area::TitleBar, Area::LeftSidebar, Area::RightSidebar, Area::StatusBar})
             EXPECT_EQ(view->areaBackground(chrome), c.transparent ? std::optional<QColor>(theme) : std::nullopt);
-        EXPECT_EQ(view->window()->property("vantileTransparent").toBool(), c.transparent);
+        // The chrome is asked for translucency; without a compositor (offscreen)
+        // the window still paints itself opaque.
+        const WindowChromeState chrome = windowChromeState(view->window());
+        EXPECT_EQ(chrome.isTransparent, c.transparent);
+        EXPECT_TRUE(chrome.isOpaque);
     }
 }
 
