@@ -39,3 +39,17 @@ wait_for_window() {
   echo "screenshot: no window named $1 appeared" >&2
   return 1
 }
+
+# The start every pane-tool scenario in tools/screenshots/ shares: BUILD_DIR and
+# OUTDIR from its arguments (sets build and outdir), the pane tool checked
+# (pane), and a private HOME and XDG folders removed at exit (home).
+begin_pane_scenario() {
+  build=$(realpath "${1:?build dir}")
+  outdir=$(realpath -m "${2:?output dir}")
+  mkdir -p "$outdir"
+  pane=$build/vantile-pane
+  [[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  use_private_xdg "$home" home
+}

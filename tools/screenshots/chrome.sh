@@ -7,17 +7,8 @@
 # click on the accent button, with the transparency control opened, and with
 # the left sidebar toggled off.
 set -euo pipefail
-build=$(realpath "${1:?build dir}")
-outdir=$(realpath -m "${2:?output dir}")
-mkdir -p "$outdir"
-pane=$build/vantile-pane
-[[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
-export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
+begin_pane_scenario "$@"
 
 # shot APPEARANCE: one window, four pictures; the controls' centres come from
 # the window itself (--geometry-out), so the clicks land whatever the layout.

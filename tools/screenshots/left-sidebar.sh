@@ -6,17 +6,8 @@
 # layout with its card, a rows pill and the plus button clicked with a row
 # hovered, and the Custom card in the light appearance.
 set -euo pipefail
-build=$(realpath "${1:?build dir}")
-outdir=$(realpath -m "${2:?output dir}")
-mkdir -p "$outdir"
-pane=$build/vantile-pane
-[[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
-export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
+begin_pane_scenario "$@"
 
 # Where the rows sit in the window (sidebar 230 wide at the left edge).
 custom_row="60 135"   # the "Custom" layout row

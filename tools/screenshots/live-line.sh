@@ -7,17 +7,8 @@
 # shape from printf '\e[N q', seq 1 3000 then the wheel up (the capsule) and
 # the capsule clicked, vim entered and left.
 set -euo pipefail
-build=$(realpath "${1:?build dir}")
-outdir=$(realpath -m "${2:?output dir}")
-mkdir -p "$outdir"
-pane=$build/vantile-pane
-[[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
-export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
+begin_pane_scenario "$@"
 printf 'PS1="\\[\\e[32m\\]user@host\\[\\e[0m\\]:\\[\\e[34m\\]\\w\\[\\e[0m\\]\\$ "\n' >"$HOME/.bashrc"
 printf 'PROMPT="%%F{green}user@host%%f:%%F{blue}%%~%%f%%# "\n' >"$HOME/.zshrc"
 export VANTILE_APPEARANCE=dark

@@ -7,17 +7,8 @@
 # `exit`, and after "Restart Shell" from its context menu. Each pane's
 # `stty size` is checked against the grid the pane sent (stty-check.txt).
 set -euo pipefail
-build=$(realpath "${1:?build dir}")
-outdir=$(realpath -m "${2:?output dir}")
-mkdir -p "$outdir"
-pane=$build/vantile-pane
-[[ -x $pane ]] || { echo "missing $pane: build it first" >&2; exit 1; }
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
-export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
+begin_pane_scenario "$@"
 printf 'PS1="\\[\\e[32m\\]user@host\\[\\e[0m\\]:\\[\\e[34m\\]\\w\\[\\e[0m\\]\\$ "\n' >"$HOME/.bashrc"
 export VANTILE_APPEARANCE=${VANTILE_APPEARANCE:-dark}
 export VANTILE_PANE_GRID_REPORT=$home/grids.txt OUT=$outdir
