@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/LayoutType.h"
 #include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
@@ -53,33 +54,6 @@ protected:
 private:
     SymbolIcon m_symbol;
     bool m_shown = false;
-};
-
-class Dot : public QWidget {
-public:
-    explicit Dot(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(6, 6);
-    }
-    void setColor(const QColor& color)
-    {
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
 };
 
 QLabel* makeText(QWidget* parent, const char* name)
@@ -152,7 +126,7 @@ StatusBarView::StatusBarView(std::shared_ptr<AppState> state, QWidget* parent)
 
     auto* connection = new QHBoxLayout;
     connection->setSpacing(6);
-    auto* dot = new Dot(this);
+    auto* dot = new DotView(6, this);
     dot->setObjectName(QStringLiteral("connectionDot"));
     m_dot = dot;
     connection->addWidget(dot, 0, Qt::AlignVCenter);
@@ -239,7 +213,7 @@ void StatusBarView::refresh()
     m_connection->setText(active ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
     setTextColor(m_connection, anyRunning ? secondary : ChromeColors::red());
     m_dotColor = anyRunning ? ChromeColors::accent() : ChromeColors::red();
-    static_cast<Dot*>(m_dot)->setColor(m_dotColor);
+    static_cast<DotView*>(m_dot)->setColor(m_dotColor);
     update();
 }
 

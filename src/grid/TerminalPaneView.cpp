@@ -12,6 +12,7 @@
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/DefaultsStore.h"
+#include "platform/qt/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/Pasteboard.h"
 #include "platform/qt/PlainText.h"
@@ -44,37 +45,6 @@ QColor withOpacity(QColor color, double opacity)
     color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * color.alphaF()));
     return color;
 }
-
-// The running dot: accent while the shell runs, red once it ended.
-class RunningDot final : public QWidget {
-public:
-    explicit RunningDot(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(7, 7);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setColor(const QColor& color)
-    {
-        if (color == m_color)
-            return;
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -292,7 +262,7 @@ void TerminalPaneView::buildHeader()
 
     auto* leading = new QHBoxLayout;
     leading->setSpacing(6);
-    m_dot = new RunningDot(m_header);
+    m_dot = new DotView(7, m_header);
     leading->addWidget(m_dot);
     m_title = new QLabel(m_header);
     m_title->setFont(Fonts::system(12, FontWeight::Medium));
@@ -342,7 +312,7 @@ void TerminalPaneView::refreshHeader()
     palette.setColor(QPalette::WindowText,
                      toQColor(AppTheme::isLightMode() ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary));
     m_title->setPalette(palette);
-    static_cast<RunningDot*>(m_dot)->setColor(runningDotColor());
+    static_cast<DotView*>(m_dot)->setColor(runningDotColor());
     const bool collapsed = p && p->isCollapsed;
     PaneActionButton* collapse = m_buttons.back();
     collapse->setSystemName(collapsed ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
