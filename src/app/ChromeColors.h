@@ -2,16 +2,15 @@
 
 #include "emulation/AppTheme.h"
 #include "emulation/ThemePreset.h"
+#include "model/QtColor.h"
 
 #include <QColor>
 
 namespace vantile::ChromeColors {
 
 // The interface colours the window's strips draw with, read afresh each time.
-inline QColor toQColor(Color color, double opacity = 1.0)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha * opacity);
-}
+using vantile::toQColor;
+
 inline QColor accent(double opacity = 1.0)
 {
     return toQColor(vantile::accent(AppTheme::currentPreset()), opacity);

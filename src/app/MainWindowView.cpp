@@ -6,6 +6,7 @@
 #include "app/WelcomeView.h"
 #include "emulation/AppTheme.h"
 #include "model/AppState.h"
+#include "model/QtColor.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/SystemAppearance.h"
@@ -22,14 +23,9 @@ namespace vantile {
 
 namespace {
 
-QColor qColor(Color color)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
-}
-
 QColor themeBackground()
 {
-    return qColor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground);
+    return toQColor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground);
 }
 
 // The dark background, used behind the column while transparency is reduced
@@ -187,7 +183,7 @@ void MainWindowView::evaluate()
     fill(m_gridArea, areaBackground(Area::Grid));
     fill(m_rightSidebar, areaBackground(Area::RightSidebar));
     fill(m_statusArea, areaBackground(Area::StatusBar));
-    fill(m_divider, qColor(AppTheme::border()));
+    fill(m_divider, toQColor(AppTheme::border()));
     applyMainWindowChrome(window(), m_isTransparent);
     repaintAll();
 }

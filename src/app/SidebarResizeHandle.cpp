@@ -1,6 +1,7 @@
 #include "app/SidebarResizeHandle.h"
 
 #include "emulation/AppTheme.h"
+#include "model/QtColor.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/PlainText.h"
 
@@ -11,15 +12,6 @@
 #include <cmath>
 
 namespace vantile {
-
-namespace {
-
-QColor qColor(Color color, double opacity = 1.0)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha * opacity);
-}
-
-} // namespace
 
 QPointF SidebarResizeHandle::screenPoint(const QMouseEvent* event) const
 {
@@ -48,8 +40,8 @@ SidebarResizeHandle::SidebarResizeHandle(std::function<double()> width, std::fun
 QColor SidebarResizeHandle::lineColor() const
 {
     if (m_isHovered)
-        return qColor(accent(AppTheme::currentPreset()), 0.6);
-    return qColor(AppTheme::border());
+        return toQColor(accent(AppTheme::currentPreset()), 0.6);
+    return toQColor(AppTheme::border());
 }
 
 void SidebarResizeHandle::paintEvent(QPaintEvent*)

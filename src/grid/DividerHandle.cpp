@@ -2,19 +2,11 @@
 
 #include "emulation/AppTheme.h"
 #include "emulation/ThemePreset.h"
+#include "model/QtColor.h"
 
 #include <QPainter>
 
 namespace vantile {
-
-namespace {
-
-QColor toQColor(Color c, double opacity)
-{
-    return QColor::fromRgbF(c.red, c.green, c.blue, float(c.alpha * opacity));
-}
-
-} // namespace
 
 DividerHandle::DividerHandle(SplitAxis axis, QWidget* parent)
     : QWidget(parent)

@@ -3,6 +3,7 @@
 #include "emulation/AppTheme.h"
 #include "emulation/ThemePreset.h"
 #include "model/AppState.h"
+#include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
@@ -19,21 +20,16 @@ namespace vantile {
 
 namespace {
 
-QColor qcolor(Color c, double opacity = 1)
-{
-    return QColor::fromRgbF(c.red, c.green, c.blue, float(c.alpha * opacity));
-}
-
 QColor accentColour(double opacity = 1)
 {
-    return qcolor(accent(AppTheme::currentPreset()), opacity);
+    return toQColor(accent(AppTheme::currentPreset()), opacity);
 }
 
 QColor terminalBackground()
 {
     if (const auto override = AppTheme::userTerminalBgOverride())
-        return qcolor(*override);
-    return qcolor(AppTheme::isLightMode() ? AppTheme::lightTerminalBg : AppTheme::darkTerminalBg);
+        return toQColor(*override);
+    return toQColor(AppTheme::isLightMode() ? AppTheme::lightTerminalBg : AppTheme::darkTerminalBg);
 }
 
 // A rounded card filled with `fill` and outlined 1 pt with the theme's border.
@@ -44,7 +40,7 @@ void paintCard(QWidget* widget, const QColor& fill, double radius)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(qcolor(AppTheme::border()), 1));
+    painter.setPen(QPen(toQColor(AppTheme::border()), 1));
     painter.drawPath(shape);
 }
 
@@ -107,10 +103,10 @@ EmptyPanePlaceholder::EmptyPanePlaceholder(std::shared_ptr<AppState> state, QWid
     auto* column = new QVBoxLayout(this);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(symbolView("plus.square.dashed", 32, qcolor(AppTheme::textMuted()), FontWeight::Regular, this), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(symbolView("plus.square.dashed", 32, toQColor(AppTheme::textMuted()), FontWeight::Regular, this),
+                      0, Qt::AlignHCenter);
     auto* title = textLabel(QStringLiteral("No panes open"), 13, FontWeight::Regular, this);
-    setTextColour(title, qcolor(AppTheme::textSecondary()));
+    setTextColour(title, toQColor(AppTheme::textSecondary()));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* button = new QPushButton(QStringLiteral("New Tab"), this);
     const QColor tint = accentColour();
@@ -167,7 +163,7 @@ void LayoutSelectorButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     painter.fillPath(shape,
-                     qcolor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground));
+                     toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground));
     painter.setPen(QPen(accentColour(0.3), 1));
     painter.drawPath(shape);
 
@@ -197,13 +193,13 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
     texts->setSpacing(8);
     texts->setContentsMargins(0, 0, 0, 8);
     auto* title = textLabel(QStringLiteral("New Terminal"), 18, FontWeight::Bold, this);
-    setTextColour(title, qcolor(AppTheme::isLightMode() ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary));
+    setTextColour(title, toQColor(AppTheme::isLightMode() ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary));
     texts->addWidget(title, 0, Qt::AlignHCenter);
     auto* subtitle = textLabel(QStringLiteral("Choose a layout from the sidebar to arrange your terminals,\n"
                                               "or select one below to get started."),
                                13, FontWeight::Regular, this);
     subtitle->setContentsMargins(40, 0, 40, 0);
-    setTextColour(subtitle, qcolor(AppTheme::textSecondary()));
+    setTextColour(subtitle, toQColor(AppTheme::textSecondary()));
     texts->addWidget(subtitle, 0, Qt::AlignHCenter);
     column->addLayout(texts);
 
@@ -228,7 +224,7 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
     auto* footer = new QVBoxLayout;
     footer->setSpacing(10);
     footer->setContentsMargins(0, 12, 0, 0);
-    const QColor muted = qcolor(AppTheme::textMuted());
+    const QColor muted = toQColor(AppTheme::textMuted());
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setFlat(true);
     cancel->setFont(Fonts::system(11, FontWeight::Medium));
@@ -280,7 +276,7 @@ LayoutSelectorButton* EmptyTerminalState::card(LayoutType layout) const
 
 void EmptyTerminalState::paintEvent(QPaintEvent*)
 {
-    paintCard(this, qcolor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground), 12);
+    paintCard(this, toQColor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground), 12);
 }
 
 } // namespace vantile

@@ -5,6 +5,7 @@
 #include "grid/DividerHandle.h"
 #include "grid/DragHandleModifier.h"
 #include "model/AppState.h"
+#include "model/QtColor.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,8 +20,7 @@ namespace {
 
 QColor accentColour(double opacity)
 {
-    const Color c = accent(AppTheme::currentPreset());
-    return QColor::fromRgbF(c.red, c.green, c.blue, float(c.alpha * opacity));
+    return toQColor(accent(AppTheme::currentPreset()), opacity);
 }
 
 // The accent fading in towards the pane's divider.

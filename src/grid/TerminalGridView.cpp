@@ -5,6 +5,7 @@
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
 #include "model/AppState.h"
+#include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
 
 #if __has_include("grid/TerminalPaneView.h")
@@ -26,11 +27,6 @@
 namespace vantile {
 
 namespace {
-
-QColor qcolor(Color c, double opacity = 1)
-{
-    return QColor::fromRgbF(c.red, c.green, c.blue, float(c.alpha * opacity));
-}
 
 // A scroll area along one axis whose content gets an extent computed from the
 // area's own size along that axis and fills it across; no frame, so the
@@ -103,21 +99,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const auto override = AppTheme::userTerminalBgOverride();
-        const QColor background = qcolor(
+        const QColor background = toQColor(
             override ? *override : (AppTheme::isLightMode() ? AppTheme::lightTerminalBg : AppTheme::darkTerminalBg));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
         painter.fillPath(shape, background);
         const bool active = state && state->activePaneID() == m_id;
         painter.setPen(
-            QPen(active ? qcolor(accent(AppTheme::currentPreset())) : qcolor(AppTheme::border()), active ? 2 : 1));
+            QPen(active ? toQColor(accent(AppTheme::currentPreset())) : toQColor(AppTheme::border()), active ? 2 : 1));
         painter.drawPath(shape);
         QString title;
         if (state)
             for (const PaneInfo& pane : state->paneList())
                 if (pane.id == m_id)
                     title = QString::fromStdString(pane.title);
-        painter.setPen(qcolor(AppTheme::textSecondary()));
+        painter.setPen(toQColor(AppTheme::textSecondary()));
         painter.setFont(Fonts::system(12, FontWeight::Medium));
         painter.drawText(rect().adjusted(12, 8, -12, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
     }

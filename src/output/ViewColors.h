@@ -1,17 +1,12 @@
 #pragma once
 
 #include "emulation/AppTheme.h"
-#include "emulation/Color.h"
 #include "emulation/ThemePreset.h"
+#include "model/QtColor.h"
 
 #include <QColor>
 
 namespace vantile {
-
-inline QColor toQColor(Color color)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
-}
 
 // The colour roles the pane's small views read from the palette, each time
 // they are built or recoloured.

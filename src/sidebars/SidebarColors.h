@@ -1,8 +1,8 @@
 #pragma once
 
 #include "emulation/AppTheme.h"
-#include "emulation/Color.h"
 #include "emulation/ThemePreset.h"
+#include "model/QtColor.h"
 
 #include <QColor>
 
@@ -11,7 +11,7 @@ namespace vantile {
 // The palette roles the sidebar draws with, read anew each time a view is
 // coloured (the palette's statics are not observable).
 struct SidebarColors {
-    static QColor from(Color color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
+    static QColor from(Color color) { return toQColor(color); }
     static QColor withOpacity(QColor color, double opacity)
     {
         color.setAlphaF(float(color.alphaF() * opacity));

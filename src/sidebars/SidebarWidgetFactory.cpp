@@ -2,6 +2,7 @@
 
 #include "emulation/AppTheme.h"
 #include "model/AppState.h"
+#include "model/QtColor.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
 
@@ -16,11 +17,6 @@
 namespace vantile {
 
 namespace {
-
-QColor qColor(Color color)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
-}
 
 // Stand-in heights, close to what the finished widgets take.
 int standInHeight(WidgetType type)
@@ -57,7 +53,7 @@ SidebarWidgetCard::SidebarWidgetCard(WidgetType type, std::function<void()> onDi
     setObjectName(QStringLiteral("SidebarWidgetCard"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#SidebarWidgetCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(qColor(AppTheme::cardBackground()).name(), qColor(AppTheme::border()).name()));
+                      .arg(toQColor(AppTheme::cardBackground()).name(), toQColor(AppTheme::border()).name()));
     setMinimumHeight(standInHeight(type));
 
     auto* layout = new QVBoxLayout(this);
@@ -65,8 +61,8 @@ SidebarWidgetCard::SidebarWidgetCard(WidgetType type, std::function<void()> onDi
     auto* header = new QHBoxLayout;
     m_title = new QLabel(this);
     setPlainLabelText(m_title, widgetDisplayName(type).toUpper());
-    m_title->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600; font-size: 11px;").arg(qColor(AppTheme::textSecondary()).name()));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 11px;")
+                               .arg(toQColor(AppTheme::textSecondary()).name()));
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(QStringLiteral("dismissButton"));
     m_dismiss->setText(QStringLiteral("×"));

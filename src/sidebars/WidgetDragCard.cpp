@@ -1,6 +1,7 @@
 #include "sidebars/WidgetDragCard.h"
 
 #include "emulation/AppTheme.h"
+#include "model/QtColor.h"
 #include "platform/qt/PlainText.h"
 #include "sidebars/SidebarWidgetFactory.h"
 
@@ -14,11 +15,6 @@
 namespace vantile {
 
 namespace {
-
-QColor qColor(Color color)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
-}
 
 constexpr int kDot = 3;
 constexpr int kDotSpacing = 2;
@@ -82,7 +78,7 @@ void WidgetDragGrip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(qColor((m_hovered || m_dragging) ? AppTheme::textMuted() : AppTheme::border()));
+    painter.setBrush(toQColor((m_hovered || m_dragging) ? AppTheme::textMuted() : AppTheme::border()));
     const int top = (height() - (3 * kDot + 2 * kDotSpacing)) / 2;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 2; ++column)

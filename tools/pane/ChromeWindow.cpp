@@ -7,6 +7,7 @@
 #include "app/WindowChrome.h"
 #include "emulation/AppTheme.h"
 #include "model/AppState.h"
+#include "model/QtColor.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/DefaultsStore.h"
@@ -33,11 +34,6 @@ namespace vantile {
 
 namespace {
 
-QColor qColor(Color color, double opacity = 1.0)
-{
-    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha * opacity);
-}
-
 // Where the pane grid will stand: one rounded tile per pane of the layout.
 class GridPlaceholder : public QWidget {
 public:
@@ -60,14 +56,14 @@ protected:
         const double gap = 8;
         const double width = (area.width() - gap * (count - 1)) / count;
         const double opacity = m_state->terminalOpacity();
-        const QColor fill = qColor(AppTheme::terminalBackground(), opacity >= 0.99 ? 1.0 : opacity);
+        const QColor fill = toQColor(AppTheme::terminalBackground(), opacity >= 0.99 ? 1.0 : opacity);
         for (int i = 0; i < count; ++i) {
             const QRectF tile(area.left() + i * (width + gap), area.top(), width, area.height());
             QPainterPath path;
             path.addRoundedRect(tile, 8, 8);
             painter.fillPath(path, fill);
-            painter.strokePath(path, QPen(qColor(AppTheme::border()), 1));
-            painter.setPen(qColor(AppTheme::textMuted()));
+            painter.strokePath(path, QPen(toQColor(AppTheme::border()), 1));
+            painter.setPen(toQColor(AppTheme::textMuted()));
             painter.setFont(Fonts::system(12));
             painter.drawText(tile, Qt::AlignCenter, QStringLiteral("Pane %1").arg(i + 1));
         }
@@ -86,7 +82,7 @@ QWidget* sidebarPlaceholder(const QString& caption, QWidget* parent)
     auto* label = new QLabel(caption, sidebar);
     label->setAlignment(Qt::AlignCenter);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, qColor(AppTheme::textMuted()));
+    palette.setColor(QPalette::WindowText, toQColor(AppTheme::textMuted()));
     label->setPalette(palette);
     column->addWidget(label);
     return sidebar;
