@@ -22,32 +22,6 @@ namespace vantile {
 
 namespace {
 
-std::string shellPath(const PaneWindowOptions& options)
-{
-    if (!options.shell.isEmpty())
-        return options.shell.toStdString();
-    const QByteArray shell = qgetenv("SHELL");
-    return shell.isEmpty() ? std::string("/bin/bash") : shell.toStdString();
-}
-
-void typeWhenReady(const std::shared_ptr<PTYSession>& session, const QString& command, QObject* context)
-{
-    if (command.isEmpty() || !session)
-        return;
-    auto typed = std::make_shared<bool>(false);
-    std::weak_ptr<PTYSession> weak = session;
-    auto type = [weak, typed, command] {
-        const auto s = weak.lock();
-        if (!s || *typed)
-            return;
-        *typed = true;
-        s->writeInput((command + QLatin1Char('\r')).toStdString(), true);
-    };
-    auto soon = [context, type] { QTimer::singleShot(400, context, type); };
-    QObject::connect(session.get(), &PTYSession::currentLineChanged, context, soon, Qt::SingleShotConnection);
-    QTimer::singleShot(2000, context, type);
-}
-
 // The layout that holds `count` panes: the fixed ones where they fit, else a
 // custom grid of nearly square shape.
 void chooseLayout(AppState& state, int count)
@@ -76,7 +50,7 @@ int runPaneViewsWindow(const PaneWindowOptions& options)
     AppState::Options stateOptions;
     stateOptions.warmPoolTargetSize = 0;
     auto state = AppState::create(defaults, stateOptions);
-    state->sessionManager().setDefaultShell(shellPath(options));
+    state->sessionManager().setDefaultShell(paneShellPath(options));
     chooseLayout(*state, std::max(1, options.panes));
 
     const std::vector<PaneInfo> panes = state->displayedPanes();

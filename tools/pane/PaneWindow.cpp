@@ -21,9 +21,7 @@
 
 namespace vantile {
 
-namespace {
-
-std::string shellPath(const PaneWindowOptions& options)
+std::string paneShellPath(const PaneWindowOptions& options)
 {
     if (!options.shell.isEmpty())
         return options.shell.toStdString();
@@ -31,11 +29,9 @@ std::string shellPath(const PaneWindowOptions& options)
     return shell.isEmpty() ? std::string("/bin/bash") : shell.toStdString();
 }
 
-// Types the command once the shell has shown something (its prompt), or
-// after two seconds at the latest.
 void typeWhenReady(const std::shared_ptr<PTYSession>& session, const QString& command, QObject* context)
 {
-    if (command.isEmpty())
+    if (command.isEmpty() || !session)
         return;
     auto typed = std::make_shared<bool>(false);
     std::weak_ptr<PTYSession> weak = session;
@@ -51,8 +47,6 @@ void typeWhenReady(const std::shared_ptr<PTYSession>& session, const QString& co
     QTimer::singleShot(2000, context, type);
 }
 
-} // namespace
-
 int runPaneWindow(const PaneWindowOptions& options)
 {
     AppTheme::setLightMode(SystemAppearance::isLight());
@@ -65,7 +59,7 @@ int runPaneWindow(const PaneWindowOptions& options)
     auto* grid = new QGridLayout(&window);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
-    const std::string shell = shellPath(options);
+    const std::string shell = paneShellPath(options);
     // The program's default text colour, in both appearances.
     const std::string textColor = "#FFFFFF";
 

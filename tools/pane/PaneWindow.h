@@ -3,6 +3,11 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+#include <string>
+
+class QObject;
+
 namespace vantile {
 
 struct PaneWindowOptions {
@@ -24,5 +29,14 @@ struct PaneWindowOptions {
 // session of the user's shell with its input view laid over it. Runs the
 // event loop of an existing QApplication and returns its exit code.
 int runPaneWindow(const PaneWindowOptions& options);
+
+class PTYSession;
+
+// The shell the pane windows start: the option, else $SHELL, else /bin/bash.
+std::string paneShellPath(const PaneWindowOptions& options);
+
+// Types `command` and Return into the session once the shell has shown
+// something (its prompt), or after two seconds at the latest.
+void typeWhenReady(const std::shared_ptr<PTYSession>& session, const QString& command, QObject* context);
 
 } // namespace vantile
