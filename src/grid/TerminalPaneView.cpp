@@ -328,6 +328,13 @@ QWidget* TerminalPaneView::header() const
     return m_header;
 }
 
+void TerminalPaneView::setPaneIndex(int index)
+{
+    m_paneIndex = index;
+    if (m_output)
+        m_output->setPaneContext(m_state, m_paneID, m_paneIndex);
+}
+
 TerminalOutputView* TerminalPaneView::outputView() const
 {
     return m_output.data();
@@ -442,6 +449,9 @@ void TerminalPaneView::updateOutputFields()
 {
     if (!m_output)
         return;
+    m_output->setPaneContext(m_state, m_paneID, m_paneIndex);
+    m_output->setCallbacks(
+        {.onRestartShell = [this] { restartShell(); }, .onSearchQueryChanged = {}, .onCloseSearch = {}});
     m_output->setEpoch(m_outputRenderEpoch);
     m_output->setTerminalSize(m_sizeSync.terminalCols(), m_sizeSync.terminalRows());
     m_output->setTerminalFont(QString::fromStdString(m_state->terminalFontName()),

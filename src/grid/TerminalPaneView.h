@@ -83,7 +83,7 @@ public:
 
     // The grid may replace what the buttons do; empty ones keep the defaults.
     void setCallbacks(Callbacks callbacks);
-    void setPaneIndex(int index) { m_paneIndex = index; }
+    void setPaneIndex(int index);
     int paneIndex() const { return m_paneIndex; }
     // Where the card sits in its cell when collapsed to its header.
     void setCollapseAlignment(Qt::Alignment alignment);

@@ -244,6 +244,14 @@ void TerminalOutputView::setTerminalOpacity(double opacity)
     viewport()->update();
 }
 
+void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex)
+{
+    m_appState = std::move(state);
+    m_paneID = paneID;
+    m_paneIndex = paneIndex;
+    updateLayers();
+}
+
 void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices)
 {
     m_showSearch = showSearch;

@@ -18,9 +18,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +33,7 @@ class QLineEdit;
 
 namespace vantile {
 
+class AppState;
 class OutputGlyphCache;
 class PTYSession;
 class TerminalInputNSView;
@@ -59,6 +62,24 @@ public:
     const std::shared_ptr<PTYSession>& session() const { return m_session; }
     TerminalInputNSView* inputView() const { return m_inputView; }
     const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
+
+    // What the pane hands its output view: the store (quick folders, the pane
+    // list), the pane's id and its place in the grid, for the welcome screen
+    // and the status strip.
+    void setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex);
+    const std::shared_ptr<AppState>& appState() const { return m_appState; }
+    const QUuid& paneID() const { return m_paneID; }
+    int paneIndex() const { return m_paneIndex; }
+
+    // What the placeholders' restart buttons and the find bar do; the pane
+    // owns the search and the session's restart.
+    struct Callbacks {
+        std::function<void()> onRestartShell;
+        std::function<void(const QString& query)> onSearchQueryChanged;
+        std::function<void()> onCloseSearch;
+    };
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    const Callbacks& callbacks() const { return m_callbacks; }
 
     // Fields the pane sets.
     void setEpoch(std::int64_t epoch);
@@ -244,6 +265,10 @@ private:
     void evictRows();
 
     std::shared_ptr<PTYSession> m_session;
+    std::shared_ptr<AppState> m_appState;
+    QUuid m_paneID;
+    int m_paneIndex = 0;
+    Callbacks m_callbacks;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
     TerminalInputNSView* m_inputView = nullptr;
 
