@@ -1,8 +1,12 @@
 #include "app/AppDelegate.h"
 
 #include "app/TrayMenu.h"
+#include "emulation/AppTheme.h"
 #include "model/AppState.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/SystemAppearance.h"
 #include "sessions/MemoryPressureHandler.h"
+#include "sessions/PTYSessionManager.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,10 +28,29 @@ void AppDelegate::willFinishLaunching()
     if (!icon.pixmap(64).isNull())
         QApplication::setWindowIcon(icon);
     MemoryPressureHandler::shared().setup();
+    followSystemAppearance();
     m_keyMonitor = std::make_unique<KeyMonitor>();
     m_tray = new TrayMenu([this] { m_quit.requestQuit(); }, this);
     m_quit.installTerminationSignalHandlers();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quit.willTerminate(); });
+}
+
+void AppDelegate::followSystemAppearance()
+{
+    // The terminals, cards and texts take the light or dark family with the
+    // desktop; lines already rendered are rendered again in the new colours.
+    AppTheme::setLightMode(SystemAppearance::isLight());
+    connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this,
+            [this](AppearanceNotifier::Changes what) {
+                if (!(what & AppearanceNotifier::Change::Appearance))
+                    return;
+                const bool light = SystemAppearance::isLight();
+                if (light == AppTheme::isLightMode())
+                    return;
+                AppTheme::setLightMode(light);
+                if (const auto state = m_pendingState.lock())
+                    state->sessionManager().repropagateSettingsToAllSessions();
+            });
 }
 
 void AppDelegate::attachMainWindow(QWidget& window, std::shared_ptr<AppState> state)

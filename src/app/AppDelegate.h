@@ -38,6 +38,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followSystemAppearance();
+
     QuitController m_quit;
     std::unique_ptr<KeyMonitor> m_keyMonitor;
     TrayMenu* m_tray = nullptr;

@@ -44,8 +44,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     vantile::AppDelegate delegate;
-    const std::shared_ptr<vantile::AppState> state = vantile::AppState::create(vantile::DefaultsStore::standard());
+    // Before the store starts its shells: it sets the palette's appearance.
     delegate.willFinishLaunching();
+    const std::shared_ptr<vantile::AppState> state = vantile::AppState::create(vantile::DefaultsStore::standard());
 
     vantile::AppCommands commands(state);
     QPointer<QWidget> settings;

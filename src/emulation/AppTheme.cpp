@@ -107,6 +107,17 @@ Color AppTheme::terminalBackground()
     return isLightMode() ? lightTerminalBg : darkTerminalBg;
 }
 
+Color AppTheme::terminalTextColor(std::string_view hex)
+{
+    const Color text = Color::fromHex(hex);
+    if (!(text == Color::white()))
+        return text;
+    // Relative luminance, near enough for telling a light background.
+    const Color bg = terminalBackground();
+    const float luminance = 0.2126f * bg.red + 0.7152f * bg.green + 0.0722f * bg.blue;
+    return luminance > 0.5f ? lightTextPrimary : text;
+}
+
 ThemePreset AppTheme::currentPreset()
 {
     return g_currentPreset.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace vantile {
 
@@ -83,6 +84,10 @@ struct AppTheme {
     // The user's terminal background when set, else the light or dark one;
     // evaluated afresh on every call.
     static Color terminalBackground();
+    // The terminal's default text colour for the stored setting ("#RRGGBB").
+    // The untouched default, white, would vanish on a light terminal
+    // background, so there it gives way to the light family's primary text.
+    static Color terminalTextColor(std::string_view hex);
 
     // Stored settings, written by the application model when a setting is
     // loaded, changed, imported or reset.

@@ -273,7 +273,7 @@ void PTYSession::publishInlineRegionLines(bool force)
     region->snapshot(m_inlineSnapshot);
     setLastInlineRegionRevision(m_inlineSnapshot.processRevision);
     const std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, m_cursorVisible);
-    const Color color = Color::fromHex(m_defaultTextColorHex);
+    const Color color = AppTheme::terminalTextColor(m_defaultTextColorHex);
     const Color background = AppTheme::terminalBackground();
     std::vector<StyledText> styled;
     styled.reserve(rows.size());

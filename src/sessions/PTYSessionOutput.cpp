@@ -346,7 +346,8 @@ void PTYSession::commitBufferedOutput()
         // otherwise style thousands of lines that are dropped at once.
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
         if (m_isDisplayed && wasInStep) {
-            const LineRenderer render{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+            const LineRenderer render{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
+                                      m_currentFontSize};
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
             for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
@@ -460,6 +461,7 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
     std::weak_ptr<PTYSession> weak = weak_from_this();
     const std::uint64_t epoch = m_renderEpoch;
     const std::string colorHex = m_defaultTextColorHex;
+    const Color textColor = AppTheme::terminalTextColor(colorHex);
     const std::string fontName = m_currentFontName;
     const double fontSize = m_currentFontSize;
     const std::string liveRaw = replaceAll ? m_rawCurrentLine : std::string();
@@ -469,7 +471,7 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
         std::optional<SignpostInterval> signpost;
         if (replaceAll)
             signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");
-        const LineRenderer render{Color::fromHex(colorHex), fontName, fontSize};
+        const LineRenderer render{textColor, fontName, fontSize};
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
         for (std::size_t i = 0; i < raws.size(); ++i)
@@ -540,7 +542,8 @@ void PTYSession::rebuildLinesNow()
     // A short tail is rendered here; a long one goes to the background.
     constexpr std::size_t kInlineRenderLimit = 256;
     if (missing <= kInlineRenderLimit) {
-        const LineRenderer render{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize};
+        const LineRenderer render{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
+                                  m_currentFontSize};
         for (std::size_t i = m_lines.size(); i < m_rawLines.size(); ++i)
             m_lines.push_back(render(m_rawLines[i]));
         setNeedsReparse(false);
@@ -554,8 +557,8 @@ void PTYSession::rebuildLinesNow()
 
 StyledText PTYSession::renderLine(std::string_view raw, bool renderBackgrounds) const
 {
-    return LineRenderer{Color::fromHex(m_defaultTextColorHex), m_currentFontName, m_currentFontSize}(raw,
-                                                                                                     renderBackgrounds);
+    return LineRenderer{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
+                        m_currentFontSize}(raw, renderBackgrounds);
 }
 
 StyledText PTYSession::parseLiveLine(std::string_view raw) const

@@ -90,6 +90,29 @@ TEST_F(AppThemeTest, UserTerminalBackgroundWinsInBothAppearancesUntilCleared)
     EXPECT_EQ(AppTheme::terminalBackground(), Color::rgb8(20, 21, 23));
 }
 
+TEST_F(AppThemeTest, DefaultWhiteTextGivesWayOnALightTerminalBackground)
+{
+    const Color amber = Color::rgb8(255, 176, 0);
+    const struct {
+        bool light;
+        std::optional<Color> background;
+        const char* hex;
+        Color shown;
+    } cases[] = {
+        {false, std::nullopt, "#FFFFFF", Color::white()},
+        {true, std::nullopt, "#FFFFFF", AppTheme::lightTextPrimary},
+        {true, std::nullopt, "not a colour", AppTheme::lightTextPrimary}, // unreadable reads as white
+        {true, std::nullopt, "#FFB000", amber},
+        {true, Color::rgb8(0, 0, 0), "#FFFFFF", Color::white()},
+        {false, Color::rgb8(250, 250, 250), "#FFFFFF", AppTheme::lightTextPrimary},
+    };
+    for (const auto& c : cases) {
+        AppTheme::setLightMode(c.light);
+        AppTheme::setUserTerminalBgOverride(c.background);
+        EXPECT_EQ(AppTheme::terminalTextColor(c.hex), c.shown) << c.hex << (c.light ? " light" : " dark");
+    }
+}
+
 TEST_F(AppThemeTest, StoredSettingsReadBackWhatWasWritten)
 {
     AppTheme::setCurrentPreset(ThemePreset::indigo);
