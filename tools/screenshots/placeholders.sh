@@ -6,7 +6,8 @@
 # first prints nothing and sleeps (the welcome screen), the second ends at
 # once with no output (the full "Shell exited" screen), the third prints a
 # few lines and ends (the banner under its output). Shots:
-# placeholders-dark.png, placeholders-light.png.
+# placeholders-dark.png, placeholders-light.png; then the welcome screen
+# alone in a tall pane: welcome-dark.png, welcome-light.png.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
 begin_pane_scenario "$@"
@@ -28,13 +29,14 @@ esac
 SH
 chmod +x "$shell"
 
-for appearance in dark light; do
-  tickets=$home/tickets-$appearance
+# shoot NAME PANES SIZE APPEARANCE
+shoot() {
+  local tickets=$home/tickets-$1-$4
   mkdir -p "$tickets"
-  PLACEHOLDER_TICKETS=$tickets VANTILE_APPEARANCE=$appearance OUT=$outdir APPEARANCE=$appearance \
+  PLACEHOLDER_TICKETS=$tickets VANTILE_APPEARANCE=$4 OUT=$outdir NAME=$1-$4 \
     xvfb-run -a -s "-screen 0 1500x900x24" bash -c '
     set -euo pipefail
-    "$0" --panes 3 --size 1400x860 --shell "$1" & app=$!
+    "$0" --panes "$2" --size "$3" --shell "$1" & app=$!
     trap "kill $app 2>/dev/null || true" EXIT
     for _ in $(seq 1 100); do
       window=$(xdotool search --sync --onlyvisible --name "^vantile-pane$" 2>/dev/null | head -n 1 || true)
@@ -44,7 +46,12 @@ for appearance in dark light; do
     [[ -n ${window:-} ]] || { echo "placeholders: no window appeared" >&2; exit 1; }
     xdotool windowmove "$window" 0 0
     sleep 2.5
-    import -window "$window" "$OUT/placeholders-$APPEARANCE.png"
-    echo "screenshot: $OUT/placeholders-$APPEARANCE.png"
-  ' "$pane" "$shell"
+    import -window "$window" "$OUT/$NAME.png"
+    echo "screenshot: $OUT/$NAME.png"
+  ' "$pane" "$shell" "$2" "$3"
+}
+
+for appearance in dark light; do
+  shoot placeholders 3 1400x860 "$appearance"
+  shoot welcome 1 760x860 "$appearance"
 done
