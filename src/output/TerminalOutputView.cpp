@@ -142,8 +142,10 @@ void TerminalOutputView::connectSession()
         onLiveLineChanged();
         perform(m_follow.observeCurrentLineChange());
         // A first prompt arrives as a live line alone: the welcome screen
-        // must give way to it.
-        updateLayers();
+        // must give way to it. Checked cheaply, as this runs on every
+        // change of the live line.
+        if (composition().placeholder != shownShellPlaceholder())
+            updateLayers();
     });
     for (auto signal : {&PTYSession::isAlternateScreenChanged, &PTYSession::screenBufferLinesChanged,
                         &PTYSession::screenBufferScrollbackLinesChanged, &PTYSession::inlineRegionLinesChanged}) {
@@ -922,6 +924,15 @@ void TerminalOutputView::placeExitedBanner()
     const int height = std::min(area.height(), m_banner->sizeHint().height());
     const int offset = int(std::lround(m_bannerSlide.value() * height));
     m_banner->setGeometry(QRect(area.left(), area.bottom() + 1 - height + offset, area.width(), height));
+}
+
+OutputShellPlaceholder TerminalOutputView::shownShellPlaceholder() const
+{
+    if (shellStartingPlaceholder())
+        return OutputShellPlaceholder::Starting;
+    if (shellNotRunningPlaceholder())
+        return OutputShellPlaceholder::NotRunning;
+    return OutputShellPlaceholder::None;
 }
 
 ShellStartingPlaceholder* TerminalOutputView::shellStartingPlaceholder() const

@@ -243,6 +243,7 @@ private:
     void updateLayers();
     void updateShellPlaceholders(const OutputComposition& layout);
     void placeExitedBanner();
+    OutputShellPlaceholder shownShellPlaceholder() const;
     void restartShell();
     void invalidateRows();
     // Recomputes the live line; true when its height changed.
