@@ -4,9 +4,12 @@
 #include "emulation/ThemePreset.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
+#include "model/AppState.h"
 #include "output/OutputRowIdentity.h"
 #include "output/OutputRowPainter.h"
 #include "output/ScrollToBottomCapsule.h"
+#include "output/ShellPlaceholders.h"
+#include "output/ShortDirectory.h"
 #include "output/TerminalRowHeight.h"
 #include "sessions/PTYSession.h"
 
@@ -138,6 +141,11 @@ void TerminalOutputView::connectSession()
     connect(s, &PTYSession::currentLineChanged, this, [this] {
         onLiveLineChanged();
         perform(m_follow.observeCurrentLineChange());
+        // A first prompt arrives as a live line alone: the welcome screen
+        // must give way to it. Checked cheaply, as this runs on every
+        // change of the live line.
+        if (composition().placeholder != shownShellPlaceholder())
+            updateLayers();
     });
     for (auto signal : {&PTYSession::isAlternateScreenChanged, &PTYSession::screenBufferLinesChanged,
                         &PTYSession::screenBufferScrollbackLinesChanged, &PTYSession::inlineRegionLinesChanged}) {
@@ -158,6 +166,8 @@ void TerminalOutputView::connectSession()
         updateLayers();
     });
     connect(s, &PTYSession::suppressShellPlaceholderChanged, this, &TerminalOutputView::updateLayers);
+    for (auto signal : {&PTYSession::shellNameChanged, &PTYSession::currentWorkingDirectoryChanged})
+        connect(s, signal, this, &TerminalOutputView::updateLayers);
 }
 
 // MARK: fields
@@ -246,6 +256,17 @@ void TerminalOutputView::setTerminalOpacity(double opacity)
 
 void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex)
 {
+    if (state != m_appState) {
+        for (const auto& connection : m_placeholderStateConnections)
+            disconnect(connection);
+        m_placeholderStateConnections.clear();
+        if (state) {
+            // The welcome screen lists the quick folders in the accent colour.
+            for (auto signal : {&AppState::quickActionFoldersChanged, &AppState::accentPresetChanged})
+                m_placeholderStateConnections.push_back(
+                    connect(state.get(), signal, this, &TerminalOutputView::updateLayers));
+        }
+    }
     m_appState = std::move(state);
     m_paneID = paneID;
     m_paneIndex = paneIndex;
@@ -798,19 +819,7 @@ void TerminalOutputView::updateLayers()
         }
         return slot;
     };
-    if (layout.placeholder != OutputShellPlaceholder::None) {
-        const QString text = layout.placeholder == OutputShellPlaceholder::Starting
-            ? QStringLiteral("Starting shell…")
-            : QStringLiteral("Shell not running");
-        QLabel* placeholder = label(m_placeholder, Qt::AlignCenter);
-        placeholder->setText(text);
-        placeholder->setAccessibleName(text);
-        placeholder->setGeometry(area);
-        placeholder->stackUnder(m_inputView);
-        placeholder->show();
-    } else if (m_placeholder) {
-        m_placeholder->hide();
-    }
+    updateShellPlaceholders(layout);
     if (layout.findBar) {
         if (!m_findBar) {
             m_findBar = new QLineEdit(this);
@@ -822,16 +831,6 @@ void TerminalOutputView::updateLayers()
         m_findBar->show();
     } else if (m_findBar) {
         m_findBar->hide();
-    }
-    if (layout.exitedBanner) {
-        QLabel* banner = label(m_banner, Qt::AlignCenter);
-        banner->setText(QStringLiteral("Shell exited"));
-        banner->setAccessibleName(banner->text());
-        banner->setGeometry(area);
-        banner->raise();
-        banner->show();
-    } else if (m_banner) {
-        m_banner->hide();
     }
     if (layout.compositionOverlay) {
         QLabel* overlay = label(m_compositionOverlay, Qt::AlignLeft | Qt::AlignVCenter);
@@ -845,6 +844,110 @@ void TerminalOutputView::updateLayers()
     } else if (m_compositionOverlay) {
         m_compositionOverlay->hide();
     }
+}
+
+// MARK: shell placeholders
+
+void TerminalOutputView::restartShell()
+{
+    if (m_callbacks.onRestartShell)
+        m_callbacks.onRestartShell();
+}
+
+void TerminalOutputView::updateShellPlaceholders(const OutputComposition& layout)
+{
+    const QRect area = rect();
+    // Built in the palette's colours: a change of them builds them afresh.
+    const QString paletteKey = shellPlaceholderPaletteKey();
+    if (paletteKey != m_placeholderPaletteKey) {
+        m_placeholderPaletteKey = paletteKey;
+        delete m_notRunningPlaceholder;
+        m_notRunningPlaceholder = nullptr;
+        delete m_banner;
+        m_banner = nullptr;
+    }
+
+    // Under the input view, so a click on them still focuses the terminal.
+    if (layout.placeholder == OutputShellPlaceholder::Starting) {
+        if (!m_startingPlaceholder)
+            m_startingPlaceholder = new ShellStartingPlaceholder(this);
+        ShellStartingContent content;
+        if (m_session) {
+            content.shellName = QString::fromStdString(m_session->shellName());
+            content.shortDirectory = shortDirectory(QString::fromStdString(m_session->currentWorkingDirectory()));
+        }
+        if (m_appState)
+            content.folders = m_appState->quickActionFolders();
+        m_startingPlaceholder->setContent(content);
+        m_startingPlaceholder->setGeometry(area);
+        m_startingPlaceholder->stackUnder(m_inputView);
+        m_startingPlaceholder->show();
+    } else if (m_startingPlaceholder) {
+        m_startingPlaceholder->hide();
+    }
+
+    if (layout.placeholder == OutputShellPlaceholder::NotRunning) {
+        if (!m_notRunningPlaceholder)
+            m_notRunningPlaceholder = new ShellNotRunningPlaceholder([this] { restartShell(); }, this);
+        m_notRunningPlaceholder->setGeometry(area);
+        // Above the input view: its button takes clicks.
+        m_notRunningPlaceholder->raise();
+        m_notRunningPlaceholder->show();
+    } else if (m_notRunningPlaceholder) {
+        m_notRunningPlaceholder->hide();
+    }
+
+    if (layout.exitedBanner) {
+        if (!m_banner)
+            m_banner = new ShellExitedBanner([this] { restartShell(); }, this);
+        if (m_banner->isHidden()) {
+            // It moves in from the bottom edge (at once under reduce motion).
+            m_bannerSlide.setCallback([this](double) { placeExitedBanner(); });
+            m_bannerSlide.jumpTo(1);
+            m_bannerSlide.animateTo(0, MotionCurve::easeOut(0.3));
+        }
+        placeExitedBanner();
+        m_banner->raise();
+        m_banner->show();
+    } else if (m_banner) {
+        m_bannerSlide.jumpTo(0);
+        m_banner->hide();
+    }
+}
+
+void TerminalOutputView::placeExitedBanner()
+{
+    if (!m_banner)
+        return;
+    // Hugs the bottom edge; the rows above it stay the input view's.
+    const QRect area = rect();
+    const int height = std::min(area.height(), m_banner->sizeHint().height());
+    const int offset = int(std::lround(m_bannerSlide.value() * height));
+    m_banner->setGeometry(QRect(area.left(), area.bottom() + 1 - height + offset, area.width(), height));
+}
+
+OutputShellPlaceholder TerminalOutputView::shownShellPlaceholder() const
+{
+    if (shellStartingPlaceholder())
+        return OutputShellPlaceholder::Starting;
+    if (shellNotRunningPlaceholder())
+        return OutputShellPlaceholder::NotRunning;
+    return OutputShellPlaceholder::None;
+}
+
+ShellStartingPlaceholder* TerminalOutputView::shellStartingPlaceholder() const
+{
+    return m_startingPlaceholder && !m_startingPlaceholder->isHidden() ? m_startingPlaceholder : nullptr;
+}
+
+ShellNotRunningPlaceholder* TerminalOutputView::shellNotRunningPlaceholder() const
+{
+    return m_notRunningPlaceholder && !m_notRunningPlaceholder->isHidden() ? m_notRunningPlaceholder : nullptr;
+}
+
+ShellExitedBanner* TerminalOutputView::shellExitedBanner() const
+{
+    return m_banner && !m_banner->isHidden() ? m_banner : nullptr;
 }
 
 // MARK: painting
@@ -1334,6 +1437,11 @@ void TerminalOutputView::mouseReleaseEvent(QMouseEvent* event)
 
 void TerminalOutputView::wheelEvent(QWheelEvent* event)
 {
+    // The welcome screen lies under the input view: it scrolls from here.
+    if (m_startingPlaceholder && !m_startingPlaceholder->isHidden()) {
+        QCoreApplication::sendEvent(m_startingPlaceholder->viewport(), event);
+        return;
+    }
     // The user's scroll wins over an animation under way.
     if (m_scrollMotion.isAnimating())
         m_scrollMotion.jumpTo(scrollY());

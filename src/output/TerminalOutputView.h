@@ -38,6 +38,9 @@ class OutputGlyphCache;
 class PTYSession;
 class TerminalInputNSView;
 class ScrollToBottomCapsule;
+class ShellStartingPlaceholder;
+class ShellNotRunningPlaceholder;
+class ShellExitedBanner;
 struct OutputRowPaint;
 
 // The terminal surface of one pane: the session's committed lines (wrapped
@@ -169,6 +172,12 @@ public:
     // The input view tore down a selection: drop it and rebuild every row.
     void bumpLocalEpoch();
 
+    // The shell placeholders while shown (null otherwise): the welcome
+    // screen, the full "Shell exited" screen and the banner under the output.
+    ShellStartingPlaceholder* shellStartingPlaceholder() const;
+    ShellNotRunningPlaceholder* shellNotRunningPlaceholder() const;
+    ShellExitedBanner* shellExitedBanner() const;
+
 signals:
     // The size of the output area, on first show and on every change.
     void outputAreaSizeChanged(QSizeF size);
@@ -232,6 +241,10 @@ private:
     void updateTerminalSize();
     void updateLiveEdges();
     void updateLayers();
+    void updateShellPlaceholders(const OutputComposition& layout);
+    void placeExitedBanner();
+    OutputShellPlaceholder shownShellPlaceholder() const;
+    void restartShell();
     void invalidateRows();
     // Recomputes the live line; true when its height changed.
     bool layoutLiveLine();
@@ -323,8 +336,13 @@ private:
     OutputSelectionRange m_unitAnchor; // the word or line first clicked
     QTimer m_autoscroll;
 
-    QLabel* m_placeholder = nullptr;
-    QLabel* m_banner = nullptr;
+    ShellStartingPlaceholder* m_startingPlaceholder = nullptr;
+    ShellNotRunningPlaceholder* m_notRunningPlaceholder = nullptr;
+    ShellExitedBanner* m_banner = nullptr;
+    QString m_placeholderPaletteKey;
+    // The banner's way in: 1 below the bottom edge, 0 in place.
+    Motion m_bannerSlide;
+    std::vector<QMetaObject::Connection> m_placeholderStateConnections;
     QLineEdit* m_findBar = nullptr;
     QLabel* m_compositionOverlay = nullptr;
     bool m_reportedSize = false;
