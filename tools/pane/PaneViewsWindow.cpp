@@ -68,8 +68,8 @@ void driveFindBarAndComposition(const std::vector<TerminalPaneView*>& views, QTi
             if (opening)
                 output->focusFindField();
         }
-        if (!composing.isEmpty())
-            last->setMarkedText(composing);
+        if (!composing.isEmpty() && last->outputView())
+            last->outputView()->setImeMarkedText(composing);
     });
     timer.start(500);
 }
