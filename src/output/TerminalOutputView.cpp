@@ -5,12 +5,16 @@
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
 #include "model/AppState.h"
+#include "output/CompositionOverlay.h"
+#include "output/OutputFindBar.h"
 #include "output/OutputRowIdentity.h"
 #include "output/OutputRowPainter.h"
+#include "output/PaneStatusStrip.h"
 #include "output/ScrollToBottomCapsule.h"
 #include "output/ShellPlaceholders.h"
 #include "output/ShortDirectory.h"
 #include "output/TerminalRowHeight.h"
+#include "platform/qt/AppearanceNotifier.h"
 #include "sessions/PTYSession.h"
 
 #include <QClipboard>
@@ -108,6 +112,7 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     relayout();
     updateTerminalSize();
     updateLayers();
+    setUpStrips();
     // The first look is recorded, never acted on.
     observeSession();
 }
@@ -222,6 +227,7 @@ void TerminalOutputView::setTerminalSize(std::uint16_t cols, std::uint16_t rows)
 {
     m_terminalCols = cols;
     m_terminalRows = rows;
+    updateStrips();
 }
 
 void TerminalOutputView::setTerminalFont(const QString& name, double size)
@@ -270,6 +276,15 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
     m_appState = std::move(state);
     m_paneID = paneID;
     m_paneIndex = paneIndex;
+    for (auto& connection : m_stateConnections)
+        disconnect(connection);
+    if (m_appState) {
+        m_stateConnections[0] = connect(m_appState.get(), &AppState::panesChanged, this,
+                                        &TerminalOutputView::updateStrips);
+        m_stateConnections[1] = connect(m_appState.get(), &AppState::accentPresetChanged, this,
+                                        &TerminalOutputView::recolorStrips);
+    }
+    updateStrips();
     updateLayers();
 }
 
@@ -280,8 +295,8 @@ void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::u
     m_searchQueryUtf8 = query.toStdString();
     m_searchMatches = std::move(matchIndices);
     m_follow.setSearchActive(m_showSearch && !m_searchQuery.isEmpty());
-    if (m_findBar && m_findBar->text() != query)
-        m_findBar->setText(query);
+    if (m_findBar)
+        m_findBar->setQuery(query);
     updateLayers();
     viewport()->update();
 }
@@ -733,13 +748,19 @@ void TerminalOutputView::scrollContentsBy(int, int)
 void TerminalOutputView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    layoutStrips();
+    outputAreaResized();
+}
+
+void TerminalOutputView::outputAreaResized()
+{
     const int columns = std::max(1, int(std::floor((viewport()->width() - 2 * kContentInset) / m_cellWidth + 1e-6)));
     if (columns != m_columns) {
         m_columns = columns;
         remeasureAll();
         m_rowCache.clear();
     }
-    m_inputView->setGeometry(rect());
+    m_inputView->setGeometry(outputArea());
     layoutLiveLine();
     updateBlink();
     relayout();
@@ -749,8 +770,8 @@ void TerminalOutputView::resizeEvent(QResizeEvent* event)
     updateTerminalSize();
     updateLayers();
     updateCapsule();
-    if (isVisible() && QSizeF(size()) != m_lastReportedSize) {
-        m_lastReportedSize = QSizeF(size());
+    if (isVisible() && QSizeF(outputArea().size()) != m_lastReportedSize) {
+        m_lastReportedSize = QSizeF(outputArea().size());
         emit outputAreaSizeChanged(m_lastReportedSize);
     }
 }
@@ -758,9 +779,9 @@ void TerminalOutputView::resizeEvent(QResizeEvent* event)
 void TerminalOutputView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (!m_reportedSize || QSizeF(size()) != m_lastReportedSize) {
+    if (!m_reportedSize || QSizeF(outputArea().size()) != m_lastReportedSize) {
         m_reportedSize = true;
-        m_lastReportedSize = QSizeF(size());
+        m_lastReportedSize = QSizeF(outputArea().size());
         // The live line wraps at the width now known.
         layoutLiveLine();
         updateBlink();
@@ -778,7 +799,8 @@ void TerminalOutputView::updateTerminalSize()
     TerminalGridGeometry& geometry = m_geometry->geometry;
     geometry.cellWidth = m_cellWidth;
     geometry.cellHeight = m_rowHeight;
-    const auto grid = TerminalCellMetrics::gridSize(QSizeF(size()), QSizeF(m_cellWidth, m_rowHeight), kContentInset);
+    const auto grid = TerminalCellMetrics::gridSize(QSizeF(outputArea().size()), QSizeF(m_cellWidth, m_rowHeight),
+                                                    kContentInset);
     geometry.cols = grid.cols;
     geometry.rows = grid.rows;
     geometry.contentInset = kContentInset;
@@ -807,40 +829,81 @@ void TerminalOutputView::updateLayers()
 {
     if (!m_inputView)
         return;
-    // Layers over the rows, bottom to top: placeholder, input view, find bar,
-    // exited banner, composition overlay; plain stand-ins until their own
-    // views come, each made when first shown.
+    // Layers over the rows, bottom to top: the welcome screen, the input
+    // view, the exited screen or banner, the find bar, the composition
+    // overlay; each made when first shown.
     const OutputComposition layout = composition();
-    const QRect area = rect();
-    auto label = [this](QLabel*& slot, Qt::Alignment alignment) {
-        if (!slot) {
-            slot = new QLabel(this);
-            slot->setAlignment(alignment);
-        }
-        return slot;
-    };
+    const QRect area = outputArea();
     updateShellPlaceholders(layout);
-    if (layout.findBar) {
+    updateFindBar(layout.findBar, area);
+    updateCompositionOverlay(layout.compositionOverlay, area);
+}
+
+// MARK: find bar and composition overlay
+
+QLineEdit* TerminalOutputView::findField() const
+{
+    return m_findBar ? m_findBar->field() : nullptr;
+}
+
+void TerminalOutputView::focusFindField()
+{
+    if (m_findBar && !m_findBar->isHidden())
+        m_findBar->field()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* TerminalOutputView::compositionOverlay() const
+{
+    return m_compositionOverlay && !m_compositionOverlay->isHidden() ? m_compositionOverlay : nullptr;
+}
+
+void TerminalOutputView::updateFindBar(bool shown, const QRect& area)
+{
+    if (shown) {
         if (!m_findBar) {
-            m_findBar = new QLineEdit(this);
-            m_findBar->setPlaceholderText(QStringLiteral("Find"));
-            m_findBar->setText(m_searchQuery);
+            m_findBar = new OutputFindBar(this);
+            // The bar only reports; the pane owns the query and closes the bar.
+            m_findBar->onQueryChanged = [this](const QString& query) {
+                if (m_callbacks.onSearchQueryChanged)
+                    m_callbacks.onSearchQueryChanged(query);
+            };
+            m_findBar->onClose = [this] {
+                if (m_callbacks.onCloseSearch)
+                    m_callbacks.onCloseSearch();
+            };
+            m_findBar->setQuery(m_searchQuery);
         }
-        m_findBar->setGeometry(QRect(area.left() + 8, area.top() + 6, std::max(0, area.width() - 16), 28));
+        m_findBar->setGeometry(area.left(), area.top(), area.width(), m_findBar->sizeHint().height());
         m_findBar->raise();
         m_findBar->show();
-    } else if (m_findBar) {
+    } else if (m_findBar && !m_findBar->isHidden()) {
+        // The keyboard goes back to this pane's terminal, not to whatever
+        // widget Qt would pick next.
+        const bool hadFocus = m_findBar->field()->hasFocus();
         m_findBar->hide();
+        if (hadFocus)
+            m_inputView->setFocus(Qt::OtherFocusReason);
     }
-    if (layout.compositionOverlay) {
-        QLabel* overlay = label(m_compositionOverlay, Qt::AlignLeft | Qt::AlignVCenter);
-        overlay->setText(m_markedText);
-        overlay->setAccessibleName(m_markedText);
-        overlay->adjustSize();
-        const double bottom = m_geometry->geometry.liveBottomY.value_or(area.height());
-        overlay->move(int(kContentInset), std::clamp(int(bottom - m_rowHeight), 0, std::max(0, area.height() - 20)));
-        overlay->raise();
-        overlay->show();
+}
+
+void TerminalOutputView::rerunSearch()
+{
+    // New committed lines: the pane's matches name lines by index, so the
+    // query is searched again, only while the bar is open with one.
+    if (m_showSearch && !m_searchQuery.isEmpty() && m_callbacks.onSearchQueryChanged)
+        m_callbacks.onSearchQueryChanged(m_searchQuery);
+}
+
+void TerminalOutputView::updateCompositionOverlay(bool shown, const QRect& area)
+{
+    if (shown) {
+        if (!m_compositionOverlay)
+            m_compositionOverlay = new CompositionOverlay(this);
+        m_compositionOverlay->setTerminalFont(m_font);
+        m_compositionOverlay->setMarkedText(m_markedText);
+        m_compositionOverlay->place(area);
+        m_compositionOverlay->raise();
+        m_compositionOverlay->show();
     } else if (m_compositionOverlay) {
         m_compositionOverlay->hide();
     }
@@ -856,7 +919,7 @@ void TerminalOutputView::restartShell()
 
 void TerminalOutputView::updateShellPlaceholders(const OutputComposition& layout)
 {
-    const QRect area = rect();
+    const QRect area = outputArea();
     // Built in the palette's colours: a change of them builds them afresh.
     const QString paletteKey = shellPlaceholderPaletteKey();
     if (paletteKey != m_placeholderPaletteKey) {
@@ -920,7 +983,7 @@ void TerminalOutputView::placeExitedBanner()
     if (!m_banner)
         return;
     // Hugs the bottom edge; the rows above it stay the input view's.
-    const QRect area = rect();
+    const QRect area = outputArea();
     const int height = std::min(area.height(), m_banner->sizeHint().height());
     const int offset = int(std::lround(m_bannerSlide.value() * height));
     m_banner->setGeometry(QRect(area.left(), area.bottom() + 1 - height + offset, area.width(), height));
@@ -948,6 +1011,93 @@ ShellNotRunningPlaceholder* TerminalOutputView::shellNotRunningPlaceholder() con
 ShellExitedBanner* TerminalOutputView::shellExitedBanner() const
 {
     return m_banner && !m_banner->isHidden() ? m_banner : nullptr;
+}
+
+// MARK: strips
+
+QRect TerminalOutputView::outputArea() const
+{
+    return viewport()->geometry();
+}
+
+QWidget* TerminalOutputView::shellStrip() const
+{
+    return m_shellStrip;
+}
+
+void TerminalOutputView::setUpStrips()
+{
+    m_shellStrip = new ShellStrip(this);
+    m_statusStrip = new PaneStatusStrip(this);
+    connect(this, &TerminalOutputView::searchRefreshNeeded, this, &TerminalOutputView::rerunSearch);
+    connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &TerminalOutputView::recolorStrips);
+    if (m_session) {
+        PTYSession* s = m_session.get();
+        for (auto signal : {&PTYSession::isRunningChanged, &PTYSession::shellNameChanged,
+                            &PTYSession::currentWorkingDirectoryChanged})
+            connect(s, signal, this, &TerminalOutputView::updateStrips);
+    }
+    updateStrips();
+    layoutStrips();
+}
+
+void TerminalOutputView::updateStrips()
+{
+    if (!m_statusStrip)
+        return;
+    const bool isRunning = m_session && m_session->isRunning();
+    m_statusStrip->setRunning(isRunning);
+    if (m_session) {
+        m_shellStrip->setShellName(QString::fromStdString(m_session->shellName()));
+        m_statusStrip->setDirectory(QString::fromStdString(m_session->currentWorkingDirectory()));
+    }
+    QString sessionName;
+    int paneCount = 1;
+    if (m_appState) {
+        const auto& panes = m_appState->paneList();
+        paneCount = int(panes.size());
+        for (const PaneInfo& pane : panes)
+            if (pane.id == m_paneID)
+                sessionName = QString::fromStdString(pane.sessionName);
+    }
+    m_statusStrip->setSessionName(sessionName);
+    m_statusStrip->setPaneNumbers(m_paneIndex, std::max(paneCount, m_paneIndex + 1));
+    m_statusStrip->setTerminalSize(m_terminalCols, m_terminalRows);
+    if (m_shellStrip->isHidden() == isRunning)
+        layoutStrips();
+}
+
+void TerminalOutputView::layoutStrips()
+{
+    if (!m_statusStrip)
+        return;
+    const bool showShell = m_session && m_session->isRunning();
+    const int statusHeight = m_statusStrip->sizeHint().height();
+    const int shellHeight = showShell ? m_shellStrip->sizeHint().height() : 0;
+    m_statusStrip->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    m_shellStrip->setGeometry(0, height() - statusHeight - shellHeight, width(), shellHeight);
+    m_shellStrip->setVisible(showShell);
+    m_statusStrip->show();
+    const QMargins margins(0, 0, 0, statusHeight + shellHeight);
+    if (margins == viewportMargins())
+        return;
+    // The rows make room: the output area, and so the terminal's grid, is
+    // what lies above the strips.
+    setViewportMargins(margins);
+    if (m_inputView)
+        outputAreaResized();
+}
+
+void TerminalOutputView::recolorStrips()
+{
+    if (m_statusStrip)
+        m_statusStrip->refreshColors();
+    if (m_shellStrip)
+        m_shellStrip->refreshColors();
+    if (m_findBar)
+        m_findBar->refreshColors();
+    if (m_compositionOverlay)
+        m_compositionOverlay->update();
 }
 
 // MARK: painting

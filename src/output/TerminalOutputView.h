@@ -34,7 +34,11 @@ class QLineEdit;
 namespace vantile {
 
 class AppState;
+class CompositionOverlay;
+class OutputFindBar;
 class OutputGlyphCache;
+class PaneStatusStrip;
+class ShellStrip;
 class PTYSession;
 class TerminalInputNSView;
 class ScrollToBottomCapsule;
@@ -83,6 +87,20 @@ public:
     };
     void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
     const Callbacks& callbacks() const { return m_callbacks; }
+
+    // The find bar's field (nullptr until the bar was first shown); gives it
+    // the keyboard while the bar is shown.
+    QLineEdit* findField() const;
+    void focusFindField();
+    // The strips under the output area: the status strip always, the shell
+    // strip while the shell runs (nullptr or hidden otherwise).
+    PaneStatusStrip* statusStrip() const { return m_statusStrip; }
+    QWidget* shellStrip() const;
+    // The composition overlay while marked text is shown (tests).
+    QWidget* compositionOverlay() const;
+    // The output area (rows, input view and overlays) in this view's
+    // coordinates: everything above the strips.
+    QRect outputArea() const;
 
     // Fields the pane sets.
     void setEpoch(std::int64_t epoch);
@@ -245,6 +263,17 @@ private:
     void placeExitedBanner();
     OutputShellPlaceholder shownShellPlaceholder() const;
     void restartShell();
+    // The find bar and the composition overlay, each made when first shown.
+    void updateFindBar(bool shown, const QRect& area);
+    void updateCompositionOverlay(bool shown, const QRect& area);
+    void rerunSearch();
+    // The strips under the output area and the room they take from it.
+    void setUpStrips();
+    void updateStrips();
+    void layoutStrips();
+    void recolorStrips();
+    // The output area changed size (the view's or the strips').
+    void outputAreaResized();
     void invalidateRows();
     // Recomputes the live line; true when its height changed.
     bool layoutLiveLine();
@@ -343,8 +372,11 @@ private:
     // The banner's way in: 1 below the bottom edge, 0 in place.
     Motion m_bannerSlide;
     std::vector<QMetaObject::Connection> m_placeholderStateConnections;
-    QLineEdit* m_findBar = nullptr;
-    QLabel* m_compositionOverlay = nullptr;
+    OutputFindBar* m_findBar = nullptr;
+    CompositionOverlay* m_compositionOverlay = nullptr;
+    ShellStrip* m_shellStrip = nullptr;
+    PaneStatusStrip* m_statusStrip = nullptr;
+    QMetaObject::Connection m_stateConnections[2];
     bool m_reportedSize = false;
     QSizeF m_lastReportedSize;
 };

@@ -2,6 +2,7 @@
 #include "input/TerminalInputNSView.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"
+#include "output/PaneStatusStrip.h"
 #include "output/ScrollToBottomCapsule.h"
 
 #include <QAbstractButton>
@@ -245,7 +246,9 @@ TEST_F(LiveLineView, LiveEdgesAndReportedSizeAfterResizeAndScroll)
 
     view->resize(500, 300);
     ASSERT_EQ(sizes.count(), 1);
-    EXPECT_EQ(sizes.at(0).at(0).toSizeF(), QSizeF(500, 300));
+    // The output area: the view less the strips under it.
+    EXPECT_EQ(sizes.at(0).at(0).toSizeF(), QSizeF(500, 300 - view->statusStrip()->height()));
+    EXPECT_EQ(sizes.at(0).at(0).toSizeF(), QSizeF(view->viewport()->size()));
     expectEdges("resized");
     wheelTo(maxY() - 123);
     expectEdges("scrolled");

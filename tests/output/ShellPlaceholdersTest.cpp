@@ -271,7 +271,7 @@ TEST_F(ShellPlaceholderView, TheRestartButtonsCallTheCallbackOncePerClick)
     feed("output\r\n");
     ASSERT_EQ(shown(), Shown::Banner);
     ShellExitedBanner* banner = view->shellExitedBanner();
-    EXPECT_EQ(banner->geometry().bottom(), view->rect().bottom()) << "the banner hugs the bottom edge";
+    EXPECT_EQ(banner->geometry().bottom(), view->outputArea().bottom()) << "the banner hugs the output's bottom edge";
     EXPECT_LT(banner->height(), view->height() / 4);
     RestartShellButton* small = banner->restartButton();
     EXPECT_EQ(small->form(), RestartShellButton::Form::Small);

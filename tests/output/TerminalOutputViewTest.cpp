@@ -134,7 +134,8 @@ TEST_F(OutputPaint, AlternateScreenRowsAreBlackInTheLightAppearanceToo)
     makeSession(1000);
     feed("before\r\n\x1b[?1049h\x1b[H\x1b[2Jhello");
     ASSERT_TRUE(session->isAlternateScreen());
-    makeView();
+    // Tall enough for the whole screen above the strips.
+    makeView(QSize(640, 480));
     ASSERT_TRUE(view->composition().alternateScreen);
     const QImage image = view->renderViewport();
     const double y = kInset + view->rowHeight() / 2 - view->scrollY();

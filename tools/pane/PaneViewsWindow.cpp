@@ -3,20 +3,24 @@
 #include "emulation/AppTheme.h"
 #include "grid/TerminalPaneView.h"
 #include "model/AppState.h"
+#include "output/TerminalOutputView.h"
 #include "output/ViewColors.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/SystemAppearance.h"
+#include "sessions/PTYSession.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 namespace vantile {
 
@@ -37,6 +41,37 @@ void chooseLayout(AppState& state, int count)
     state.selectLayout(LayoutType::custom, true);
     state.requestCustomGridSize(rows, columns);
     state.confirmPendingLayoutSwitch();
+}
+
+// For the screenshot scripts, until the pane's own search lands:
+// VANTILE_PANE_FIND opens the first pane's find bar with that query and
+// dims the lines that lack it; VANTILE_PANE_COMPOSE shows that text as
+// being composed in the last pane.
+void driveFindBarAndComposition(const std::vector<TerminalPaneView*>& views, QTimer& timer)
+{
+    const QString query = qEnvironmentVariable("VANTILE_PANE_FIND");
+    const QString composing = qEnvironmentVariable("VANTILE_PANE_COMPOSE");
+    if (views.empty() || (query.isEmpty() && composing.isEmpty()))
+        return;
+    TerminalPaneView* first = views.front();
+    TerminalPaneView* last = views.back();
+    QObject::connect(&timer, &QTimer::timeout, first, [first, last, query, composing] {
+        TerminalOutputView* output = first->outputView();
+        if (!query.isEmpty() && output && output->session()) {
+            std::unordered_set<int> matches;
+            const auto& lines = output->session()->rawLines();
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (QString::fromStdString(lines[i]).contains(query, Qt::CaseInsensitive))
+                    matches.insert(int(i));
+            const bool opening = !output->findField() || output->findField()->isHidden();
+            output->setSearch(true, query, std::move(matches));
+            if (opening)
+                output->focusFindField();
+        }
+        if (!composing.isEmpty() && last->outputView())
+            last->outputView()->setImeMarkedText(composing);
+    });
+    timer.start(500);
 }
 
 } // namespace
@@ -69,6 +104,7 @@ int runPaneViewsWindow(const PaneWindowOptions& options)
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);
     std::vector<TerminalPaneView*> views;
+    QTimer searchDriver;
     for (int i = 0; i < count; ++i) {
         auto* view = new TerminalPaneView(state, panes[std::size_t(i)].id, &window);
         view->setObjectName(QStringLiteral("pane%1").arg(i));
@@ -103,6 +139,7 @@ int runPaneViewsWindow(const PaneWindowOptions& options)
         });
         reporter.start(200);
     }
+    driveFindBarAndComposition(views, searchDriver);
     const int result = QApplication::exec();
     state->sessionManager().releaseAll();
     return result;
