@@ -4,6 +4,7 @@
 #include "emulation/ThemePreset.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
+#include "output/CopiedToastView.h"
 #include "output/OutputRowIdentity.h"
 #include "output/OutputRowPainter.h"
 #include "output/ScrollToBottomCapsule.h"
@@ -1348,4 +1349,66 @@ void TerminalOutputView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+// MARK: copied toast
+
+namespace {
+
+// Keeps the toast on the rows' area as the viewport moves and resizes (the
+// strips under the rows and the find bar change it without resizing us).
+class ViewportFollower final : public QObject {
+public:
+    ViewportFollower(QWidget* viewport, QWidget* follower)
+        : QObject(follower)
+        , m_follower(follower)
+    {
+        viewport->installEventFilter(this);
+        m_follower->setGeometry(viewport->geometry());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            m_follower->setGeometry(static_cast<QWidget*>(watched)->geometry());
+        return false;
+    }
+
+private:
+    QWidget* m_follower;
+};
+
+} // namespace
+
+void TerminalOutputView::setShowCopiedToast(bool show)
+{
+    m_showCopiedToast = show;
+    if (show && !m_copiedToast) {
+        m_copiedToast = new CopiedToastView(this);
+        new ViewportFollower(viewport(), m_copiedToast);
+    }
+    if (!m_copiedToast)
+        return;
+    m_copiedToast->setVisible(show);
+    if (show) {
+        m_copiedToast->refreshColors();
+        m_copiedToast->raise();
+    }
+}
+
 } // namespace vantile
+
+// Stand-in until the find bar's own version lands: focuses the plain field
+// and has it report its text as the real field does.
+void vantile::TerminalOutputView::focusFindField()
+{
+    if (!m_findBar || m_findBar->isHidden())
+        return;
+    if (!m_findBar->property("reportsQuery").toBool()) {
+        m_findBar->setProperty("reportsQuery", true);
+        connect(m_findBar, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (m_callbacks.onSearchQueryChanged)
+                m_callbacks.onSearchQueryChanged(text);
+        });
+    }
+    m_findBar->setFocus(Qt::OtherFocusReason);
+}

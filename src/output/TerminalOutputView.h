@@ -34,6 +34,7 @@ class QLineEdit;
 namespace vantile {
 
 class AppState;
+class CopiedToastView;
 class OutputGlyphCache;
 class PTYSession;
 class TerminalInputNSView;
@@ -90,6 +91,12 @@ public:
     void setTerminalOpacity(double opacity);
     void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices);
     void setImeMarkedText(const QString& text);
+    // Gives the find field the keyboard when the find bar is shown.
+    void focusFindField();
+    // The "Copied" toast over the rows, shown while the pane says so.
+    void setShowCopiedToast(bool show);
+    bool showsCopiedToast() const { return m_showCopiedToast; }
+    CopiedToastView* copiedToast() const { return m_copiedToast; }
     // The pane is the window's active pane / its terminal has the keyboard:
     // where the live line's cursor is drawn and how.
     void setActive(bool isActive);
@@ -329,6 +336,9 @@ private:
     QLabel* m_compositionOverlay = nullptr;
     bool m_reportedSize = false;
     QSizeF m_lastReportedSize;
+
+    bool m_showCopiedToast = false;
+    CopiedToastView* m_copiedToast = nullptr;
 };
 
 } // namespace vantile
