@@ -335,7 +335,14 @@ std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) cons
 
 void TerminalOutputView::syncLines()
 {
+    // A clear starts the session's line ids again at 0: rows cached under
+    // the old ids must not stand for the new lines.
+    const auto dropCommittedRows = [this] {
+        std::erase_if(m_rowCache, [](const auto& entry) { return entry.first.kind == Committed; });
+    };
     if (!m_session || m_session->lineIDs().empty()) {
+        if (!m_lineInfo.empty())
+            dropCommittedRows();
         m_lineInfo.clear();
         m_unmeasured = 0;
         m_firstID = 0;
@@ -350,6 +357,7 @@ void TerminalOutputView::syncLines()
     // Ids are consecutive: a trim drops from the front, a commit appends.
     const bool continues = !m_lineInfo.empty() && first >= m_firstID && first <= oldEnd && first + count >= oldEnd;
     if (!continues) {
+        dropCommittedRows();
         m_lineInfo.assign(ids.size(), LineInfo{});
         m_unmeasured = ids.size();
     } else {

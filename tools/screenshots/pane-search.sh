@@ -47,7 +47,7 @@ xvfb-run -a -s "-screen 0 1500x900x24" bash -c '
   click 25
   geometry; xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 2)) click 3; sleep 0.5
   import -window root "$OUT/context-menu.png"
-  xdotool key Down Down Return; sleep 0.5
+  xdotool key Down Return; sleep 0.5
   click 75
   xdotool key super+v; sleep 0.8
   shot copy-all-pasted
