@@ -2,7 +2,9 @@
 
 #include "emulation/AppTheme.h"
 #include "emulation/ThemePreset.h"
+#include "grid/BindingKeySequence.h"
 #include "grid/PaneActionButton.h"
+#include "grid/PaneSearch.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
 #include "model/AppState.h"
@@ -14,6 +16,7 @@
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/DotView.h"
 #include "platform/qt/Fonts.h"
+#include "platform/qt/KeyboardModifiers.h"
 #include "platform/qt/Pasteboard.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/SymbolIcon.h"
@@ -168,6 +171,7 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
     m_wasActive = isActive();
     m_isTerminalFocused = false;
     rebuildBody();
+    m_shortcuts = commandShortcuts();
     if (m_wasActive)
         installShortcuts();
     refreshHeader();
@@ -184,6 +188,7 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
         connect(s, signal, this, &TerminalPaneView::updateOutputFields);
     }
     connect(s, &AppState::shortcutConfigChanged, this, &TerminalPaneView::updateBridge);
+    connect(s, &AppState::shortcutConfigChanged, this, [this] { setPaneShortcuts(commandShortcuts()); });
     connect(&s->sessionManager(), &PTYSessionManager::sessionsChanged, this, &TerminalPaneView::checkSessionIdentity);
 }
 
@@ -393,17 +398,8 @@ TerminalInputView TerminalPaneView::inputBridge()
     bridge.paneID = m_paneID;
     bridge.isFocused = m_isTerminalFocused;
     bridge.onRequestFocus = [this] { m_callbacks.onFocus(); };
-    bridge.onCopyAllOutput = [this] {
-        if (auto s = m_shownSession.lock()) {
-            std::string text;
-            for (const std::string& line : s->rawLines()) {
-                text += line;
-                text += '\n';
-            }
-            Pasteboard::setString(QString::fromStdString(text));
-        }
-    };
-    bridge.onAutoCopy = [] {};
+    bridge.onCopyAllOutput = [this] { copyAllOutput(); };
+    bridge.onAutoCopy = [this] { showCopiedToastBanner(); };
     bridge.onSelectionTornDown = [this] {
         ++m_outputRenderEpoch;
         if (m_output)
@@ -415,6 +411,7 @@ TerminalInputView TerminalPaneView::inputBridge()
         auto s = session();
         return s && s->isRunning();
     };
+    bridge.contextMenuActions.addToNotes = [this] { addOutputToNotes(); };
     bridge.onMarkedTextChange = [this](const QString& text) { setMarkedText(text); };
     bridge.moveUpShortcut = m_state->shortcutConfig().moveUp;
     bridge.moveDownShortcut = m_state->shortcutConfig().moveDown;
@@ -450,14 +447,18 @@ void TerminalPaneView::updateOutputFields()
     if (!m_output)
         return;
     m_output->setPaneContext(m_state, m_paneID, m_paneIndex);
-    m_output->setCallbacks(
-        {.onRestartShell = [this] { restartShell(); }, .onSearchQueryChanged = {}, .onCloseSearch = {}});
+    m_output->setCallbacks({.onRestartShell = [this] { restartShell(); },
+                            .onSearchQueryChanged = [this](const QString& query) { searchQueryChanged(query); },
+                            .onCloseSearch = [this] { closeSearch(); }});
     m_output->setEpoch(m_outputRenderEpoch);
     m_output->setTerminalSize(m_sizeSync.terminalCols(), m_sizeSync.terminalRows());
     m_output->setTerminalFont(QString::fromStdString(m_state->terminalFontName()),
                               m_state->effectiveTerminalFontSize());
     m_output->setTerminalOpacity(m_state->terminalOpacity());
     m_output->setImeMarkedText(m_imeMarkedText);
+    updateSearchView();
+    if (m_output->showsCopiedToast() != m_showCopiedToast)
+        m_output->setShowCopiedToast(m_showCopiedToast);
 }
 
 void TerminalPaneView::setMarkedText(const QString& text)
@@ -761,6 +762,169 @@ void TerminalPaneView::removeShortcuts()
         delete action;
     }
     m_shortcutActions.clear();
+}
+
+std::vector<TerminalPaneView::PaneShortcut> TerminalPaneView::commandShortcuts()
+{
+    const Qt::KeyboardModifier command = qtModifier(ModifierKey::command);
+    std::vector<PaneShortcut> shortcuts;
+    // A clear binding no single key types gives no clear shortcut.
+    if (const auto clear = bindingKeySequence(m_state->shortcutConfig().clearTerminal))
+        shortcuts.push_back({QStringLiteral("Clear"), *clear, [this] { clearTerminal(); }});
+    shortcuts.push_back({QStringLiteral("Find"), QKeySequence(command | Qt::Key_F), [this] { openSearch(); }});
+    shortcuts.push_back(
+        {QStringLiteral("Previous Prompt"), QKeySequence(command | Qt::Key_Up), [this] { navigateToPrompt(-1); }});
+    shortcuts.push_back(
+        {QStringLiteral("Next Prompt"), QKeySequence(command | Qt::Key_Down), [this] { navigateToPrompt(1); }});
+    return shortcuts;
+}
+
+// MARK: search
+
+std::shared_ptr<PTYSession> TerminalPaneView::shownSession() const
+{
+    // Never a new session: commands act on the shell the pane has.
+    if (auto shown = m_shownSession.lock())
+        return shown;
+    return m_state->sessionManager().registeredSession(m_paneID);
+}
+
+void TerminalPaneView::updateSearchView()
+{
+    if (m_output)
+        m_output->setSearch(m_showSearch, m_searchQuery, m_searchMatchIndices);
+}
+
+void TerminalPaneView::openSearch()
+{
+    m_showSearch = true;
+    m_isTerminalFocused = false;
+    updateSearchView();
+    updateBridge();
+    // The field takes the keyboard on the next turn, once it is shown; a
+    // second press while open only brings the keyboard back to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_showSearch)
+                return;
+            m_isSearchFieldFocused = true;
+            if (m_output)
+                m_output->focusFindField();
+        },
+        Qt::QueuedConnection);
+}
+
+void TerminalPaneView::closeSearch()
+{
+    m_showSearch = false;
+    m_searchQuery.clear();
+    m_searchDebounceTask.cancel();
+    m_isSearchFieldFocused = false;
+    m_isTerminalFocused = isActive();
+    updateSearchView();
+    updateBridge();
+}
+
+void TerminalPaneView::searchQueryChanged(const QString& query)
+{
+    m_searchQuery = query;
+    refreshSearchMatches();
+}
+
+void TerminalPaneView::refreshSearchMatches()
+{
+    m_searchDebounceTask.cancel();
+    if (m_searchQuery.isEmpty()) {
+        m_searchMatchIndices.clear();
+        updateSearchView();
+        return;
+    }
+    updateSearchView();
+    const QString query = m_searchQuery;
+    m_searchDebounceTask = Clock::shared().schedule(kSearchDebounce, [this, query] {
+        const auto s = shownSession();
+        m_searchMatchIndices = s ? matchIndices(query, s->lines(), s->rawLines()) : std::unordered_set<int>();
+        updateSearchView();
+    });
+}
+
+void TerminalPaneView::navigateToPrompt(int direction)
+{
+    const auto s = shownSession();
+    if (!s || !m_output)
+        return;
+    const std::optional<long long> target = promptNavigationTarget(s->promptMarkers(), s->lineIDs().size(),
+                                                                   m_output->promptNavTarget(), direction);
+    ++m_promptNavRequest;
+    m_output->requestPromptJump(target);
+}
+
+// MARK: pane commands
+
+void TerminalPaneView::clearTerminal()
+{
+    const auto s = shownSession();
+    if (!s)
+        return;
+    s->clearAllScrollback();
+    if (m_output)
+        m_output->setPromptNavTarget(std::nullopt);
+    // Only a shell idle at its prompt gets the form feed that redraws it; a
+    // full-screen, in-place or running program gets no keystroke.
+    if (!s->isAlternateScreen() && s->inlineRegionLines().empty() && s->shellIsForegroundProcess())
+        s->writeInput("\f", true);
+}
+
+QString TerminalPaneView::terminalOutputText() const
+{
+    const auto s = shownSession();
+    if (!s)
+        return {};
+    QStringList lines;
+    if (s->isAlternateScreen() && !s->screenBufferLines().empty()) {
+        for (const StyledText& line : s->screenBufferLines())
+            lines.append(QString::fromStdString(line.text()));
+        return lines.join(QLatin1Char('\n'));
+    }
+    for (const StyledText& line : s->lines())
+        lines.append(QString::fromStdString(line.text()));
+    // The live line as shown, not its raw bytes: a coloured prompt carries
+    // escape sequences no clipboard or note should get.
+    if (!s->rawCurrentLine().empty() && !s->currentLine().text().empty())
+        lines.append(QString::fromStdString(s->currentLine().text()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TerminalPaneView::copyAllOutput()
+{
+    const QString text = terminalOutputText();
+    if (text.isEmpty())
+        return;
+    Pasteboard::setString(text);
+}
+
+void TerminalPaneView::showCopiedToastBanner()
+{
+    m_showCopiedToast = true;
+    if (m_output)
+        m_output->setShowCopiedToast(true);
+    m_toastDismissTask = Clock::shared().schedule(kCopiedToastDuration, [this] {
+        m_showCopiedToast = false;
+        if (m_output)
+            m_output->setShowCopiedToast(false);
+    });
+}
+
+void TerminalPaneView::addOutputToNotes()
+{
+    const QString text = terminalOutputText();
+    if (text.isEmpty())
+        return;
+    const QString trimmed = text.trimmed();
+    m_state->setNoteContent(m_state->noteContent() + "\n> " + trimmed.toStdString() + "\n");
+    m_state->setShowNotes(true);
+    m_state->raiseNotesFocusTrigger();
 }
 
 } // namespace vantile

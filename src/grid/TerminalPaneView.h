@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class QAction;
@@ -51,6 +52,10 @@ public:
     static constexpr double kSecondaryGlowHigh = 0.35;
     static constexpr double kSecondaryGlowLow = 0.15;
     static constexpr const char* kSuppressCloseAlertKey = "suppressPaneCloseAlert";
+    // Typing and bursts of output search once this long after the last change.
+    static constexpr std::chrono::milliseconds kSearchDebounce{100};
+    // How long the "Copied" toast stays after the last automatic copy.
+    static constexpr std::chrono::milliseconds kCopiedToastDuration{1500};
 
     // What the header's buttons and a click on the header do. Each defaults
     // to the store's own operation on this pane.
@@ -87,6 +92,8 @@ public:
     int paneIndex() const { return m_paneIndex; }
     // Where the card sits in its cell when collapsed to its header.
     void setCollapseAlignment(Qt::Alignment alignment);
+    // Replaces the pane's shortcuts; the pane sets its own (clear, find, the
+    // prompt jumps) from the bindings when made and whenever they change.
     void setPaneShortcuts(std::vector<PaneShortcut> shortcuts);
 
     // The close button: asks first while the shell runs, unless the user
@@ -99,6 +106,34 @@ public:
     // A new shell for the pane, shown and sized at once.
     void restartShell();
     void forceTerminalSizeSync();
+
+    // Search: the pane owns the find bar's state and the matching lines.
+    void openSearch();
+    void closeSearch();
+    // The find field's text changed: the matches follow after the debounce.
+    void searchQueryChanged(const QString& query);
+    void refreshSearchMatches();
+    bool showSearch() const { return m_showSearch; }
+    const QString& searchQuery() const { return m_searchQuery; }
+    const std::unordered_set<int>& searchMatchIndices() const { return m_searchMatchIndices; }
+    bool isSearchFieldFocused() const { return m_isSearchFieldFocused; }
+    // Jumps to the previous (direction below 0) or next prompt the shell
+    // marked; past the last one, back to the bottom.
+    void navigateToPrompt(int direction);
+    int promptNavRequest() const { return m_promptNavRequest; }
+
+    // Pane commands.
+    // Empties the pane; the shell redraws its prompt when it is idle at it,
+    // and a running program gets no keystroke.
+    void clearTerminal();
+    // The pane's output as plain text: the alternate screen's visible rows,
+    // or the committed lines and the live line as shown; no escape bytes.
+    QString terminalOutputText() const;
+    void copyAllOutput();
+    // After a copy the input view made by itself.
+    void showCopiedToastBanner();
+    bool showCopiedToast() const { return m_showCopiedToast; }
+    void addOutputToNotes();
 
     // What the pane shows, for the grid, the tools and tests.
     QWidget* header() const;
@@ -147,6 +182,9 @@ private:
     void checkSessionIdentity();
     void installShortcuts();
     void removeShortcuts();
+    std::vector<PaneShortcut> commandShortcuts();
+    void updateSearchView();
+    std::shared_ptr<PTYSession> shownSession() const;
     void setScrollLocked(bool locked);
     void setMarkedText(const QString& text);
     void updateFrame();
@@ -189,6 +227,15 @@ private:
 
     std::vector<PaneShortcut> m_shortcuts;
     std::vector<QAction*> m_shortcutActions;
+
+    bool m_showSearch = false;
+    QString m_searchQuery;
+    std::unordered_set<int> m_searchMatchIndices;
+    TaskHandle m_searchDebounceTask;
+    bool m_isSearchFieldFocused = false;
+    int m_promptNavRequest = 0;
+    bool m_showCopiedToast = false;
+    TaskHandle m_toastDismissTask;
 };
 
 } // namespace vantile

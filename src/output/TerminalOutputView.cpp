@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "output/CompositionOverlay.h"
 #include "output/OutputFindBar.h"
+#include "output/CopiedToastView.h"
 #include "output/OutputRowIdentity.h"
 #include "output/OutputRowPainter.h"
 #include "output/PaneStatusStrip.h"
@@ -370,7 +371,14 @@ std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) cons
 
 void TerminalOutputView::syncLines()
 {
+    // A clear starts the session's line ids again at 0: rows cached under
+    // the old ids must not stand for the new lines.
+    const auto dropCommittedRows = [this] {
+        std::erase_if(m_rowCache, [](const auto& entry) { return entry.first.kind == Committed; });
+    };
     if (!m_session || m_session->lineIDs().empty()) {
+        if (!m_lineInfo.empty())
+            dropCommittedRows();
         m_lineInfo.clear();
         m_unmeasured = 0;
         m_firstID = 0;
@@ -385,6 +393,7 @@ void TerminalOutputView::syncLines()
     // Ids are consecutive: a trim drops from the front, a commit appends.
     const bool continues = !m_lineInfo.empty() && first >= m_firstID && first <= oldEnd && first + count >= oldEnd;
     if (!continues) {
+        dropCommittedRows();
         m_lineInfo.assign(ids.size(), LineInfo{});
         m_unmeasured = ids.size();
     } else {
@@ -1604,6 +1613,52 @@ void TerminalOutputView::wheelEvent(QWheelEvent* event)
     }
     setScrollY(scrollY() - delta);
     event->accept();
+}
+
+// MARK: copied toast
+
+namespace {
+
+// Keeps the toast on the rows' area as the viewport moves and resizes (the
+// strips under the rows and the find bar change it without resizing us).
+class ViewportFollower final : public QObject {
+public:
+    ViewportFollower(QWidget* viewport, QWidget* follower)
+        : QObject(follower)
+        , m_follower(follower)
+    {
+        viewport->installEventFilter(this);
+        m_follower->setGeometry(viewport->geometry());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            m_follower->setGeometry(static_cast<QWidget*>(watched)->geometry());
+        return false;
+    }
+
+private:
+    QWidget* m_follower;
+};
+
+} // namespace
+
+void TerminalOutputView::setShowCopiedToast(bool show)
+{
+    m_showCopiedToast = show;
+    if (show && !m_copiedToast) {
+        m_copiedToast = new CopiedToastView(this);
+        new ViewportFollower(viewport(), m_copiedToast);
+    }
+    if (!m_copiedToast)
+        return;
+    m_copiedToast->setVisible(show);
+    if (show) {
+        m_copiedToast->refreshColors();
+        m_copiedToast->raise();
+    }
 }
 
 } // namespace vantile

@@ -36,6 +36,7 @@ namespace vantile {
 class AppState;
 class CompositionOverlay;
 class OutputFindBar;
+class CopiedToastView;
 class OutputGlyphCache;
 class PaneStatusStrip;
 class ShellStrip;
@@ -111,6 +112,10 @@ public:
     void setTerminalOpacity(double opacity);
     void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices);
     void setImeMarkedText(const QString& text);
+    // The "Copied" toast over the rows, shown while the pane says so.
+    void setShowCopiedToast(bool show);
+    bool showsCopiedToast() const { return m_showCopiedToast; }
+    CopiedToastView* copiedToast() const { return m_copiedToast; }
     // The pane is the window's active pane / its terminal has the keyboard:
     // where the live line's cursor is drawn and how.
     void setActive(bool isActive);
@@ -379,6 +384,9 @@ private:
     QMetaObject::Connection m_stateConnections[2];
     bool m_reportedSize = false;
     QSizeF m_lastReportedSize;
+
+    bool m_showCopiedToast = false;
+    CopiedToastView* m_copiedToast = nullptr;
 };
 
 } // namespace vantile

@@ -128,6 +128,22 @@ TEST_F(OutputPaint, ColoursAndBackgroundsLandInTheirCells)
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), bg.rgb());
 }
 
+// A clear starts the line ids again at 0; the lines after it must not be
+// drawn from the rows cached for the lines before it.
+TEST_F(OutputPaint, LinesAfterAClearShowTheirOwnText)
+{
+    feed("old first\r\nold second\r\n");
+    makeView();
+    const QImage before = view->renderViewport();
+    session->clearAllScrollback();
+    feed("new 1\r\nnew 2\r\n");
+    ASSERT_EQ(session->lineIDs().front(), 0);
+    const QImage after = view->renderViewport();
+    EXPECT_NE(after, before);
+    view->bumpLocalEpoch(); // every row built afresh
+    EXPECT_EQ(view->renderViewport(), after);
+}
+
 TEST_F(OutputPaint, AlternateScreenRowsAreBlackInTheLightAppearanceToo)
 {
     AppTheme::setLightMode(true);

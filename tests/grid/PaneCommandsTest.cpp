@@ -1,0 +1,608 @@
+#include "grid/TerminalPaneView.h"
+
+#include "common/TestSupport.h"
+#include "input/TerminalInputNSView.h"
+#include "model/AppStateFixture.h"
+#include "output/CopiedToastView.h"
+#include "output/TerminalOutputView.h"
+#include "platform/AccessibilityEnvironment.h"
+#include "platform/BackgroundQueue.h"
+#include "platform/SerialQueue.h"
+#include "platform/qt/Pasteboard.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace vantile {
+namespace {
+
+// A window holding one pane view that fills it, active and with the keyboard.
+struct PaneWindow {
+    PaneWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(640, 420))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        pane = new TerminalPaneView(std::move(state), id, &window);
+        layout->addWidget(pane);
+        window.resize(size);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents();
+    }
+    // A key typed where the keyboard is, through the window's shortcuts.
+    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+    TerminalPaneView* pane = nullptr;
+};
+
+// What the shell wrote, as read.
+class ShellOutput {
+public:
+    explicit ShellOutput(const std::shared_ptr<PTYSession>& session)
+        : m_session(session)
+    {
+        session->setOutputTap([this](PTYSession::Route, std::string_view text) {
+            std::lock_guard lock(m_mutex);
+            m_text.append(text);
+        });
+    }
+    ~ShellOutput() { m_session->setOutputTap({}); }
+    ShellOutput(const ShellOutput&) = delete;
+    ShellOutput& operator=(const ShellOutput&) = delete;
+    std::string text()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+    void reset()
+    {
+        std::lock_guard lock(m_mutex);
+        m_text.clear();
+    }
+
+private:
+    std::shared_ptr<PTYSession> m_session;
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+std::size_t count(const std::string& text, const std::string& needle)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+QStringList shortcutNames(const TerminalPaneView& pane)
+{
+    QStringList names;
+    for (QAction* action : pane.activeShortcutActions())
+        names << action->text();
+    return names;
+}
+
+QKeySequence shortcutNamed(const TerminalPaneView& pane, const QString& name)
+{
+    for (QAction* action : pane.activeShortcutActions())
+        if (action->text() == name)
+            return action->shortcut();
+    return {};
+}
+
+QAction* menuItem(QMenu* menu, const QString& title)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+class PaneCommandsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AccessibilityEnvironment::shared().store({});
+        state = launchWithoutShells();
+        ASSERT_FALSE(state->paneList().empty());
+        first = state->paneList().front().id;
+        state->setActivePaneID(first);
+        Pasteboard::setString(QStringLiteral("before"));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        state->sessionManager().releaseAll();
+        QCoreApplication::processEvents();
+        if (m_home)
+            qputenv("HOME", m_savedHome);
+    }
+
+    // Output as the shell would have sent it, committed and shown, with the
+    // clock moved only as far as the flush needs.
+    void feed(const std::shared_ptr<PTYSession>& session, const std::string& bytes)
+    {
+        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        flush(session);
+    }
+    void flush(const std::shared_ptr<PTYSession>& session)
+    {
+        for (int round = 0; round < 20; ++round) {
+            QCoreApplication::processEvents();
+            m_clock.advance(5ms);
+            BackgroundQueue::waitUntilIdle();
+            session->readQueue().sync([] {});
+            QCoreApplication::processEvents();
+            if (!session->isFlushScheduled() && !session->isAltScreenPublicationPending())
+                break;
+        }
+        session->reparseIfNeeded();
+        QCoreApplication::processEvents();
+    }
+    void advance(Clock::Duration time)
+    {
+        QCoreApplication::processEvents();
+        m_clock.advance(time);
+        QCoreApplication::processEvents();
+    }
+    // Waits on a real shell, moving the clock so its output is committed.
+    bool waitShell(const std::function<bool()>& condition, int limitMs = 10000)
+    {
+        return test::waitUntil(
+            [&] {
+                m_clock.advance(10ms);
+                return condition();
+            },
+            limitMs);
+    }
+    // A real shell in the pane, idle at its prompt (its live line), in a
+    // private home.
+    std::shared_ptr<PTYSession> startShell(PaneWindow*& window, const std::string& shell, bool waitForPrompt = true)
+    {
+        m_home = std::make_unique<test::ScopedXdgHome>();
+        const QString home = m_home->path() + "/home";
+        QDir().mkpath(home);
+        m_savedHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        state->sessionManager().setSpawnsShells(true);
+        state->sessionManager().setDefaultShell(shell);
+        m_window = std::make_unique<PaneWindow>(state, first);
+        window = m_window.get();
+        auto session = window->pane->session();
+        EXPECT_TRUE(waitShell(
+            [&] { return session->isRunning() && (!waitForPrompt || !session->currentLine().text().empty()); }));
+        return session;
+    }
+
+    std::shared_ptr<AppState> state;
+    QUuid first;
+    std::unique_ptr<test::ScopedXdgHome> m_home;
+    QByteArray m_savedHome;
+    std::unique_ptr<PaneWindow> m_window;
+};
+
+// MARK: search
+
+TEST_F(PaneCommandsTest, SearchRunsOnceAfterThePauseAndFollowsNewOutput)
+{
+    PaneWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    auto session = pane.session();
+    feed(session, "alpha\r\n\x1b[32mab\x1b[0mc def\r\nab\r\nxyz\r\n");
+    ASSERT_EQ(session->rawLines().size(), 4u);
+    TerminalOutputView* output = pane.outputView();
+    ASSERT_NE(output, nullptr);
+
+    // Super+F opens the bar; the field takes the keyboard on the next turn.
+    w.type(Qt::Key_F, Qt::MetaModifier);
+    EXPECT_TRUE(pane.showSearch());
+    EXPECT_FALSE(pane.isTerminalFocused());
+    EXPECT_TRUE(output->composition().findBar);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane.isSearchFieldFocused());
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(output->isAncestorOf(field));
+
+    // Three characters within 100 ms: one search, for the three of them.
+    QTest::keyClick(field, 'a');
+    advance(40ms);
+    QTest::keyClick(field, 'B');
+    advance(40ms);
+    QTest::keyClick(field, 'c');
+    EXPECT_EQ(pane.searchQuery(), QStringLiteral("aBc"));
+    advance(99ms);
+    EXPECT_TRUE(pane.searchMatchIndices().empty()) << "no search ran for a shorter query";
+    advance(1ms);
+    EXPECT_EQ(pane.searchMatchIndices(), (std::unordered_set<int>{1})) << "the line coloured in pieces";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(output->outputRow(i).isHighlighted, i == 1) << "line " << i << " fades unless it matches";
+
+    // New output re-runs the open search after the pause.
+    feed(session, "ABC again\r\n");
+    advance(TerminalPaneView::kSearchDebounce);
+    EXPECT_EQ(pane.searchMatchIndices(), (std::unordered_set<int>{1, 4}));
+
+    // An emptied query clears the matches at once, and nothing fades.
+    field->clear();
+    EXPECT_TRUE(pane.searchMatchIndices().empty());
+    EXPECT_TRUE(output->outputRow(0).isHighlighted);
+
+    // Super+F again while open brings the keyboard back to the field.
+    output->inputView()->setFocus();
+    w.type(Qt::Key_F, Qt::MetaModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // Closing empties the query and gives the terminal the keyboard back.
+    QTest::keyClicks(field, QStringLiteral("alpha"));
+    EXPECT_EQ(pane.searchQuery(), QStringLiteral("alpha"));
+    ASSERT_TRUE(output->callbacks().onCloseSearch);
+    output->callbacks().onCloseSearch();
+    EXPECT_FALSE(pane.showSearch());
+    EXPECT_TRUE(pane.searchQuery().isEmpty());
+    EXPECT_TRUE(pane.isTerminalFocused());
+    EXPECT_FALSE(output->composition().findBar);
+    advance(TerminalPaneView::kSearchDebounce);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), output->inputView());
+
+    // Reopened, the bar starts empty.
+    w.type(Qt::Key_F, Qt::MetaModifier);
+    EXPECT_TRUE(pane.showSearch());
+    EXPECT_TRUE(pane.searchQuery().isEmpty());
+}
+
+// MARK: prompt jumps
+
+TEST_F(PaneCommandsTest, PromptJumpsThroughTheirShortcutsOnceTheMovesAreRebound)
+{
+    PaneWindow w(state, first, QSize(640, 300));
+    TerminalPaneView& pane = *w.pane;
+    auto session = pane.session();
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += (i == 5 || i == 20) ? "\x1b]133;A\x07prompt$ ls\r\n" : "line " + std::to_string(i) + "\r\n";
+    feed(session, bytes);
+    ASSERT_EQ(session->promptMarkers(), (std::vector<int>{5, 20}));
+    TerminalOutputView* output = pane.outputView();
+
+    // With the default bindings Super+Up and Super+Down move between panes
+    // first (the pane is the top-left one of four): no prompt jump.
+    ASSERT_EQ(state->currentLayout(), LayoutType::grid4);
+    w.type(Qt::Key_Up, Qt::MetaModifier);
+    EXPECT_EQ(state->activePaneID(), first) << "nothing above";
+    w.type(Qt::Key_Down, Qt::MetaModifier);
+    EXPECT_NE(state->activePaneID(), first) << "moved to the pane below";
+    EXPECT_EQ(pane.promptNavRequest(), 0);
+    state->setActivePaneID(first);
+    QCoreApplication::processEvents();
+
+    state->updateShortcutConfig([](ShortcutConfig& config) {
+        config.moveUp = ShortcutBinding{"\u2191", {ShortcutModifier::command, ShortcutModifier::option}};
+        config.moveDown = ShortcutBinding{"\u2193", {ShortcutModifier::command, ShortcutModifier::option}};
+    });
+    QCoreApplication::processEvents();
+
+    struct Step {
+        Qt::Key key;
+        std::optional<long long> target;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Up, 20}, {Qt::Key_Up, 5}, {Qt::Key_Up, 5}, {Qt::Key_Down, 20}, {Qt::Key_Down, std::nullopt}};
+    int requests = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key == Qt::Key_Up ? "up" : "down");
+        w.type(step.key, Qt::MetaModifier);
+        EXPECT_EQ(pane.promptNavRequest(), ++requests);
+        EXPECT_EQ(output->promptNavTarget(), step.target);
+        EXPECT_EQ(output->isScrollLocked(), step.target.has_value());
+    }
+}
+
+// MARK: shortcuts
+
+TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsStay)
+{
+    PaneWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    const QStringList always = {QStringLiteral("Find"), QStringLiteral("Previous Prompt"),
+                                QStringLiteral("Next Prompt")};
+    EXPECT_EQ(shortcutNames(pane), QStringList{QStringLiteral("Clear")} + always);
+    EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Clear")), QKeySequence(Qt::META | Qt::Key_K));
+    EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Find")), QKeySequence(Qt::META | Qt::Key_F));
+    EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Previous Prompt")), QKeySequence(Qt::META | Qt::Key_Up));
+    EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Next Prompt")), QKeySequence(Qt::META | Qt::Key_Down));
+    for (QAction* action : pane.activeShortcutActions())
+        EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+
+    struct Case {
+        const char* what;
+        ShortcutBinding binding;
+        QKeySequence expected; // empty: no clear shortcut
+    };
+    using M = ShortcutModifier;
+    const std::vector<Case> cases = {
+        {"two characters", {"kk", {M::command}}, {}},
+        {"empty", {"", {M::command}}, {}},
+        {"an arrow glyph is the arrow key",
+         {"\u2190", {M::command, M::shift}},
+         QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Left)},
+        {"option and control", {"l", {M::option, M::control}}, QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_L)},
+        {"one non-ASCII character", {"é", {M::command}}, QKeySequence(Qt::META | Qt::Key(QChar(u'É').unicode()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->updateShortcutConfig([&](ShortcutConfig& config) { config.clearTerminal = c.binding; });
+        EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Clear")), c.expected);
+        EXPECT_EQ(shortcutNames(pane).mid(c.expected.isEmpty() ? 0 : 1), always);
+    }
+
+    // With a two-character clear key the find and prompt shortcuts still work.
+    state->updateShortcutConfig([&](ShortcutConfig& config) {
+        config.clearTerminal = ShortcutBinding{"kk", {M::command}};
+        config.moveUp = ShortcutBinding{"\u2191", {M::command, M::control}};
+    });
+    auto session = pane.session();
+    feed(session, "\x1b]133;A\x07$ one\r\nout\r\n");
+    w.type(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_EQ(session->rawLines().size(), 2u) << "Super+K clears nothing now";
+    w.type(Qt::Key_Up, Qt::MetaModifier);
+    EXPECT_EQ(pane.promptNavRequest(), 1);
+    EXPECT_EQ(pane.outputView()->promptNavTarget(), 0);
+    w.type(Qt::Key_F, Qt::MetaModifier);
+    EXPECT_TRUE(pane.showSearch());
+
+    // Only the active pane has them.
+    state->newTab();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane.activeShortcutActions().empty());
+}
+
+// MARK: copy all output, the toast, notes
+
+TEST_F(PaneCommandsTest, CopyAllOutputPutsTheShownTextOnTheClipboardWithoutEscapes)
+{
+    PaneWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    auto session = pane.session();
+    TerminalInputNSView* input = pane.outputView()->inputView();
+    const auto copyFromMenu = [&] {
+        QMenu* menu = input->makeContextMenu();
+        QAction* item = menuItem(menu, QStringLiteral("Copy All Output"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        QCoreApplication::processEvents();
+    };
+
+    // An empty pane leaves the clipboard as it was.
+    const long countBefore = Pasteboard::changeCount();
+    copyFromMenu();
+    EXPECT_EQ(Pasteboard::string(), QStringLiteral("before"));
+    EXPECT_EQ(Pasteboard::changeCount(), countBefore);
+
+    // Coloured lines and a coloured live prompt: the characters only.
+    feed(session, "\x1b[31mred\x1b[0m line\r\n\x1b[1;32muser@host\x1b[0m:\x1b[34m~\x1b[0m$ ");
+    EXPECT_NE(session->rawCurrentLine().find('\x1b'), std::string::npos) << "the live line's raw text is coloured";
+    EXPECT_EQ(pane.terminalOutputText(), QStringLiteral("red line\nuser@host:~$ "));
+    copyFromMenu();
+    EXPECT_EQ(Pasteboard::string(), QStringLiteral("red line\nuser@host:~$ "));
+    EXPECT_FALSE(pane.showCopiedToast()) << "no toast for Copy All Output";
+
+    // On the alternate screen only the visible rows.
+    feed(session, "\x1b[?1049h\x1b[H\x1b[2J\x1b[7mtop row\x1b[0m\r\nsecond");
+    ASSERT_TRUE(pane.outputView()->composition().alternateScreen);
+    copyFromMenu();
+    const QString copied = Pasteboard::string().value_or(QString());
+    const QStringList rows = copied.split(QLatin1Char('\n'));
+    ASSERT_EQ(rows.size(), qsizetype(session->screenBufferLines().size()));
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("top row"))) << copied.toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("second")));
+    EXPECT_FALSE(copied.contains(QStringLiteral("red line")));
+    EXPECT_FALSE(copied.contains(QChar(0x1b)));
+}
+
+TEST_F(PaneCommandsTest, TheCopiedToastStaysUntilAPauseAfterTheLastMouseCopy)
+{
+    if (::access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "no bash";
+    PaneWindow* w = nullptr;
+    auto session = startShell(w, "/bin/bash");
+    ASSERT_TRUE(session);
+    TerminalPaneView& pane = *w->pane;
+    session->writeInput("echo some words to select\n", true);
+    int line = -1;
+    ASSERT_TRUE(waitShell([&] {
+        const auto& lines = session->lines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].text() == "some words to select")
+                line = int(i);
+        return line >= 0 && !session->currentLine().text().empty();
+    }));
+    TerminalOutputView* output = pane.outputView();
+    EXPECT_EQ(output->copiedToast(), nullptr);
+
+    // A mouse selection copies itself on release.
+    const double y = TerminalOutputView::kContentInset + (line + 0.5) * output->rowHeight() - output->scrollY();
+    const QPoint from = output->viewport()->mapTo(
+        &w->window, QPoint(int(TerminalOutputView::kContentInset + output->cellWidth() / 4), int(y)));
+    const QPoint to = from + QPoint(int(output->cellWidth() * 10), 0);
+    QWindow* handle = w->window.windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(int(output->cellWidth() * 4), 0));
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Pasteboard::string().value_or(QString()).startsWith(QStringLiteral("some word")));
+    EXPECT_TRUE(pane.showCopiedToast());
+    ASSERT_NE(output->copiedToast(), nullptr);
+    EXPECT_TRUE(output->copiedToast()->isVisible());
+    EXPECT_EQ(output->copiedToast()->geometry(), output->viewport()->geometry()) << "over the rows";
+
+    // A second copy a second later restarts the period.
+    advance(1000ms);
+    pane.inputBridge().onAutoCopy();
+    advance(1499ms);
+    EXPECT_TRUE(output->copiedToast()->isVisible());
+    advance(1ms);
+    EXPECT_FALSE(pane.showCopiedToast());
+    EXPECT_FALSE(output->copiedToast()->isVisible());
+}
+
+TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
+{
+    PaneWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    auto session = pane.session();
+    state->setNoteContent("note");
+    state->setShowNotes(false);
+    const int trigger = state->notesFocusTrigger();
+    TerminalInputNSView* input = pane.outputView()->inputView();
+    const auto addFromMenu = [&] {
+        QMenu* menu = input->makeContextMenu();
+        QAction* item = menuItem(menu, QStringLiteral("Add to Notes"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+    };
+
+    // Nothing to add: nothing changes.
+    addFromMenu();
+    EXPECT_EQ(state->noteContent(), "note");
+    EXPECT_FALSE(state->showNotes());
+    EXPECT_EQ(state->notesFocusTrigger(), trigger);
+
+    feed(session, "  \x1b[33mfirst\x1b[0m\r\nsecond  \r\n\x1b[32m$\x1b[0m ");
+    addFromMenu();
+    EXPECT_EQ(state->noteContent(), "note\n> first\nsecond  \n$\n");
+    EXPECT_TRUE(state->showNotes());
+    EXPECT_EQ(state->notesFocusTrigger(), trigger + 1);
+
+    // Output of blank lines only.
+    session->clearAllScrollback();
+    feed(session, "   \r\n\r\n\t\r\n");
+    state->setNoteContent("");
+    addFromMenu();
+    EXPECT_EQ(state->noteContent(), "\n> \n");
+    EXPECT_EQ(state->notesFocusTrigger(), trigger + 2);
+}
+
+// MARK: clear, with real shells
+
+TEST_F(PaneCommandsTest, ClearAtAnIdlePromptSendsOneFormFeedAndTheShellRedrawsItsPrompt)
+{
+    if (::access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "no bash";
+    PaneWindow* w = nullptr;
+    auto session = startShell(w, "/bin/bash");
+    ASSERT_TRUE(session);
+    TerminalPaneView& pane = *w->pane;
+    session->writeInput("echo one; echo two\n", true);
+    ASSERT_TRUE(waitShell([&] { return session->rawLines().size() >= 3 && !session->currentLine().text().empty(); }));
+    pane.navigateToPrompt(-1);
+    ASSERT_TRUE(pane.outputView()->promptNavTarget().has_value());
+    const std::string prompt = session->currentLine().text();
+
+    ShellOutput output(session);
+    w->type(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_TRUE(session->rawLines().empty());
+    EXPECT_FALSE(pane.outputView()->promptNavTarget().has_value());
+    EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
+    // Bash answers the form feed by clearing the screen and drawing its prompt.
+    ASSERT_TRUE(waitShell([&] { return session->currentLine().text() == prompt; }));
+    ASSERT_TRUE(waitShell([&] { return output.text().find(prompt.substr(0, 4)) != std::string::npos; }));
+    EXPECT_EQ(count(output.text(), "\x1b[2J"), 1u) << output.text();
+    EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
+}
+
+TEST_F(PaneCommandsTest, ClearSendsExactlyOneFormFeedToAShellAtItsPrompt)
+{
+    // A "shell" that prints every byte it reads, in hex, one per line.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/echo-shell";
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nstty raw -echo\nprintf 'ready\\r\\n'\nexec od -An -tx1 -v -w1\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    PaneWindow* w = nullptr;
+    auto session = startShell(w, path.toStdString(), false);
+    ASSERT_TRUE(waitShell([&] { return !session->rawLines().empty() && session->shellIsForegroundProcess(); }));
+    ShellOutput output(session);
+    w->pane->clearTerminal();
+    session->writeInput("x", true);
+    ASSERT_TRUE(waitShell([&] { return output.text().find("78") != std::string::npos; }));
+    EXPECT_EQ(output.text(), " 0c\n 78\n");
+}
+
+TEST_F(PaneCommandsTest, ClearSendsNothingWhileACommandRunsOrAFullScreenProgramIsUp)
+{
+    if (::access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "no bash";
+    PaneWindow* w = nullptr;
+    auto session = startShell(w, "/bin/bash");
+    ASSERT_TRUE(session);
+    TerminalPaneView& pane = *w->pane;
+
+    // A command holding the foreground: the terminal would echo a form feed
+    // typed now as ^L before the next command's output.
+    ShellOutput output(session);
+    session->writeInput("sleep 1; echo after-sleep\n", true);
+    ASSERT_TRUE(waitShell([&] { return !session->shellIsForegroundProcess(); }));
+    w->type(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_TRUE(session->rawLines().empty());
+    EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
+    ASSERT_TRUE(waitShell([&] { return output.text().find("after-sleep\r\n") != std::string::npos; }));
+    ASSERT_TRUE(waitShell([&] { return session->shellIsForegroundProcess(); }));
+    EXPECT_EQ(output.text().find("^L"), std::string::npos) << output.text();
+    EXPECT_EQ(output.text().find('\f'), std::string::npos);
+
+    // A full-screen editor on the alternate screen: a form feed typed in
+    // insert mode would land in the file.
+    if (::access("/usr/bin/vim", X_OK) != 0)
+        GTEST_SKIP() << "no vim";
+    QTemporaryDir dir;
+    const std::string file = (dir.path() + "/typed.txt").toStdString();
+    session->writeInput("vim -u NONE -i NONE -N -n " + file + "\n", true);
+    ASSERT_TRUE(waitShell([&] { return session->isAlternateScreen() && !session->screenBufferLines().empty(); }));
+    session->writeInput("ihello", true);
+    ASSERT_TRUE(waitShell([&] {
+        for (const StyledText& line : session->screenBufferLines())
+            if (line.text().find("hello") != std::string::npos)
+                return true;
+        return false;
+    }));
+    w->type(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_TRUE(session->isAlternateScreen());
+    session->writeInput(" world\x1b:wq\r", true);
+    ASSERT_TRUE(waitShell([&] { return !session->isAlternateScreen(); }));
+    QFile saved(QString::fromStdString(file));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("hello world\n"));
+    EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
+}
+
+} // namespace
+} // namespace vantile
