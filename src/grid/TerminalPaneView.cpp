@@ -2,6 +2,7 @@
 
 #include "emulation/AppTheme.h"
 #include "emulation/ThemePreset.h"
+#include "grid/LayoutPickerView.h"
 #include "grid/PaneActionButton.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
@@ -345,6 +346,11 @@ QWidget* TerminalPaneView::body() const
     return m_body.data();
 }
 
+LayoutPickerView* TerminalPaneView::layoutPicker() const
+{
+    return m_body ? m_body->findChild<LayoutPickerView*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void TerminalPaneView::rebuildBody()
 {
     // The old terminal may be in the middle of delivering the very event that
@@ -379,6 +385,11 @@ void TerminalPaneView::rebuildBody()
         if (s)
             connect(s.get(), &PTYSession::isRunningChanged, m_output, [this] { refreshHeader(); });
         updateOutputFields();
+    } else {
+        // No session while the pane waits: its shell starts once a layout is
+        // chosen. Its Cancel closes the pane at once, without the question.
+        layout->addWidget(new LayoutPickerView(
+            m_state, [this] { m_callbacks.onClose(); }, m_body));
     }
     m_frame->raise();
     relayout();
