@@ -3,6 +3,7 @@
 #include "emulation/AppTheme.h"
 #include "emulation/ThemePreset.h"
 #include "grid/BindingKeySequence.h"
+#include "grid/LayoutPickerView.h"
 #include "grid/PaneActionButton.h"
 #include "grid/PaneSearch.h"
 #include "input/TerminalCellMetrics.h"
@@ -350,6 +351,11 @@ QWidget* TerminalPaneView::body() const
     return m_body.data();
 }
 
+LayoutPickerView* TerminalPaneView::layoutPicker() const
+{
+    return m_body ? m_body->findChild<LayoutPickerView*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void TerminalPaneView::rebuildBody()
 {
     // The old terminal may be in the middle of delivering the very event that
@@ -384,6 +390,11 @@ void TerminalPaneView::rebuildBody()
         if (s)
             connect(s.get(), &PTYSession::isRunningChanged, m_output, [this] { refreshHeader(); });
         updateOutputFields();
+    } else {
+        // No session while the pane waits: its shell starts once a layout is
+        // chosen. Its Cancel closes the pane at once, without the question.
+        layout->addWidget(new LayoutPickerView(
+            m_state, [this] { m_callbacks.onClose(); }, m_body));
     }
     m_frame->raise();
     relayout();
@@ -524,9 +535,12 @@ void TerminalPaneView::paintEvent(QPaintEvent*)
 {
     if (!m_body)
         return;
-    // The band around the terminal, in the terminal's own background.
+    // The band around the body, in the body's own background: the
+    // terminal's, or the layout picker's.
     QColor background = toQColor(AppTheme::terminalBackground());
-    if (m_state->terminalOpacity() < 0.99)
+    if (const LayoutPickerView* picker = layoutPicker())
+        background = picker->backgroundColor();
+    else if (m_state->terminalOpacity() < 0.99)
         background.setAlphaF(float(std::clamp(m_state->terminalOpacity(), 0.0, 1.0)));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

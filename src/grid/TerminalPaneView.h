@@ -26,6 +26,7 @@ class QLabel;
 namespace vantile {
 
 class AppState;
+class LayoutPickerView;
 class PaneActionButton;
 class SymbolIconView;
 class TerminalOutputView;
@@ -142,9 +143,11 @@ public:
     SymbolIconView* lockMark() const { return m_lockMark; }
     QColor runningDotColor() const;
     TerminalOutputView* outputView() const;
-    // The area under the header: the terminal, or empty for a pane that waits
-    // for its layout; null while collapsed.
+    // The area under the header: the terminal, or the layout picker for a pane
+    // that waits for its layout; null while collapsed.
     QWidget* body() const;
+    // The picker shown while the pane waits for its layout; null otherwise.
+    LayoutPickerView* layoutPicker() const;
     QRect cardRect() const;
     QColor borderColor() const;
     double borderWidth() const { return isActive() ? 2 : 1; }

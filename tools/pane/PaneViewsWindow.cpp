@@ -88,6 +88,11 @@ int runPaneViewsWindow(const PaneWindowOptions& options)
     state->sessionManager().setDefaultShell(paneShellPath(options));
     chooseLayout(*state, std::max(1, options.panes));
 
+    if (options.layoutPicker > 0 && options.layoutPicker <= int(state->paneList().size())) {
+        std::vector<PaneInfo> flagged = state->paneList();
+        flagged[std::size_t(options.layoutPicker - 1)].needsLayoutPicker = true;
+        state->setPanes(std::move(flagged));
+    }
     const std::vector<PaneInfo> panes = state->displayedPanes();
     const int count = int(panes.size());
     const int columns = int(std::ceil(std::sqrt(double(count))));

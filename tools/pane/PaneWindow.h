@@ -23,6 +23,9 @@ struct PaneWindowOptions {
     bool frames = false;
     // Quit after this many seconds (0: run until closed).
     double quitAfter = 0;
+    // Pane views only: the pane at this place (1 = first) waits for its
+    // layout and shows the layout picker (0: none).
+    int layoutPicker = 0;
 };
 
 // A window of `panes` output views in an even grid, each over a real

@@ -6,6 +6,7 @@
 //   vantile-pane [--panes N] [--run CMD] [--size WxH] [--shell PATH] [--bare]
 //                                              pane views over real shells
 //                                              (--bare: the output views alone)
+//   vantile-pane --panes N --picker K          pane K (1-based) shows the layout picker
 //   vantile-pane --grid [--standins] [--custom RxC] [--size WxH] [--shell PATH]
 //                                              the pane grid over a real model
 
@@ -70,8 +71,12 @@ int main(int argc, char** argv)
                                                    "CPU time at exit."));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after SECONDS."),
                                        QStringLiteral("SECONDS"), QStringLiteral("0"));
+    const QCommandLineOption picker(QStringLiteral("picker"),
+                                    QStringLiteral("With the pane views: pane K (1 = first) waits for its layout."),
+                                    QStringLiteral("K"), QStringLiteral("0"));
     parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults, bare,
                        grid, standins, custom, frames, quitAfter});
+    parser.addOption(picker);
     parser.process(app);
 
     if (parser.isSet(sidebar))
@@ -129,6 +134,7 @@ int main(int argc, char** argv)
     options.shell = parser.value(shell);
     options.frames = parser.isSet(frames);
     options.quitAfter = parser.value(quitAfter).toDouble();
+    options.layoutPicker = parser.value(picker).toInt();
     // Frame timing measures the output views alone.
     return parser.isSet(bare) || options.frames ? vantile::runPaneWindow(options)
                                                 : vantile::runPaneViewsWindow(options);

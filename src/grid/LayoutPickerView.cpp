@@ -1,0 +1,283 @@
+#include "grid/LayoutPickerView.h"
+
+#include "emulation/AppTheme.h"
+#include "emulation/ThemePreset.h"
+#include "model/AppState.h"
+#include "model/QtColor.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/PlainText.h"
+#include "platform/qt/PointingHandCursor.h"
+#include "platform/qt/SymbolIcon.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantile {
+
+namespace {
+
+QColor accentColour(double opacity = 1)
+{
+    return toQColor(accent(AppTheme::currentPreset()), opacity);
+}
+
+QString layoutName(LayoutType layout)
+{
+    const std::string_view raw = toString(layout);
+    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+// A ring, a faint disc and the grid symbol, all in the accent colour. The
+// ring's stroke is centred on its 64-pt circle, so the widget leaves room
+// for its outer half.
+class PickerIcon final : public QWidget {
+public:
+    static constexpr double kRing = 64;
+    static constexpr double kDisc = 48;
+    static constexpr double kSymbol = 22;
+    static constexpr double kLineWidth = 1.5;
+
+    explicit PickerIcon(QWidget* parent)
+        : QWidget(parent)
+    {
+        const int side = int(std::ceil(kRing + kLineWidth));
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(QStringLiteral("square.grid.3x3"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        const auto square = [&](double side) { return QRectF(centre - QPointF(side, side) / 2, QSizeF(side, side)); };
+        painter.setPen(QPen(accentColour(0.2), kLineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(square(kRing));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accentColour(0.08));
+        painter.drawEllipse(square(kDisc));
+        SymbolIcon::named("square.grid.3x3").paint(painter, square(kSymbol), accentColour(), FontWeight::Semibold);
+    }
+};
+
+} // namespace
+
+// MARK: tile
+
+LayoutQuickButton::LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_layout(layout)
+{
+    const QString name = layoutName(layout);
+    setText(name);
+    setAccessibleName(name);
+    setToolTip(plainToolTip(name + QStringLiteral(" layout")));
+    setFixedSize(kSize);
+    setFocusPolicy(Qt::TabFocus);
+    usePointingHandCursor(this);
+    // The pane this tile sits in may be rebuilt by the switch; the store
+    // outlives it, so the tile keeps only a weak hold.
+    connect(this, &QAbstractButton::clicked, this, [weak = std::weak_ptr<AppState>(state), layout] {
+        if (auto s = weak.lock())
+            s->selectLayout(layout, /*resetCustomGrid*/ false);
+    });
+}
+
+const char* LayoutQuickButton::symbolName(LayoutType layout)
+{
+    switch (layout) {
+    case LayoutType::twoColumns: return "rectangle.split.2x1";
+    case LayoutType::twoRows: return "rectangle.split.1x2";
+    case LayoutType::threeColumns: return "rectangle.split.3x1";
+    case LayoutType::grid4: return "square.grid.2x2";
+    case LayoutType::custom: return "rectangle.3.group";
+    }
+    return "rectangle.3.group";
+}
+
+void LayoutQuickButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape,
+                     toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground));
+    // Keyboard focus shows as a firmer outline.
+    painter.setPen(QPen(accentColour(hasFocus() ? 0.8 : 0.3), 1));
+    painter.drawPath(shape);
+    if (isDown()) {
+        painter.fillPath(shape, accentColour(0.08));
+    }
+
+    // The symbol over the caption, 6 pt apart, the pair centred.
+    constexpr double symbol = 18;
+    constexpr double gap = 6;
+    const QFont font = Fonts::system(9, FontWeight::Medium);
+    const QFontMetricsF metrics(font);
+    const double top = (height() - (symbol + gap + metrics.height())) / 2;
+    SymbolIcon::named(symbolName(m_layout))
+        .paint(painter, QRectF((width() - symbol) / 2, top, symbol, symbol), accentColour(), FontWeight::Semibold);
+    painter.setFont(font);
+    painter.setPen(accentColour());
+    painter.drawText(QRectF(0, top + symbol + gap, width(), metrics.height()), Qt::AlignCenter, text());
+}
+
+// MARK: picker
+
+LayoutPickerView::LayoutPickerView(std::shared_ptr<AppState> state, std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent)
+    , m_onCancel(std::move(onCancel))
+{
+    setObjectName(QStringLiteral("layoutPicker"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(20);
+    outer->addLayout(column);
+
+    column->addStretch(1);
+    m_icon = new PickerIcon(this);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    m_title = new QLabel(this);
+    setPlainLabelText(m_title, QString::fromLatin1(kTitle));
+    m_title->setFont(Fonts::system(16, FontWeight::Semibold));
+    m_title->setAlignment(Qt::AlignCenter);
+    texts->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_hint = new QLabel(this);
+    setPlainLabelText(m_hint, QString::fromLatin1(kHint));
+    m_hint->setFont(Fonts::system(11));
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(20, 0, 20, 0);
+    // Two lines at most; a narrow pane cuts the rest rather than growing.
+    m_hint->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_hint->font()).lineSpacing())));
+    texts->addWidget(m_hint);
+    column->addLayout(texts);
+
+    auto* tiles = new QVBoxLayout;
+    tiles->setSpacing(10);
+    tiles->setContentsMargins(16, 0, 16, 0);
+    constexpr std::size_t perRow = 3;
+    for (std::size_t first = 0; first < kAllLayoutTypes.size(); first += perRow) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addStretch(1);
+        for (std::size_t i = first; i < std::min(first + perRow, kAllLayoutTypes.size()); ++i) {
+            auto* tile = new LayoutQuickButton(state, kAllLayoutTypes[i], this);
+            m_tiles.push_back(tile);
+            row->addWidget(tile);
+        }
+        row->addStretch(1);
+        tiles->addLayout(row);
+    }
+    column->addLayout(tiles);
+
+    auto* cancelRow = new QVBoxLayout;
+    cancelRow->setContentsMargins(0, 4, 0, 0);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setFlat(true);
+    cancel->setFont(Fonts::system(10, FontWeight::Medium));
+    cancel->setFocusPolicy(Qt::TabFocus);
+    usePointingHandCursor(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_onCancel)
+            m_onCancel();
+    });
+    m_cancel = cancel;
+    cancelRow->addWidget(cancel, 0, Qt::AlignHCenter);
+    column->addLayout(cancelRow);
+    column->addStretch(1);
+
+    recolor();
+    if (state)
+        connect(state.get(), &AppState::accentPresetChanged, this, &LayoutPickerView::recolor);
+    connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &LayoutPickerView::recolor);
+}
+
+LayoutQuickButton* LayoutPickerView::tile(LayoutType layout) const
+{
+    for (LayoutQuickButton* tile : m_tiles)
+        if (tile->layout() == layout)
+            return tile;
+    return nullptr;
+}
+
+QColor LayoutPickerView::backgroundColor() const
+{
+    return toQColor(AppTheme::isLightMode() ? AppTheme::lightBackground : AppTheme::darkBackground);
+}
+
+void LayoutPickerView::recolor()
+{
+    setTextColour(m_title, toQColor(AppTheme::isLightMode() ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary));
+    setTextColour(m_hint, toQColor(AppTheme::textSecondary()));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0 4px; }")
+            .arg(toQColor(AppTheme::textMuted()).name(QColor::HexArgb)));
+    update();
+    for (LayoutQuickButton* tile : m_tiles)
+        tile->update();
+    m_icon->update();
+}
+
+void LayoutPickerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToHeight();
+}
+
+void LayoutPickerView::fitToHeight()
+{
+    // Squeezed below its content a box layout lays widgets over each other;
+    // the parts that only explain go instead, least needed first.
+    constexpr int spacing = 20;
+    const int tilesHeight = 2 * LayoutQuickButton::kSize.height() + 10;
+    const int cancelHeight = m_cancel->sizeHint().height() + 4;
+    const int hintHeight = std::min(m_hint->heightForWidth(width()), m_hint->maximumHeight());
+    int needed = tilesHeight + spacing + cancelHeight;
+    const auto fits = [&](int more) {
+        if (needed + more > height())
+            return false;
+        needed += more;
+        return true;
+    };
+    const bool title = fits(m_title->sizeHint().height() + spacing);
+    const bool hint = title && fits(6 + std::max(0, hintHeight));
+    const bool icon = hint && fits(m_icon->height() + spacing);
+    m_title->setVisible(title);
+    m_hint->setVisible(hint);
+    m_icon->setVisible(icon);
+}
+
+void LayoutPickerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColor());
+}
+
+} // namespace vantile

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/LayoutType.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace vantile {
+
+class AppState;
+
+// One tile of the layout picker: the layout's symbol over its name, both in
+// the accent colour, on a card outlined in the accent. A click switches the
+// window to the layout and keeps the custom grid's size.
+class LayoutQuickButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{72, 56};
+
+    LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr);
+
+    LayoutType layout() const { return m_layout; }
+    static const char* symbolName(LayoutType layout);
+    QSize sizeHint() const override { return kSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LayoutType m_layout;
+};
+
+// What a pane that waits for its layout shows under its header instead of a
+// terminal: an icon, "New Terminal", a hint, a tile per layout (three over
+// two, in the layouts' order) and "Cancel", which runs `onCancel` at once.
+// Colours are read from the palette whenever they are drawn or the accent or
+// the appearance changes. A pane too short for it all drops the icon, then
+// the hint, then the title; the tiles and "Cancel" always stay. Main thread
+// only.
+class LayoutPickerView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kTitle = "New Terminal";
+    static constexpr const char* kHint = "Choose a layout from the sidebar to arrange your terminals,\n"
+                                         "or select one below to get started.";
+
+    LayoutPickerView(std::shared_ptr<AppState> state, std::function<void()> onCancel, QWidget* parent = nullptr);
+
+    // In the layouts' declared order.
+    const std::vector<LayoutQuickButton*>& tiles() const { return m_tiles; }
+    LayoutQuickButton* tile(LayoutType layout) const;
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* hintLabel() const { return m_hint; }
+    QWidget* icon() const { return m_icon; }
+    QColor backgroundColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void recolor();
+    void fitToHeight();
+
+    std::function<void()> m_onCancel;
+    QWidget* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_hint = nullptr;
+    QAbstractButton* m_cancel = nullptr;
+    std::vector<LayoutQuickButton*> m_tiles;
+};
+
+} // namespace vantile
