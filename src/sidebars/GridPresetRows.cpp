@@ -105,7 +105,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        setPlainLabelText(this, elideTail(m_full, font(), width()));
+        const QString shown = elideTail(m_full, font(), width());
+        setPlainLabelText(this, shown);
+        // Cut text can still be read whole.
+        setToolTip(shown == m_full ? QString() : plainToolTip(m_full));
         QLabel::resizeEvent(event);
     }
 
@@ -295,9 +298,15 @@ PresetRowView::PresetRowView(GridPresetControls& controls, const GridPreset& pre
         m_renameField = new QLineEdit;
         m_renameField->setPlaceholderText(QStringLiteral("Preset name"));
         m_renameField->setFont(Fonts::system(10, FontWeight::Medium));
+        // As tall as the name it stands in for, so the row keeps its height.
+        m_renameField->setTextMargins(0, 0, 0, 0);
+        m_renameField->setContentsMargins(0, 0, 0, 0);
+        m_renameField->setFixedHeight(QFontMetrics(m_renameField->font()).height());
         m_renameField->setText(m_controls.renameText());
         styleField(m_renameField);
         m_renameField->installEventFilter(this);
+        // A row dragged onto the row being renamed is a reorder, not text.
+        m_renameField->setAcceptDrops(false);
         connect(m_renameField, &QLineEdit::textEdited, this,
                 [this](const QString& text) { m_controls.setRenameText(text); });
         const QUuid id = preset.id;
@@ -308,9 +317,9 @@ PresetRowView::PresetRowView(GridPresetControls& controls, const GridPreset& pre
         m_name->setFont(Fonts::system(10, FontWeight::Medium));
         lines->addWidget(m_name);
     }
-    m_size = new QLabel;
+    // Imported presets can hold any numbers: the line is cut, never widens the sidebar.
+    m_size = new ElidedLabel(presetSizeLine(preset));
     m_size->setFont(Fonts::system(8));
-    setPlainLabelText(m_size, presetSizeLine(preset));
     lines->addWidget(m_size);
     row->addLayout(lines, 1);
 
@@ -350,7 +359,8 @@ void PresetRowView::setDragMarked(bool marked)
 QMenu* PresetRowView::makeContextMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
-    const QColor text = SidebarColors::textPrimary();
+    // The menu draws in the platform's colours, not the sidebar's.
+    const QColor text = menu->palette().color(QPalette::WindowText);
     QAction* apply = menu->addAction(SymbolIcon::named("square.grid.3x3").icon(14, text), QStringLiteral("Apply"));
     menu->addSeparator();
     QAction* rename = menu->addAction(SymbolIcon::named("pencil").icon(14, text), QStringLiteral("Rename"));
@@ -541,6 +551,7 @@ GridPresetControls::GridPresetControls(std::shared_ptr<AppState> state, QWidget*
     connect(m_toggle, &QAbstractButton::clicked, this, [this] { toggleSaveField(); });
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setContentsMargins(0, 0, 0, 0);
+    toggleRow->addStretch(1);
     toggleRow->addWidget(m_toggle);
     toggleRow->addStretch(1);
     column->addLayout(toggleRow);
@@ -586,6 +597,7 @@ GridPresetControls::GridPresetControls(std::shared_ptr<AppState> state, QWidget*
     connect(m_importPresetsButton, &QAbstractButton::clicked, this, [this] { importPresetsWithValidation(); });
     auto* importRow = new QHBoxLayout;
     importRow->setContentsMargins(0, 0, 0, 0);
+    importRow->addStretch(1);
     importRow->addWidget(m_importPresetsButton);
     importRow->addStretch(1);
     column->addLayout(importRow);
@@ -806,7 +818,17 @@ void GridPresetControls::startDrag(PresetRowView* row)
     mime->setText(idText(id));
     auto* drag = new QDrag(row);
     drag->setMimeData(mime);
-    drag->setPixmap(row->grab());
+    // The row as it looks, over the window colour: a drag image is shown
+    // on no backdrop of its own, so its translucent fills need one.
+    const QPixmap look = row->grab();
+    QPixmap image(look.size());
+    image.setDevicePixelRatio(look.devicePixelRatio());
+    image.fill(SidebarColors::windowBackground());
+    {
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, look);
+    }
+    drag->setPixmap(image);
     drag->setHotSpot(row->mapFromGlobal(QCursor::pos()));
     setDragged(id);
 

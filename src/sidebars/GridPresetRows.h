@@ -71,7 +71,9 @@ public:
     bool isRenaming() const { return m_renameField != nullptr; }
     QLineEdit* renameField() const { return m_renameField; }
     QLabel* nameLabel() const { return m_name; }
+    // Shown cut to the row's width: the whole line is sizeText().
     QLabel* sizeLabel() const { return m_size; }
+    QString sizeText() const { return presetSizeLine(m_preset); }
     QAbstractButton* deleteButton() const { return m_delete; }
     // Half opacity while this row is the one being dragged.
     void setDragMarked(bool marked);

@@ -171,7 +171,7 @@ TEST_F(GridPresetRowsTest, SavingTrimsTheNameKeepsOnePresetPerNameAndIgnoresBlan
     EXPECT_TRUE(m_controls->exportButton()->isVisible());
     EXPECT_TRUE(m_controls->importButton()->isVisible());
     EXPECT_FALSE(m_controls->importPresetsButton()->isVisible());
-    EXPECT_EQ(row(0)->sizeLabel()->text(), QStringLiteral("3\u00D72 \u2014 6 terminals"));
+    EXPECT_EQ(row(0)->sizeText(), QStringLiteral("3\u00D72 \u2014 6 terminals"));
 
     // "Cancel" hides the field and keeps its text; opening it again empties it.
     typeInto(m_controls->nameField(), QStringLiteral("half"));
@@ -467,8 +467,14 @@ TEST_F(GridPresetRowsTest, TheSizeLineNeverOverflows)
     EXPECT_EQ(saturatingProduct(INT64_MAX, 1), INT64_MAX);
 
     // Shown as such in a row.
+    // In a row it is cut to the sidebar's width (whole in its help text), and
+    // the row, its cross included, stays inside the sidebar.
     open({{kA, "max", INT_MAX, INT_MAX}});
-    EXPECT_EQ(row(0)->sizeLabel()->text(), cases[0].line);
+    EXPECT_EQ(row(0)->sizeText(), cases[0].line);
+    EXPECT_TRUE(row(0)->sizeLabel()->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(row(0)->sizeLabel()->toolTip().contains(QStringLiteral("4611686014132420609")));
+    const QRect cross(row(0)->deleteButton()->mapTo(m_sidebar.get(), QPoint(0, 0)), row(0)->deleteButton()->size());
+    EXPECT_TRUE(m_sidebar->rect().contains(cross));
 }
 
 TEST_F(GridPresetRowsTest, ImportingWarnsAboutOversizedNewPresetsOnly)
