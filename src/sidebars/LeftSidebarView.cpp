@@ -9,6 +9,7 @@
 #include "platform/qt/SymbolIcon.h"
 #include "platform/qt/VisualEffectView.h"
 #include "sidebars/GridDimensionPicker.h"
+#include "sidebars/GridPresetRows.h"
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/SidebarColors.h"
 #include "sidebars/SidebarSection.h"
@@ -225,6 +226,8 @@ QWidget* LeftSidebarView::buildCustomBlock()
     stack->addWidget(m_card);
 
     m_presetControlsPlace = emptyPlace(QStringLiteral("presetControls"));
+    m_presetControls = new GridPresetControls(m_state);
+    m_presetControlsPlace->layout()->addWidget(m_presetControls);
     stack->addWidget(m_presetControlsPlace);
     return block;
 }
@@ -285,6 +288,7 @@ void LeftSidebarView::recolor()
     m_quickActionsSection->recolor();
     m_leaveButton->update();
     m_card->update();
+    m_presetControls->recolor();
 }
 
 void LeftSidebarView::paintEvent(QPaintEvent*)

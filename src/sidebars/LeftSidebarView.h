@@ -13,6 +13,7 @@ namespace vantile {
 
 class AppState;
 class GridDimensionPicker;
+class GridPresetControls;
 class LayoutRowView;
 class SidebarSection;
 class SymbolIconView;
@@ -56,6 +57,8 @@ public:
     // Places that later parts of the sidebar fill.
     QWidget* totalTerminalsPlace() const { return m_totalTerminalsPlace; }
     QWidget* presetControlsPlace() const { return m_presetControlsPlace; }
+    // The saved presets and their controls, in the place above.
+    GridPresetControls* presetControls() const { return m_presetControls; }
     QWidget* quickActionsContent() const { return m_quickActionsContent; }
     QWidget* footer() const { return m_footer; }
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -94,6 +97,7 @@ private:
     GridDimensionPicker* m_columnsPicker = nullptr;
     QWidget* m_totalTerminalsPlace = nullptr;
     QWidget* m_presetControlsPlace = nullptr;
+    GridPresetControls* m_presetControls = nullptr;
     QWidget* m_quickActionsContent = nullptr;
     QWidget* m_footer = nullptr;
 };

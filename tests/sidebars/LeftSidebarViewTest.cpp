@@ -6,6 +6,7 @@
 #include "platform/qt/SymbolIcon.h"
 #include "platform/qt/VisualEffectView.h"
 #include "sidebars/GridDimensionPicker.h"
+#include "sidebars/GridPresetRows.h"
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/LeftSidebarView.h"
 #include "sidebars/SidebarColors.h"
@@ -70,9 +71,10 @@ TEST_F(LeftSidebarViewTest, LayoutRowsFollowTheCurrentLayoutAndTheCustomBlockSho
             EXPECT_EQ(sidebar->columnsPicker()->value(), 3);
         }
     }
-    // The places later parts fill stand empty.
+    // The places later parts fill stand empty but for the presets.
     EXPECT_TRUE(sidebar->totalTerminalsPlace()->children().size() <= 1);
-    EXPECT_TRUE(sidebar->presetControlsPlace()->children().size() <= 1);
+    ASSERT_NE(sidebar->presetControls(), nullptr);
+    EXPECT_EQ(sidebar->presetControls()->parentWidget(), sidebar->presetControlsPlace());
     EXPECT_TRUE(sidebar->quickActionsContent()->children().size() <= 1);
 }
 
