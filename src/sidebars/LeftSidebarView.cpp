@@ -9,8 +9,11 @@
 #include "platform/qt/SymbolIcon.h"
 #include "platform/qt/VisualEffectView.h"
 #include "sidebars/GridDimensionPicker.h"
+#include "sidebars/GridPreviewPopover.h"
 #include "sidebars/LayoutRowView.h"
+#include "sidebars/QuickActionsList.h"
 #include "sidebars/SidebarColors.h"
+#include "sidebars/SidebarFooter.h"
 #include "sidebars/SidebarSection.h"
 
 #include <QAbstractButton>
@@ -115,6 +118,8 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
                                           buildLayoutsContent(), !store->isLayoutsCollapsed(),
                                           [store] { store->setIsLayoutsCollapsed(!store->isLayoutsCollapsed()); });
     m_quickActionsContent = emptyPlace(QStringLiteral("quickActionsContent"));
+    m_quickActionsList = new QuickActionsList(m_state);
+    m_quickActionsContent->layout()->addWidget(m_quickActionsList);
     m_quickActionsSection = new SidebarSection(QStringLiteral("QUICK ACTIONS"), SymbolIcon::named("bolt.circle"),
                                                m_quickActionsContent, !store->isQuickActionsCollapsed(), [store] {
                                                    store->setIsQuickActionsCollapsed(!store->isQuickActionsCollapsed());
@@ -145,6 +150,7 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
                     recolor();
             });
 
+    fillFooterAndTotal();
     showLayout();
     showGridSize();
     showWidth();
@@ -229,6 +235,14 @@ QWidget* LeftSidebarView::buildCustomBlock()
     return block;
 }
 
+void LeftSidebarView::fillFooterAndTotal()
+{
+    m_footerContent = new SidebarFooter(m_state);
+    m_footer->layout()->addWidget(m_footerContent);
+    m_totalTerminalsRow = new TotalTerminalsRow(m_state);
+    m_totalTerminalsPlace->layout()->addWidget(m_totalTerminalsRow);
+}
+
 void LeftSidebarView::showLayout()
 {
     const LayoutType current = m_state->currentLayout();
@@ -283,6 +297,9 @@ void LeftSidebarView::recolor()
     m_columnsPicker->recolor();
     m_layoutsSection->recolor();
     m_quickActionsSection->recolor();
+    m_quickActionsList->recolor();
+    m_footerContent->recolor();
+    m_totalTerminalsRow->recolor();
     m_leaveButton->update();
     m_card->update();
 }

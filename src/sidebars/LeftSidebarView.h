@@ -14,6 +14,9 @@ namespace vantile {
 class AppState;
 class GridDimensionPicker;
 class LayoutRowView;
+class QuickActionsList;
+class SidebarFooter;
+class TotalTerminalsRow;
 class SidebarSection;
 class SymbolIconView;
 class VisualEffectView;
@@ -58,6 +61,10 @@ public:
     QWidget* presetControlsPlace() const { return m_presetControlsPlace; }
     QWidget* quickActionsContent() const { return m_quickActionsContent; }
     QWidget* footer() const { return m_footer; }
+    // What fills the quick-actions place, the footer and the total's place.
+    QuickActionsList* quickActionsList() const { return m_quickActionsList; }
+    SidebarFooter* footerContent() const { return m_footerContent; }
+    TotalTerminalsRow* totalTerminalsRow() const { return m_totalTerminalsRow; }
     QScrollArea* scrollArea() const { return m_scroll; }
     VisualEffectView* material() const { return m_material; }
     // Reduce transparency: the material gives way to the opaque window colour.
@@ -71,6 +78,7 @@ protected:
 private:
     QWidget* buildLayoutsContent();
     QWidget* buildCustomBlock();
+    void fillFooterAndTotal();
     void showLayout();
     void showGridSize();
     void showFolds();
@@ -96,6 +104,9 @@ private:
     QWidget* m_presetControlsPlace = nullptr;
     QWidget* m_quickActionsContent = nullptr;
     QWidget* m_footer = nullptr;
+    QuickActionsList* m_quickActionsList = nullptr;
+    SidebarFooter* m_footerContent = nullptr;
+    TotalTerminalsRow* m_totalTerminalsRow = nullptr;
 };
 
 } // namespace vantile

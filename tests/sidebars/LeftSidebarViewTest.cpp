@@ -6,9 +6,12 @@
 #include "platform/qt/SymbolIcon.h"
 #include "platform/qt/VisualEffectView.h"
 #include "sidebars/GridDimensionPicker.h"
+#include "sidebars/GridPreviewPopover.h"
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/LeftSidebarView.h"
+#include "sidebars/QuickActionsList.h"
 #include "sidebars/SidebarColors.h"
+#include "sidebars/SidebarFooter.h"
 #include "sidebars/SidebarSection.h"
 
 #include <QAbstractButton>
@@ -71,9 +74,11 @@ TEST_F(LeftSidebarViewTest, LayoutRowsFollowTheCurrentLayoutAndTheCustomBlockSho
         }
     }
     // The places later parts fill stand empty.
-    EXPECT_TRUE(sidebar->totalTerminalsPlace()->children().size() <= 1);
     EXPECT_TRUE(sidebar->presetControlsPlace()->children().size() <= 1);
-    EXPECT_TRUE(sidebar->quickActionsContent()->children().size() <= 1);
+    // The quick actions, the footer and the total fill theirs.
+    EXPECT_EQ(sidebar->totalTerminalsRow()->parentWidget(), sidebar->totalTerminalsPlace());
+    EXPECT_EQ(sidebar->quickActionsList()->parentWidget(), sidebar->quickActionsContent());
+    EXPECT_EQ(sidebar->footerContent()->parentWidget(), sidebar->footer());
 }
 
 TEST_F(LeftSidebarViewTest, PickersRequestTheGridAndTheLeaveButtonKeepsIt)
