@@ -11,8 +11,10 @@ begin_pane_scenario "$@"
 
 # Where things sit in the window (sidebar 230 wide at the left edge).
 custom_row="60 135"     # the "Custom" layout row
-folder_row="70 ${QA_FOLDER_Y:-250}"  # the second folder row, layouts unfolded
-glyph="${QA_GLYPH:-200 520}"         # the total's grid glyph, in Custom
+folder_row="70 258"    # the "Client Site" folder row
+rows_pill_3="81 266"    # in Custom: the rows picker's pill 3
+columns_pill_4="103 342" # the columns picker's pill 4
+glyph="196 389"         # the total's grid glyph
 
 for folder in Downloads Documents Projects "Client Site"; do
   mkdir -p "$home/$folder"
@@ -60,5 +62,7 @@ for appearance in dark light; do
   shot "folders-$appearance" "move $folder_row"
   shot "menu-$appearance" "right $folder_row"
   shot "preview-$appearance" "click $custom_row
+click $rows_pill_3
+click $columns_pill_4
 click $glyph"
 done
