@@ -379,6 +379,15 @@ TotalTerminalsRow::TotalTerminalsRow(std::shared_ptr<AppState> state, QWidget* p
     recolor();
 }
 
+TotalTerminalsRow::~TotalTerminalsRow()
+{
+    // An open preview goes first, while its close can still reach this row.
+    if (m_popover) {
+        disconnect(m_popover, nullptr, this, nullptr);
+        delete m_popover;
+    }
+}
+
 void TotalTerminalsRow::refresh()
 {
     const int rows = m_state->customGridRows();

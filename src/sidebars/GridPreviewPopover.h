@@ -97,6 +97,7 @@ class TotalTerminalsRow : public QWidget {
     Q_OBJECT
 public:
     explicit TotalTerminalsRow(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    ~TotalTerminalsRow() override;
 
     GridSummaryGlyph* glyph() const { return m_glyph; }
     QLabel* countLabel() const { return m_count; }
