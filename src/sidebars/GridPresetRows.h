@@ -3,6 +3,7 @@
 #include "model/GridPreset.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/SymbolIcon.h"
+#include "sidebars/SymbolTextButton.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -36,27 +37,6 @@ QString presetSizeLine(const GridPreset& preset);
 // The two warnings' messages; names are quoted as typed.
 QString presetLimitMessage(const std::optional<GridPreset>& preset);
 QString importLimitMessage(int count);
-
-// A symbol followed by a short text, drawn flat in one colour: the sidebar's
-// small text buttons ("Save as Preset…", "Export", "Import").
-class SymbolTextButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    // No symbol: the text alone.
-    SymbolTextButton(std::optional<SymbolIcon> symbol, const QString& text, double points, QWidget* parent = nullptr);
-    void setSymbol(const SymbolIcon& symbol);
-    QString symbolName() const;
-    void setColor(const QColor& color);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::optional<SymbolIcon> m_symbol;
-    double m_points;
-    QColor m_color;
-};
 
 // One saved preset: its symbol, its name (or the rename field), the size
 // line and a delete button. A click applies it once no second click follows

@@ -10,8 +10,11 @@
 #include "platform/qt/VisualEffectView.h"
 #include "sidebars/GridDimensionPicker.h"
 #include "sidebars/GridPresetRows.h"
+#include "sidebars/GridPreviewPopover.h"
 #include "sidebars/LayoutRowView.h"
+#include "sidebars/QuickActionsList.h"
 #include "sidebars/SidebarColors.h"
+#include "sidebars/SidebarFooter.h"
 #include "sidebars/SidebarSection.h"
 
 #include <QAbstractButton>
@@ -116,6 +119,8 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
                                           buildLayoutsContent(), !store->isLayoutsCollapsed(),
                                           [store] { store->setIsLayoutsCollapsed(!store->isLayoutsCollapsed()); });
     m_quickActionsContent = emptyPlace(QStringLiteral("quickActionsContent"));
+    m_quickActionsList = new QuickActionsList(m_state);
+    m_quickActionsContent->layout()->addWidget(m_quickActionsList);
     m_quickActionsSection = new SidebarSection(QStringLiteral("QUICK ACTIONS"), SymbolIcon::named("bolt.circle"),
                                                m_quickActionsContent, !store->isQuickActionsCollapsed(), [store] {
                                                    store->setIsQuickActionsCollapsed(!store->isQuickActionsCollapsed());
@@ -146,6 +151,7 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
                     recolor();
             });
 
+    fillFooterAndTotal();
     showLayout();
     showGridSize();
     showWidth();
@@ -232,6 +238,14 @@ QWidget* LeftSidebarView::buildCustomBlock()
     return block;
 }
 
+void LeftSidebarView::fillFooterAndTotal()
+{
+    m_footerContent = new SidebarFooter(m_state);
+    m_footer->layout()->addWidget(m_footerContent);
+    m_totalTerminalsRow = new TotalTerminalsRow(m_state);
+    m_totalTerminalsPlace->layout()->addWidget(m_totalTerminalsRow);
+}
+
 void LeftSidebarView::showLayout()
 {
     const LayoutType current = m_state->currentLayout();
@@ -286,6 +300,9 @@ void LeftSidebarView::recolor()
     m_columnsPicker->recolor();
     m_layoutsSection->recolor();
     m_quickActionsSection->recolor();
+    m_quickActionsList->recolor();
+    m_footerContent->recolor();
+    m_totalTerminalsRow->recolor();
     m_leaveButton->update();
     m_card->update();
     m_presetControls->recolor();

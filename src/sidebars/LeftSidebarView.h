@@ -15,6 +15,9 @@ class AppState;
 class GridDimensionPicker;
 class GridPresetControls;
 class LayoutRowView;
+class QuickActionsList;
+class SidebarFooter;
+class TotalTerminalsRow;
 class SidebarSection;
 class SymbolIconView;
 class VisualEffectView;
@@ -61,6 +64,10 @@ public:
     GridPresetControls* presetControls() const { return m_presetControls; }
     QWidget* quickActionsContent() const { return m_quickActionsContent; }
     QWidget* footer() const { return m_footer; }
+    // What fills the quick-actions place, the footer and the total's place.
+    QuickActionsList* quickActionsList() const { return m_quickActionsList; }
+    SidebarFooter* footerContent() const { return m_footerContent; }
+    TotalTerminalsRow* totalTerminalsRow() const { return m_totalTerminalsRow; }
     QScrollArea* scrollArea() const { return m_scroll; }
     VisualEffectView* material() const { return m_material; }
     // Reduce transparency: the material gives way to the opaque window colour.
@@ -74,6 +81,7 @@ protected:
 private:
     QWidget* buildLayoutsContent();
     QWidget* buildCustomBlock();
+    void fillFooterAndTotal();
     void showLayout();
     void showGridSize();
     void showFolds();
@@ -100,6 +108,9 @@ private:
     GridPresetControls* m_presetControls = nullptr;
     QWidget* m_quickActionsContent = nullptr;
     QWidget* m_footer = nullptr;
+    QuickActionsList* m_quickActionsList = nullptr;
+    SidebarFooter* m_footerContent = nullptr;
+    TotalTerminalsRow* m_totalTerminalsRow = nullptr;
 };
 
 } // namespace vantile

@@ -100,7 +100,18 @@ PreviewCellView::PreviewCellView(int index, double cellSize, const QString& sess
 
 bool PreviewCellView::showsNameLabel() const
 {
-    return m_cellSize > kLabelThreshold && m_isPopulated;
+    return m_nameLabelAllowed && m_cellSize > kLabelThreshold && m_isPopulated;
+}
+
+void PreviewCellView::setNameLabelAllowed(bool allowed)
+{
+    if (allowed == m_nameLabelAllowed)
+        return;
+    m_nameLabelAllowed = allowed;
+    if (m_nameLabel)
+        m_nameLabel->setVisible(showsNameLabel());
+    setFixedWidth(showsNameLabel() ? int(std::ceil(m_cellSize + 12)) : int(std::ceil(m_cellSize * kHoverScale)) + 1);
+    updateGeometry();
 }
 
 QString PreviewCellView::cellText() const

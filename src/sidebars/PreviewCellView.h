@@ -34,6 +34,9 @@ public:
 
     bool isHovered() const { return m_hovered; }
     bool showsNameLabel() const;
+    // Where the names would not fit under the cells (a crowded preview), the
+    // cell drops its label and narrows to the square and its hover growth.
+    void setNameLabelAllowed(bool allowed);
     // The text drawn in the cell and its size in points.
     QString cellText() const;
     double cellFontPoints() const;
@@ -58,6 +61,7 @@ private:
     double m_cellSize;
     QString m_sessionName;
     bool m_isPopulated;
+    bool m_nameLabelAllowed = true;
     std::function<void()> m_onTap;
     QLabel* m_nameLabel = nullptr;
     bool m_hovered = false;

@@ -67,7 +67,9 @@ void QuickActionRowView::hoverProgressChanged(double progress)
 QMenu* QuickActionRowView::makeContextMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
-    QAction* open = menu->addAction(SymbolIcon::named("terminal").icon(14, SidebarColors::textPrimary()),
+    // The menu's own text colour: a menu is drawn in the application's
+    // palette, which need not follow the sidebar's appearance.
+    QAction* open = menu->addAction(SymbolIcon::named("terminal").icon(14, menu->palette().color(QPalette::WindowText)),
                                     QStringLiteral("Open Terminal Here"));
     menu->addSeparator();
     QAction* remove = menu->addAction(SymbolIcon::named("trash").icon(14, QColor(255, 69, 58)),

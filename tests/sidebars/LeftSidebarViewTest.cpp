@@ -7,9 +7,12 @@
 #include "platform/qt/VisualEffectView.h"
 #include "sidebars/GridDimensionPicker.h"
 #include "sidebars/GridPresetRows.h"
+#include "sidebars/GridPreviewPopover.h"
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/LeftSidebarView.h"
+#include "sidebars/QuickActionsList.h"
 #include "sidebars/SidebarColors.h"
+#include "sidebars/SidebarFooter.h"
 #include "sidebars/SidebarSection.h"
 
 #include <QAbstractButton>
@@ -71,11 +74,13 @@ TEST_F(LeftSidebarViewTest, LayoutRowsFollowTheCurrentLayoutAndTheCustomBlockSho
             EXPECT_EQ(sidebar->columnsPicker()->value(), 3);
         }
     }
-    // The places later parts fill stand empty but for the presets.
-    EXPECT_TRUE(sidebar->totalTerminalsPlace()->children().size() <= 1);
+    // Each place holds its part: the presets, the total, the quick actions
+    // and the footer.
     ASSERT_NE(sidebar->presetControls(), nullptr);
     EXPECT_EQ(sidebar->presetControls()->parentWidget(), sidebar->presetControlsPlace());
-    EXPECT_TRUE(sidebar->quickActionsContent()->children().size() <= 1);
+    EXPECT_EQ(sidebar->totalTerminalsRow()->parentWidget(), sidebar->totalTerminalsPlace());
+    EXPECT_EQ(sidebar->quickActionsList()->parentWidget(), sidebar->quickActionsContent());
+    EXPECT_EQ(sidebar->footerContent()->parentWidget(), sidebar->footer());
 }
 
 TEST_F(LeftSidebarViewTest, PickersRequestTheGridAndTheLeaveButtonKeepsIt)
