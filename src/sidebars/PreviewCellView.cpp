@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -53,8 +54,12 @@ std::string PreviewCellView::abbreviatedName(std::string_view name)
     }
     if (pieces.size() > 1) {
         std::string initials;
+        // A number stays whole: "Terminal 10" and "Terminal 11" must not both
+        // become "T1".
         for (std::string_view piece : pieces)
-            initials += leadingGraphemes(piece, 1);
+            initials += std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })
+                ? piece
+                : leadingGraphemes(piece, 1);
         return initials;
     }
     return std::string(leadingGraphemes(name, kShortName));

@@ -29,6 +29,10 @@ TEST(AbbreviatedNameTest, ShortNamesStayInitialsForWordsElseFourWholeCharacters)
         {"", ""},
         {"notebook", "note"},
         {"web server", "ws"},
+        {"Terminal 1", "T1"},
+        {"Terminal 10", "T10"},
+        {"Terminal 12b", "T1"},
+        {"build 2024 logs", "b2024l"},
         {"my long  name", "mln"},
         {"Web Dev Server Logs Here", "WDSLH"}, // no limit on initials, case as typed
         {"  spaced   out  ", "so"},
