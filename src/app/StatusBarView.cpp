@@ -9,6 +9,7 @@
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
 #include "platform/qt/SymbolIcon.h"
+#include "platform/qt/WidgetColors.h"
 #include "sessions/PTYSession.h"
 #include "sessions/PTYSessionManager.h"
 
@@ -62,13 +63,6 @@ QLabel* makeText(QWidget* parent, const char* name)
     label->setObjectName(QLatin1String(name));
     label->setFont(Fonts::system(11));
     return label;
-}
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 QString fromStd(std::string_view text)

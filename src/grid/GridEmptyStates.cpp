@@ -144,18 +144,6 @@ LayoutSelectorButton::LayoutSelectorButton(std::shared_ptr<AppState> state, Layo
     });
 }
 
-const char* LayoutSelectorButton::symbolName(LayoutType layout)
-{
-    switch (layout) {
-    case LayoutType::twoColumns: return "rectangle.split.2x1";
-    case LayoutType::twoRows: return "rectangle.split.1x2";
-    case LayoutType::threeColumns: return "rectangle.split.3x1";
-    case LayoutType::grid4: return "square.grid.2x2";
-    case LayoutType::custom: return "rectangle.3.group";
-    }
-    return "rectangle.3.group";
-}
-
 void LayoutSelectorButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -172,7 +160,7 @@ void LayoutSelectorButton::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const double total = 20 + 8 + metrics.height();
     const double top = (height() - total) / 2;
-    SymbolIcon::named(symbolName(m_layout))
+    SymbolIcon::named(layoutSymbolName(m_layout))
         .paint(painter, QRectF((width() - 20) / 2.0, top, 20, 20), accentColour(), FontWeight::Semibold);
     painter.setFont(font);
     painter.setPen(accentColour());

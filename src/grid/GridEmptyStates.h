@@ -43,7 +43,6 @@ public:
     LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr);
 
     LayoutType layout() const { return m_layout; }
-    static const char* symbolName(LayoutType layout);
     QSize sizeHint() const override { return kSize; }
 
 protected:

@@ -103,18 +103,6 @@ LayoutQuickButton::LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType
     });
 }
 
-const char* LayoutQuickButton::symbolName(LayoutType layout)
-{
-    switch (layout) {
-    case LayoutType::twoColumns: return "rectangle.split.2x1";
-    case LayoutType::twoRows: return "rectangle.split.1x2";
-    case LayoutType::threeColumns: return "rectangle.split.3x1";
-    case LayoutType::grid4: return "square.grid.2x2";
-    case LayoutType::custom: return "rectangle.3.group";
-    }
-    return "rectangle.3.group";
-}
-
 void LayoutQuickButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -136,7 +124,7 @@ void LayoutQuickButton::paintEvent(QPaintEvent*)
     const QFont font = Fonts::system(9, FontWeight::Medium);
     const QFontMetricsF metrics(font);
     const double top = (height() - (symbol + gap + metrics.height())) / 2;
-    SymbolIcon::named(symbolName(m_layout))
+    SymbolIcon::named(layoutSymbolName(m_layout))
         .paint(painter, QRectF((width() - symbol) / 2, top, symbol, symbol), accentColour(), FontWeight::Semibold);
     painter.setFont(font);
     painter.setPen(accentColour());

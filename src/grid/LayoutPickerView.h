@@ -26,7 +26,6 @@ public:
     LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr);
 
     LayoutType layout() const { return m_layout; }
-    static const char* symbolName(LayoutType layout);
     QSize sizeHint() const override { return kSize; }
 
 protected:

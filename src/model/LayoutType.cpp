@@ -24,6 +24,18 @@ std::optional<LayoutType> layoutTypeFromString(std::string_view text)
     return std::nullopt;
 }
 
+const char* layoutSymbolName(LayoutType layout)
+{
+    switch (layout) {
+    case LayoutType::twoColumns: return "rectangle.split.2x1";
+    case LayoutType::twoRows: return "rectangle.split.1x2";
+    case LayoutType::threeColumns: return "rectangle.split.3x1";
+    case LayoutType::grid4: return "square.grid.2x2";
+    case LayoutType::custom: break;
+    }
+    return "rectangle.3.group";
+}
+
 int paneCount(LayoutType layout, int customRows, int customColumns)
 {
     switch (layout) {

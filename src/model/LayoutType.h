@@ -19,6 +19,9 @@ std::string_view toString(LayoutType layout);
 // Matches the raw strings exactly; none for any other text.
 std::optional<LayoutType> layoutTypeFromString(std::string_view text);
 
+// The symbol every view shows for the layout.
+const char* layoutSymbolName(LayoutType layout);
+
 // The panes the layout holds after a rebuild; a custom grid's product, at
 // least 1.
 int paneCount(LayoutType layout, int customRows, int customColumns);

@@ -9,6 +9,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/SymbolIcon.h"
+#include "platform/qt/WidgetColors.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -20,13 +21,6 @@ namespace {
 
 constexpr double kFolderPoints = 7;
 constexpr int kFolderSpacing = 4;
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 QColor faint(QColor color)
 {

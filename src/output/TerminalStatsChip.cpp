@@ -5,6 +5,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/SymbolIcon.h"
+#include "platform/qt/WidgetColors.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -15,13 +16,6 @@ namespace {
 
 constexpr double kSymbolPoints = 8;
 constexpr double kTextPoints = 9;
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QLabel* valueLabel(QWidget* parent)
 {

@@ -4,6 +4,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
+#include "platform/qt/WidgetColors.h"
 #include "sidebars/PreviewCellView.h"
 #include "sidebars/SidebarColors.h"
 
@@ -25,13 +26,6 @@ namespace {
 
 constexpr int kCompactLimit = 7;
 constexpr int kArrowGap = 6;
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QLabel* makeLabel(const QString& text, const QFont& font)
 {

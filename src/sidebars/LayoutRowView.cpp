@@ -14,14 +14,7 @@ namespace {
 
 SymbolIcon layoutSymbol(LayoutType layout)
 {
-    switch (layout) {
-    case LayoutType::twoColumns: return SymbolIcon::named("rectangle.split.2x1");
-    case LayoutType::twoRows: return SymbolIcon::named("rectangle.split.1x2");
-    case LayoutType::threeColumns: return SymbolIcon::named("rectangle.split.3x1");
-    case LayoutType::grid4: return SymbolIcon::named("square.grid.2x2");
-    case LayoutType::custom: break;
-    }
-    return SymbolIcon::named("rectangle.3.group");
+    return SymbolIcon::named(layoutSymbolName(layout));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/qt/PointingHandCursor.h"
 #include "platform/qt/SymbolIcon.h"
 #include "platform/qt/VisualEffectView.h"
+#include "platform/qt/WidgetColors.h"
 #include "sidebars/GridDimensionPicker.h"
 #include "sidebars/GridPresetRows.h"
 #include "sidebars/GridPreviewPopover.h"
@@ -57,13 +58,6 @@ private:
     SymbolIcon m_symbol;
     double m_points;
 };
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QWidget* emptyPlace(const QString& name)
 {

@@ -127,7 +127,7 @@ TEST_F(LayoutPickerViewTest, FiveTilesThreeOverTwoInTheLayoutsOrderWithTheirSymb
         EXPECT_EQ(tile->text(), e.caption);
         EXPECT_EQ(tile->accessibleName(), e.caption);
         EXPECT_EQ(tile->toolTip(), plainToolTip(QString::fromLatin1(e.help)));
-        EXPECT_STREQ(LayoutQuickButton::symbolName(e.layout), e.symbol);
+        EXPECT_STREQ(layoutSymbolName(e.layout), e.symbol);
         EXPECT_TRUE(SymbolIcon::named(e.symbol).isRegistered());
         EXPECT_EQ(tile->size(), QSize(72, 56));
         EXPECT_TRUE(tile->isVisible());
