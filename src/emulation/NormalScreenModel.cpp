@@ -380,7 +380,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     thread_local SGR::PenTransitions transitions;
     bool afterSGR = false;
     for (std::size_t at = 0; at < n;) {
-        const std::size_t escape = ByteSearch::findAny(segment, at, kEsc);
+        const std::size_t escape = ByteSearch::findNear(segment, at, kEsc);
         const std::size_t textEnd = escape == ByteSearch::npos ? n : escape;
         if (textEnd > at) {
             const std::string_view text = segment.substr(at, textEnd - at);
