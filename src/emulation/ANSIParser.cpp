@@ -114,19 +114,27 @@ public:
         m_valid = true;
     }
 
-    // Valid until the next call.
+    // Valid until the next call. Two ways a slot: two pens that a line goes
+    // back and forth between may well hash alike.
     const PooledStyle& style(const SGRStyle& pen)
     {
         const PenKey key = keyOf(pen);
-        StyleEntry& entry =
-            m_styles[slot(key.low * 0x9E3779B97F4A7C15ULL ^ key.high * 0xC2B2AE3D27D4EB4FULL, kStyleBits)];
-        if (!entry.used || !(entry.pen == key)) {
-            entry.pen = key;
-            entry.style.style = styleOf(pen, m_color, m_background, m_renderBackgrounds);
-            entry.style.id = StylePool::find(entry.style.style);
-            entry.used = true;
-        }
-        return entry.style;
+        const std::size_t at = slot(key.low * 0x9E3779B97F4A7C15ULL ^ key.high * 0xC2B2AE3D27D4EB4FULL, kStyleBits)
+            & ~std::size_t(1);
+        StyleEntry& first = m_styles[at];
+        if (first.used && first.pen == key)
+            return first.style;
+        StyleEntry& second = m_styles[at + 1];
+        if (second.used && second.pen == key)
+            return second.style;
+        // The newest goes first, the one it pushes out second.
+        if (first.used)
+            second = first;
+        first.pen = key;
+        first.style.style = styleOf(pen, m_color, m_background, m_renderBackgrounds);
+        first.style.id = StylePool::find(first.style.style);
+        first.used = true;
+        return first.style;
     }
 
     void apply(SGRStyle& pen, std::string_view text, std::uint64_t packed, SGR::ParameterList& parameters)
@@ -154,6 +162,42 @@ private:
     bool m_valid = false;
 };
 
+PenCache& penCache()
+{
+    thread_local PenCache cache;
+    return cache;
+}
+
+// The default pen's style is kept apart from the cache, where it would share
+// slots with the pens that coloured output goes back and forth with.
+const PooledStyle& defaultPenStyle(const Color& defaultColor, const Color& defaultBackground, bool renderBackgrounds)
+{
+    thread_local DefaultStyle plain;
+    return plain.get(defaultColor, defaultBackground, renderBackgrounds);
+}
+
+// Where a line of many runs is built before it is copied out at its exact
+// sizes: one allocation for the text and one for the runs after the first
+// (copied as bytes), none wasted on growing them, and no slack kept for as
+// long as the line is.
+StyledText& scratchText()
+{
+    thread_local StyledText scratch;
+    return scratch;
+}
+
+// The default pen's style, for lines that are one run of it.
+StyledText plainLine(std::string_view text, const Color& defaultColor, const Color& defaultBackground,
+                     std::string_view fontName, double fontSize, bool renderBackgrounds)
+{
+    StyledText out;
+    out.setFont(fontName, fontSize);
+    const PooledStyle& style = defaultPenStyle(defaultColor, defaultBackground, renderBackgrounds);
+    out.appendPending(text);
+    out.commitPending(style.id, style.style);
+    return out;
+}
+
 } // namespace
 
 void parseInto(StyledText& out, std::string_view line, const Color& defaultColor, const Color& defaultBackground,
@@ -164,7 +208,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // Styling only removes bytes, so one reservation holds the whole line.
     out.reserve(line.size());
 
-    thread_local PenCache cache;
+    PenCache& cache = penCache();
     cache.prepare(defaultColor, defaultBackground, renderBackgrounds);
     SGRStyle pen;
     SGR::ParameterList parameters;
@@ -175,7 +219,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // A pen's entry in the cache stays valid until the next lookup, which
     // only a change of pen makes.
     SGRStyle styledPen;
-    const PooledStyle defaultStyle = cache.style(styledPen);
+    const PooledStyle& defaultStyle = defaultPenStyle(defaultColor, defaultBackground, renderBackgrounds);
     const PooledStyle* style = &defaultStyle;
     auto flush = [&] {
         if (out.pendingText().empty())
@@ -269,21 +313,38 @@ StyledText parse(std::string_view line, const Color& defaultColor, const Color& 
     // Most lines have nothing to interpret: one run of the whole text, in
     // the default pen's style, which stays the same from line to line.
     if (ByteSearch::findControl(line, 0, kScannerOptions.controls | EscapeScanner::bit(kESC), kScannerOptions.del)
-        == ByteSearch::npos) {
-        thread_local DefaultStyle plain;
-        StyledText out;
-        out.setFont(fontName, fontSize);
-        const PooledStyle& style = plain.get(defaultColor, defaultBackground, renderBackgrounds);
-        out.appendPending(line);
-        out.commitPending(style.id, style.style);
-        return out;
-    }
-    // Built in buffers that keep their capacity, then copied out at their
-    // exact sizes: one allocation for the text and one for the runs after
-    // the first (copied as bytes), none wasted on growing them, and no slack
-    // kept for as long as the line is.
-    thread_local StyledText scratch;
+        == ByteSearch::npos)
+        return plainLine(line, defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
+    StyledText& scratch = scratchText();
     parseInto(scratch, line, defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
+    return scratch;
+}
+
+StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces, const Color& defaultColor,
+                       const Color& defaultBackground, std::string_view fontName, double fontSize,
+                       bool renderBackgrounds)
+{
+    // Built as parse() builds it, so that it holds as much memory: a plain
+    // line in place, any other in the scratch text and copied out.
+    if (pieces.size() == 1 && pieces[0].pen.isDefault() && pieces[0].begin == 0 && pieces[0].end == line.size())
+        return plainLine(line, defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
+    StyledText& scratch = scratchText();
+    scratch.clear();
+    scratch.setFont(fontName, fontSize);
+    scratch.reserve(line.size());
+    PenCache& cache = penCache();
+    cache.prepare(defaultColor, defaultBackground, renderBackgrounds);
+    SGRStyle styledPen;
+    const PooledStyle& defaultStyle = defaultPenStyle(defaultColor, defaultBackground, renderBackgrounds);
+    const PooledStyle* style = &defaultStyle;
+    for (const LinePiece& piece : pieces) {
+        if (!(piece.pen == styledPen)) {
+            styledPen = piece.pen;
+            style = styledPen.isDefault() ? &defaultStyle : &cache.style(styledPen);
+        }
+        scratch.appendPending(line.substr(piece.begin, piece.end - piece.begin));
+        scratch.commitPending(style->id, style->style);
+    }
     return scratch;
 }
 

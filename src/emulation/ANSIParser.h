@@ -1,8 +1,10 @@
 #pragma once
 
 #include "emulation/Color.h"
+#include "emulation/LineBatch.h"
 #include "emulation/StyledText.h"
 
+#include <span>
 #include <string_view>
 
 // Line styling: one line of raw shell output, with its control characters and
@@ -24,5 +26,11 @@ StyledText parse(std::string_view line, const Color& defaultColor, const Color& 
 // their capacity from line to line.
 void parseInto(StyledText& out, std::string_view line, const Color& defaultColor, const Color& defaultBackground,
                std::string_view fontName, double fontSize, bool renderBackgrounds);
+
+// parse() of a line whose pieces its framing found (LineBatch): the same
+// styled text, taken from the pieces without reading the sequences again.
+StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces, const Color& defaultColor,
+                       const Color& defaultBackground, std::string_view fontName, double fontSize,
+                       bool renderBackgrounds);
 
 } // namespace vantile::ANSIParser

@@ -73,6 +73,22 @@ template <typename... Bytes> std::size_t findAny(std::string_view text, std::siz
     return npos;
 }
 
+// findAny for a byte that is mostly a few bytes away (the ESC of the next
+// sequence in coloured output): the first sixteen bytes are looked at in
+// place, without the call.
+inline std::size_t findNear(std::string_view text, std::size_t from, char byte)
+{
+#if defined(__SSE2__)
+    if (from + 16 <= text.size()) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(byte))))
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        from += 16;
+    }
+#endif
+    return findAny(text, from, byte);
+}
+
 // First byte at or after `from` and before `to` that is not ASCII (0x80 or
 // above); `to` when there is none.
 inline std::size_t findNonAscii(std::string_view text, std::size_t from, std::size_t to)

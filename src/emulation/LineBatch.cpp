@@ -14,6 +14,17 @@ void LineBatch::append(const LineBatch& other, std::size_t first, std::size_t la
     m_ends.reserve(m_ends.size() + (last - first));
     for (std::size_t i = first; i < last; ++i)
         m_ends.push_back(other.m_ends[i] - begin + shift);
+    // Pieces are placed within their line, so only their indices move.
+    dropOpenPieces();
+    const std::uint32_t piecesBegin = first == 0 ? 0 : other.m_pieceEnds[first - 1] & ~kUnframed;
+    const std::uint32_t piecesEnd = other.m_pieceEnds[last - 1] & ~kUnframed;
+    const std::uint32_t pieceShift = std::uint32_t(m_pieces.size());
+    m_pieces.insert(m_pieces.end(), other.m_pieces.begin() + piecesBegin, other.m_pieces.begin() + piecesEnd);
+    m_pieceEnds.reserve(m_pieceEnds.size() + (last - first));
+    for (std::size_t i = first; i < last; ++i) {
+        const std::uint32_t pieceEnd = other.m_pieceEnds[i];
+        m_pieceEnds.push_back(((pieceEnd & ~kUnframed) - piecesBegin + pieceShift) | (pieceEnd & kUnframed));
+    }
 }
 
 void LineBatch::clearKeeping(std::size_t bytes)
@@ -22,8 +33,13 @@ void LineBatch::clearKeeping(std::size_t bytes)
     if (m_bytes.capacity() > bytes)
         std::string().swap(m_bytes);
     // About a line per 16 bytes.
-    if (m_ends.capacity() > bytes / 16 + 64)
+    if (m_ends.capacity() > bytes / 16 + 64) {
         std::vector<std::size_t>().swap(m_ends);
+        std::vector<std::uint32_t>().swap(m_pieceEnds);
+    }
+    // About a piece per 8 bytes.
+    if (m_pieces.capacity() > bytes / 8 + 64)
+        std::vector<LinePiece>().swap(m_pieces);
 }
 
 std::vector<std::string> LineBatch::toStrings() const

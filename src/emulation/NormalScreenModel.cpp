@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace vantile {
@@ -211,8 +212,14 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     SGRStyle endPen;
     bool endPenRead = false;
     bool hasCR = false;
+    bool framed = false;
+    // A line short enough to keep whole also keeps its pieces, which spare
+    // the commit framing it again.
+    std::vector<LinePiece>* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed.openPieces()
+                                                                                             : nullptr;
     if (m_editorFresh
-        && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, hasCR)) {
+        && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, pieces, hasCR,
+                       framed)) {
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
@@ -256,7 +263,12 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         out.resize(start);
         out.append(cut);
     }
-    completed.closeLine();
+    // The pieces hold when the line is its segment as read from the
+    // default pen.
+    if (endPenRead && framed)
+        completed.closeLineWithPieces();
+    else
+        completed.closeLine();
     // The next line starts the editor again with the pen this one left,
     // only when it needs the editor.
     m_editorPending = true;
@@ -268,15 +280,28 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
 // start of the line, a terminal to the start of the row: only lines whose
 // stretches between CRs fit in a row (a character takes at most as many
 // columns as bytes) are folded.
-bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, bool& hasCR)
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen,
+                                    std::vector<LinePiece>* pieces, bool& hasCR, bool& framed)
 {
     const ByteSearch::LineBytes bytes = ByteSearch::lineBytes(segment);
     hasCR = bytes.cr;
+    framed = false;
     if (bytes.otherControls)
         return false;
     // A folded line's pen is read from the fold.
     if (hasCR)
         pen = nullptr;
+    if (!pen)
+        pieces = nullptr;
+    const auto addPiece = [&](std::size_t begin, std::size_t end) {
+        if (pieces) {
+            // Copied as bytes: member by member costs more than the rest.
+            LinePiece& piece = pieces->emplace_back();
+            piece.begin = std::uint32_t(begin);
+            piece.end = std::uint32_t(end);
+            std::memcpy(static_cast<void*>(&piece.pen), pen, sizeof piece.pen);
+        }
+    };
     // Most lines are ASCII, which has none of what the searches below look for.
     const bool ascii = !bytes.nonAscii;
     // C1 controls (U+0080 to U+009F, lead byte C2) are dropped by the editor.
@@ -341,8 +366,11 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
             at = cr + 1;
         }
     };
+    // A line without sequences is quicker styled from its bytes than
+    // pieced: it takes no pieces.
     if (!bytes.escape)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
+    framed = pieces != nullptr;
     // Framed as the scanner frames it, a text run up to each ESC: a control
     // sequence of plain parameters (nearly every sequence of coloured
     // output) in one look at its bytes, any other sequence by the scanner.
@@ -352,7 +380,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     thread_local SGR::PenTransitions transitions;
     bool afterSGR = false;
     for (std::size_t at = 0; at < n;) {
-        const std::size_t escape = ByteSearch::findAny(segment, at, kEsc);
+        const std::size_t escape = ByteSearch::findNear(segment, at, kEsc);
         const std::size_t textEnd = escape == ByteSearch::npos ? n : escape;
         if (textEnd > at) {
             const std::string_view text = segment.substr(at, textEnd - at);
@@ -364,6 +392,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
                 && Unicode::displayWidth(Unicode::decodeUtf8(text, 0).scalar) == 0)
                 return false;
             afterSGR = false;
+            addPiece(at, textEnd);
         }
         if (escape == ByteSearch::npos)
             break;

@@ -21,8 +21,7 @@ bool isContinuation(unsigned char b)
 
 // The length of the well-formed two-, three- or four-byte character at `s`
 // (with at least four bytes readable), told from one 32-bit load with no
-// branch per byte; 0 when it needs scanUtf8's closer look (its lead's second
-// byte has a narrower range, or the character is ill-formed).
+// branch per byte; 0 when it is ill-formed, for scanUtf8 to say how.
 std::size_t commonCharacterLength(const unsigned char* s)
 {
     std::uint32_t w;
@@ -30,13 +29,17 @@ std::size_t commonCharacterLength(const unsigned char* s)
     if constexpr (std::endian::native != std::endian::little)
         w = __builtin_bswap32(w);
     const unsigned char lead = s[0];
-    // Three bytes (CJK, most symbols): E1-EC and EE-EF need no range check.
-    if ((w & 0xC0C0F0u) == 0x8080E0u && lead != 0xE0 && lead != 0xED)
+    const unsigned char second = s[1];
+    // Three bytes (CJK, most symbols): E0 takes no overlong form, ED no
+    // surrogate.
+    if ((w & 0xC0C0F0u) == 0x8080E0u && (lead == 0xE0 ? second >= 0xA0 : lead != 0xED || second <= 0x9F))
         return 3;
     if ((w & 0xC0E0u) == 0x80C0u && lead >= 0xC2)
         return 2;
-    // Four bytes (emoji): F1-F3 need no range check.
-    if ((w & 0xC0C0C0F8u) == 0x808080F0u && lead >= 0xF1 && lead <= 0xF3)
+    // Four bytes (emoji, mostly F0 9F): F0 takes no overlong form, F4
+    // nothing past U+10FFFF.
+    if ((w & 0xC0C0C0F8u) == 0x808080F0u && lead <= 0xF4
+        && (lead == 0xF0 ? second >= 0x90 : lead != 0xF4 || second <= 0x8F))
         return 4;
     return 0;
 }
@@ -51,8 +54,17 @@ void appendRepaired(const unsigned char* s, std::size_t n, std::string& out)
     while (i < n) {
         // Most output is ASCII: pass it a block at a time.
         i = ByteSearch::findNonAscii(text, i, n);
-        // Characters of a non-Latin script tend to follow each other.
-        while (i < n && s[i] >= 0x80) {
+        // Characters of a non-Latin script tend to follow each other, with
+        // a space or a digit between words: one ASCII byte is stepped over
+        // here rather than by another block search.
+        while (i < n) {
+            if (s[i] < 0x80) {
+                if (i + 1 < n && s[i + 1] >= 0x80) {
+                    i += 1;
+                    continue;
+                }
+                break;
+            }
             if (i + 4 <= n) {
                 if (const std::size_t length = commonCharacterLength(s + i)) {
                     i += length;

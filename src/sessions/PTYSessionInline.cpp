@@ -23,6 +23,20 @@ constexpr std::string_view kFocusReportingOn = "\x1b[?1004h";
 constexpr std::string_view kFocusReportingOff = "\x1b[?1004l";
 constexpr std::string_view kPositionQuery = "\x1b[6n";
 
+// Where focus reporting is turned on first, found by its "?": coloured
+// output has an ESC every few bytes, each of which a search for the whole
+// sequence would stop at, and hardly a "?".
+std::size_t findFocusReportingOn(std::string_view text)
+{
+    constexpr std::size_t kMark = 2;
+    static_assert(kFocusReportingOn[kMark] == '?');
+    for (std::size_t mark = text.find('?', kMark); mark != std::string_view::npos; mark = text.find('?', mark + 1)) {
+        if (text.substr(mark - kMark).starts_with(kFocusReportingOn))
+            return mark - kMark;
+    }
+    return std::string_view::npos;
+}
+
 bool entersAltScreen(std::string_view text)
 {
     for (const std::string_view sequence : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
@@ -66,7 +80,7 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
 {
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
     // Most reads neither start a region nor find one: one search says so.
-    if (text.find(kFocusReportingOn) == std::string_view::npos && !currentInlineRegion())
+    if (findFocusReportingOn(text) == std::string_view::npos && !currentInlineRegion())
         return false;
     // What follows the end of focus reporting in the same read (the shell's
     // next prompt) belongs to the normal screen again, or to a new region.

@@ -35,6 +35,14 @@ struct LineRenderer {
     {
         return ANSIParser::parse(raw, color, background, fontName, fontSize, renderBackgrounds);
     }
+
+    // A batch's line, from the pieces the read queue found when it has them.
+    StyledText operator()(const LineBatch& batch, std::size_t index) const
+    {
+        if (const auto pieces = batch.pieces(index))
+            return ANSIParser::parsePieces(batch[index], *pieces, color, background, fontName, fontSize, true);
+        return (*this)(batch[index]);
+    }
 };
 
 } // namespace
@@ -351,7 +359,7 @@ void PTYSession::commitBufferedOutput()
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
             for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
-                m_lines.push_back(render(fresh[i]));
+                m_lines.push_back(render(fresh, i));
         }
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
@@ -475,7 +483,7 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
         for (std::size_t i = 0; i < raws.size(); ++i)
-            rendered.push_back(render(raws[i]));
+            rendered.push_back(render(raws, i));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
             live = render(liveRaw, false);

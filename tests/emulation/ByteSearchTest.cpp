@@ -48,5 +48,28 @@ TEST(LineBytes, FindsEveryKindOfByteWherever)
     }
 }
 
+// The byte sought at every place of texts up to 40 bytes long, alone, with a
+// second one further on and with a byte that differs only in its high bit,
+// searched from every start: the first at or after the start, or none.
+TEST(FindNear, FindsTheFirstFromAnyStart)
+{
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (std::size_t second = at; second <= length; ++second) {
+                std::string text(length, 'x');
+                if (at < length)
+                    text[at] = 0x1B;
+                if (second < length)
+                    text[second] = second == at ? 0x1B : static_cast<char>(second % 2 ? 0x1B : 0x9B);
+                for (std::size_t from = 0; from <= length; ++from) {
+                    const std::size_t expected = text.find('\x1B', from);
+                    ASSERT_EQ(findNear(text, from, 0x1B), expected == std::string::npos ? npos : expected)
+                        << "length " << length << ", at " << at << ", second " << second << ", from " << from;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vantile::ByteSearch

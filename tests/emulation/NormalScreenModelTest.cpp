@@ -178,3 +178,75 @@ TEST(NormalScreenModelTest, AnUnfinishedSequenceWaitsOnlyUpToItsBound)
     EXPECT_TRUE(eventsOf({huge, "\x07$ "}, &live).empty());
     EXPECT_EQ(live, "$ ") << "the dropped sequence's end is swallowed by the editor";
 }
+
+// A line the model frames on its way (text and colour sequences, read from
+// the default pen) keeps its pieces, and the commit styles it from them:
+// that must give exactly what styling its bytes gives, under any defaults,
+// whatever the reads. The count of framed lines, fed whole, keeps the check
+// from passing on lines that all went the long way.
+TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes)
+{
+    struct Case {
+        std::string stream;
+        std::size_t framedWhole;
+    };
+    const Case cases[] = {
+        // ls colours, a plain line and an empty one (styled from their
+        // bytes), one of sequences only.
+        {"\x1b[01;34mdir\x1b[0m  \x1b[01;32mexe\x1b[0m\r\nplain\r\n\r\n\x1b[31m\x1b[0m\r\n", 2},
+        // The pen carried into the next line sends it the long way.
+        {"\x1b[31mred\r\nstill red\x1b[0m\r\nafter\x1b[1m!\x1b[0m\r\n", 2},
+        // 256 colours, RGB, colon forms, defaults in between, many parameters.
+        {"\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\x1b[0m\n", 1},
+        {"\x1b[7minv\x1b[27m \x1b[2mdim\x1b[22m \x1b[1;3;4;9mall\x1b[0m\x1b[39;49m\n", 1},
+        // TAB, wide characters and a mark inside a run.
+        {"a\tb\x1b[32m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m e\xCC\x81\r\n", 1},
+        // A mark right after a colour change, other sequences, a CR: the
+        // editor's.
+        {"e\x1b[31m\xCC\x81x\x1b[0m\n\x1b[?25lhidden\x1b[?25h\r\n50%\r\x1b[32m100%\x1b[0m\r\nok\n", 0},
+        // Sequences with intermediates or private markers ending in m.
+        {"\x1b[>4;2mkeys\x1b[0m\n\x1b[1 mx\n\x1b[=1my\n", 0},
+        // A line past the committed bound is cut, without pieces.
+        {"\x1b[1m" + std::string(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x') + "\x1b[0m\nz\x1b[2mz\n", 1},
+    };
+    const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
+    // Feeds the reads; returns how many lines came framed.
+    const auto check = [&](const std::vector<std::string_view>& reads, const std::string& what) {
+        NormalScreenModel model;
+        LineBatch batch;
+        std::vector<LiveLineEvent> events;
+        std::size_t framed = 0;
+        for (std::string_view read : reads) {
+            batch.clear();
+            model.process(read, batch, events);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const auto pieces = batch.pieces(i);
+                if (!pieces)
+                    continue;
+                ++framed;
+                for (const auto& [color, background] : defaults) {
+                    for (const bool backgrounds : {true, false}) {
+                        EXPECT_EQ(
+                            ANSIParser::parsePieces(batch[i], *pieces, color, background, "Mono", 12, backgrounds),
+                            ANSIParser::parse(batch[i], color, background, "Mono", 12, backgrounds))
+                            << what << ", line " << testing::PrintToString(std::string(batch[i]));
+                    }
+                }
+            }
+        }
+        return framed;
+    };
+    for (const Case& c : cases) {
+        const std::string_view stream = c.stream;
+        const std::string name = testing::PrintToString(c.stream.substr(0, 80));
+        EXPECT_EQ(check({stream}, "whole " + name), c.framedWhole) << name;
+        for (std::size_t cut = 1; cut<stream.size(); cut += stream.size()> 1000 ? 997 : 1)
+            check({stream.substr(0, cut), stream.substr(cut)}, "cut at " + std::to_string(cut) + " of " + name);
+        if (stream.size() < 1000) {
+            std::vector<std::string_view> bytes;
+            for (std::size_t i = 0; i < stream.size(); ++i)
+                bytes.push_back(stream.substr(i, 1));
+            check(bytes, "byte by byte " + name);
+        }
+    }
+}

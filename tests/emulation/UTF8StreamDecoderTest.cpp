@@ -288,3 +288,22 @@ TEST(UTF8StreamDecoderTest, OneRepairRuleEverywhere)
         EXPECT_EQ(fuzz::decodeLeniently(bytes), streamed) << testing::PrintToString(row.bytes);
     }
 }
+
+// The decoder tells common characters from one look at four bytes and leaves
+// the rest to a closer scan: every lead byte with every second byte, and
+// continuations or not after them, must be repaired as ICU repairs them.
+TEST(UTF8StreamDecoderTest, EveryLeadAndSecondByteDecodesAsICUDoes)
+{
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int second = 0; second <= 0xFF; ++second) {
+            for (const char* rest : {"\x80\x80", "\xBF\x41", "\x41\x80", "\xC0\xBF"}) {
+                // "!!" after it keeps four bytes readable and the tail whole.
+                const std::string bytes = std::string("a") + char(lead) + char(second) + rest + "!!";
+                UTF8StreamDecoder decoder;
+                std::string decoded;
+                ASSERT_TRUE(decoder.decode(bytes.data(), bytes.size(), decoded));
+                ASSERT_EQ(decoded, icuRepaired(bytes)) << testing::PrintToString(bytes);
+            }
+        }
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,37 @@ public:
     void processNormalOutput(std::string_view text) override
     {
         normalText.append(text);
-        model.process(text, lines);
+        batch.clear();
+        events.clear();
+        model.process(text, batch, events);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            lines.emplace_back(batch[i]);
+            if (const auto pieces = batch.pieces(i); pieces && piecesViolation.empty())
+                piecesViolation = piecesDifference(batch[i], *pieces);
+        }
+    }
+
+    // Where styling a line from its pieces differs from styling its bytes.
+    static std::string piecesDifference(std::string_view line, std::span<const LinePiece> pieces)
+    {
+        const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
+        for (const auto& [color, background] : defaults) {
+            for (const bool backgrounds : {true, false}) {
+                if (!(ANSIParser::parsePieces(line, pieces, color, background, "SF Mono", 12, backgrounds)
+                      == ANSIParser::parse(line, color, background, "SF Mono", 12, backgrounds)))
+                    return "a line styled from its pieces differs from the line styled";
+            }
+        }
+        return {};
     }
 
     NormalScreenModel model;
+    LineBatch batch;
+    std::vector<LiveLineEvent> events;
     std::vector<std::string> lines;
     std::string normalText;
     std::string altText;
+    std::string piecesViolation;
 
 private:
     bool m_alternate = false;
@@ -64,6 +89,8 @@ struct LineModelRun {
         }
         if (decoder.partial.size() > 3)
             fail("the decoder keeps " + std::to_string(decoder.partial.size()) + " bytes");
+        if (!target.piecesViolation.empty())
+            fail(target.piecesViolation);
         if (router.switchSequenceCarry().size() > 7)
             fail("the router carries " + std::to_string(router.switchSequenceCarry().size()) + " bytes");
         const std::string& live = target.model.liveLine();
