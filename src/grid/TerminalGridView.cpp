@@ -4,14 +4,10 @@
 #include "emulation/ThemePreset.h"
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
+#include "grid/TerminalPaneView.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
-
-#if __has_include("grid/TerminalPaneView.h")
-#include "grid/TerminalPaneView.h"
-#define VANTILE_GRID_HAS_PANE_VIEW 1
-#endif
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -76,58 +72,6 @@ protected:
 private:
     Qt::Orientation m_axis;
     Extent m_extent;
-};
-
-// Until the pane view is part of this build: a pane's title on the terminal
-// background; a click makes it the active pane.
-class PaneStandIn final : public QWidget {
-public:
-    PaneStandIn(std::weak_ptr<AppState> state, QUuid id, QWidget* parent)
-        : QWidget(parent)
-        , m_state(std::move(state))
-        , m_id(id)
-    {
-        setObjectName(QStringLiteral("paneStandIn"));
-        if (auto s = m_state.lock())
-            connect(s.get(), &AppState::activePaneIDChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        auto state = m_state.lock();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const auto override = AppTheme::userTerminalBgOverride();
-        const QColor background = toQColor(
-            override ? *override : (AppTheme::isLightMode() ? AppTheme::lightTerminalBg : AppTheme::darkTerminalBg));
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        painter.fillPath(shape, background);
-        const bool active = state && state->activePaneID() == m_id;
-        painter.setPen(
-            QPen(active ? toQColor(accent(AppTheme::currentPreset())) : toQColor(AppTheme::border()), active ? 2 : 1));
-        painter.drawPath(shape);
-        QString title;
-        if (state)
-            for (const PaneInfo& pane : state->paneList())
-                if (pane.id == m_id)
-                    title = QString::fromStdString(pane.title);
-        painter.setPen(toQColor(AppTheme::textSecondary()));
-        painter.setFont(Fonts::system(12, FontWeight::Medium));
-        painter.drawText(rect().adjusted(12, 8, -12, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        // Read the store now, not when the cell was made.
-        if (auto s = m_state.lock())
-            s->setActivePaneID(m_id);
-        event->accept();
-    }
-
-private:
-    std::weak_ptr<AppState> m_state;
-    QUuid m_id;
 };
 
 } // namespace
@@ -221,15 +165,9 @@ TerminalGridView::TerminalGridView(std::shared_ptr<AppState> state, PaneFactory 
     m_parking = new QWidget(this);
     m_parking->hide();
     if (!m_makePane) {
-#ifdef VANTILE_GRID_HAS_PANE_VIEW
         m_makePane = [weak = std::weak_ptr<AppState>(m_state)](const QUuid& id, QWidget* parentWidget) -> QWidget* {
             return new TerminalPaneView(weak.lock(), id, parentWidget);
         };
-#else
-        m_makePane = [weak = std::weak_ptr<AppState>(m_state)](const QUuid& id, QWidget* parentWidget) -> QWidget* {
-            return new PaneStandIn(weak, id, parentWidget);
-        };
-#endif
     }
     AppState* s = m_state.get();
     for (auto signal : {&AppState::panesChanged, &AppState::currentPaneIDsChanged, &AppState::currentLayoutChanged,
@@ -396,16 +334,21 @@ void TerminalGridView::relayoutSplits(SplitAxis axis)
 QWidget* TerminalGridView::cellContent(const QUuid& id, QWidget* parent)
 {
     const auto& panes = m_state->paneList();
-    const bool known = std::any_of(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == id; });
-    if (!known)
+    const auto pane = std::find_if(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == id; });
+    if (pane == panes.end())
         return new EmptyPanePlaceholder(m_state, parent);
+    QWidget* view = nullptr;
     auto found = m_paneViews.find(id);
     if (found != m_paneViews.end() && found->second) {
-        found->second->setParent(parent);
-        return found->second;
+        view = found->second;
+        view->setParent(parent);
+    } else {
+        view = m_makePane(id, parent);
+        m_paneViews[id] = view;
     }
-    QWidget* view = m_makePane(id, parent);
-    m_paneViews[id] = view;
+    // Its place in the list ("Pane 3 of 4"), which a close or an insertion moves.
+    if (auto* paneView = qobject_cast<TerminalPaneView*>(view))
+        paneView->setPaneIndex(int(pane - panes.begin()));
     return view;
 }
 

@@ -4,7 +4,10 @@
 #include "grid/DividerHandle.h"
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
+#include "grid/TerminalPaneView.h"
 #include "model/AppStateFixture.h"
+#include "output/PaneStatusStrip.h"
+#include "output/TerminalOutputView.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "sessions/PTYSessionManager.h"
 
@@ -333,6 +336,32 @@ TEST_F(TerminalGridViewTest, PaneViewsSurviveOtherPanesComingAndGoingButNotALayo
     EXPECT_EQ(made, madeBefore + 9);
     for (const auto& [id, session] : sessions)
         EXPECT_EQ(state->sessionManager().registeredSession(id), session);
+}
+
+TEST_F(TerminalGridViewTest, EachPaneKnowsItsPlaceInTheListAsPanesComeAndGo)
+{
+    state = launchWithoutShells();
+    useLayout(LayoutType::grid4);
+    grid = std::make_unique<TerminalGridView>(state); // the real pane views
+    grid->resize(1000, 900);
+    grid->show();
+    settle();
+    auto placeOf = [&](const QUuid& id) {
+        auto* pane = qobject_cast<TerminalPaneView*>(grid->paneView(id));
+        return pane ? pane->paneIndex() : -1;
+    };
+    const auto before = ids();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(placeOf(before[std::size_t(i)]), i);
+    auto* third = qobject_cast<TerminalPaneView*>(grid->paneView(before[2]));
+    ASSERT_TRUE(third && third->outputView() && third->outputView()->statusStrip());
+    EXPECT_EQ(third->outputView()->statusStrip()->paneLabel()->text(), QStringLiteral("Pane 3 of 4"));
+
+    state->closePane(before[0]);
+    settle();
+    EXPECT_EQ(placeOf(before[1]), 0);
+    EXPECT_EQ(placeOf(before[3]), 2);
+    EXPECT_EQ(third->outputView()->statusStrip()->paneLabel()->text(), QStringLiteral("Pane 2 of 3"));
 }
 
 TEST_F(TerminalGridViewTest, ANewLayoutFadesInUnlessMotionIsReduced)
