@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -57,6 +58,35 @@ private:
     static constexpr const char* kNames[] = {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
     QTemporaryDir m_dir;
     std::vector<std::optional<std::string>> m_saved;
+};
+
+// HOME and the XDG folders pointed at a private folder for the life of the
+// object, so a real shell reads none of the user's start-up files.
+class ScopedHome {
+public:
+    ScopedHome()
+        : m_hadHome(qEnvironmentVariableIsSet("HOME"))
+        , m_savedHome(qgetenv("HOME"))
+    {
+        QDir().mkpath(home());
+        qputenv("HOME", home().toUtf8());
+    }
+    ~ScopedHome()
+    {
+        if (m_hadHome)
+            qputenv("HOME", m_savedHome);
+        else
+            qunsetenv("HOME");
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+    QString home() const { return m_xdg.path() + "/home"; }
+    const ScopedXdgHome& xdg() const { return m_xdg; }
+
+private:
+    ScopedXdgHome m_xdg;
+    bool m_hadHome;
+    QByteArray m_savedHome;
 };
 
 } // namespace vantile::test

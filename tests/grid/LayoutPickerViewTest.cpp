@@ -1,6 +1,7 @@
 #include "grid/LayoutPickerView.h"
 
 #include "common/TestSupport.h"
+#include "grid/PaneWindowFixture.h"
 #include "grid/TerminalGridView.h"
 #include "grid/TerminalPaneView.h"
 #include "model/AppStateFixture.h"
@@ -24,20 +25,12 @@ using namespace std::chrono_literals;
 namespace vantile {
 namespace {
 
-// A window holding one pane view that fills it.
-struct PaneWindow {
-    PaneWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(600, 460))
+// The picker is laid out for a window a little taller than the default.
+struct PaneWindow : test::PaneWindow {
+    PaneWindow(std::shared_ptr<AppState> state, QUuid id)
+        : test::PaneWindow(std::move(state), id, QSize(600, 460))
     {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        pane = new TerminalPaneView(std::move(state), id, &window);
-        layout->addWidget(pane);
-        window.resize(size);
-        window.show();
-        QCoreApplication::processEvents();
     }
-    QWidget window;
-    TerminalPaneView* pane = nullptr;
 };
 
 class LayoutPickerViewTest : public AppStateTest {

@@ -1,6 +1,7 @@
 #include "grid/TerminalPaneView.h"
 
 #include "common/TestSupport.h"
+#include "grid/PaneWindowFixture.h"
 #include "input/TerminalInputNSView.h"
 #include "model/AppStateFixture.h"
 #include "output/CopiedToastView.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -33,29 +33,12 @@ using namespace std::chrono_literals;
 namespace vantile {
 namespace {
 
-// A window holding one pane view that fills it, active and with the keyboard.
-struct PaneWindow {
+// Active and with the keyboard, so the pane's window shortcuts fire.
+struct PaneWindow : test::PaneWindow {
     PaneWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(640, 420))
+        : test::PaneWindow(std::move(state), id, size, Activate::Yes)
     {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        pane = new TerminalPaneView(std::move(state), id, &window);
-        layout->addWidget(pane);
-        window.resize(size);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        QCoreApplication::processEvents();
     }
-    // A key typed where the keyboard is, through the window's shortcuts.
-    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QTest::keyClick(target, key, modifiers);
-        QCoreApplication::processEvents();
-    }
-    QWidget window;
-    TerminalPaneView* pane = nullptr;
 };
 
 // What the shell wrote, as read.
@@ -137,8 +120,7 @@ protected:
         m_window.reset();
         state->sessionManager().releaseAll();
         QCoreApplication::processEvents();
-        if (m_home)
-            qputenv("HOME", m_savedHome);
+        m_home.reset();
     }
 
     // Output as the shell would have sent it, committed and shown, with the
@@ -182,11 +164,7 @@ protected:
     // private home.
     std::shared_ptr<PTYSession> startShell(PaneWindow*& window, const std::string& shell, bool waitForPrompt = true)
     {
-        m_home = std::make_unique<test::ScopedXdgHome>();
-        const QString home = m_home->path() + "/home";
-        QDir().mkpath(home);
-        m_savedHome = qgetenv("HOME");
-        qputenv("HOME", home.toUtf8());
+        m_home = std::make_unique<test::ScopedHome>();
         state->sessionManager().setSpawnsShells(true);
         state->sessionManager().setDefaultShell(shell);
         m_window = std::make_unique<PaneWindow>(state, first);
@@ -199,8 +177,7 @@ protected:
 
     std::shared_ptr<AppState> state;
     QUuid first;
-    std::unique_ptr<test::ScopedXdgHome> m_home;
-    QByteArray m_savedHome;
+    std::unique_ptr<test::ScopedHome> m_home;
     std::unique_ptr<PaneWindow> m_window;
 };
 

@@ -84,7 +84,9 @@ TEST(PaneSearch, LongLinesMatchAsTheWholeFoldedLineWould)
 {
     const std::vector<QString> queries = {QStringLiteral("NeedLE"), QStringLiteral("n"), QStringLiteral("e@["),
                                           QStringLiteral("k9"), QStringLiteral("ünd")};
-    const std::vector<std::string> fillers = {"needl nEEDLx ", "ab@[`{ ", "Ünd und ", "\xe2\x84\xaa" "9 "};
+    const std::vector<std::string> fillers = {"needl nEEDLx ", "ab@[`{ ", "Ünd und ",
+                                              "\xe2\x84\xaa"
+                                              "9 "};
     const std::vector<std::string> words = {"NEEDLE", "needle", "E@[", "K9", "ÜND"};
     for (const QString& query : queries) {
         PaneSearchQuery search(query);

@@ -2,6 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "grid/PaneActionButton.h"
+#include "grid/PaneWindowFixture.h"
 #include "input/TerminalInputNSView.h"
 #include "model/AppStateFixture.h"
 #include "output/TerminalOutputView.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -32,21 +32,7 @@ using namespace std::chrono_literals;
 namespace vantile {
 namespace {
 
-// A window holding one pane view that fills it.
-struct PaneWindow {
-    PaneWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(600, 400))
-    {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        pane = new TerminalPaneView(std::move(state), id, &window);
-        layout->addWidget(pane);
-        window.resize(size);
-        window.show();
-        QCoreApplication::processEvents();
-    }
-    QWidget window;
-    TerminalPaneView* pane = nullptr;
-};
+using test::PaneWindow;
 
 class TerminalPaneViewTest : public AppStateTest {
 protected:
@@ -533,12 +519,7 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
 {
     if (::access("/bin/bash", X_OK) != 0)
         GTEST_SKIP() << "no bash";
-    test::ScopedXdgHome xdg;
-    const QByteArray savedHome = qgetenv("HOME");
-    const QString home = xdg.path() + "/home";
-    QDir().mkpath(home);
-    qputenv("HOME", home.toUtf8());
-    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    const test::ScopedHome home;
 
     // Sessions are made at the layout's stored size, 100 by 30 here.
     state->setTerminalDimensions(100, 30, state->currentLayout());

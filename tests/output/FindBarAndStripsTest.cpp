@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -302,10 +301,7 @@ TEST(ShellStrips, RunningAndEndedShells)
 {
     if (::access("/bin/sh", X_OK) != 0)
         GTEST_SKIP() << "no /bin/sh";
-    QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    const test::ScopedHome home;
     PTYSession::Options options;
     options.shellPath = "/bin/sh";
     options.workingDirectory = QDir::tempPath().toStdString();

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -380,10 +379,7 @@ TEST_F(OutputSelectionTest, DraggingPastTheBottomScrollsAndTheInputViewDropsIt)
 TEST(OutputEndToEnd, ARealShellsOutputIsDrawnAndSelectable)
 {
     // A home of its own: the user's start-up files stay out of it.
-    QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    const test::ScopedHome home;
     PTYSession::Options options;
     options.shellPath = "/bin/bash";
     options.workingDirectory = QDir::tempPath().toStdString();
