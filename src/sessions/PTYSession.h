@@ -2,6 +2,7 @@
 
 #include "emulation/InlineRegion.h"
 #include "emulation/LineBatch.h"
+#include "emulation/LineBatchList.h"
 #include "emulation/NormalScreenModel.h"
 #include "emulation/ScreenBuffer.h"
 #include "emulation/ScreenSwitchRouter.h"
@@ -421,9 +422,15 @@ private:
     void trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emptyOutOfStepLines);
     // Appends the fresh lines to the raw lines and drops `excess` from their
     // front, making strings only for the fresh lines that stay.
-    void appendRawLinesCapped(const LineBatch& fresh, std::size_t excess);
+    void appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess);
     // Takes the completed lines waiting for the commit into m_commitLines.
     void takeCompletedLines();
+    // Empties m_commitLines after its commit.
+    void releaseCommitLines();
+    static bool isFloodCommit(const LineBatchList& lines)
+    {
+        return lines.size() >= std::size_t(kMaxCompletedBufferLines);
+    }
 
     // ScreenSwitchTarget: the three places output can go.
     bool usesScreenBuffer() const override;
@@ -511,12 +518,17 @@ private:
     std::pair<int, int> m_pendingCursorStore{0, 0}; // column, row
     mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
-    LineBatch m_completedLinesBuffer;
-    // Main thread: the lines of the commit under way, let go after it. The
-    // read queue's batch keeps its capacity from read to read, up to
-    // kKeptBatchBytes.
-    LineBatch m_commitLines;
+    LineBatchList m_completedLinesBuffer;
+    // Main thread: the lines of the commit under way. While output floods,
+    // its emptied batches go back to the read queue as spares, flush after
+    // flush; a quiet session lets them go, and the read queue's own batch
+    // keeps at most kKeptBatchBytes.
+    LineBatchList m_commitLines;
     static constexpr std::size_t kKeptBatchBytes = 16 * 1024;
+    // A read at least this big is a flood's: its batch keeps its capacity.
+    static constexpr std::size_t kFloodReadBytes = 32 * 1024;
+    // Spares kept while flooding: about the reads of one flush.
+    static constexpr std::size_t kFloodSpareBatches = 16;
     bool m_flushScheduled = false;
     bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;

@@ -76,9 +76,9 @@ void PTYSession::processNormalOutput(std::string_view text)
         if (end <= done)
             return;
         std::lock_guard guard(m_bufferLock);
-        // The whole read into an empty buffer changes places with it.
-        if (done == 0 && end == completed.size() && m_completedLinesBuffer.empty())
-            m_completedLinesBuffer.swap(completed);
+        // A whole read moves in as it is, leaving a spare batch behind.
+        if (done == 0 && end == completed.size())
+            m_completedLinesBuffer.take(completed);
         else
             m_completedLinesBuffer.append(completed, done, end);
         buffered = m_completedLinesBuffer.size();
@@ -87,7 +87,10 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
-    completed.clearKeeping(kKeptBatchBytes);
+    if (text.size() >= kFloodReadBytes)
+        completed.clear();
+    else
+        completed.clearKeeping(kKeptBatchBytes);
     scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
 }
 
@@ -319,17 +322,27 @@ std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
 
 void PTYSession::takeCompletedLines()
 {
-    m_commitLines.clear();
+    m_commitLines.clear(kFloodSpareBatches); // emptied after each commit already
     std::lock_guard guard(m_bufferLock);
     m_commitLines.swap(m_completedLinesBuffer);
+    // The buffer now has the last commit's spares: kept for a flood's next
+    // reads, let go once the output is no flood.
+    if (!isFloodCommit(m_commitLines))
+        m_completedLinesBuffer.clear();
 }
 
-void PTYSession::appendRawLinesCapped(const LineBatch& fresh, std::size_t excess)
+void PTYSession::releaseCommitLines()
+{
+    // A quiet session keeps no flush's worth of lines.
+    m_commitLines.clear(isFloodCommit(m_commitLines) ? kFloodSpareBatches : 0);
+}
+
+void PTYSession::appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess)
 {
     const std::size_t droppedOld = std::min(excess, m_rawLines.size());
     m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(droppedOld));
-    for (std::size_t i = excess - droppedOld; i < fresh.size(); ++i)
-        m_rawLines.emplace_back(fresh[i]);
+    fresh.forEach(excess - droppedOld,
+                  [this](const LineBatch& batch, std::size_t i) { m_rawLines.emplace_back(batch[i]); });
 }
 
 void PTYSession::commitBufferedOutput()
@@ -337,8 +350,8 @@ void PTYSession::commitBufferedOutput()
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
     takeCompletedLines();
-    const LineBatch& fresh = m_commitLines;
-    if (fresh.size() >= std::size_t(kMaxCompletedBufferLines))
+    const LineBatchList& fresh = m_commitLines;
+    if (isFloodCommit(fresh))
         m_lastFloodCommit = Clock::shared().now();
     if (!fresh.empty()) {
         const bool wasInStep = linesInStep();
@@ -358,8 +371,8 @@ void PTYSession::commitBufferedOutput()
                                       m_currentFontSize};
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
-            for (std::size_t i = firstSurvivor; i < fresh.size(); ++i)
-                m_lines.push_back(render(fresh, i));
+            fresh.forEach(firstSurvivor,
+                          [&](const LineBatch& batch, std::size_t i) { m_lines.push_back(render(batch, i)); });
         }
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
@@ -384,8 +397,7 @@ void PTYSession::commitBufferedOutput()
             rebuildLinesNow();
         emit linesChanged();
     }
-    // A quiet session keeps no flush's worth of lines.
-    m_commitLines.clearKeeping(0);
+    releaseCommitLines();
     updateCurrentLine(takePublishedLiveLine());
     publishInlineRegionLines(false);
     m_pendingFlushTask.detach();
@@ -426,7 +438,7 @@ void PTYSession::flushNow()
         return;
     cancelPendingFlush();
     takeCompletedLines();
-    const LineBatch& fresh = m_commitLines;
+    const LineBatchList& fresh = m_commitLines;
     if (!fresh.empty()) {
         std::int64_t base;
         {
@@ -448,10 +460,10 @@ void PTYSession::flushNow()
         emit linesChanged();
         // The rendering skips the ids trimmed meanwhile.
         LineBatch survivors;
-        survivors.append(fresh, firstSurvivor, fresh.size());
+        fresh.copyTo(survivors, firstSurvivor);
         renderInBackground(std::move(survivors), base + std::int64_t(firstSurvivor), false);
     }
-    m_commitLines.clearKeeping(0);
+    releaseCommitLines();
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
     if (pending != m_rawCurrentLine) {

@@ -106,7 +106,9 @@ protected:
 
 std::string esc(std::string_view rest)
 {
-    return "\x1b" + std::string(rest);
+    std::string out(1, '\x1b');
+    out += rest;
+    return out;
 }
 
 std::string x10(int code, int col, int row)
