@@ -423,6 +423,8 @@ private:
     // Appends the fresh lines to the raw lines and drops `excess` from their
     // front, making strings only for the fresh lines that stay.
     void appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess);
+    // How much more than its text a recycled raw line may hold.
+    static constexpr std::size_t kRecycledSlackBytes = 32;
     // Takes the completed lines waiting for the commit into m_commitLines.
     void takeCompletedLines();
     // Empties m_commitLines after its commit.

@@ -340,9 +340,25 @@ void PTYSession::releaseCommitLines()
 void PTYSession::appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess)
 {
     const std::size_t droppedOld = std::min(excess, m_rawLines.size());
-    m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(droppedOld));
-    fresh.forEach(excess - droppedOld,
-                  [this](const LineBatch& batch, std::size_t i) { m_rawLines.emplace_back(batch[i]); });
+    // At the cap every fresh line drops an old one: the old line's string
+    // takes the fresh text when it fits it closely, so a flood allocates and
+    // frees no raw line, and no line keeps much more than its text.
+    std::size_t recycled = 0;
+    fresh.forEach(excess - droppedOld, [&](const LineBatch& batch, std::size_t i) {
+        const std::string_view text = batch[i];
+        if (recycled < droppedOld) {
+            std::string line = std::move(m_rawLines.front());
+            m_rawLines.pop_front();
+            ++recycled;
+            if (line.capacity() >= text.size() && line.capacity() <= text.size() + kRecycledSlackBytes) {
+                line.assign(text);
+                m_rawLines.push_back(std::move(line));
+                return;
+            }
+        }
+        m_rawLines.emplace_back(text);
+    });
+    m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(droppedOld - recycled));
 }
 
 void PTYSession::commitBufferedOutput()

@@ -133,6 +133,34 @@ TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize
     }
 }
 
+// At the cap a dropped line's string may take a fresh line's text: lines of
+// very different lengths come out whole and in order, and none keeps much
+// more memory than its text.
+TEST_F(SessionOutputTest, LinesAtTheCapKeepTheirTextWhateverTheLengthsBefore)
+{
+    session->adjustMaxLines(10);
+    session->setDisplayed(true);
+    std::vector<std::string> expected;
+    for (int round = 0; round < 4; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) {
+            const std::size_t length = std::size_t((round * 12 + i) % 3 == 0       ? 300
+                                                       : (round * 12 + i) % 3 == 1 ? 2
+                                                                                   : 40);
+            std::string line(length, char('a' + (round * 12 + i) % 26));
+            text += line + "\r\n";
+            expected.push_back(line);
+        }
+        feed(text);
+        settle();
+        const std::vector<std::string> last(expected.end() - 10, expected.end());
+        ASSERT_EQ(std::vector<std::string>(session->rawLines().begin(), session->rawLines().end()), last) << round;
+        for (const std::string& raw : session->rawLines())
+            EXPECT_LE(raw.capacity(), raw.size() + 64) << raw.size();
+    }
+    expectLinesInOrder();
+}
+
 TEST_F(SessionOutputTest, TheCapTrimsOldestLinesWhileIdsKeepGrowing)
 {
     session->adjustMaxLines(100);
