@@ -259,6 +259,12 @@ void feed(PTYSession& session, std::string_view text)
                     std::chrono::milliseconds(20));
     BackgroundQueue::waitUntilIdle();
     bench::drainMainThread();
+    // Memory is measured at rest: the batches a flood keeps for its next
+    // reads go once it has been quiet a while.
+    const auto quietUntil = SteadyClock::now() + PTYSession::kSpareLifetime + std::chrono::milliseconds(100);
+    bench::runUntil([&] { return SteadyClock::now() > quietUntil; }, std::chrono::seconds(5),
+                    std::chrono::milliseconds(20));
+    session.readQueue().sync([] {});
 }
 
 // Heap the session holds for 1000 committed lines of 80 characters, less the

@@ -47,6 +47,9 @@ public:
     // Empties the list. Its batches stay on as spares, at most `keepSpares`
     // of them; none lets every byte go.
     void clear(std::size_t keepSpares = 0);
+    std::size_t spareCount() const { return m_batches.size() - m_used; }
+    // Lets every spare go; the lines stay.
+    void dropSpares() { m_batches.resize(m_used); }
     void swap(LineBatchList& other) noexcept
     {
         m_batches.swap(other.m_batches);

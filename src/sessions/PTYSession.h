@@ -72,6 +72,8 @@ public:
     static constexpr std::size_t kReadBufferSize = ShellProcess::kReadBufferSize;
     static constexpr int kMaxPendingBytes = int(NormalScreenModel::kMaxLiveLineBytes);
     static constexpr int kMaxCompletedBufferLines = 200;
+    // How long a flood's spare line batches outlast it.
+    static constexpr auto kSpareLifetime = std::chrono::seconds(1);
     static constexpr int kMaxAltRawBufferBytes = 512000;
 
     static std::shared_ptr<PTYSession> create(Options options);
@@ -225,6 +227,8 @@ public:
     void commitBufferedOutput();
     void flushNow();
     bool isFlushScheduled() const;
+    // Emptied line batches kept for a flood's next reads (main thread).
+    std::size_t spareLineBatchCount() const;
 
     // The line cap and the rendering cache.
     void trimToMaxLines();
@@ -424,11 +428,13 @@ private:
     // front, making strings only for the fresh lines that stay.
     void appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess);
     // How much more than its text a recycled raw line may hold.
-    static constexpr std::size_t kRecycledSlackBytes = 32;
+    static constexpr std::size_t kRecycledSlackBytes = 16;
     // Takes the completed lines waiting for the commit into m_commitLines.
     void takeCompletedLines();
     // Empties m_commitLines after its commit.
     void releaseCommitLines();
+    // Once a flood has been over for kSpareLifetime, its spare batches go.
+    void releaseSparesWhenQuiet();
     static bool isFloodCommit(const LineBatchList& lines)
     {
         return lines.size() >= std::size_t(kMaxCompletedBufferLines);
@@ -490,6 +496,7 @@ private:
     TypedLineTracker m_typedLine; // main
     WriteSink m_writeSink;
     TaskHandle m_pendingFlushTask; // main
+    TaskHandle m_spareReleaseTask; // main
     // When a commit last took a burst's worth of lines: the next burst waits
     // out the rest of its interval (main).
     std::optional<Clock::TimePoint> m_lastFloodCommit;

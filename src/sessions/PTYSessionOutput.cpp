@@ -267,6 +267,13 @@ bool PTYSession::isFlushScheduled() const
     return m_flushScheduled;
 }
 
+std::size_t PTYSession::spareLineBatchCount() const
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    std::lock_guard guard(m_bufferLock);
+    return m_commitLines.spareCount() + m_completedLinesBuffer.spareCount();
+}
+
 void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
@@ -334,7 +341,39 @@ void PTYSession::takeCompletedLines()
 void PTYSession::releaseCommitLines()
 {
     // A quiet session keeps no flush's worth of lines.
-    m_commitLines.clear(isFloodCommit(m_commitLines) ? kFloodSpareBatches : 0);
+    if (!isFloodCommit(m_commitLines)) {
+        m_commitLines.clear();
+        return;
+    }
+    m_commitLines.clear(kFloodSpareBatches);
+    if (!m_spareReleaseTask.isPending())
+        m_spareReleaseTask = Clock::shared().schedule(kSpareLifetime, [weak = weak_from_this()] {
+            if (auto session = weak.lock())
+                session->releaseSparesWhenQuiet();
+        });
+}
+
+void PTYSession::releaseSparesWhenQuiet()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    Clock& clock = Clock::shared();
+    if (m_lastFloodCommit && clock.now() < *m_lastFloodCommit + kSpareLifetime) {
+        m_spareReleaseTask = clock.schedule(*m_lastFloodCommit + kSpareLifetime - clock.now(),
+                                            [weak = weak_from_this()] {
+                                                if (auto session = weak.lock())
+                                                    session->releaseSparesWhenQuiet();
+                                            });
+        return;
+    }
+    m_commitLines.dropSpares();
+    {
+        std::lock_guard guard(m_bufferLock);
+        m_completedLinesBuffer.dropSpares();
+    }
+    m_process.readQueue().async([weak = weak_from_this()] {
+        if (auto session = weak.lock())
+            session->m_readLines.clearKeeping(kKeptBatchBytes);
+    });
 }
 
 void PTYSession::appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess)

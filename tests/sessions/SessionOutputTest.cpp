@@ -161,6 +161,37 @@ TEST_F(SessionOutputTest, LinesAtTheCapKeepTheirTextWhateverTheLengthsBefore)
     expectLinesInOrder();
 }
 
+// A flood's emptied batches are kept for its next reads and let go once it
+// has been quiet a while; lines come out whole either way.
+TEST_F(SessionOutputTest, AFloodKeepsSpareBatchesOnlyWhileItLasts)
+{
+    session->setDisplayed(true);
+    int next = 0;
+    const auto floodRead = [&] {
+        // Two reads before each flush: the commit takes two batches.
+        for (int read = 0; read < 2; ++read) {
+            feed(numberedLines(next, next + 3000));
+            next += 3000;
+        }
+        settle(PTYSession::kBurstFlushInterval);
+    };
+    floodRead();
+    floodRead();
+    EXPECT_GT(session->spareLineBatchCount(), 0u);
+    settle(PTYSession::kSpareLifetime / 2);
+    floodRead();
+    settle(PTYSession::kSpareLifetime / 2);
+    EXPECT_GT(session->spareLineBatchCount(), 0u) << "the flood went on within the lifetime";
+    settle(PTYSession::kSpareLifetime);
+    EXPECT_EQ(session->spareLineBatchCount(), 0u);
+
+    floodRead();
+    settle();
+    ASSERT_EQ(session->rawLines().size(), std::size_t(std::min(next, session->maxLines())));
+    EXPECT_EQ(plain(session->rawLines().back()), "line " + std::to_string(next - 1));
+    expectLinesInOrder();
+}
+
 TEST_F(SessionOutputTest, TheCapTrimsOldestLinesWhileIdsKeepGrowing)
 {
     session->adjustMaxLines(100);
