@@ -387,6 +387,13 @@ void TerminalPaneView::rebuildBody()
         connect(m_output, &TerminalOutputView::outputAreaSizeChanged, this,
                 [this](QSizeF size) { m_sizeSync.scheduleTerminalResize(size); });
         connect(m_output, &TerminalOutputView::scrollLockChanged, this, &TerminalPaneView::setScrollLocked);
+        // The output asks for the keyboard when a full-screen program starts.
+        connect(m_output, &TerminalOutputView::focusRequested, this, [this] {
+            m_isTerminalFocused = true;
+            if (m_callbacks.onFocus)
+                m_callbacks.onFocus();
+            updateBridge();
+        });
         if (s)
             connect(s.get(), &PTYSession::isRunningChanged, m_output, [this] { refreshHeader(); });
         updateOutputFields();
@@ -437,6 +444,9 @@ TerminalInputView TerminalPaneView::inputBridge()
 
 void TerminalPaneView::updateBridge()
 {
+    // The cursor is drawn focused only while the terminal holds the keyboard.
+    if (m_output)
+        m_output->setTerminalFocused(m_isTerminalFocused);
     // On the next turn: the change usually comes from one of the input
     // view's own callbacks (a click asking for focus), whose function object
     // must not be replaced while it runs.
@@ -467,6 +477,7 @@ void TerminalPaneView::updateOutputFields()
                               m_state->effectiveTerminalFontSize());
     m_output->setTerminalOpacity(m_state->terminalOpacity());
     m_output->setImeMarkedText(m_imeMarkedText);
+    m_output->setTerminalFocused(m_isTerminalFocused);
     updateSearchView();
     if (m_output->showsCopiedToast() != m_showCopiedToast)
         m_output->setShowCopiedToast(m_showCopiedToast);

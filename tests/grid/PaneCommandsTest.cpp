@@ -194,9 +194,11 @@ TEST_F(PaneCommandsTest, SearchRunsOnceAfterThePauseAndFollowsNewOutput)
     ASSERT_NE(output, nullptr);
 
     // Super+F opens the bar; the field takes the keyboard on the next turn.
+    EXPECT_TRUE(output->isTerminalFocused());
     w.type(Qt::Key_F, Qt::MetaModifier);
     EXPECT_TRUE(pane.showSearch());
     EXPECT_FALSE(pane.isTerminalFocused());
+    EXPECT_FALSE(output->isTerminalFocused()) << "the cursor is drawn unfocused while the field has the keyboard";
     EXPECT_TRUE(output->composition().findBar);
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane.isSearchFieldFocused());
@@ -242,6 +244,7 @@ TEST_F(PaneCommandsTest, SearchRunsOnceAfterThePauseAndFollowsNewOutput)
     EXPECT_FALSE(pane.showSearch());
     EXPECT_TRUE(pane.searchQuery().isEmpty());
     EXPECT_TRUE(pane.isTerminalFocused());
+    EXPECT_TRUE(output->isTerminalFocused());
     EXPECT_FALSE(output->composition().findBar);
     advance(TerminalPaneView::kSearchDebounce);
     QCoreApplication::processEvents();
