@@ -57,16 +57,14 @@ void driveFindBarAndComposition(const std::vector<TerminalPaneView*>& views, QTi
     TerminalPaneView* last = views.back();
     QObject::connect(&timer, &QTimer::timeout, first, [first, last, query, composing] {
         TerminalOutputView* output = first->outputView();
-        if (!query.isEmpty() && output && output->session()) {
-            std::unordered_set<int> matches;
-            const auto& lines = output->session()->rawLines();
-            for (std::size_t i = 0; i < lines.size(); ++i)
-                if (QString::fromStdString(lines[i]).contains(query, Qt::CaseInsensitive))
-                    matches.insert(int(i));
-            const bool opening = !output->findField() || output->findField()->isHidden();
-            output->setSearch(true, query, std::move(matches));
-            if (opening)
-                output->focusFindField();
+        // Opened and typed into as the user would, so the pane's own search
+        // runs and the terminal gives the keyboard up.
+        if (!query.isEmpty() && output && output->session() && !first->showSearch()) {
+            first->openSearch();
+            QTimer::singleShot(0, output, [output, query] {
+                if (QLineEdit* field = output->findField())
+                    field->setText(query);
+            });
         }
         if (!composing.isEmpty() && last->outputView())
             last->outputView()->setImeMarkedText(composing);
