@@ -13,6 +13,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantile {
 
 namespace {
@@ -65,6 +69,52 @@ std::size_t columnsAtMost(std::string_view text)
         at += decoded.length;
     }
     return columns;
+}
+
+// At least as many columns as columnsAtMost() gives, from the bytes alone,
+// for the valid UTF-8 the decoder hands on: a character of two bytes takes
+// at most one column, one of three or four at most two.
+std::size_t columnsAtMostByBytes(std::string_view text)
+{
+    std::size_t high = 0;
+    for (const char c : text)
+        high += static_cast<unsigned char>(c) >> 7;
+    return text.size() - high + (2 * high + 2) / 3;
+}
+
+// columnsAtMost() when it matters: a count the bytes alone keep within
+// `limit` is enough to tell.
+std::size_t columnsAtMostPast(std::string_view text, std::size_t limit)
+{
+    const std::size_t quick = columnsAtMostByBytes(text);
+    return quick <= limit ? quick : columnsAtMost(text);
+}
+
+// Whether text holds a prepended mark. Only lead bytes other than E2 are
+// decoded, sixteen bytes looked at in one step: U+2000 to U+2FFF
+// (punctuation, arrows, box drawing, the blocks of progress bars) holds none.
+bool hasPrependedMark(std::string_view text)
+{
+    const auto decodeFrom = [&](std::size_t at, std::size_t end) {
+        for (; at < end; ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if (byte >= 0xC0 && byte != 0xE2 && Unicode::isPrependedMark(Unicode::decodeUtf8(text, at).scalar))
+                return true;
+        }
+        return false;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i blocks = _mm_set1_epi8(static_cast<char>(0xE2));
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i leads = _mm_cmpeq_epi8(_mm_and_si128(chunk, leadBits), leadBits);
+        if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(chunk, blocks), leads)) != 0 && decodeFrom(at, at + 16))
+            return true;
+    }
+#endif
+    return decodeFrom(at, text.size());
 }
 
 int clampPosition(int value)
@@ -318,12 +368,17 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         && (segment.find("\u200D") != std::string_view::npos || segment.find("\xF0\x9F\x87") != std::string_view::npos);
     if (hasCR && joinsEmoji)
         return false;
+    // A prepended mark and the character it holds on to are one cluster that
+    // the fold would measure by the mark, which takes no column, losing the
+    // character under the next CR: the editor lays such lines out.
+    if (hasCR && !ascii && hasPrependedMark(segment))
+        return false;
     // A wide character that would start in a row's last column goes to the
     // next row, leaving a blank there: such a line is laid out by the editor.
     // A line that surely fits in a row wraps nowhere (its sequences' bytes
     // are counted as columns too, which only counts high).
     const bool mayWrapWide = !hasCR && segment.size() > width && !ascii
-        && (bytes.tab || columnsAtMost(segment) > width);
+        && (bytes.tab || columnsAtMostPast(segment, width) > width);
     // Joined emoji (a flag, a family) take fewer columns than their scalars:
     // those lines too are left to the editor.
     if (mayWrapWide && joinsEmoji)
@@ -349,7 +404,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     const auto stretchColumns = [&](std::string_view piece) {
         if (ascii || sinceCR + piece.size() <= width)
             return piece.size();
-        return columnsAtMost(piece);
+        return columnsAtMostPast(piece, width - std::min(width, sinceCR));
     };
     const auto textFits = [&](std::string_view text) {
         if (!hasCR)

@@ -319,6 +319,11 @@ const std::int8_t* widthBlock(std::size_t index)
 
 } // namespace
 
+bool isPrependedMark(char32_t scalar)
+{
+    return u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+}
+
 int displayWidth(char32_t scalar)
 {
     if (scalar < kFirstNonTrivial)

@@ -52,6 +52,9 @@ bool isEmojiPresentation(char32_t scalar);
 bool isEastAsianWide(char32_t scalar);
 // Cells a scalar takes on a terminal grid: 0, 1 or 2.
 int displayWidth(char32_t scalar);
+// A prepended mark (U+0600 and the like): it takes no cell of its own and
+// joins the character after it into one grapheme cluster.
+bool isPrependedMark(char32_t scalar);
 // Columns a grapheme cluster takes on a terminal: those of its first scalar,
 // which the rest join (0, 1 or 2). An emoji or East Asian wide character
 // takes two, a lone combining mark none.

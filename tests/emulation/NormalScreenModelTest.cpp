@@ -250,3 +250,68 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
         }
     }
 }
+
+// Lines of narrow, wide, two-byte and combining characters longer than a row
+// show the same whether they take the quick road or the editor (which a
+// private mode in front forces): a wide character that would start in a
+// row's last column moves to the next row in both, at every width.
+TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
+{
+    const std::string wide = "\xE4\xB8\xAD"; // U+4E2D, two columns
+    const std::string accented = "\xC3\xA9"; // U+00E9, one column in two bytes
+    const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600, two columns in four bytes
+    const std::string mark = "e\xCC\x81"; // e and a combining acute
+    const auto times = [](const std::string& text, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += text;
+        return out;
+    };
+    const std::string lines[] = {
+        times(wide, 9),
+        "a" + times(wide, 4) + "b" + wide + accented + accented + wide + wide,
+        times(accented, 4) + times(wide, 2) + accented + times(wide, 3),
+        emoji + " " + emoji + emoji + "x" + emoji + wide + emoji,
+        times(mark + wide, 5),
+    };
+    const auto committed = [](std::string_view line, std::uint16_t width) {
+        NormalScreenModel model;
+        model.setColumns(width);
+        std::vector<std::string> out;
+        model.process(std::string(line) + "\r\n", out);
+        return out.empty() ? StyledText() : ANSIParser::parse(out.front(), Color(), Color(), "Mono", 12, true);
+    };
+    for (const std::string& line : lines) {
+        for (std::uint16_t width = 2; width <= 26; ++width) {
+            EXPECT_EQ(committed(line, width), committed("\x1b[?25h" + line, width))
+                << "width " << width << ": " << testing::PrintToString(line);
+        }
+    }
+}
+
+// A prepended mark joins the character after it into one cluster: under a
+// CR the character stays, fed whole or byte by byte (the fold measured the
+// pair by the mark and lost the character).
+TEST(NormalScreenModelTest, APrependedMarkKeepsTheCharacterAfterItUnderACR)
+{
+    const std::string_view streams[] = {
+        "a\xD8\x80x\ry\n", // U+0600 ARABIC NUMBER SIGN
+        "\xD8\x80\xEF\xBF\xBD\r\xEF\xBF\xBD\n",
+        "12\xDB\x9D"
+        "34\r5\n", // U+06DD
+    };
+    // The editor keeps the mark with the cell before it, which the CR may
+    // overwrite.
+    const std::vector<std::string> expected[] = {{"yx"},
+                                                 {"\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                                 {"52\xDB\x9D"
+                                                  "34"}};
+    for (std::size_t i = 0; i < std::size(streams); ++i) {
+        const std::string_view stream = streams[i];
+        std::vector<std::string_view> bytes;
+        for (std::size_t at = 0; at < stream.size(); ++at)
+            bytes.push_back(stream.substr(at, 1));
+        EXPECT_EQ(shown(feed({stream})), shown(feed(bytes))) << testing::PrintToString(stream);
+        EXPECT_EQ(shown(feed({stream})), shown(Fed{expected[i], ""})) << testing::PrintToString(stream);
+    }
+}

@@ -429,3 +429,16 @@ TEST(UnicodeGraphemes, ManyThreadsAtOnce)
 
 } // namespace
 } // namespace vantile::Unicode
+
+// Prepended marks join what follows; the line model looks for them only
+// outside U+2000 to U+2FFF, where the blocks of progress bars are.
+TEST(UnicodeProperties, PrependedMarks)
+{
+    EXPECT_TRUE(vantile::Unicode::isPrependedMark(0x0600));
+    EXPECT_TRUE(vantile::Unicode::isPrependedMark(0x06DD));
+    EXPECT_TRUE(vantile::Unicode::isPrependedMark(0x110BD));
+    EXPECT_FALSE(vantile::Unicode::isPrependedMark('a'));
+    EXPECT_FALSE(vantile::Unicode::isPrependedMark(0x0301));
+    for (char32_t c = 0x2000; c <= 0x2FFF; ++c)
+        EXPECT_FALSE(vantile::Unicode::isPrependedMark(c)) << std::hex << std::uint32_t(c);
+}
