@@ -247,6 +247,12 @@ private:
         return (cell.joined ? std::string_view(m_joined) : m_line).substr(cell.offset, cell.length);
     }
 
+    static bool showsOnBlank(const SGRStyle& pen)
+    {
+        return pen.background.kind() != SGRStyle::ColorSpec::Kind::none || pen.inverse || pen.underline
+            || pen.strikethrough;
+    }
+
     bool samePen(std::uint32_t a, std::uint32_t b) const { return a == b || m_pens[a] == m_pens[b]; }
 
     static Cell blankWithPen(std::uint32_t pen) { return Cell{0, 0, pen, Shape::narrow, false}; }
@@ -471,8 +477,11 @@ private:
 
     std::string serialize() const
     {
+        // Blanks at the end are nothing, unless their pen shows on a blank:
+        // the broken half of an underlined wide character stays underlined,
+        // as the editor keeps it.
         std::size_t end = m_cells.size();
-        while (end > 0 && m_cells[end - 1].isBlank())
+        while (end > 0 && m_cells[end - 1].isBlank() && !showsOnBlank(m_pens[m_cells[end - 1].pen]))
             --end;
 
         std::string out;
