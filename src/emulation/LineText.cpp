@@ -80,37 +80,31 @@ public:
     // covers them all: the plain fold, kept to check the shortcut against.
     std::string fold(bool everyCell = false)
     {
-        thread_local std::vector<EscapeToken> tokens;
         thread_local std::vector<Segment> segments;
-        tokens.clear();
         segments.clear();
-        readSegments(tokens, segments);
+        readSegments(segments);
         if (!everyCell)
             markCovered(segments);
-        std::size_t next = 0; // the segment that starts at the next CR
-        bool covered = false;
-        for (std::size_t t = 0; t < tokens.size(); ++t) {
-            if (next < segments.size() && segments[next].firstToken == t)
-                covered = segments[next++].covered;
-            const EscapeToken& token = tokens[t];
-            if (covered) {
+        for (const Segment& segment : segments) {
+            m_cursor = 0; // after the CR before it, or at the line's start
+            if (segment.covered) {
                 // Only the pen matters: a later segment writes every cell
                 // this one would.
-                if (token.isSGR())
-                    readEscape(token);
-                else if (token.kind == EscapeToken::Kind::Control)
-                    m_cursor = 0;
+                if (segment.hasEscape)
+                    readPens(segment.begin, segment.end);
                 continue;
             }
-            switch (token.kind) {
-            case EscapeToken::Kind::Text: write(token.begin, token.end); break;
-            case EscapeToken::Kind::Control:
-                if (m_line[token.begin] == '\r')
-                    m_cursor = 0;
-                else
-                    tab();
-                break;
-            default: readEscape(token); break;
+            // Tokens never cross a CR, so the segment frames alone as it
+            // does within the line.
+            EscapeScanner scanner(m_line, kFoldOptions);
+            scanner.seek(segment.begin);
+            EscapeToken token;
+            while (scanner.position() < segment.end && scanner.next(token)) {
+                switch (token.kind) {
+                case EscapeToken::Kind::Text: write(token.begin, token.end); break;
+                case EscapeToken::Kind::Control: tab(); break; // a CR only ends a segment
+                default: readEscape(token); break;
+                }
             }
         }
         return serialize();
@@ -124,11 +118,13 @@ private:
     // simple ones between, leaves nothing but its pen behind. Its width is
     // known only between two bounds without walking its clusters.
     struct Segment {
-        std::size_t firstToken = 0;
+        std::size_t begin = 0; // its bytes, without the CRs around it
+        std::size_t end = 0;
         std::size_t most = 0; // columns it writes, at most
         std::size_t least = 0; // and at least
         bool simple = true;
         bool covered = false;
+        bool hasEscape = false; // some sequence, whole or not, lies in it
     };
 
     // Box drawing and block elements (U+2500 to U+259F), the bars of many
@@ -177,32 +173,101 @@ private:
         }
     }
 
-    void readSegments(std::vector<EscapeToken>& tokens, std::vector<Segment>& segments) const
+    // Where a sequence starting with the ESC at `escape` ends, and whether
+    // it is complete, framed as the scanner frames it: a control sequence of
+    // plain parameters (nearly every sequence of coloured output) in one
+    // look at its bytes, any other by the scanner. `sgr` tells whether it is
+    // an SGR, and `parameters` then holds its parameter text and `packed`
+    // their bytes as plainParametersEnd packs them (unless `viaScanner`).
+    struct Framed {
+        std::size_t end = 0;
+        bool complete = false;
+        bool sgr = false;
+        bool viaScanner = false;
+        std::uint64_t packed = 0;
+        std::string_view parameters;
+    };
+    Framed frame(std::size_t escape) const
     {
+        Framed framed;
+        const std::size_t n = m_line.size();
+        if (escape + 1 < n && m_line[escape + 1] == '[') {
+            const std::size_t k = SGR::plainParametersEnd(m_line, escape + 2, framed.packed);
+            if (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(m_line[k])] == detail::kFinalByte) {
+                framed.end = k + 1;
+                framed.complete = true;
+                framed.sgr = m_line[k] == 'm';
+                framed.parameters = m_line.substr(escape + 2, k - escape - 2);
+                return framed;
+            }
+        }
         EscapeScanner scanner(m_line, kFoldOptions);
+        scanner.seek(escape);
         EscapeToken token;
+        scanner.next(token);
+        framed.end = token.end;
+        framed.complete = token.complete;
+        framed.sgr = token.isSGR();
+        framed.viaScanner = true;
+        framed.parameters = token.parameters;
+        return framed;
+    }
+
+    // The segments between CRs, each measured; TAB and any complete
+    // sequence other than SGR make one not simple.
+    void readSegments(std::vector<Segment>& segments) const
+    {
+        constexpr std::uint32_t kStops = EscapeScanner::bit('\r') | EscapeScanner::bit('\t') | EscapeScanner::bit(kEsc);
+        const std::size_t n = m_line.size();
         segments.push_back(Segment{});
         bool afterPlain = true; // no text yet
-        while (scanner.next(token)) {
+        for (std::size_t at = 0;;) {
+            const std::size_t stop = std::min(ByteSearch::findControl(m_line, at, kStops, false), n);
             Segment& segment = segments.back();
-            tokens.push_back(token);
-            switch (token.kind) {
-            case EscapeToken::Kind::Text:
-                measure(m_line.substr(token.begin, token.end - token.begin), segment, afterPlain);
-                break;
-            case EscapeToken::Kind::Control:
-                if (m_line[token.begin] == '\r') {
-                    segments.push_back(Segment{.firstToken = tokens.size()});
-                    afterPlain = true;
-                } else {
-                    segment.simple = false;
-                }
-                break;
-            default:
-                if (token.complete && !token.isSGR())
-                    segment.simple = false;
-                break;
+            if (stop > at)
+                measure(m_line.substr(at, stop - at), segment, afterPlain);
+            if (stop == n) {
+                segment.end = n;
+                return;
             }
+            if (m_line[stop] == '\r') {
+                segment.end = stop;
+                segments.push_back(Segment{.begin = stop + 1});
+                afterPlain = true;
+                at = stop + 1;
+            } else if (m_line[stop] == '\t') {
+                segment.simple = false;
+                at = stop + 1;
+            } else {
+                const Framed framed = frame(stop);
+                segment.hasEscape = true;
+                if (framed.complete && !framed.sgr)
+                    segment.simple = false;
+                at = std::max(framed.end, stop + 1);
+            }
+        }
+    }
+
+    // The SGRs of bytes [begin, end) applied to the pen, the rest skipped:
+    // a covered segment holds nothing else that counts.
+    void readPens(std::size_t begin, std::size_t end)
+    {
+        thread_local SGR::PenTransitions transitions;
+        const std::string_view bytes = m_line.substr(0, end);
+        for (std::size_t at = begin; at < end;) {
+            const std::size_t escape = ByteSearch::findNear(bytes, at, kEsc);
+            if (escape == ByteSearch::npos)
+                return;
+            const Framed framed = frame(escape);
+            if (framed.sgr) {
+                SGRStyle pen = m_pen;
+                if (framed.viaScanner)
+                    SGR::applyToPen(pen, framed.parameters, m_parameters);
+                else
+                    transitions.apply(pen, framed.parameters, framed.packed, m_parameters);
+                setPen(pen);
+            }
+            at = std::max(framed.end, escape + 1);
         }
     }
 
