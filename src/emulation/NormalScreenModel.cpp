@@ -63,6 +63,16 @@ std::size_t columnsAtMost(std::string_view text)
             ++at;
             continue;
         }
+        // Box drawing and block elements (U+2500 to U+259F), a progress
+        // bar's cells, take one column each: counted without decoding.
+        if (text[at] == '\xE2' && at + 2 < text.size() && (static_cast<unsigned char>(text[at + 2]) & 0xC0) == 0x80) {
+            const auto b1 = static_cast<unsigned char>(text[at + 1]);
+            if (b1 == 0x94 || b1 == 0x95 || (b1 == 0x96 && static_cast<unsigned char>(text[at + 2]) <= 0x9F)) {
+                ++columns;
+                at += 3;
+                continue;
+            }
+        }
         const auto decoded = Unicode::decodeUtf8(text, at);
         const int scalarColumns = decoded.scalar < 0x300 ? 1 : Unicode::displayWidth(decoded.scalar);
         columns += scalarColumns >= 0 && scalarColumns <= 2 ? std::size_t(scalarColumns) : 2;

@@ -261,6 +261,7 @@ TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
     const std::string accented = "\xC3\xA9"; // U+00E9, one column in two bytes
     const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600, two columns in four bytes
     const std::string mark = "e\xCC\x81"; // e and a combining acute
+    const std::string bar = "\xE2\x96\x88"; // U+2588, one column in three bytes
     const auto times = [](const std::string& text, int count) {
         std::string out;
         for (int i = 0; i < count; ++i)
@@ -273,6 +274,7 @@ TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
         times(accented, 4) + times(wide, 2) + accented + times(wide, 3),
         emoji + " " + emoji + emoji + "x" + emoji + wide + emoji,
         times(mark + wide, 5),
+        times(bar, 7) + wide + times(bar, 3) + wide + bar + wide,
     };
     const auto committed = [](std::string_view line, std::uint16_t width) {
         NormalScreenModel model;
