@@ -435,6 +435,7 @@ private:
     void releaseCommitLines();
     // Once a flood has been over for kSpareLifetime, its spare batches go.
     void releaseSparesWhenQuiet();
+    void scheduleSpareRelease(Clock::Duration delay);
     static bool isFloodCommit(const LineBatchList& lines)
     {
         return lines.size() >= std::size_t(kMaxCompletedBufferLines);

@@ -347,22 +347,23 @@ void PTYSession::releaseCommitLines()
     }
     m_commitLines.clear(kFloodSpareBatches);
     if (!m_spareReleaseTask.isPending())
-        m_spareReleaseTask = Clock::shared().schedule(kSpareLifetime, [weak = weak_from_this()] {
-            if (auto session = weak.lock())
-                session->releaseSparesWhenQuiet();
-        });
+        scheduleSpareRelease(kSpareLifetime);
+}
+
+void PTYSession::scheduleSpareRelease(Clock::Duration delay)
+{
+    m_spareReleaseTask = Clock::shared().schedule(delay, [weak = weak_from_this()] {
+        if (auto session = weak.lock())
+            session->releaseSparesWhenQuiet();
+    });
 }
 
 void PTYSession::releaseSparesWhenQuiet()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    Clock& clock = Clock::shared();
-    if (m_lastFloodCommit && clock.now() < *m_lastFloodCommit + kSpareLifetime) {
-        m_spareReleaseTask = clock.schedule(*m_lastFloodCommit + kSpareLifetime - clock.now(),
-                                            [weak = weak_from_this()] {
-                                                if (auto session = weak.lock())
-                                                    session->releaseSparesWhenQuiet();
-                                            });
+    const Clock::TimePoint now = Clock::shared().now();
+    if (m_lastFloodCommit && now < *m_lastFloodCommit + kSpareLifetime) {
+        scheduleSpareRelease(*m_lastFloodCommit + kSpareLifetime - now);
         return;
     }
     m_commitLines.dropSpares();

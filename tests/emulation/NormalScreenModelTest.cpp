@@ -270,7 +270,7 @@ TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
     };
     const std::string lines[] = {
         times(wide, 9),
-        "a" + times(wide, 4) + "b" + wide + accented + accented + wide + wide,
+        std::string(1, 'a').append(times(wide, 4)).append("b").append(wide + accented + accented + wide + wide),
         times(accented, 4) + times(wide, 2) + accented + times(wide, 3),
         emoji + " " + emoji + emoji + "x" + emoji + wide + emoji,
         times(mark + wide, 5),
