@@ -39,6 +39,10 @@ wait_for_window() {
   echo "screenshot: no window named $1 appeared" >&2
   return 1
 }
+# The scenarios drive their display from a `bash -c` under xvfb-run, whose
+# sh drops exported functions: that shell sources this file again from here.
+SCREENSHOT_LIB=$(realpath "${BASH_SOURCE[0]}")
+export SCREENSHOT_LIB
 
 # The start every pane-tool scenario in tools/screenshots/ shares: BUILD_DIR and
 # OUTDIR from its arguments (sets build and outdir), the pane tool checked

@@ -21,12 +21,8 @@ for appearance in light dark; do
     "$0" --panes 2 --size 1100x560 --shell /bin/bash \
       --run "cd; printf \"%s\\n\" app.conf readme.md nginx.conf notes.txt Makefile conf.d build.log" & app=$!
     trap "kill $app 2>/dev/null || true" EXIT
-    for _ in $(seq 1 100); do
-      window=$(xdotool search --sync --onlyvisible --name "^vantile-pane$" 2>/dev/null | head -n 1 || true)
-      [[ -n $window ]] && break
-      sleep 0.1
-    done
-    [[ -n ${window:-} ]] || { echo "find-bar: no window appeared" >&2; exit 1; }
+    source "$SCREENSHOT_LIB"
+    window=$(wait_for_window "^vantile-pane$")
     xdotool windowmove "$window" 0 0
     sleep 4
     import -window "$window" "$out/$tag-open.png"; echo "find-bar: $out/$tag-open.png"

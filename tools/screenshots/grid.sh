@@ -21,12 +21,8 @@ session() {
     # shellcheck disable=SC2086
     "$pane" --grid --shell /bin/bash --size 1100x720 $extra & app=$!
     trap "kill $app 2>/dev/null || true" EXIT
-    for _ in $(seq 1 100); do
-      window=$(xdotool search --sync --onlyvisible --name "^vantile-pane grid$" 2>/dev/null | head -n 1 || true)
-      [[ -n $window ]] && break
-      sleep 0.1
-    done
-    [[ -n ${window:-} ]] || { echo "grid: no window appeared" >&2; exit 1; }
+    source "$SCREENSHOT_LIB"
+    window=$(wait_for_window "^vantile-pane grid$")
     xdotool windowmove "$window" 0 0
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 1.5

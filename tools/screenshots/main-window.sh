@@ -6,6 +6,7 @@
 # the welcome is dismissed, typing into it, both sidebars hidden, a widget
 # card held mid-drag and the column after the drop.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
 build=$(realpath "${1:?build dir}")
 outdir=$(realpath -m "${2:?output dir}")
 mkdir -p "$outdir"
@@ -38,12 +39,8 @@ session() {
     outdir=$1; script=$2
     SHELL=/bin/bash "$0" & app=$!
     trap "kill $app 2>/dev/null || true" EXIT
-    for _ in $(seq 1 100); do
-      window=$(xdotool search --sync --onlyvisible --name "^Vantile$" 2>/dev/null | head -n 1 || true)
-      [[ -n $window ]] && break
-      sleep 0.1
-    done
-    [[ -n ${window:-} ]] || { echo "main-window: no window appeared" >&2; exit 1; }
+    source "$SCREENSHOT_LIB"
+    window=$(wait_for_window "^Vantile$")
     xdotool windowmove "$window" 0 0
     sleep 1.5
     snap() { import -window root -crop 1300x860+0+0 "$outdir/$1.png"; }

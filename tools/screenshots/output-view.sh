@@ -20,12 +20,8 @@ shot() {
     set -euo pipefail
     "$0" --panes 1 --size 1000x640 --shell /bin/bash --run "$3" & app=$!
     trap "kill $app 2>/dev/null || true" EXIT
-    for _ in $(seq 1 100); do
-      window=$(xdotool search --sync --onlyvisible --name "^vantile-pane$" 2>/dev/null | head -n 1 || true)
-      [[ -n $window ]] && break
-      sleep 0.1
-    done
-    [[ -n ${window:-} ]] || { echo "output-view: no window appeared" >&2; exit 1; }
+    source "$SCREENSHOT_LIB"
+    window=$(wait_for_window "^vantile-pane$")
     xdotool windowmove "$window" 0 0
     sleep "$2"
     if [[ -n $4 ]]; then

@@ -38,12 +38,8 @@ shoot() {
     set -euo pipefail
     "$0" --panes "$2" --size "$3" --shell "$1" & app=$!
     trap "kill $app 2>/dev/null || true" EXIT
-    for _ in $(seq 1 100); do
-      window=$(xdotool search --sync --onlyvisible --name "^vantile-pane$" 2>/dev/null | head -n 1 || true)
-      [[ -n $window ]] && break
-      sleep 0.1
-    done
-    [[ -n ${window:-} ]] || { echo "placeholders: no window appeared" >&2; exit 1; }
+    source "$SCREENSHOT_LIB"
+    window=$(wait_for_window "^vantile-pane$")
     xdotool windowmove "$window" 0 0
     sleep 2.5
     import -window "$window" "$OUT/$NAME.png"
