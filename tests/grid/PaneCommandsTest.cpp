@@ -11,6 +11,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/qt/Pasteboard.h"
 #include "sessions/PTYSessionManager.h"
+#include "sessions/ShellOutputRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,6 @@
 
 #include <unistd.h>
 
-#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -41,36 +41,7 @@ struct PaneWindow : test::PaneWindow {
     }
 };
 
-// What the shell wrote, as read.
-class ShellOutput {
-public:
-    explicit ShellOutput(const std::shared_ptr<PTYSession>& session)
-        : m_session(session)
-    {
-        session->setOutputTap([this](PTYSession::Route, std::string_view text) {
-            std::lock_guard lock(m_mutex);
-            m_text.append(text);
-        });
-    }
-    ~ShellOutput() { m_session->setOutputTap({}); }
-    ShellOutput(const ShellOutput&) = delete;
-    ShellOutput& operator=(const ShellOutput&) = delete;
-    std::string text()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-    void reset()
-    {
-        std::lock_guard lock(m_mutex);
-        m_text.clear();
-    }
-
-private:
-    std::shared_ptr<PTYSession> m_session;
-    std::mutex m_mutex;
-    std::string m_text;
-};
+using test::ShellOutput;
 
 std::size_t count(const std::string& text, const std::string& needle)
 {

@@ -12,6 +12,7 @@
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
+#include "sessions/ShellOutputRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +26,6 @@
 
 #include <unistd.h>
 
-#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -480,40 +480,7 @@ TEST_F(TerminalPaneViewTest, AClickOnAnInactivePanesTerminalMakesItActive)
 
 // MARK: real shells
 
-// The shell's output as read, to find `stty size` answers in.
-class ShellOutput {
-public:
-    explicit ShellOutput(const std::shared_ptr<PTYSession>& session)
-        : m_session(session)
-    {
-        session->setOutputTap([this](PTYSession::Route, std::string_view text) {
-            std::lock_guard lock(m_mutex);
-            m_text.append(text);
-        });
-    }
-    ~ShellOutput() { m_session->setOutputTap({}); }
-    ShellOutput(const ShellOutput&) = delete;
-    ShellOutput& operator=(const ShellOutput&) = delete;
-    bool waitFor(const std::string& needle)
-    {
-        return test::waitUntil(
-            [&] {
-                std::lock_guard lock(m_mutex);
-                return m_text.find(needle) != std::string::npos;
-            },
-            10000);
-    }
-    std::string text()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-
-private:
-    std::shared_ptr<PTYSession> m_session;
-    std::mutex m_mutex;
-    std::string m_text;
-};
+using test::ShellOutput;
 
 TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
 {

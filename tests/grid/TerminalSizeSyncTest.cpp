@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
+#include "sessions/ShellOutputRecorder.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -11,7 +12,6 @@
 
 #include <unistd.h>
 
-#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -181,43 +181,7 @@ TEST(TerminalSizeSyncTest, BeforeTheFirstSendTheSessionsOwnSizeIsReported)
     EXPECT_EQ(applied(*h.session), (GridSize{66, 18}));
 }
 
-// The shell's own view of its window, through `stty size`.
-class ShellOutput {
-public:
-    explicit ShellOutput(const std::shared_ptr<PTYSession>& session)
-        : m_session(session)
-    {
-        session->setOutputTap([this](PTYSession::Route route, std::string_view text) {
-            if (route != PTYSession::Route::Normal)
-                return;
-            std::lock_guard lock(m_mutex);
-            m_text.append(text);
-        });
-    }
-    ~ShellOutput() { m_session->setOutputTap({}); }
-    ShellOutput(const ShellOutput&) = delete;
-    ShellOutput& operator=(const ShellOutput&) = delete;
-
-    bool waitFor(const std::string& needle)
-    {
-        return test::waitUntil(
-            [&] {
-                std::lock_guard lock(m_mutex);
-                return m_text.find(needle) != std::string::npos;
-            },
-            10000);
-    }
-    std::string text()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-
-private:
-    std::shared_ptr<PTYSession> m_session;
-    std::mutex m_mutex;
-    std::string m_text;
-};
+using test::ShellOutput;
 
 TEST(TerminalSizeSyncTest, ARealShellSeesThePanesGrid)
 {
