@@ -128,19 +128,24 @@ void EmptyPanePlaceholder::paintEvent(QPaintEvent*)
     paintCard(this, terminalBackground(), 8);
 }
 
-LayoutSelectorButton::LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent)
+LayoutSelectorButton::LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent,
+                                           const Style& style)
     : QAbstractButton(parent)
     , m_layout(layout)
+    , m_style(style)
 {
     const QString name = QString::fromUtf8(toString(layout).data(), qsizetype(toString(layout).size()));
     setText(name);
     setAccessibleName(name);
     setToolTip(plainToolTip(name + QStringLiteral(" layout")));
-    setFixedSize(kSize);
+    setFixedSize(style.size);
     usePointingHandCursor(this);
-    connect(this, &QAbstractButton::clicked, this, [weak = std::weak_ptr<AppState>(state), layout] {
+    // The view a card sits in may be rebuilt by the switch; the store
+    // outlives it, so the card keeps only a weak hold.
+    const bool fresh = style.customStartsFresh && layout == LayoutType::custom;
+    connect(this, &QAbstractButton::clicked, this, [weak = std::weak_ptr<AppState>(state), layout, fresh] {
         if (auto s = weak.lock())
-            s->selectLayout(layout, layout == LayoutType::custom);
+            s->selectLayout(layout, fresh);
     });
 }
 
@@ -149,22 +154,25 @@ void LayoutSelectorButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_style.cornerRadius, m_style.cornerRadius);
     painter.fillPath(shape,
                      toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground));
-    painter.setPen(QPen(accentColour(0.3), 1));
+    // Keyboard focus shows as a firmer outline.
+    painter.setPen(QPen(accentColour(hasFocus() ? 0.8 : 0.3), 1));
     painter.drawPath(shape);
+    if (isDown())
+        painter.fillPath(shape, accentColour(0.08));
 
-    // Symbol (20 pt) and name (11 pt) stacked 8 pt apart, centred.
-    const QFont font = Fonts::system(11, FontWeight::Medium);
+    // The symbol over the name, the pair centred.
+    const double symbol = m_style.symbolSize;
+    const QFont font = Fonts::system(m_style.fontSize, FontWeight::Medium);
     const QFontMetricsF metrics(font);
-    const double total = 20 + 8 + metrics.height();
-    const double top = (height() - total) / 2;
+    const double top = (height() - (symbol + m_style.gap + metrics.height())) / 2;
     SymbolIcon::named(layoutSymbolName(m_layout))
-        .paint(painter, QRectF((width() - 20) / 2.0, top, 20, 20), accentColour(), FontWeight::Semibold);
+        .paint(painter, QRectF((width() - symbol) / 2, top, symbol, symbol), accentColour(), FontWeight::Semibold);
     painter.setFont(font);
     painter.setPen(accentColour());
-    painter.drawText(QRectF(0, top + 28, width(), metrics.height()), Qt::AlignCenter, text());
+    painter.drawText(QRectF(0, top + symbol + m_style.gap, width(), metrics.height()), Qt::AlignCenter, text());
 }
 
 EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget* parent)

@@ -33,23 +33,35 @@ private:
     QAbstractButton* m_newTab = nullptr;
 };
 
-// One layout card of the empty state: the layout's symbol over its name; a
-// click switches to the layout (Custom starts from a fresh grid).
+// One layout card: the layout's symbol over its name, in the accent colour,
+// on a card outlined in the accent; a click switches to the layout. The
+// empty state's cards start Custom from a fresh grid; smaller ones keep it.
 class LayoutSelectorButton : public QAbstractButton {
     Q_OBJECT
 public:
+    struct Style {
+        QSize size;
+        double cornerRadius;
+        double symbolSize;
+        double fontSize;
+        double gap; // between symbol and name
+        bool customStartsFresh;
+    };
     static constexpr QSize kSize{90, 72};
+    static constexpr Style kCardStyle{kSize, 10, 20, 11, 8, true};
 
-    LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr);
+    LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr,
+                         const Style& style = kCardStyle);
 
     LayoutType layout() const { return m_layout; }
-    QSize sizeHint() const override { return kSize; }
+    QSize sizeHint() const override { return m_style.size; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     LayoutType m_layout;
+    Style m_style;
 };
 
 // The whole grid area when the layout has no panes: a card per layout, a

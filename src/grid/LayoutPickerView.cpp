@@ -30,12 +30,6 @@ QColor accentColour(double opacity = 1)
     return toQColor(accent(AppTheme::currentPreset()), opacity);
 }
 
-QString layoutName(LayoutType layout)
-{
-    const std::string_view raw = toString(layout);
-    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-}
-
 void setTextColour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -83,53 +77,6 @@ protected:
 } // namespace
 
 // MARK: tile
-
-LayoutQuickButton::LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_layout(layout)
-{
-    const QString name = layoutName(layout);
-    setText(name);
-    setAccessibleName(name);
-    setToolTip(plainToolTip(name + QStringLiteral(" layout")));
-    setFixedSize(kSize);
-    setFocusPolicy(Qt::TabFocus);
-    usePointingHandCursor(this);
-    // The pane this tile sits in may be rebuilt by the switch; the store
-    // outlives it, so the tile keeps only a weak hold.
-    connect(this, &QAbstractButton::clicked, this, [weak = std::weak_ptr<AppState>(state), layout] {
-        if (auto s = weak.lock())
-            s->selectLayout(layout, /*resetCustomGrid*/ false);
-    });
-}
-
-void LayoutQuickButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape,
-                     toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground));
-    // Keyboard focus shows as a firmer outline.
-    painter.setPen(QPen(accentColour(hasFocus() ? 0.8 : 0.3), 1));
-    painter.drawPath(shape);
-    if (isDown()) {
-        painter.fillPath(shape, accentColour(0.08));
-    }
-
-    // The symbol over the caption, 6 pt apart, the pair centred.
-    constexpr double symbol = 18;
-    constexpr double gap = 6;
-    const QFont font = Fonts::system(9, FontWeight::Medium);
-    const QFontMetricsF metrics(font);
-    const double top = (height() - (symbol + gap + metrics.height())) / 2;
-    SymbolIcon::named(layoutSymbolName(m_layout))
-        .paint(painter, QRectF((width() - symbol) / 2, top, symbol, symbol), accentColour(), FontWeight::Semibold);
-    painter.setFont(font);
-    painter.setPen(accentColour());
-    painter.drawText(QRectF(0, top + symbol + gap, width(), metrics.height()), Qt::AlignCenter, text());
-}
 
 // MARK: picker
 

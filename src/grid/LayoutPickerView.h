@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/GridEmptyStates.h"
+
 #include "model/LayoutType.h"
 
 #include <QAbstractButton>
@@ -15,24 +17,18 @@ namespace vantile {
 
 class AppState;
 
-// One tile of the layout picker: the layout's symbol over its name, both in
-// the accent colour, on a card outlined in the accent. A click switches the
-// window to the layout and keeps the custom grid's size.
-class LayoutQuickButton final : public QAbstractButton {
-    Q_OBJECT
+// One tile of the layout picker: a smaller layout card that reaches the
+// keyboard, and switches to Custom keeping the custom grid's size.
+class LayoutQuickButton final : public LayoutSelectorButton {
 public:
     static constexpr QSize kSize{72, 56};
+    static constexpr Style kTileStyle{kSize, 8, 18, 9, 6, false};
 
-    LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr);
-
-    LayoutType layout() const { return m_layout; }
-    QSize sizeHint() const override { return kSize; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    LayoutType m_layout;
+    LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr)
+        : LayoutSelectorButton(std::move(state), layout, parent, kTileStyle)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
 };
 
 // What a pane that waits for its layout shows under its header instead of a
