@@ -31,6 +31,11 @@ struct AppTheme {
     static constexpr Color lightTextSecondary = Color::rgb8(110, 110, 115);
     static constexpr Color lightTextMuted = Color::rgb8(174, 174, 178);
 
+    // Full-screen programs are painted on black in either appearance: their
+    // default text keeps the stored colour, which is light, and reversed
+    // default cells must come out dark on light.
+    static constexpr Color alternateScreenBackground = Color::rgb8(0, 0, 0);
+
     static constexpr Color highContrastLightBorder = Color::rgb8(142, 142, 147);
     static constexpr Color highContrastDarkBorder = Color::rgb8(85, 85, 88);
     static constexpr Color highContrastLightTextSec = Color::rgb8(58, 58, 60);

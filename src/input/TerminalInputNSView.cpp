@@ -44,7 +44,6 @@ TerminalInputNSView::TerminalInputNSView(QWidget* parent)
     : QWidget(parent)
     , m_gridGeometry(std::make_shared<TerminalGridGeometryBox>())
 {
-    m_copyDetector.lastSeenChangeCount = Pasteboard::changeCount();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -229,11 +228,9 @@ bool TerminalInputNSView::isEditableTextHit(const QPointF& windowPos, const QWid
 
 void TerminalInputNSView::reclaimFirstResponder()
 {
+    // Only the keyboard comes back: the selection is the output view's and
+    // stays highlighted until the user clears it, as in other terminals.
     QPointer<TerminalInputNSView> self(this);
-    MainThread::async([self] {
-        if (self)
-            self->notifyIfSelectionWasCopiedThenTornDown();
-    });
     Clock::shared()
         .schedule(kReclaimDelay,
                   [self] {
@@ -241,8 +238,6 @@ void TerminalInputNSView::reclaimFirstResponder()
                       if (!self || self->m_isSelecting)
                           return;
                       TerminalFocusRouter::shared().focusActivePane(self);
-                      if (self && self->onSelectionTornDown)
-                          self->onSelectionTornDown();
                   })
         .detach();
 }

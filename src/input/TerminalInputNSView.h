@@ -40,11 +40,6 @@ public:
     virtual void showDefinition(const QString& word, QWidget* view, const QPointF& at) = 0;
 };
 
-// What the view last saw of the clipboard's change count.
-struct PasteboardCopyDetector {
-    long lastSeenChangeCount = 0;
-};
-
 // The invisible view over a pane's output: it holds the keyboard for the pane
 // and sees every mouse and wheel event over the pane before anything else
 // does, through handlers in the application's event monitors. It paints
@@ -142,7 +137,6 @@ public:
     // The menu last popped up, while it exists.
     QMenu* contextMenu() const { return m_contextMenu; }
     const std::optional<QString>& contextSelectionText() const { return m_contextSelectionText; }
-    const PasteboardCopyDetector& copyDetector() const { return m_copyDetector; }
     // The view takes the key itself rather than leaving it to the window's
     // shortcuts: every key without Super, Super+V and the two move keys.
     bool handlesKeyItself(const QKeyEvent& event) const;
@@ -234,7 +228,6 @@ private:
     void showContextMenu(const QMouseEvent& event);
     bool forwardScrollToApp(const QWheelEvent& event);
     void sendHoverReport(const QMouseEvent& event);
-    void notifyIfSelectionWasCopiedThenTornDown();
     void autoCopySelection();
     std::optional<QString> selectedText() const;
     void sanitizePasteboardToPlainText();
@@ -256,7 +249,6 @@ private:
     bool m_pointerInside = false;
     std::optional<int> m_trackingPressedButton;
     std::optional<GridCell> m_trackingPressedCell;
-    PasteboardCopyDetector m_copyDetector;
     QPointF m_lastMenuLocation;
     std::optional<QString> m_contextSelectionText;
     std::optional<QString> m_contextLookUpWord;

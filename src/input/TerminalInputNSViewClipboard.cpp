@@ -280,16 +280,6 @@ void TerminalInputNSView::showContextMenu(const QMouseEvent& event)
     menu->popup(event.globalPosition().toPoint());
 }
 
-void TerminalInputNSView::notifyIfSelectionWasCopiedThenTornDown()
-{
-    const long count = Pasteboard::changeCount();
-    if (count == m_copyDetector.lastSeenChangeCount)
-        return;
-    m_copyDetector.lastSeenChangeCount = count;
-    if (onSelectionTornDown)
-        onSelectionTornDown();
-}
-
 void TerminalInputNSView::autoCopySelection()
 {
     const long before = Pasteboard::changeCount();

@@ -64,14 +64,17 @@ StyledText slice(const StyledText& line, RowRange range)
 
 int liveDisplayColumns(double outputViewportWidth, double cellWidth, int terminalCols)
 {
+    // The shell's own width, so that the line wraps where the shell thinks
+    // it does and keeps its rows once committed; a pane narrower than the
+    // terminal wraps at what fits.
     const double width = outputViewportWidth - 20;
     if (!(width > 0))
-        return terminalCols < 3 ? 1 : terminalCols - 1;
+        return std::max(terminalCols, 1);
     const double cell = std::max(std::isfinite(cellWidth) ? cellWidth : 1.0, 1.0);
-    const double columns = std::floor(width / cell);
+    const double columns = std::floor(width / cell + 1e-6);
     // An infinite width must not overflow the conversion.
-    const double bounded = std::min(columns, double(std::numeric_limits<int>::max()));
-    return std::max(int(bounded) - 1, 1);
+    const int fit = std::max(int(std::min(columns, double(std::numeric_limits<int>::max()))), 1);
+    return terminalCols > 0 ? std::min(fit, terminalCols) : fit;
 }
 
 CursorCell liveCursorPosition(int pendingCursorColumn, int pendingCursorRow, int columns)

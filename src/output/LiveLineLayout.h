@@ -17,8 +17,9 @@ namespace vantile::LiveLineLayout {
 // so the cursor the session reports must be re-wrapped the same way. These are
 // the pure halves of that; the output view paints what they return.
 
-// Characters per wrapped row. Before the output area has a width
-// (`outputViewportWidth` - 20 <= 0) the shell's own width less one is used.
+// Cells per wrapped row: the shell's width, or the whole cells that fit
+// between the insets when fewer; the shell's width alone before the output
+// area has one.
 int liveDisplayColumns(double outputViewportWidth, double cellWidth, int terminalCols);
 
 struct CursorCell {

@@ -166,11 +166,14 @@ public:
             m_lastX = x;
             m_lastCells = width;
         }
-        // Runs hold many clusters: their colour is converted once.
-        if (style != m_lastStyle || !m_hasLastStyle) {
-            m_lastStyle = style;
-            m_hasLastStyle = true;
-            m_foreground = style ? toQColor(style->foreground) : QColor(Qt::white);
+        // Runs hold many clusters: their colour is converted once. Compared by
+        // value: the placement hands each run's style from a temporary, so
+        // one address can stand for every run of a row.
+        const Color foregroundColor = style ? style->foreground : Color::white();
+        if (!m_hasForeground || !(foregroundColor == m_lastForeground)) {
+            m_lastForeground = foregroundColor;
+            m_hasForeground = true;
+            m_foreground = toQColor(foregroundColor);
         }
         const QColor& foreground = m_foreground;
         if (style && style->background && width > 0 && style->background != m_omittedBackground) {
@@ -260,8 +263,8 @@ private:
     std::vector<GlyphGroup> m_groups;
     double m_lastX = 0;
     int m_lastCells = 0;
-    const TextStyle* m_lastStyle = nullptr;
-    bool m_hasLastStyle = false;
+    Color m_lastForeground;
+    bool m_hasForeground = false;
     QColor m_foreground;
 };
 
@@ -301,13 +304,14 @@ std::vector<OutputRowPaint> buildOutputRows(OutputGlyphCache& cache, const Style
     return rows;
 }
 
-void paintOutputRow(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache)
+namespace {
+
+void paintGlyphsAndStrokes(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache,
+                           const QColor* ink)
 {
-    for (const auto& fill : row.fills)
-        painter.fillRect(fill.rect.translated(origin), fill.color);
     const QPointF baseline = origin + QPointF(0, cache.baseline());
     for (const auto& run : row.runs) {
-        painter.setPen(run.color);
+        painter.setPen(ink ? *ink : run.color);
         if (run.clip) {
             painter.save();
             painter.setClipRect(run.clip->translated(origin), Qt::IntersectClip);
@@ -318,9 +322,24 @@ void paintOutputRow(QPainter& painter, const OutputRowPaint& row, QPointF origin
         }
     }
     for (const auto& stroke : row.strokes) {
-        painter.setPen(QPen(stroke.color, cache.lineWidth()));
+        painter.setPen(QPen(ink ? *ink : stroke.color, cache.lineWidth()));
         painter.drawLine(stroke.line.translated(origin));
     }
+}
+
+} // namespace
+
+void paintOutputRow(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache)
+{
+    for (const auto& fill : row.fills)
+        painter.fillRect(fill.rect.translated(origin), fill.color);
+    paintGlyphsAndStrokes(painter, row, origin, cache, nullptr);
+}
+
+void paintOutputRowInk(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache,
+                       const QColor& ink)
+{
+    paintGlyphsAndStrokes(painter, row, origin, cache, &ink);
 }
 
 } // namespace vantile

@@ -110,5 +110,9 @@ std::vector<OutputRowPaint> buildOutputRows(OutputGlyphCache& cache, const Style
                                             std::optional<Color> omittedBackground = std::nullopt);
 
 void paintOutputRow(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache);
+// The row's glyphs and lines alone, all in one colour: the character under a
+// block cursor, drawn inverse (the caller clips to the cursor).
+void paintOutputRowInk(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache,
+                       const QColor& ink);
 
 } // namespace vantile

@@ -229,6 +229,32 @@ void TerminalOutputView::setTerminalSize(std::uint16_t cols, std::uint16_t rows)
     m_terminalCols = cols;
     m_terminalRows = rows;
     updateStrips();
+    if (m_inputView)
+        updateColumns();
+}
+
+int TerminalOutputView::fittingColumns() const
+{
+    const int fit = std::max(1, int(std::floor((viewport()->width() - 2 * kContentInset) / m_cellWidth + 1e-6)));
+    // The shell wraps at its own width: lines wrap there too, so a line
+    // keeps its rows when it is committed. A terminal wider than the pane
+    // wraps at what fits.
+    return m_terminalCols > 0 ? std::min(fit, int(m_terminalCols)) : fit;
+}
+
+void TerminalOutputView::updateColumns()
+{
+    const int columns = fittingColumns();
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    remeasureAll();
+    m_rowCache.clear();
+    layoutLiveLine();
+    updateBlink();
+    relayout();
+    if (!isScrollLocked())
+        setScrollProgrammatically(maxScrollY());
 }
 
 void TerminalOutputView::setTerminalFont(const QString& name, double size)
@@ -241,9 +267,7 @@ void TerminalOutputView::setTerminalFont(const QString& name, double size)
     m_glyphs = OutputGlyphCache::shared(m_font, m_cellWidth, m_rowHeight);
     m_rowCache.clear();
     if (m_inputView) {
-        const int columns = std::max(1,
-                                     int(std::floor((viewport()->width() - 2 * kContentInset) / m_cellWidth + 1e-6)));
-        m_columns = columns;
+        m_columns = fittingColumns();
         remeasureAll();
         layoutLiveLine();
         relayout();
@@ -681,13 +705,25 @@ void TerminalOutputView::updateCapsule()
     m_capsule->show();
 }
 
+double TerminalOutputView::altScreenTopContentY() const
+{
+    // The screen keeps an inset of its own below the scrollback, so that at
+    // the bottom no part of a scrollback row shows above the screen.
+    const auto scrollback = double(m_session->screenBufferScrollbackLines().size());
+    return kContentInset + scrollback * m_rowHeight + (scrollback > 0 ? kContentInset : 0);
+}
+
 double TerminalOutputView::contentHeight() const
 {
-    int rows = 0;
-    if (composition().alternateScreen)
-        rows = int(m_session->screenBufferScrollbackLines().size() + m_session->screenBufferLines().size());
-    else
-        rows = committedRowTotal() + liveRowCount();
+    if (composition().alternateScreen) {
+        // At the bottom the screen's first row sits at the top, however
+        // much taller than the screen the view is.
+        const auto screen = double(m_session->screenBufferLines().size());
+        const double screenTop = altScreenTopContentY();
+        return screenTop - kContentInset
+            + std::max(double(viewport()->height()), 2 * kContentInset + screen * m_rowHeight + kBottomAnchorHeight);
+    }
+    const int rows = committedRowTotal() + liveRowCount();
     return 2 * kContentInset + rows * m_rowHeight + kBottomAnchorHeight;
 }
 
@@ -763,7 +799,7 @@ void TerminalOutputView::resizeEvent(QResizeEvent* event)
 
 void TerminalOutputView::outputAreaResized()
 {
-    const int columns = std::max(1, int(std::floor((viewport()->width() - 2 * kContentInset) / m_cellWidth + 1e-6)));
+    const int columns = fittingColumns();
     if (columns != m_columns) {
         m_columns = columns;
         remeasureAll();
@@ -818,15 +854,14 @@ void TerminalOutputView::updateTerminalSize()
 
 void TerminalOutputView::updateLiveEdges()
 {
-    if (m_pinned)
-        return;
+    // Where the rows are drawn is this view's to say, pinned or not: a
+    // pointer maps to the cell painted under it.
     TerminalGridGeometry& geometry = m_geometry->geometry;
     const double scroll = scrollY();
     if (composition().alternateScreen) {
-        const auto scrollback = double(m_session->screenBufferScrollbackLines().size());
         const auto rows = double(m_session->screenBufferLines().size());
-        geometry.liveTopY = kContentInset + scrollback * m_rowHeight - scroll;
-        geometry.liveBottomY = kContentInset + (scrollback + rows) * m_rowHeight - scroll;
+        geometry.liveTopY = altScreenTopContentY() - scroll;
+        geometry.liveBottomY = *geometry.liveTopY + rows * m_rowHeight;
         return;
     }
     // The live rows begin right after the committed lines.
@@ -1115,20 +1150,21 @@ std::vector<TerminalOutputView::VisibleRow> TerminalOutputView::visibleRows(doub
 {
     std::vector<VisibleRow> rows;
     const double h = m_rowHeight;
-    auto rowRange = [&](int total) {
-        const int first = std::max(0, int(std::floor((top - kContentInset) / h)));
-        const int last = std::min(total - 1, int(std::floor((bottom - kContentInset) / h)));
+    auto rowRange = [&](int total, double origin = kContentInset) {
+        const int first = std::max(0, int(std::floor((top - origin) / h)));
+        const int last = std::min(total - 1, int(std::floor((bottom - origin) / h)));
         return std::pair(first, last);
     };
     if (composition().alternateScreen) {
         const auto scrollback = int(m_session->screenBufferScrollbackLines().size());
         const auto screen = int(m_session->screenBufferLines().size());
-        const auto [first, last] = rowRange(scrollback + screen);
-        for (int r = first; r <= last; ++r) {
-            const bool inScrollback = r < scrollback;
-            rows.push_back({inScrollback ? AltScrollback : AltScreen, inScrollback ? r : r - scrollback, -1, 0,
-                            kContentInset + r * h});
-        }
+        const auto [first, last] = rowRange(scrollback);
+        for (int r = first; r <= last; ++r)
+            rows.push_back({AltScrollback, r, -1, 0, kContentInset + r * h});
+        const double screenTop = altScreenTopContentY();
+        const auto [firstRow, lastRow] = rowRange(screen, screenTop);
+        for (int r = firstRow; r <= lastRow; ++r)
+            rows.push_back({AltScreen, r, -1, 0, screenTop + r * h});
         return rows;
     }
     const int committed = committedRowTotal();
@@ -1192,12 +1228,12 @@ const OutputRowPaint& TerminalOutputView::rowPaint(const VisibleRow& row)
         }
         return *m_rowCache[key].paint;
     }
-    // The grid fills blank cells with the theme's background; alternate-screen
-    // rows are black behind their text whatever the theme.
+    // The grid gives blank cells the screen's own background, which the
+    // area's fill already shows.
     const bool alternate = row.kind == AltScrollback || row.kind == AltScreen;
-    std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, *value, 0, m_columns, 0, 0,
-                                                        alternate ? std::optional<Color>(AppTheme::terminalBackground())
-                                                                  : std::nullopt);
+    std::vector<OutputRowPaint> built = buildOutputRows(
+        *m_glyphs, *value, 0, m_columns, 0, 0,
+        alternate ? std::optional<Color>(AppTheme::alternateScreenBackground) : std::nullopt);
     CachedRow& entry = m_rowCache[key];
     entry.paint = std::make_shared<OutputRowPaint>(std::move(built.front()));
     entry.value = *value;
@@ -1207,7 +1243,9 @@ const OutputRowPaint& TerminalOutputView::rowPaint(const VisibleRow& row)
 
 void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
 {
-    QColor background = toQColor(AppTheme::terminalBackground());
+    // Full-screen programs draw on black in every appearance, edge to edge.
+    const bool alternate = composition().alternateScreen;
+    QColor background = toQColor(alternate ? AppTheme::alternateScreenBackground : AppTheme::terminalBackground());
     if (m_opacity < 0.99)
         background.setAlphaF(float(m_opacity));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -1223,8 +1261,6 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
     for (const VisibleRow& row : rows) {
         const OutputRowPaint& paint = rowPaint(row);
         const QPointF origin(kContentInset, row.top - scroll);
-        if (row.kind == AltScrollback || row.kind == AltScreen)
-            painter.fillRect(QRectF(origin, QSizeF(rowArea.width(), m_rowHeight)), Qt::black);
         const bool dimmed = row.kind == Committed
             && !isOutputLineHighlighted(row.lineIndex, m_showSearch, m_searchQueryUtf8, m_searchMatches);
         if (dimmed)
@@ -1239,11 +1275,34 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
     if (!cursor.isEmpty() && cursor.intersects(area)) {
         const QColor fill = TerminalCursor::fillColor(
             m_liveLine->cursor->drawing, toQColor(vantile::accent(AppTheme::currentPreset())), m_blink.isBlinkOn());
-        if (fill.alpha() > 0)
+        if (fill.alpha() > 0) {
             painter.fillRect(cursor, fill);
+            paintCharacterUnderCursor(painter, cursor);
+        }
     }
     m_visibleRowCount = rows.size();
     evictRows();
+}
+
+void TerminalOutputView::paintCharacterUnderCursor(QPainter& painter, const QRectF& cursor)
+{
+    // A block shows its character inverse, in the terminal's background, as
+    // strongly as the block itself shows in its blink.
+    const LiveLineLayout::PlacedCursor& placed = *m_liveLine->cursor;
+    if (TerminalCursor::shapeForStyle(m_session->cursorStyle()).shape != TerminalCursor::Shape::Block)
+        return;
+    const auto row = std::size_t(std::max(0, placed.cell.row));
+    if (row >= m_liveRowPaints.size())
+        return;
+    const double opacity = TerminalCursor::drawnOpacity(placed.drawing, m_blink.isBlinkOn());
+    if (opacity <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(cursor, Qt::IntersectClip);
+    painter.setOpacity(opacity);
+    const QPointF origin(kContentInset, liveTopContentY() - scrollY() + double(row) * m_rowHeight);
+    paintOutputRowInk(painter, *m_liveRowPaints[row], origin, *m_glyphs, toQColor(AppTheme::terminalBackground()));
+    painter.restore();
 }
 
 void TerminalOutputView::paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint,

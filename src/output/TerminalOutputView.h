@@ -140,6 +140,8 @@ public:
     // Whole cells of the row area's width: where committed lines wrap.
     int rowAreaColumns() const { return m_columns; }
     double contentHeight() const;
+    // Content y of the alternate screen's first row.
+    double altScreenTopContentY() const;
     // Wrapped rows of the committed line at an index.
     int wrappedRows(int index) const;
     // The committed line under a content y and the wrapped row in it; -1
@@ -262,6 +264,10 @@ private:
     void relayout();
     void updateScrollRange(bool keepBottom);
     void updateTerminalSize();
+    // Where committed lines wrap: the terminal's width, or what fits when
+    // the pane is narrower.
+    int fittingColumns() const;
+    void updateColumns();
     void updateLiveEdges();
     void updateLayers();
     void updateShellPlaceholders(const OutputComposition& layout);
@@ -299,6 +305,7 @@ private:
     std::vector<VisibleRow> visibleRows(double top, double bottom) const;
     const OutputRowPaint& rowPaint(const VisibleRow& row);
     void paintContent(QPainter& painter, const QRectF& area);
+    void paintCharacterUnderCursor(QPainter& painter, const QRectF& cursor);
     void paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint, QPointF origin);
     const StyledText* committedLine(int index) const;
     // The committed line or live row a selection point lies in, and its width.

@@ -355,10 +355,8 @@ void PTYSession::publishAltScreenOutput()
         m_altFrame = ScreenBuffer::Frame();
         m_publishedGrid = grid;
     }
-    // The alternate screen is painted on black in either appearance, so its
-    // default text keeps the stored colour as it is.
     const ScreenBuffer::FrameChanges changes = grid->publish(m_altFrame, Color::fromHex(m_defaultTextColorHex),
-                                                             AppTheme::terminalBackground());
+                                                             AppTheme::alternateScreenBackground);
     m_screenCursor = {grid->cursorRow(), grid->cursorCol(), m_altFrame.cursorVisible};
     if (changes.linesReplaced || !changes.rows.empty())
         emit screenBufferLinesChanged();
@@ -411,7 +409,7 @@ void PTYSession::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, 
         // Left again already: the view shows an empty grid until the leave
         // that follows in this turn.
         m_altFrame = ScreenBuffer::Frame();
-        m_altFrame.lines = grid->getLines(Color::fromHex(m_defaultTextColorHex), AppTheme::terminalBackground());
+        m_altFrame.lines = grid->getLines(Color::fromHex(m_defaultTextColorHex), AppTheme::alternateScreenBackground);
         m_screenBufferScrollbackRevision = grid->scrollbackRevision();
         emit screenBufferLinesChanged();
     }

@@ -436,12 +436,12 @@ TEST_F(MouseInputTest, FocusReturnsAfterPasteAndCopyButNotDuringADrag)
     selectOutput(0, QStringLiteral("abc"), 0, 3);
     view(0)->copySelection();
     settle();
-    EXPECT_EQ(torn, 1); // the copy was seen on the next turn
     settle(49ms);
     EXPECT_EQ(QApplication::focusWidget(), field);
     settle(1ms);
     EXPECT_EQ(QApplication::focusWidget(), view(0));
-    EXPECT_EQ(torn, 2);
+    // The keyboard came back; the copied selection stays for the user.
+    EXPECT_EQ(torn, 0);
 
     // A new selection being dragged keeps the focus where it is.
     field->setFocus();

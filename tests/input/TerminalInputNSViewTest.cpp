@@ -92,10 +92,8 @@ TEST_F(InputViewTest, PressOutsideEveryPaneMarksASelectionInEveryViewUntilItsRel
     }
 }
 
-TEST_F(InputViewTest, DragSelectsInTheOutputBelowAndTheSelectionIsTornDownOnceSettled)
+TEST_F(InputViewTest, DragSelectsInTheOutputBelowAndTheSelectionStaysOnceTheKeyboardIsBack)
 {
-    // Without the copy on release: a copied selection is torn down at once
-    // (MouseInputTest covers that).
     view(0)->selectToCopyEnabled = false;
     QTest::mouseClick(handle(), Qt::LeftButton, {}, paneCentre(2));
     settle(50ms);
@@ -113,7 +111,7 @@ TEST_F(InputViewTest, DragSelectsInTheOutputBelowAndTheSelectionIsTornDownOnceSe
     settle(49ms);
     EXPECT_TRUE(panes[0]->hasSelection());
     settle(1ms);
-    EXPECT_FALSE(panes[0]->hasSelection());
+    EXPECT_TRUE(panes[0]->hasSelection());
     EXPECT_EQ(focusWidget(), view(0));
 }
 
@@ -136,7 +134,7 @@ TEST_F(InputViewTest, ReclaimWaitsForASelectionInProgress)
     field->setReadOnly(true);
     view(0)->reclaimFirstResponder();
     settle(50ms);
-    EXPECT_EQ(tornDown, 1);
+    EXPECT_EQ(tornDown, 0); // a reclaim never drops the selection
     EXPECT_EQ(focusWidget(), view(0));
 }
 

@@ -15,10 +15,10 @@ namespace {
 constexpr double kW = 8; // cell width
 constexpr double kH = 17; // row height
 
-// The output width that gives `n` columns: n + 1 whole cells after the 20-point inset.
+// The output width that gives `n` columns: n whole cells after the 20-point inset.
 double widthFor(int n)
 {
-    return 20 + kW * (n + 1) + 3;
+    return 20 + kW * n + 3;
 }
 
 StyledText plain(const std::string& text)
@@ -47,24 +47,26 @@ TEST(LiveLineLayout, DisplayColumns)
         int terminalCols;
         int expected;
     } cases[] = {
-        // Width not known yet: the shell's width less one, 1 below 3 columns.
-        {0, kW, 80, 79},
-        {20, kW, 80, 79},
-        {-40, kW, 3, 2},
-        {0, kW, 2, 1},
+        // Width not known yet: the shell's width, at least one.
+        {0, kW, 80, 80},
+        {20, kW, 80, 80},
+        {-40, kW, 3, 3},
         {0, kW, 1, 1},
         {0, kW, 0, 1},
         {0, kW, -7, 1},
-        {nan, kW, 80, 79},
-        // Known: whole cells after the inset, less one, at least one.
-        {20 + 80, kW, 80, 9},
-        {20 + 87.9, kW, 80, 9},
-        {20 + 88, kW, 80, 10},
+        {nan, kW, 80, 80},
+        // Known: whole cells after the inset, at most the shell's width, at
+        // least one; a line of exactly the shell's width is one row.
+        {20 + 80, kW, 80, 10},
+        {20 + 87.9, kW, 80, 10},
+        {20 + 88, kW, 80, 11},
+        {20 + 88, kW, 10, 10},
+        {20 + 8 * 56 + 7, kW, 56, 56},
         {20 + 9, kW, 80, 1},
         {20 + 1, kW, 80, 1},
         // A cell narrower than a point counts as one point.
-        {20 + 100, 0.25, 80, 99},
-        {20 + 100, 0, 80, 99},
+        {20 + 100, 0.25, 200, 100},
+        {20 + 100, 0, 80, 80},
     };
     for (const auto& c : cases)
         EXPECT_EQ(liveDisplayColumns(c.width, c.cellWidth, c.terminalCols), c.expected)
@@ -161,8 +163,18 @@ TEST(LiveLineLayout, WrapAndCursorTable)
          {3, 1},
          3,
          2},
-        {"width unknown: the shell's columns less one", "abcdef", 0, 5, 6, 0, {"abcd", "ef"}, {2, 1}, 2, 2},
-        {"width unknown below 3 columns: one per row", "abc", 0, 2, 1, 0, {"a", "b", "c", ""}, {0, 1}, 0, 4},
+        {"width unknown: the shell's columns", "abcdef", 0, 4, 6, 0, {"abcd", "ef"}, {2, 1}, 2, 2},
+        {"width unknown, one column: one per row", "abc", 0, 1, 1, 0, {"a", "b", "c", ""}, {0, 1}, 0, 4},
+        {"the shell narrower than the pane wraps at the shell's width",
+         "abcdef",
+         widthFor(10),
+         4,
+         6,
+         0,
+         {"abcd", "ef"},
+         {2, 1},
+         2,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

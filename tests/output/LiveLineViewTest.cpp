@@ -259,7 +259,7 @@ TEST_F(LiveLineView, LiveEdgesAndReportedSizeAfterResizeAndScroll)
 TEST_F(LiveLineView, TheLiveLineWrapsAndTheCursorFollowsOnThePixels)
 {
     makeView(QSize(300, 200));
-    const int n = int(std::floor((300 - 20) / view->cellWidth())) - 1;
+    const int n = int(std::floor((300 - 20) / view->cellWidth()));
     feed("$ " + std::string(std::size_t(n + 5), 'x'));
     ASSERT_TRUE(view->liveLine().has_value());
     ASSERT_EQ(view->liveLine()->rows.size(), 2u);
@@ -336,7 +336,7 @@ TEST_F(LiveLineView, LiveRowsJoinTheSelection)
 {
     lines(2, "out");
     makeView(QSize(300, 200));
-    const int n = int(std::floor((300 - 20) / view->cellWidth())) - 1;
+    const int n = int(std::floor((300 - 20) / view->cellWidth()));
     feed("$ " + std::string(std::size_t(n - 2), 'a') + "bbb");
     ASSERT_EQ(view->liveLine()->rows.size(), 2u);
     const double liveTop = *view->geometryBox()->geometry.liveTopY;

@@ -157,8 +157,9 @@ TEST_F(OutputPaint, AlternateScreenRowsAreBlackInTheLightAppearanceToo)
     const double right = view->viewport()->width() - kInset - 3;
     EXPECT_EQ(image.pixelColor(int(right), int(y)).rgb(), QColor(Qt::black).rgb());
     EXPECT_EQ(image.pixelColor(int(kInset + 8 * view->cellWidth()), int(y)).rgb(), QColor(Qt::black).rgb());
-    // The area around the rows keeps the light terminal background.
-    EXPECT_EQ(image.pixelColor(3, int(y)).rgb(), toQColor(AppTheme::lightTerminalBg).rgb());
+    // Edge to edge: the insets and the room below the last row are black too.
+    EXPECT_EQ(image.pixelColor(3, int(y)).rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2).rgb(), QColor(Qt::black).rgb());
     EXPECT_TRUE(hasInk(image, cellRect(0, 0), Qt::black));
 
     // Back on the normal screen: the committed lines on the light background.
@@ -201,7 +202,11 @@ TEST_F(OutputPaint, LongLinesWrapIntoTheExpectedRows)
     feed(std::string(16384, 'x') + "\r\n" + wides + "\r\n");
     makeView();
     ASSERT_EQ(session->lines().size(), 2u);
-    const int cols = int(std::floor((view->viewport()->width() - 2 * kInset) / view->cellWidth() + 1e-6));
+    // The view fits more than the terminal's 80 columns: lines wrap where
+    // the shell wraps them.
+    const int fit = int(std::floor((view->viewport()->width() - 2 * kInset) / view->cellWidth() + 1e-6));
+    ASSERT_GT(fit, 80);
+    const int cols = 80;
     EXPECT_EQ(view->rowAreaColumns(), cols);
     EXPECT_EQ(view->wrappedRows(0), (16384 + cols - 1) / cols);
     EXPECT_EQ(view->wrappedRows(1), (5461 + cols / 2 - 1) / (cols / 2));

@@ -1,0 +1,322 @@
+// What a user sees, read off the pixels: each case feeds bytes through the
+// session's road into an output view, renders it offscreen and checks cells
+// one by one (the ink of a glyph, the background, where the cursor and the
+// selection are) against what the terminal holds. Every case is fed whole and
+// a byte at a time.
+
+#include "emulation/ThemePreset.h"
+#include "output/OutputRowPainter.h"
+#include "output/OutputViewFixture.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantile {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr double kInset = TerminalOutputView::kContentInset;
+
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QColor blend(QColor top, double alpha, QColor under)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+QColor ansi(int index)
+{
+    const Color colors[] = {AppTheme::ansiBlack, AppTheme::ansiRed, AppTheme::ansiGreen, AppTheme::ansiYellow,
+                            AppTheme::ansiBlue};
+    return toQColor(colors[index]);
+}
+
+// What one cell shows: its background (the colour most of it has) and its
+// ink (the pixel farthest from that background), when it has any.
+struct CellLook {
+    QColor background;
+    std::optional<QColor> ink;
+};
+
+// An expectation for one cell; rows count from the top of the viewport.
+struct CellCheck {
+    int row;
+    int col;
+    std::optional<QColor> ink; // the glyph's colour; invalid QColor: no ink at all
+    std::optional<QColor> background;
+};
+
+struct PaintCase {
+    const char* name;
+    std::string bytes;
+    bool light = false;
+    std::vector<CellCheck> checks;
+};
+
+class OutputPixels : public test::OutputViewFixture {
+protected:
+    void start(bool light, QSize size = QSize(640, 480))
+    {
+        AppTheme::setLightMode(light);
+        makeSession(1000);
+        m_size = size;
+    }
+
+    void feedWhole(const std::string& bytes) { feed(bytes); }
+    void feedBytewise(const std::string& bytes)
+    {
+        for (char c : bytes)
+            session->readQueue().sync([&] { session->ingestOutput(&c, 1); });
+        settle();
+    }
+
+    QRect cellBox(int row, int col) const
+    {
+        const double x0 = kInset + col * view->cellWidth();
+        const double y0 = kInset + row * view->rowHeight();
+        return QRect(QPoint(int(std::ceil(x0)), int(std::ceil(y0))),
+                     QPoint(int(std::floor(x0 + view->cellWidth())) - 1, int(std::floor(y0 + view->rowHeight())) - 1));
+    }
+
+    static CellLook look(const QImage& image, QRect box)
+    {
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb most = 0;
+        int mostCount = -1;
+        for (auto [rgb, count] : counts)
+            if (count > mostCount) {
+                most = rgb;
+                mostCount = count;
+            }
+        CellLook result{QColor::fromRgb(most), std::nullopt};
+        int farthest = 60;
+        for (auto [rgb, count] : counts) {
+            const int d = distance(QColor::fromRgb(rgb), result.background);
+            if (d > farthest) {
+                farthest = d;
+                result.ink = QColor::fromRgb(rgb);
+            }
+        }
+        return result;
+    }
+
+    void expectCells(const QImage& image, const std::vector<CellCheck>& checks)
+    {
+        for (const CellCheck& check : checks) {
+            SCOPED_TRACE(testing::Message() << "row " << check.row << " col " << check.col);
+            const CellLook seen = look(image, cellBox(check.row, check.col));
+            if (check.background) {
+                EXPECT_LE(distance(seen.background, *check.background), 12)
+                    << "background " << seen.background.name().toStdString() << " want "
+                    << check.background->name().toStdString();
+            }
+            if (check.ink && !check.ink->isValid()) {
+                EXPECT_FALSE(seen.ink) << "ink " << seen.ink->name().toStdString();
+            } else if (check.ink) {
+                ASSERT_TRUE(seen.ink) << "no ink";
+                // Thin glyphs never reach their full colour: near enough
+                // that no other colour of the row could pass for it.
+                const int room = std::max(60, distance(*check.ink, seen.background) / 3);
+                EXPECT_LE(distance(*seen.ink, *check.ink), room)
+                    << "ink " << seen.ink->name().toStdString() << " want " << check.ink->name().toStdString();
+            }
+        }
+    }
+
+    // Every visible character of the committed lines has ink of its run's
+    // colour, in the cell its line's placement gives it, on its run's
+    // background.
+    void expectCommittedLinesMatchTheModel(const QImage& image)
+    {
+        const QColor terminal = toQColor(AppTheme::terminalBackground());
+        int top = 0;
+        for (std::size_t i = 0; i < session->lines().size(); ++i) {
+            const StyledText& line = session->lines()[i];
+            forEachPlacedCluster(line, view->rowAreaColumns(), [&](const PlacedCluster& placed) {
+                const std::string_view text = std::string_view(line.text()).substr(placed.offset, placed.length);
+                if (!placed.style || placed.width == 0 || text == " " || text == "\t")
+                    return true;
+                const QColor background = placed.style->background ? toQColor(*placed.style->background) : terminal;
+                const QColor opaque = toQColor(placed.style->foreground.withOpacity(1));
+                const QColor ink = blend(opaque, placed.style->foreground.alpha, background);
+                SCOPED_TRACE(testing::Message() << "line " << i << " '" << text << "'");
+                expectCells(image, {{top + placed.row, placed.cell, ink, background}});
+                return true;
+            });
+            top += view->wrappedRows(int(i));
+        }
+    }
+
+    QSize m_size;
+};
+
+TEST_F(OutputPixels, WhatThePaneShowsIsWhatTheTerminalHolds)
+{
+    const std::string red = "\x1b[31mred\x1b[32mgreen\x1b[33myellow\x1b[m\r\n";
+    const QColor none; // no ink
+    const std::vector<PaintCase> cases = {
+        {"colours change within a row",
+         red,
+         false,
+         {{0, 0, ansi(1), {}}, {0, 3, ansi(2), {}}, {0, 8, ansi(3), {}}, {0, 13, ansi(3), {}}, {0, 14, none, {}}}},
+        {"colours change within a row, light", red, true, {{0, 0, ansi(1), {}}, {0, 3, ansi(2), {}}}},
+        {"a coloured prompt keeps the typed command's colour",
+         "\x1b[32muser@host\x1b[0m:\x1b[34m~\x1b[0m$ ls\r\n",
+         false,
+         {{0, 0, ansi(2), {}}, {0, 9, {}, {}}, {0, 10, ansi(4), {}}}},
+        {"256 colours and true colour",
+         "\x1b[38;5;208mO\x1b[38;2;10;200;30mT\x1b[48;2;200;0;200m \x1b[m\r\n",
+         false,
+         {{0, 1, QColor(10, 200, 30), {}}, {0, 2, none, QColor(200, 0, 200)}}},
+        {"dim and inverse on the normal screen", "\x1b[2mD\x1b[0m \x1b[7mI\x1b[m\r\n", false, {}},
+        {"a line as wide as the terminal takes one row",
+         std::string(80, 'x') + "\r\nY\r\n",
+         false,
+         {{0, 79, {}, {}}, {1, 0, {}, {}}, {1, 1, none, {}}}},
+    };
+    for (const PaintCase& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (bytewise ? ", a byte at a time" : ", whole"));
+            start(c.light);
+            bytewise ? feedBytewise(c.bytes) : feedWhole(c.bytes);
+            makeView(m_size);
+            const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+            expectCommittedLinesMatchTheModel(image);
+            expectCells(image, c.checks);
+        }
+    }
+    // The last case's row of 80 has ink in its last cell (the model check
+    // found it there, not on a row of its own).
+    EXPECT_EQ(view->wrappedRows(0), 1);
+}
+
+TEST_F(OutputPixels, InverseCellsAndTheCursorOnTheAlternateScreenAreReadableInBothAppearances)
+{
+    for (const bool light : {false, true}) {
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (light ? "light" : "dark") << (bytewise ? ", a byte at a time" : ""));
+            start(light);
+            const std::string bytes = "before\r\n\x1b[?1049h\x1b[H\x1b[2J"
+                                      "\x1b[24;1H\x1b[7m status \x1b[m"
+                                      "\x1b[1;1Hsecond line\x1b[1;11H";
+            bytewise ? feedBytewise(bytes) : feedWhole(bytes);
+            makeView(m_size);
+            ASSERT_TRUE(view->composition().alternateScreen);
+            const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+            const QColor black(Qt::black);
+            const QColor text = toQColor(Color::fromHex(session->defaultTextColorHex()));
+            expectCells(image,
+                        {
+                            // Plain text: light on black.
+                            {0, 0, text, black},
+                            // The cursor on the "e": the character stays, dark on light.
+                            {0, 10, black, text},
+                            // The reversed status line: dark on light.
+                            {23, 1, black, text},
+                            {23, 0, QColor(), text},
+                        });
+            // Black to the pane's edges, below the last row too.
+            EXPECT_EQ(image.pixelColor(2, 2).rgb(), black.rgb());
+            EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2).rgb(), black.rgb());
+        }
+    }
+}
+
+TEST_F(OutputPixels, TheAlternateScreenShowsExactlyItsRowsFromTheTop)
+{
+    start(false);
+    // A screen of 24 rows in a view taller than that, after the program
+    // scrolled lines off its top.
+    std::string bytes = "\x1b[?1049h\x1b[H\x1b[2J";
+    for (int i = 1; i <= 40; ++i)
+        bytes += "L" + std::to_string(i) + (i < 40 ? "\r\n" : "");
+    feed(bytes);
+    makeView(QSize(640, 560));
+    ASSERT_GT(session->screenBufferScrollbackLines().size(), 0u);
+    ASSERT_GT(view->viewport()->height(), int(2 * kInset + 25 * view->rowHeight()));
+    const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+    // The screen's first row (L17) is the first row shown; nothing above it.
+    const QColor text = toQColor(Color::fromHex(session->defaultTextColorHex()));
+    expectCells(image,
+                {{0, 0, text, {}}, {0, 1, text, {}}, {0, 2, text, {}}, {23, 2, text, {}}, {24, 0, QColor(), {}}});
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < int(kInset) - 1; ++y)
+            ASSERT_EQ(image.pixelColor(x, y).rgb(), QColor(Qt::black).rgb()) << x << "," << y;
+    EXPECT_EQ(view->geometryBox()->geometry.liveTopY, kInset);
+}
+
+TEST_F(OutputPixels, ABlockCursorShowsItsCharacterInverse)
+{
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        start(light);
+        // A steady block (no blink phase to wait for) on the "b".
+        feed("\x1b[2 q$ abc\x1b[2D");
+        makeView(m_size);
+        const QRectF cursor = view->cursorViewportRect();
+        ASSERT_FALSE(cursor.isEmpty());
+        const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        const int row = int((cursor.top() - kInset) / view->rowHeight());
+        const int col = int(std::lround((cursor.left() - kInset) / view->cellWidth()));
+        EXPECT_EQ(col, 3);
+        const CellLook seen = look(image, cellBox(row, col));
+        ASSERT_TRUE(seen.ink);
+        // The character is drawn in the terminal's background on the block.
+        EXPECT_LE(distance(*seen.ink, toQColor(AppTheme::terminalBackground())), 60) << seen.ink->name().toStdString();
+        EXPECT_GT(distance(seen.background, toQColor(AppTheme::terminalBackground())), 60);
+    }
+}
+
+TEST_F(OutputPixels, AMouseSelectionStaysHighlightedAfterTheRelease)
+{
+    start(false);
+    feed("first line of text\r\nsecond line\r\n$ ");
+    makeView(m_size);
+    const QImage before = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+    const QColor plain = look(before, cellBox(0, 2)).background;
+    // A drag and a double click through the window, as the platform
+    // delivers them: the input view sees them first.
+    QWidget* window = view->window();
+    // Just inside a cell's left edge: the boundary before it.
+    auto at = [&](int row, int col) {
+        return view->viewport()->mapTo(
+            window, QPointF(kInset + col * view->cellWidth() + 1, kInset + (row + 0.5) * view->rowHeight()).toPoint());
+    };
+    for (const bool doubleClick : {false, true}) {
+        SCOPED_TRACE(doubleClick ? "double click" : "drag");
+        view->clearSelection();
+        if (doubleClick) {
+            QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at(0, 1));
+        } else {
+            QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at(0, 0));
+            QTest::mouseMove(window->windowHandle(), at(0, 3));
+            QTest::mouseMove(window->windowHandle(), at(0, 6));
+            QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at(0, 6));
+        }
+        // The keyboard comes back to the terminal after the release.
+        clock.advance(1s);
+        settle();
+        ASSERT_TRUE(view->hasSelection());
+        EXPECT_TRUE(view->selectedText().startsWith(QStringLiteral("first")));
+        const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(distance(look(image, cellBox(0, 2)).background, plain), 30);
+        EXPECT_LE(distance(look(image, cellBox(1, 2)).background, plain), 12);
+    }
+}
+
+} // namespace
+} // namespace vantile
