@@ -3,8 +3,10 @@
 # shot in a private Xvfb display with a fresh HOME and XDG folders:
 #   tools/screenshots/output-view.sh BUILD_DIR OUTDIR
 # Shots: a prompt with ls --color, seq 1 5000, a line of CJK, emoji and
-# combining marks, vim and top on the alternate screen (dark and light), and a
-# mouse selection.
+# combining marks, colours changing within a row, tab stops, vim and top on the
+# alternate screen (dark and light) with the cursor on a character, man's
+# reversed status line in the light appearance, and a mouse selection kept
+# after the release.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
 begin_pane_scenario "$@"
@@ -12,8 +14,7 @@ begin_pane_scenario "$@"
 printf 'PS1="\\[\\e[32m\\]user@host\\[\\e[0m\\]:\\[\\e[34m\\]\\w\\[\\e[0m\\]\\$ "\n' >"$HOME/.bashrc"
 
 # shot NAME DELAY CMD [SELECT]: SELECT drags across a few lines and takes the
-# picture with the button still down (on release the input view copies the
-# selection and drops it).
+# picture a second after the release (the selection stays highlighted).
 shot() {
   local name=$1 delay=$2 cmd=$3 select=${4:-}
   xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
@@ -25,10 +26,9 @@ shot() {
     xdotool windowmove "$window" 0 0
     sleep "$2"
     if [[ -n $4 ]]; then
-      xdotool mousemove 60 40 mousedown 1 mousemove 200 90 sleep 0.1 mousemove 130 124 sleep 0.3
+      xdotool mousemove 60 40 mousedown 1 mousemove 200 90 sleep 0.1 mousemove 130 124 sleep 0.3 mouseup 1 sleep 1
     fi
     import -window "$window" "$1"
-    [[ -z $4 ]] || xdotool mouseup 1
   ' "$pane" "$outdir/$name.png" "$delay" "$cmd" "$select"
   echo "output-view: $outdir/$name.png"
 }
@@ -37,7 +37,11 @@ export VANTILE_APPEARANCE=dark
 shot prompt-ls 2 'ls --color=always -la /etc | head -n 30; ls --color=always /usr/share | head -n 8'
 shot seq 3 'seq 1 5000'
 shot unicode 2 "printf '漢字テスト 中文 ok|😀👍🎉 ok|e\\u0301 a\\u0308 n\\u0303 ok|\\e[31mred\\e[0m \\e[42mgreen bg\\e[0m \\e[1;34mbold blue\\e[0m\\n'; printf '0123456789%.0s' {1..30}; echo"
-shot vim 3 'vim -u NONE -N /etc/services'
+shot colours-in-a-row 2 "printf '\\e[31mred\\e[32mgreen\\e[33myellow\\e[m\\n'; grep --color=always root /etc/passwd; printf '\\e[38;5;208m256\\e[38;2;80;200;120mtrue\\e[2mdim\\e[0m \\e[7minverse\\e[m\\n'"
+shot tabs 2 "printf 'a\\tb\\tc|\\n12345678\\tX|\\n'; ls -C /usr/share | head -n 20"
+# The cursor on the "e" of "line" in the second row.
+shot vim 3 "printf 'first line\\nsecond line\\nthird\\n' > ~/t.txt; vim -u NONE -N +'normal 2G\$h' ~/t.txt"
 VANTILE_APPEARANCE=light shot vim-light 3 'vim -u NONE -N /etc/services'
+VANTILE_APPEARANCE=light shot man-light 3 'man ls'
 shot top 3 'top'
 shot selection 2 'seq 1 40 | paste -sd" "; ls --color=always /usr/share | head -n 20' select
