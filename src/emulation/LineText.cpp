@@ -719,6 +719,20 @@ void scanStyle(std::string_view line, SGRStyle& pen)
     }
 }
 
+std::string droppingLongSequences(std::string_view line, std::size_t maxSequenceBytes)
+{
+    std::string out;
+    out.reserve(line.size());
+    EscapeScanner scanner(line, {});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        if (token.kind != EscapeToken::Kind::Text && token.end - token.begin > maxSequenceBytes)
+            continue;
+        out.append(line.substr(token.begin, token.end - token.begin));
+    }
+    return out;
+}
+
 std::string truncateLine(std::string_view line, std::size_t maxUTF8Bytes)
 {
     if (line.size() <= maxUTF8Bytes)

@@ -56,6 +56,11 @@ std::string resolveCarriageReturnsCellByCell(std::string_view line, const SGRSty
 // line styler frames and reads them: the pen ends as the line was shown.
 void scanStyle(std::string_view line, SGRStyle& pen);
 
+// The line without its escape sequences longer than maxSequenceBytes: a
+// terminal ignores such a sequence whole, so its body must not take the
+// room of the line's text when the line is bounded.
+std::string droppingLongSequences(std::string_view line, std::size_t maxSequenceBytes);
+
 // At most maxUTF8Bytes of whole characters, then "…" (U+2026) when cut.
 std::string truncateLine(std::string_view line, std::size_t maxUTF8Bytes);
 

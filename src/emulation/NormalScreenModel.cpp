@@ -189,6 +189,12 @@ void NormalScreenModel::process(std::string_view text, std::vector<std::string>&
 
 void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, std::vector<LiveLineEvent>& events)
 {
+    // The body of a sequence let go for its length is no text.
+    if (m_discarded.active()) {
+        chunk.remove_prefix(m_discarded.skip(chunk));
+        if (chunk.empty())
+            return;
+    }
     // What an earlier read left unfinished goes in front of this one.
     std::string_view text = chunk;
     if (!m_held.empty()) {
@@ -232,10 +238,13 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
 
     std::string_view rest = text.substr(lineStart);
     const std::size_t tail = unfinishedTail(rest);
-    // A longer unfinished sequence is dropped, as the editor drops its carry.
+    // A longer unfinished sequence is let go, up to its terminator in a
+    // later read.
     std::string held;
     if (tail < rest.size() && rest.size() - tail <= kMaxHeldBytes)
         held.assign(rest.substr(tail));
+    else if (tail < rest.size())
+        m_discarded.begin(rest.substr(tail));
     const bool cutBeforeEscape = tail < rest.size() && rest[tail] == kEsc;
     rest = rest.substr(0, tail);
     if (!rest.empty())
@@ -311,7 +320,18 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // Either way the line starts from the default pen (the carried one is in
     // front of it, or each cell says its own): the pen it leaves is read
     // from there.
-    const std::string_view line = std::string_view(out).substr(start);
+    std::string_view line = std::string_view(out).substr(start);
+    if (line.size() > kMaxCommittedLineBytes) {
+        // Sequences let go for their length take no part, in the pen nor in
+        // the room the bound leaves the text.
+        std::string kept = LineText::droppingLongSequences(line, kMaxSequenceBytes);
+        if (kept.size() != line.size()) {
+            out.resize(start);
+            out.append(kept);
+            line = std::string_view(out).substr(start);
+            endPenRead = false;
+        }
+    }
     if (endPenRead) {
         m_pen = endPen;
     } else {
@@ -692,8 +712,12 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                         ++fields;
                     });
                     if (numeric && !params.empty() && fields == 2) {
-                        m_cursorRow = 1;
+                        // DECSTBM homes the cursor: the editor's column too,
+                        // or a position query after it answers the old column.
+                        feedEditor(pending);
+                        m_cursorRow = std::uint16_t(std::max(1 - m_editor.cursorRow(), 1));
                         m_cursorColumn = 1;
+                        pending += "\x1b[1G";
                     }
                     if (numeric)
                         continue;
@@ -703,6 +727,12 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                     if (params == "6") {
                         feedEditor(pending);
                         event(Kind::Reply, 0, false, positionReply());
+                        continue;
+                    }
+                    break;
+                case 'c': // DA - ECMA-48 8.3.24
+                    if (params.empty() || params == "0") {
+                        event(Kind::Reply, 0, false, std::string(SessionEscapes::kPrimaryDeviceAttributes));
                         continue;
                     }
                     break;
@@ -747,6 +777,7 @@ void NormalScreenModel::clear()
 {
     resetEditor();
     m_held.clear();
+    m_discarded.reset();
     m_pen = SGRStyle();
 }
 

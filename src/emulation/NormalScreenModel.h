@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/DiscardedSequence.h"
 #include "emulation/LineBatch.h"
 #include "emulation/PendingLineEditor.h"
 #include "emulation/SGRStyle.h"
@@ -58,6 +59,9 @@ public:
     // only its newest bytes; a committed line keeps its first bytes and "…".
     static constexpr std::size_t kMaxLiveLineBytes = 256000;
     static constexpr std::size_t kMaxCommittedLineBytes = 16384;
+    // A sequence longer than this is ignored whole, as terminals bound the
+    // sequences they read.
+    static constexpr std::size_t kMaxSequenceBytes = 4 * PendingLineEditor::kMaxCarryScalars;
     // An unfinished escape sequence at the end of a read waits for the next
     // one, up to this many bytes.
     static constexpr std::size_t kMaxHeldBytes = 4 * PendingLineEditor::kMaxCarryScalars;
@@ -75,7 +79,9 @@ public:
     // ending in the pen that output goes on with.
     const std::string& liveLine() const { return m_live; }
     // The live line's cursor, 0-based in the wrapped line, in columns.
-    int liveCursorColumn() const { return m_editor.cursorColumn(); }
+    // A CR held back at the end of a read (half of a CR LF, perhaps) has
+    // moved the cursor already, whatever follows it.
+    int liveCursorColumn() const { return !m_held.empty() && m_held.front() == '\r' ? 0 : m_editor.cursorColumn(); }
     int liveCursorRow() const { return m_editor.cursorRow(); }
     // The pen in effect after the last completed line.
     const SGRStyle& carriedPen() const { return m_pen; }
@@ -119,6 +125,7 @@ private:
     // carried pen: most lines never need it, so it is started when used.
     bool m_editorPending = false;
     std::string m_held;
+    DiscardedSequence m_discarded;
     std::string m_input;
     std::string m_prefix;
     std::string m_forEditor;

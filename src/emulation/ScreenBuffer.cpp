@@ -1,5 +1,7 @@
 #include "emulation/ScreenBuffer.h"
 
+#include "emulation/SessionEscapes.h"
+
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -471,6 +473,10 @@ void ScreenBuffer::dispatchControlSequence(unsigned char final)
             if (m_scratch[k].first() == 4)
                 m_insertMode = final == 'h';
         }
+        break;
+    case 'c': // DA - ECMA-48 8.3.24
+        if (param(0).value_or(0) == 0)
+            reply(std::string(SessionEscapes::kPrimaryDeviceAttributes));
         break;
     case 'n':
         // Answered here rather than by the session, so that the position

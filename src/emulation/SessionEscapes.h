@@ -37,6 +37,11 @@ void forEachOSC(std::string_view text,
 std::string strippingBareEscapes(std::string_view text);
 
 // The cursor shape of CSI Ps SP q (also without the space): Ps from 0 to 6.
+// The answer to a primary device attributes request (CSI c, CSI 0 c): a
+// VT220-class terminal with ANSI colour. One fixed reply that tells a
+// program nothing about the user.
+inline constexpr std::string_view kPrimaryDeviceAttributes = "\x1b[?62;22c";
+
 std::optional<int> cursorStyle(std::string_view params, std::string_view intermediates);
 
 // A title as the program may show it: without C0 and C1 controls and

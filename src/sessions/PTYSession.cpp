@@ -173,6 +173,7 @@ void PTYSession::terminate()
     const bool hadShell = m_process.terminate(
         [weak] { MainThread::async(weak, [](PTYSession& session) { session.setRunning(false); }); });
     cancelPendingFlush();
+    cancelPendingAltScreenFlush();
     if (!hadShell)
         MainThread::async(weak, [](PTYSession& session) { session.setRunning(false); });
 }
@@ -185,6 +186,7 @@ pid_t PTYSession::beginForceKill()
     CrashReporter::shared().logBreadcrumb("Session force killed: " + uuidString(m_id));
     const pid_t pid = m_process.beginForceKill();
     cancelPendingFlush();
+    cancelPendingAltScreenFlush();
     MainThread::async(weak_from_this(), [](PTYSession& session) { session.setRunning(false); });
     return pid;
 }

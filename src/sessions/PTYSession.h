@@ -386,6 +386,8 @@ private:
     void startShell();
     void endOfOutput(std::optional<int> readError);
     void cancelPendingFlush();
+    // An ended session publishes no more of its alternate screen.
+    void cancelPendingAltScreenFlush();
     std::int64_t takeLineID();
     void setRunning(bool running);
     void reportWriteFailure(int error);

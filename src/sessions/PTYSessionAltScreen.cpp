@@ -285,6 +285,14 @@ void PTYSession::scheduleAltScreenFlush()
                           [generation](PTYSession& session) { session.startAltScreenFlushTimer(generation); });
 }
 
+void PTYSession::cancelPendingAltScreenFlush()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    m_altScreenFlushTask.cancel();
+    std::lock_guard guard(m_altBufferLock);
+    m_altFlushPending = false;
+}
+
 void PTYSession::startAltScreenFlushTimer(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
@@ -481,7 +489,10 @@ void PTYSession::resizeScreenBuffer(int rows, int cols)
     std::shared_ptr<ScreenBuffer> grid = screenBuffer();
     if (!grid)
         return;
-    grid->resize(std::max(rows, 1), std::max(cols, 1));
+    // No grid has no rows: a size of zero is ignored, as on the normal screen.
+    if (rows < 1 || cols < 1)
+        return;
+    grid->resize(rows, cols);
     // The rows change count: the next publication renders them all.
     {
         std::lock_guard guard(m_altBufferLock);

@@ -153,6 +153,13 @@ TEST(NormalScreenModelTest, TheLiveLineReportsItsSequencesInOrderHoweverItIsSpli
          "$ "},
         {"a\x1b[1Jb\x1b[2J", {{Kind::ClearAbove, 0, false, {}}, {Kind::ClearAll, 0, false, {}}}, ""},
         {"ab\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;3R"}}, "ab"},
+        // A scroll region homes the cursor, column included.
+        {"\x1b[3;3H\x1b[2;24r\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;1R"}}, ""},
+        // Primary device attributes get the one fixed answer; the secondary
+        // and tertiary requests none.
+        {"\x1b[c\x1b[0c\x1b[>c\x1b[=c",
+         {{Kind::Reply, 0, false, "\x1b[?62;22c"}, {Kind::Reply, 0, false, "\x1b[?62;22c"}},
+         ""},
         {"\x1b[?1049h", {{Kind::EnterAltScreen, 1049, true, {}}}, ""},
         {"\x1b]0;unterminated", {}, ""},
         {"\x1b"
@@ -177,6 +184,64 @@ TEST(NormalScreenModelTest, AnUnfinishedSequenceWaitsOnlyUpToItsBound)
     const std::string huge = "\x1b]0;" + std::string(NormalScreenModel::kMaxHeldBytes + 10, 't');
     EXPECT_TRUE(eventsOf({huge, "\x07$ "}, &live).empty());
     EXPECT_EQ(live, "$ ") << "the dropped sequence's end is swallowed by the editor";
+}
+
+// A sequence let go for its length leaves no part of its body on screen,
+// however the reads cut it: only what follows its terminator shows.
+TEST(NormalScreenModelTest, AnOverLongSequenceIsDiscardedUpToItsTerminator)
+{
+    std::string params;
+    for (int i = 0; i < 20000; ++i)
+        params += "1;";
+    const std::string title(40000, 'T');
+    const struct {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a control sequence", "\x1b[31;" + params + "mX\x1b[0m\r\nnext\r\n", {"X", "next"}},
+        {"a title ended by BEL",
+         "\x1b]0;" + title
+             + "\x07"
+               "after\r\n",
+         {"after"}},
+        {"a title ended by ST", "\x1b]0;" + title + "\x1b\\after\r\n", {"after"}},
+        {"a title cut by the next sequence", "\x1b]0;" + title + "\x1b[1mafter\r\n", {"after"}},
+        {"a control sequence cancelled",
+         "\x1b[" + params
+             + "\x18"
+               "after\r\n",
+         {"after"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t read : {std::size_t(4096), std::size_t(4095), std::size_t(1000), c.stream.size()}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", reads of " << read);
+            NormalScreenModel model;
+            std::vector<std::string> lines;
+            for (std::size_t at = 0; at < c.stream.size(); at += read)
+                model.process(std::string_view(c.stream).substr(at, read), lines);
+            std::vector<std::string> shownLines;
+            for (const auto& line : lines)
+                shownLines.push_back(ANSIParser::stripEscapeSequences(line));
+            EXPECT_EQ(shownLines, c.lines);
+            EXPECT_EQ(ANSIParser::stripEscapeSequences(model.liveLine()), "");
+        }
+    }
+}
+
+TEST(NormalScreenModelTest, ACarriageReturnHeldAtTheEndOfAReadHasMovedTheCursor)
+{
+    NormalScreenModel model;
+    model.setColumns(5);
+    std::vector<std::string> lines;
+    model.process("abcde\r", lines);
+    EXPECT_EQ(model.liveCursorColumn(), 0);
+    model.process("\n", lines);
+    EXPECT_EQ(lines, std::vector<std::string>{"abcde"});
+    model.process("ab\r", lines);
+    model.process("X", lines);
+    EXPECT_EQ(model.liveCursorColumn(), 1);
+    EXPECT_EQ(model.liveLine(), "Xb");
 }
 
 // A line the model frames on its way (text and colour sequences, read from

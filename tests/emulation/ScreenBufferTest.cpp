@@ -384,8 +384,8 @@ TEST(ScreenBufferTest, AnswersRequestsInOrderAsOfTheTextBefore)
 {
     ScreenBuffer buffer(5, 10, "Mono", 12, 0);
     std::string replies;
-    buffer.processOutput("ab\x1b[6nc\x1b[3;5H\x1b[6n\x1b[5n\x1b[?6n\x1b[c", &replies);
-    EXPECT_EQ(replies, "\x1b[1;3R\x1b[3;5R\x1b[0n");
+    buffer.processOutput("ab\x1b[6nc\x1b[3;5H\x1b[6n\x1b[5n\x1b[?6n\x1b[c\x1b[>c", &replies);
+    EXPECT_EQ(replies, "\x1b[1;3R\x1b[3;5R\x1b[0n\x1b[?62;22c");
 
     replies.clear();
     buffer.processOutput("\x1b[H\x1b[", &replies);

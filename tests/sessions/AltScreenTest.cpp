@@ -284,6 +284,25 @@ TEST_F(AltScreenTest, LeavingWhileAPublicationIsPendingDropsIt)
     EXPECT_EQ(row(0), "fresh");
 }
 
+TEST_F(AltScreenTest, AZeroSizeLeavesTheGridAndAnEndedSessionPublishesNoMore)
+{
+    feed(std::string(kEnter) + "top");
+    publish();
+    for (auto [rows, cols] : {std::pair(0, 80), std::pair(24, 0)}) {
+        session->setModelSize(std::uint16_t(rows), std::uint16_t(cols));
+        publish();
+        EXPECT_EQ(session->screenBufferLines().size(), 24u);
+        EXPECT_EQ(row(0), "top");
+    }
+    feed("more");
+    ASSERT_TRUE(session->isAltScreenPublicationPending());
+    session->terminate();
+    EXPECT_FALSE(session->isAltScreenPublicationPending());
+    QSignalSpy rows(session.get(), &PTYSession::screenBufferLinesChanged);
+    settle();
+    EXPECT_EQ(rows.count(), 0);
+}
+
 TEST_F(AltScreenTest, AQuickEnterAndLeavePassesThroughEveryState)
 {
     feed("kept\r\n");
