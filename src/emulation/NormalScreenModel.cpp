@@ -131,25 +131,21 @@ bool hasPrependedMark(std::string_view text)
 // no mark follows one: the editor keeps those TABs as they came. A TAB in
 // the last column, or after a full row, moves nothing and the editor keeps
 // none; a mark after a TAB lands on the blank before the cursor. Columns are
-// counted high: a sequence's bytes as columns, a character as two.
+// counted high, a byte each: no character takes more columns than bytes,
+// and a sequence takes none.
 bool tabsLandAsTheyCame(std::string_view text, std::size_t width)
 {
-    const std::size_t last = text.rfind('\t');
     std::size_t column = 0;
-    for (std::size_t at = 0; at <= last; ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '\t') {
-            if (column + 1 >= width)
-                return false;
-            if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80
-                && Unicode::displayWidth(Unicode::decodeUtf8(text, at + 1).scalar) == 0)
-                return false;
-            column = (column / 8 + 1) * 8;
-        } else if (byte < 0x80) {
-            ++column;
-        } else if (byte >= 0xC0) {
-            column += 2;
-        }
+    std::size_t from = 0;
+    for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t', from)) {
+        column += tab - from;
+        if (column + 1 >= width)
+            return false;
+        from = tab + 1;
+        if (from < text.size() && static_cast<unsigned char>(text[from]) >= 0x80
+            && Unicode::displayWidth(Unicode::decodeUtf8(text, from).scalar) == 0)
+            return false;
+        column = (column / 8 + 1) * 8;
     }
     return true;
 }
