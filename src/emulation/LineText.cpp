@@ -291,7 +291,8 @@ private:
         narrow, // a character in one column, or a blank when the text is empty
         wide, // the left half of a character in two columns
         rightHalf, // the right half of the wide character before it
-        tabGap, // passed over by a TAB and never written
+        tabStart, // where a TAB over never-written cells starts
+        tabGap, // the further cells it passes over
     };
     struct Cell {
         std::uint32_t offset = 0; // in the line, or in m_joined when `joined`
@@ -332,10 +333,25 @@ private:
         m_cells[column] = blankWithPen(m_cells[column].pen);
     }
 
+    // A TAB overwritten or cut in part leaves the rest of its cells blank,
+    // as a terminal shows them.
+    void splitTabAt(std::size_t column)
+    {
+        if (column >= m_cells.size() || m_cells[column].shape != Shape::tabGap)
+            return;
+        std::size_t first = column;
+        while (m_cells[first].shape == Shape::tabGap)
+            --first; // a gap always follows the TAB's start
+        for (std::size_t k = first; k < m_cells.size() && (k == first || m_cells[k].shape == Shape::tabGap); ++k)
+            m_cells[k] = blankWithPen(m_cells[k].pen);
+    }
+
     void put(std::size_t offset, std::size_t length, std::size_t width)
     {
         splitWideAt(m_cursor);
         splitWideAt(m_cursor + width);
+        splitTabAt(m_cursor);
+        splitTabAt(m_cursor + width);
         if (m_cells.size() < m_cursor + width)
             m_cells.resize(m_cursor + width);
         const auto pen = static_cast<std::uint32_t>(m_penIndex);
@@ -353,6 +369,8 @@ private:
         const std::size_t count = to - from;
         splitWideAt(m_cursor);
         splitWideAt(m_cursor + count);
+        splitTabAt(m_cursor);
+        splitTabAt(m_cursor + count);
         if (m_cells.size() < m_cursor + count)
             m_cells.resize(m_cursor + count);
         const auto pen = static_cast<std::uint32_t>(m_penIndex);
@@ -371,14 +389,30 @@ private:
         if (m_cells[column].shape == Shape::rightHalf)
             --column;
         Cell& cell = m_cells[column];
-        return cell.length == 0 || cell.shape == Shape::tabGap ? nullptr : &cell;
+        return cell.length == 0 ? nullptr : &cell;
+    }
+
+    // A mark after blanks goes on the blank before the cursor, as tmux and
+    // the editor put it; a TAB there is blanks from then on.
+    Cell* blankBeforeCursor()
+    {
+        const std::size_t column = m_cursor - 1;
+        Cell& cell = m_cells[column];
+        if (cell.shape == Shape::rightHalf || cell.shape == Shape::wide)
+            return nullptr;
+        if (cell.shape == Shape::tabGap)
+            splitTabAt(column);
+        else if (column + 1 < m_cells.size() && m_cells[column + 1].shape == Shape::tabGap)
+            splitTabAt(column + 1);
+        cell = blankWithPen(cell.pen);
+        return &cell;
     }
 
     void join(Cell& cell, std::string_view cluster)
     {
         std::string joined;
-        joined.reserve(cell.length + cluster.size());
-        joined.append(textOf(cell)).append(cluster);
+        joined.reserve(cell.length + cluster.size() + 1);
+        joined.append(cell.length == 0 ? std::string_view(" ") : textOf(cell)).append(cluster);
         cell.offset = static_cast<std::uint32_t>(m_joined.size());
         cell.length = static_cast<std::uint32_t>(joined.size());
         cell.joined = true;
@@ -413,6 +447,8 @@ private:
             // column 0 there is none to join, and it takes a cell.)
             const std::size_t width = Unicode::columnWidth(cluster);
             Cell* base = characterBeforeCursor();
+            if (!base && width == 0 && m_cursor > 0)
+                base = blankBeforeCursor();
             if (base && (width == 0 || (first && isJoining(*base, cluster))))
                 join(*base, cluster);
             else
@@ -428,13 +464,20 @@ private:
         return Unicode::isSingleGrapheme(joined);
     }
 
-    // Cells passed over that were never written stay blank; a TAB from the
-    // end of the line keeps being a TAB.
+    // A TAB from the end of the line keeps being a TAB; one that starts over
+    // written cells only moves over them, and the cells past them it passes
+    // stay never written.
     void tab()
     {
         const std::size_t stop = nextTabStop(m_cursor);
-        for (std::size_t column = m_cells.size(); column < stop; ++column)
-            m_cells.push_back(Cell{0, 0, static_cast<std::uint32_t>(m_penIndex), Shape::tabGap, false});
+        const bool whole = m_cursor == m_cells.size();
+        for (std::size_t column = m_cells.size(); column < stop; ++column) {
+            if (!whole)
+                m_cells.push_back(Cell{});
+            else
+                m_cells.push_back(Cell{0, 0, static_cast<std::uint32_t>(m_penIndex),
+                                       column == m_cursor ? Shape::tabStart : Shape::tabGap, false});
+        }
         m_cursor = stop;
     }
 
@@ -473,12 +516,14 @@ private:
         switch (mode) {
         case 0:
             splitWideAt(m_cursor);
+            splitTabAt(m_cursor);
             if (m_cursor < m_cells.size())
                 m_cells.resize(m_cursor);
             return;
         case 1:
             last = std::min(m_cursor + 1, m_cells.size());
             splitWideAt(last);
+            splitTabAt(last);
             break;
         case 2: last = m_cells.size(); break;
         default: return;
@@ -524,15 +569,14 @@ private:
         keep(token.begin, token.end);
     }
 
-    // A run of never-written cells that reaches a tab stop is written back
-    // as the TAB that made it; `col` is its first cell. Gives the stop, or
-    // `col` when the run does not reach one.
+    // A TAB kept whole is written back as the TAB; `col` is its start.
+    // Gives its stop, or `col` when it must be written as blanks.
     std::size_t tabRunEnd(std::size_t col, std::size_t end, std::size_t kept) const
     {
         const std::size_t stop = nextTabStop(col);
         if (stop > end)
             return col;
-        for (std::size_t k = col; k < stop; ++k) {
+        for (std::size_t k = col + 1; k < stop; ++k) {
             if (m_cells[k].shape != Shape::tabGap || !samePen(m_cells[k].pen, m_cells[col].pen))
                 return col;
         }
@@ -564,7 +608,7 @@ private:
                     appendTransition(out, m_pens[cell.pen]);
                 current = cell.pen;
             }
-            if (cell.shape == Shape::tabGap) {
+            if (cell.shape == Shape::tabStart) {
                 if (const std::size_t stop = tabRunEnd(col, end, k); stop != col) {
                     out += '\t';
                     col = stop - 1;

@@ -127,6 +127,29 @@ bool hasPrependedMark(std::string_view text)
     return decodeFrom(at, text.size());
 }
 
+// Whether every TAB of a line surely starts before a row's last column and
+// no mark follows one: the editor keeps those TABs as they came. A TAB in
+// the last column, or after a full row, moves nothing and the editor keeps
+// none; a mark after a TAB lands on the blank before the cursor. Columns are
+// counted high, a byte each: no character takes more columns than bytes,
+// and a sequence takes none.
+bool tabsLandAsTheyCame(std::string_view text, std::size_t width)
+{
+    std::size_t column = 0;
+    std::size_t from = 0;
+    for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t', from)) {
+        column += tab - from;
+        if (column + 1 >= width)
+            return false;
+        from = tab + 1;
+        if (from < text.size() && static_cast<unsigned char>(text[from]) >= 0x80
+            && Unicode::displayWidth(Unicode::decodeUtf8(text, from).scalar) == 0)
+            return false;
+        column = (column / 8 + 1) * 8;
+    }
+    return true;
+}
+
 int clampPosition(int value)
 {
     return std::clamp(value, 1, kMaxPosition);
@@ -390,7 +413,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         if (at + 1 < segment.size() && static_cast<unsigned char>(segment[at + 1]) < 0xA0)
             return false;
     }
-    if (hasCR && bytes.tab)
+    if (bytes.tab && (hasCR || !tabsLandAsTheyCame(segment, width)))
         return false;
     // The fold joins a family or a flag across colour changes, the editor
     // keeps each pen's part apart: such lines are laid out by the editor.
@@ -407,8 +430,9 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // next row, leaving a blank there: such a line is laid out by the editor.
     // A line that surely fits in a row wraps nowhere (its sequences' bytes
     // are counted as columns too, which only counts high).
-    const bool mayWrapWide = !hasCR && segment.size() > width && !ascii
-        && (bytes.tab || columnsAtMostPast(segment, width) > width);
+    // A TAB can take many columns for its one byte.
+    const bool mayWrapWide = !hasCR && !ascii
+        && (bytes.tab || (segment.size() > width && columnsAtMostPast(segment, width) > width));
     // Joined emoji (a flag, a family) take fewer columns than their scalars:
     // those lines too are left to the editor.
     if (mayWrapWide && joinsEmoji)
@@ -417,11 +441,19 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     const auto wrapsWide = [&](std::string_view text) {
         for (std::size_t at = 0; at < text.size();) {
             const auto decoded = Unicode::decodeUtf8(text, at);
+            at += decoded.length;
+            if (decoded.scalar == '\t') {
+                // To the next multiple of 8, held in the row's last column;
+                // nothing with a wrap pending.
+                const std::size_t cell = column % width;
+                if (cell != 0 || column == 0)
+                    column += std::min((cell / 8 + 1) * 8, width - 1) - cell;
+                continue;
+            }
             const int columns = Unicode::displayWidth(decoded.scalar);
             if (columns == 2 && width >= 2 && column % width == width - 1)
                 return true;
             column += std::size_t(columns);
-            at += decoded.length;
         }
         return false;
     };

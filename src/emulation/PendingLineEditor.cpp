@@ -23,6 +23,11 @@ constexpr int kCheckpointSpacing = 256;
 constexpr int kMaxDimension = 32767;
 constexpr int kKeptCells = kMaxCellCount - static_cast<int>(PendingLineEditor::kDropCells);
 
+int nextTabStop(int column)
+{
+    return (column / 8 + 1) * 8;
+}
+
 bool isPrintableAscii(unsigned char b)
 {
     return b >= 0x20 && b < 0x7F;
@@ -82,7 +87,11 @@ bool readInteger(std::string_view text, long long& value)
 
 void PendingLineEditor::setWidth(int columns)
 {
+    const int before = m_width;
     m_width = std::clamp(columns, 1, kMaxDimension);
+    // Columns move under a new width: a tab whose stop moved is blanks now.
+    if (m_width != before)
+        settleTabs(0, size() - 1);
     // A wrap pending at the old width has no meaning at another one: the
     // next character just goes where the cursor is.
     if (m_wrapPending && m_cursor % m_width != 0)
@@ -173,7 +182,7 @@ void PendingLineEditor::feed(std::string_view text)
         } else if (b < 0x80) {
             switch (b) {
             case '\b': backspace(); break;
-            case '\t':
+            case '\t': tab(); break;
             case '\n': put(b, 1); break;
             case '\r': carriageReturn(); break;
             default: break; // other C0 controls and DEL
@@ -366,6 +375,9 @@ void PendingLineEditor::join(char32_t scalar)
         put(scalar, 1);
         return;
     }
+    // A mark after a tab goes on the blank before the cursor.
+    if ((m_cells[m_cursor - 1].glyph & ~kContinuation) == '\t')
+        breakTab(m_cursor - 1);
     int target = m_cursor - 1;
     if (m_cells[target].glyph & kContinuation)
         --target;
@@ -394,6 +406,77 @@ void PendingLineEditor::backspace()
         m_cursor = std::max(m_cursor / m_width - 1, 0) * m_width + std::max(m_width - 2, 0);
     } else if (m_cursor % m_width != 0) {
         --m_cursor;
+    }
+}
+
+void PendingLineEditor::tab()
+{
+    // The next multiple of 8, held in the row's last column. A tab never
+    // wraps: with a wrap pending it does nothing, as in tmux.
+    if (m_wrapPending)
+        return;
+    const int from = m_cursor;
+    int to = std::min(nextTabStop(from), kMaxCellCount);
+    if (m_width >= 1) {
+        const int col = column();
+        to = from + std::max(0, std::min(nextTabStop(col), m_width - 1) - col);
+    }
+    if (to <= from)
+        return;
+    // Written cells are only moved over; a tab is kept where nothing was.
+    if (from < size()) {
+        m_cursor = to;
+        return;
+    }
+    makeRoom(to);
+    to -= from - m_cursor; // rows dropped from the front moved the cursor
+    fillTo(m_cursor);
+    const std::uint32_t style = penStyle();
+    const int head = m_cursor;
+    m_cells.resize(static_cast<std::size_t>(to));
+    m_cells[head] = Cell{'\t', style};
+    std::fill(m_cells.begin() + (head + 1), m_cells.begin() + to, Cell{kTabFill, style});
+    markDirty(head);
+    m_cursor = to;
+}
+
+// Where a tab starting at `head` stops, from its column.
+int PendingLineEditor::tabEnd(int head) const
+{
+    if (m_width < 1)
+        return nextTabStop(head);
+    const int col = head % m_width;
+    return head - col + std::min(nextTabStop(col), m_width - 1);
+}
+
+// A tab that an edit cuts or overwrites in part leaves the rest of its cells
+// as the blanks a terminal shows there.
+void PendingLineEditor::breakTab(int index)
+{
+    int first = index;
+    while (first > 0 && m_cells[first].glyph == kTabFill)
+        --first;
+    int last = index;
+    while (last + 1 < size() && m_cells[last + 1].glyph == kTabFill)
+        ++last;
+    for (int k = first; k <= last; ++k)
+        m_cells[k].glyph = ' ';
+    markDirty(first);
+}
+
+// Tabs in [first, last] that an edit moved to another column are blanks.
+void PendingLineEditor::settleTabs(int first, int last)
+{
+    last = std::min(last, size() - 1);
+    for (int k = std::max(first, 0); k <= last; ++k) {
+        if (m_cells[k].glyph != '\t')
+            continue;
+        int end = k + 1;
+        while (end < size() && m_cells[end].glyph == kTabFill)
+            ++end;
+        if (end != tabEnd(k))
+            breakTab(k);
+        k = end - 1;
     }
 }
 
@@ -464,6 +547,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
                                m_cells.begin() + (newLast + 1));
             std::fill(m_cells.begin() + c, m_cells.begin() + (c + k), Cell{});
             markDirty(c);
+            settleTabs(c + k, newLast);
         } else if (m_cursor < size()) {
             // The line grows here, but never past its bound.
             const int k = std::min(n, kMaxCellCount - size());
@@ -472,6 +556,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             breakPairAt(m_cursor);
             m_cells.insert(m_cells.begin() + m_cursor, static_cast<std::size_t>(k), Cell{});
             markDirty(m_cursor);
+            settleTabs(m_cursor + k, size() - 1);
         }
         break;
     case 'A':
@@ -546,6 +631,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             std::move(m_cells.begin() + (c + k), m_cells.begin() + (last + 1), m_cells.begin() + c);
             std::fill(m_cells.begin() + (last - k + 1), m_cells.begin() + (last + 1), Cell{});
             markDirty(c);
+            settleTabs(c, last - k);
             trimTrailingBlanks();
         } else if (m_cursor < size()) {
             const int end = std::min(m_cursor + n, size());
@@ -553,6 +639,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             breakPairAt(end);
             m_cells.erase(m_cells.begin() + m_cursor, m_cells.begin() + end);
             markDirty(m_cursor);
+            settleTabs(m_cursor, size() - 1);
         }
         break;
     case 'X':
@@ -644,6 +731,9 @@ void PendingLineEditor::dropFront(int count)
     m_cursor -= count;
     if (m_dirtyFrom != kClean)
         m_dirtyFrom = std::max(m_dirtyFrom - removed, 0);
+    // Whole rows keep their columns; a line without a width moves them all.
+    if (m_width < 1)
+        settleTabs(0, size() - 1);
 }
 
 void PendingLineEditor::fillTo(int end)
@@ -677,6 +767,10 @@ void PendingLineEditor::breakPairAt(int index)
     // Both halves of the broken character become blanks that keep its
     // attributes, as the committed lines' fold leaves them.
     if (index > 0 && index < size() && (m_cells[index].glyph & kContinuation)) {
+        if (m_cells[index].glyph == kTabFill) {
+            breakTab(index);
+            return;
+        }
         m_cells[index - 1] = Cell{' ', m_cells[index - 1].style};
         m_cells[index] = Cell{' ', m_cells[index].style};
         markDirty(index - 1);

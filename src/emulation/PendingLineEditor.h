@@ -100,6 +100,11 @@ private:
     static constexpr std::uint32_t kContinuation = 1u << 30;
     static constexpr std::uint32_t kCluster = 1u << 29;
     static constexpr std::uint32_t kValueMask = kCluster - 1;
+    // A TAB keeps its character: '\t' in the cell where it starts, this in
+    // each further cell up to its stop, so that the rendering holds one TAB
+    // that the view widens to the same stop. A tab is only ever kept whole
+    // and where its stop is the one its column gives.
+    static constexpr std::uint32_t kTabFill = kContinuation | '\t';
     // Marks joined to one character past this are dropped: a stream of
     // combining marks must not grow one cell without bound.
     static constexpr std::size_t kMaxClusterBytes = 64;
@@ -187,6 +192,10 @@ private:
     bool completesFlag(char32_t scalar) const;
     bool followsJoiner() const;
     void backspace();
+    void tab();
+    int tabEnd(int head) const;
+    void breakTab(int index);
+    void settleTabs(int first, int last);
     void carriageReturn();
     std::size_t consumeEscape(std::string_view work, std::size_t at);
     void keepCarry(std::string_view rest);

@@ -1,5 +1,6 @@
 #include "output/LiveLineLayout.h"
 
+#include "output/PTYOutputLine.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -34,6 +35,49 @@ bool hasAtMostClusters(std::string_view text, std::size_t limit)
             return false;
     }
     return true;
+}
+
+// A line holding a TAB is laid out by cells, as the view places it and as
+// the editor counts its cursor: a TAB covers the cells to the next multiple
+// of 8 and stops in the row's last one, and a wide character that does not
+// fit goes to the next row.
+bool isLaidOutByCells(std::string_view text)
+{
+    return text.find('\t') != std::string_view::npos;
+}
+
+std::vector<RowRange> cellRowRanges(std::string_view text, int columns)
+{
+    const int n = std::max(columns, 1);
+    std::vector<RowRange> rows;
+    Unicode::GraphemeIterator it(text);
+    std::string_view cluster;
+    std::size_t start = 0;
+    int cell = 0;
+    while (it.next(cluster)) {
+        const std::size_t begin = std::size_t(cluster.data() - text.data());
+        const std::size_t end = begin + cluster.size();
+        if (isNewline(cluster)) {
+            rows.push_back({start, begin});
+            start = end;
+            cell = 0;
+            continue;
+        }
+        const int width = cluster[0] == '\t' ? outputTabWidth(cell, n) : int(Unicode::columnWidth(cluster));
+        if (cell > 0 && cell + width > n) {
+            rows.push_back({start, begin});
+            start = begin;
+            cell = 0;
+        }
+        cell += width;
+        if (cell >= n) {
+            rows.push_back({start, end});
+            start = end;
+            cell = 0;
+        }
+    }
+    rows.push_back({start, text.size()});
+    return rows;
 }
 
 StyledText slice(const StyledText& line, RowRange range)
@@ -117,7 +161,8 @@ std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns)
 std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns)
 {
     std::vector<StyledText> rows;
-    const std::vector<RowRange> ranges = wrappedRowRanges(line.text(), columns);
+    const std::vector<RowRange> ranges = isLaidOutByCells(line.text()) ? cellRowRanges(line.text(), columns)
+                                                                       : wrappedRowRanges(line.text(), columns);
     if (ranges.size() == 1) {
         rows.push_back(line);
         return rows;
@@ -161,7 +206,7 @@ std::optional<LiveLine> liveCurrentLine(const LiveLineInputs& in)
         shownRows = int(live.rows.size());
         if (presence) {
             const CursorCell cell = liveCursorPosition(in.pendingCursorColumn, in.pendingCursorRow, columns);
-            const double x = std::size_t(cell.row) < live.rows.size()
+            const double x = std::size_t(cell.row) < live.rows.size() && !isLaidOutByCells(line.text())
                 ? cursorOffsetX(live.rows[std::size_t(cell.row)].text(), cell.column, in.cellWidth)
                 : in.cellWidth * cell.column;
             live.cursor = PlacedCursor{

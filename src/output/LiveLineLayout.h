@@ -42,6 +42,9 @@ struct RowRange {
 // most `columns` clusters is one row, newlines included.
 std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns);
 // The same rows as styled slices of the line, each keeping its runs' styles.
+// A line holding a TAB is cut by cells instead: a TAB covers the cells to
+// the next multiple of 8 (never wrapping), a wide character two, and the
+// cursor's column counts those cells.
 std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns);
 
 // Points from the row's left edge to the cursor: the cells of the `column`

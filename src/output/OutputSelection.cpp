@@ -60,7 +60,7 @@ int outputColumnAt(const StyledText& line, int wrapCols, int row, double cell)
     return result >= 0 ? result : rowEnd;
 }
 
-std::pair<int, int> outputWordAt(const StyledText& line, int column)
+std::pair<int, int> outputWordAt(const StyledText& line, int column, int wrapCols)
 {
     struct Cluster {
         int column;
@@ -69,7 +69,7 @@ std::pair<int, int> outputWordAt(const StyledText& line, int column)
     };
     std::vector<Cluster> clusters;
     const std::string_view text = line.text();
-    forEachPlacedCluster(line, 0, [&](const PlacedCluster& placed) {
+    forEachPlacedCluster(line, wrapCols, [&](const PlacedCluster& placed) {
         clusters.push_back({placed.column, placed.width, classOf(text.substr(placed.offset, placed.length))});
         return true;
     });
@@ -94,14 +94,18 @@ std::pair<int, int> outputWordAt(const StyledText& line, int column)
     return {clusters[first].column, clusters[last].column + clusters[last].width};
 }
 
-std::string outputTextBetween(const StyledText& line, int from, int to)
+std::string outputTextBetween(const StyledText& line, int from, int to, int wrapCols)
 {
     std::string result;
     const std::string_view text = line.text();
-    forEachPlacedCluster(line, 0, [&](const PlacedCluster& placed) {
+    forEachPlacedCluster(line, wrapCols, [&](const PlacedCluster& placed) {
         if (placed.column >= to && !(placed.width == 0 && placed.column == to && !result.empty()))
             return false;
-        if (placed.column >= from)
+        if (placed.column < from)
+            return true;
+        if (text[placed.offset] == '\t')
+            result.append(std::size_t(placed.width), ' ');
+        else
             result.append(text.substr(placed.offset, placed.length));
         return true;
     });

@@ -39,12 +39,16 @@ struct OutputSelectionRange {
 // its right edge). Past the row's text: the row's end.
 int outputColumnAt(const StyledText& line, int wrapCols, int row, double cell);
 
+// Columns count as the line is placed wrapping at `wrapCols` (see
+// forEachPlacedCluster): a TAB's width hangs on where its row wraps.
+
 // The columns [first, end) of the word, the run of blanks or the single
 // other character under a column.
-std::pair<int, int> outputWordAt(const StyledText& line, int column);
+std::pair<int, int> outputWordAt(const StyledText& line, int column, int wrapCols = 0);
 
 // The text of the clusters starting in [from, to), trailing blanks trimmed:
-// they are the row's padding, not output.
-std::string outputTextBetween(const StyledText& line, int from, int to);
+// they are the row's padding, not output. A TAB comes out as the spaces it
+// covers, as it shows.
+std::string outputTextBetween(const StyledText& line, int from, int to, int wrapCols = 0);
 
 } // namespace vantile

@@ -40,7 +40,8 @@ OutputLineMetrics measureOutputLine(const StyledText& line, int cols)
         return true;
     });
     metrics.rows = lastRow + 1;
-    if (metrics.hasWide) {
+    metrics.hasTab = line.text().find('\t') != std::string::npos;
+    if (metrics.hasWide && !metrics.hasTab) {
         runs.shrink_to_fit();
         metrics.widthRuns = std::make_shared<const std::vector<OutputWidthRun>>(std::move(runs));
     }
@@ -49,7 +50,11 @@ OutputLineMetrics measureOutputLine(const StyledText& line, int cols)
 
 int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, int cols)
 {
-    if (cols <= 0 || metrics.displayWidth <= cols)
+    if (cols <= 0)
+        return 1;
+    if (metrics.hasTab)
+        return measureOutputLine(line, cols).rows;
+    if (metrics.displayWidth <= cols)
         return 1;
     if (!metrics.hasWide)
         return (metrics.displayWidth + cols - 1) / cols;

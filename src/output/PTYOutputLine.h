@@ -2,6 +2,7 @@
 
 #include "emulation/StyledText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,7 +55,9 @@ struct PlacedCluster {
 // Walks a line's clusters in order, each run on its own (a cluster never
 // spans two styles), wrapping at `cols` cells (no wrapping when cols <= 0):
 // a cluster that does not fit moves whole to the next row, and a cluster
-// wider than the row sits alone in it. The visitor returns false to stop.
+// wider than the row sits alone in it. A TAB covers the cells to the next
+// multiple of 8 and never wraps: it stops in the row's last cell, as on a
+// terminal. The visitor returns false to stop.
 template <typename Visitor> void forEachPlacedCluster(const StyledText& line, int cols, Visitor&& visit);
 
 // Consecutive clusters of one width, for lines holding wide clusters.
@@ -71,6 +74,9 @@ struct OutputWidthRun {
 struct OutputLineMetrics {
     int displayWidth = 0;
     bool hasWide = false;
+    // A TAB's width hangs on its cell: such a line is walked again at a new
+    // width.
+    bool hasTab = false;
     int rows = 1;
     std::shared_ptr<const std::vector<OutputWidthRun>> widthRuns;
 };
@@ -80,6 +86,13 @@ OutputLineMetrics measureOutputLine(const StyledText& line, int cols);
 // width and the width runs.
 int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, int cols);
 
+// The cells a TAB starting in `cell` of a row covers.
+inline int outputTabWidth(int cell, int cols)
+{
+    const int stop = (cell / 8 + 1) * 8;
+    return cols <= 0 ? stop - cell : std::max(0, std::min(stop, cols - 1) - cell);
+}
+
 namespace detail {
 bool visitRange(std::string_view text, std::size_t from, std::size_t to, const TextStyle* style, int cols, int& row,
                 int& cell, int& column, const auto& visit)
@@ -87,7 +100,7 @@ bool visitRange(std::string_view text, std::size_t from, std::size_t to, const T
     Unicode::GraphemeIterator clusters(text.substr(from, to - from));
     std::string_view cluster;
     while (clusters.next(cluster)) {
-        const int width = int(Unicode::columnWidth(cluster));
+        const int width = cluster[0] == '\t' ? outputTabWidth(cell, cols) : int(Unicode::columnWidth(cluster));
         if (cols > 0 && cell > 0 && cell + width > cols) {
             ++row;
             cell = 0;

@@ -455,7 +455,12 @@ void TerminalOutputView::remeasureAll()
     const auto& lines = m_session->lines();
     for (std::size_t i = 0; i < m_lineInfo.size(); ++i) {
         LineInfo& info = m_lineInfo[i];
-        if (info.measured && i < lines.size())
+        if (!info.measured || i >= lines.size())
+            continue;
+        // A TAB's width, and so the line's, hangs on where its rows wrap.
+        if (info.metrics.hasTab)
+            info.metrics = measureOutputLine(lines[i], m_columns);
+        else
             info.metrics.rows = wrappedRowCount(lines[i], info.metrics, m_columns);
     }
     rebuildPrefix();
@@ -519,7 +524,8 @@ bool TerminalOutputView::layoutLiveLine()
         if (m_liveLine) {
             m_liveRowPaints.reserve(m_liveLine->rows.size());
             for (const StyledText& row : m_liveLine->rows) {
-                std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, row, 0, m_columns, 0, 0);
+                // Wrapped, not cut, at the width: a TAB stops in the last cell.
+                std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, row, m_columns, 0, 0, 0);
                 m_liveRowPaints.push_back(
                     std::make_shared<OutputRowPaint>(built.empty() ? OutputRowPaint{} : std::move(built.front())));
             }
@@ -1393,7 +1399,7 @@ QString TerminalOutputView::selectedText() const
             text.push_back('\n');
         first = false;
         if (const StyledText* line = selectableLine(rowStart))
-            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX);
+            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX, m_columns);
     };
     if (start.kind == OutputRowKind::Committed) {
         const std::int64_t last = end.kind == OutputRowKind::Committed
@@ -1509,7 +1515,7 @@ std::optional<OutputSelectionPoint> TerminalOutputView::pointAt(QPointF viewport
             if (liveRow < liveRows) {
                 const OutputSelectionPoint point{OutputRowKind::Live, std::int64_t(liveRow), 0};
                 return OutputSelectionPoint{OutputRowKind::Live, std::int64_t(liveRow),
-                                            outputColumnAt(*selectableLine(point), 0, 0, std::max(0.0, cell))};
+                                            outputColumnAt(*selectableLine(point), m_columns, 0, std::max(0.0, cell))};
             }
         }
         if (!clampToLines)
@@ -1561,7 +1567,7 @@ void TerminalOutputView::mousePressEvent(QMouseEvent* event)
     if (m_clickCount == 2) {
         m_selectUnit = SelectUnit::Word;
         const StyledText* line = selectableLine(*point);
-        const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column);
+        const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column, m_columns);
         range = {{point->kind, point->line, first}, {point->kind, point->line, end}};
     } else if (m_clickCount == 3) {
         m_selectUnit = SelectUnit::Line;
@@ -1592,7 +1598,7 @@ void TerminalOutputView::extendSelectionTo(QPointF viewportPos)
         OutputSelectionRange unit{*point, *point};
         if (m_selectUnit == SelectUnit::Word) {
             const StyledText* line = selectableLine(*point);
-            const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column);
+            const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column, m_columns);
             unit = {{point->kind, point->line, first}, {point->kind, point->line, end}};
         } else {
             unit = {{point->kind, point->line, 0}, {point->kind, point->line, selectableWidth(*point)}};

@@ -122,11 +122,18 @@ TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByColumn)
         {"ab\r\xCC\x81",
          "\xCC\x81"
          "b"}, // a lone mark at column 0 takes the cell
-        // TAB moves to the next multiple of 8 and writes nothing.
+        // TAB moves to the next multiple of 8 and writes nothing; what
+        // overwrites part of one leaves the rest of it blank.
         {"a\tb\rX", "X\tb"},
-        {"\tX\rab", "ab\tX"},
+        {"\tX\rab", "ab      X"},
+        {"abc\tdef\rXYZW", "XYZW    def"},
         {"abcdefghij\r\tX", "abcdefghXj"},
-        {"a\tb\r\x1b[3Cx", "a  x\tb"},
+        {"abc\r\tX", "abc     X"},
+        {"a\t\rX", "X\t"},
+        {"a\t\rXY", "XY"},
+        {"a\tb\r\x1b[3Cx", "a  x    b"},
+        {"a\tb\r\x1b[3C\x1b[K", "a\x1b[K"},
+        {"a\t\xCC\x81\r", "a       \xCC\x81"}, // a mark after a TAB goes on the blank before it, as in tmux
         // Cursor forward moves over cells without writing them.
         {"abc\x1b[2Cd\rX", "Xbc  d"},
         {"abcdef\r\x1b[2CX", "abXdef"},
@@ -309,17 +316,13 @@ std::vector<std::string> clustersOf(std::string_view text)
 // What a terminal shows of a line of plain text, column by column: each CR
 // returns to column 0, each character overwrites the columns under it (a wide
 // one two, the half of a wide one left over becomes a blank), a mark joins
-// the character before it, a TAB moves on to the next multiple of 8. An empty
+// the cell before it, a TAB moves on to the next multiple of 8. An empty
 // entry is the right half of a wide character; blanks at the end are left out.
 std::vector<std::string> terminalColumns(std::string_view line)
 {
     std::vector<std::string> columns;
-    std::vector<bool> written;
     std::size_t cursor = 0;
-    auto blank = [&](std::size_t column) {
-        columns[column] = " ";
-        written[column] = false;
-    };
+    auto blank = [&](std::size_t column) { columns[column] = " "; };
     for (const std::string& cluster : clustersOf(line)) {
         if (cluster == "\r") {
             cursor = 0;
@@ -327,10 +330,8 @@ std::vector<std::string> terminalColumns(std::string_view line)
         }
         if (cluster == "\t") {
             cursor = (cursor / 8 + 1) * 8;
-            while (columns.size() < cursor) {
+            while (columns.size() < cursor)
                 columns.push_back(" ");
-                written.push_back(false);
-            }
             continue;
         }
         std::size_t width = Unicode::columnWidth(cluster);
@@ -338,7 +339,8 @@ std::vector<std::string> terminalColumns(std::string_view line)
             std::size_t base = cursor;
             while (base > 0 && columns[base - 1].empty())
                 --base;
-            if (base > 0 && written[base - 1]) {
+            // Written or not, as tmux puts it; at column 0 it takes a cell.
+            if (base > 0) {
                 columns[base - 1] += cluster;
                 continue;
             }
@@ -348,16 +350,11 @@ std::vector<std::string> terminalColumns(std::string_view line)
             blank(cursor - 1);
         if (cursor + width < columns.size() && columns[cursor + width].empty())
             blank(cursor + width);
-        while (columns.size() < cursor + width) {
+        while (columns.size() < cursor + width)
             columns.push_back(" ");
-            written.push_back(false);
-        }
         columns[cursor] = cluster;
-        written[cursor] = true;
-        if (width == 2) {
+        if (width == 2)
             columns[cursor + 1].clear();
-            written[cursor + 1] = false;
-        }
         cursor += width;
     }
     while (!columns.empty() && columns.back() == " ")

@@ -382,3 +382,52 @@ TEST(NormalScreenModelTest, APrependedMarkKeepsTheCharacterAfterItUnderACR)
         EXPECT_EQ(shown(feed({stream})), shown(Fed{expected[i], ""})) << testing::PrintToString(stream);
     }
 }
+
+// A TAB stays one character in the lines and goes to the next multiple of 8,
+// held in the row's last column, on the quick road and through the editor
+// alike, fed whole or split anywhere. The lines show what tmux shows.
+TEST(NormalScreenModelTest, TabsKeepTheirCharacterAndReachTheNextStop)
+{
+    const struct {
+        std::uint16_t cols;
+        std::string_view stream;
+        std::vector<std::string> lines;
+        std::string live;
+        int cursor;
+    } cases[] = {
+        {80, "a\tb\tc|\r\n12345678\tX|\r\n$ ", {"a\tb\tc|", "12345678\tX|"}, "$ ", 2},
+        {80, "\xE4\xB8\xAD\tX\r\n\t\tY\n", {"\xE4\xB8\xAD\tX", "\t\tY"}, "", 0},
+        // A write over part of a tab leaves the rest of it blank.
+        {80, "abc\tdef\rXYZW\r\n", {"XYZW    def"}, "", 0},
+        {80, "\tX\rab\r\n", {"ab      X"}, "", 0},
+        {80, "a\t\bX\r\n", {"a      X"}, "", 0},
+        {80, "a\t\xCC\x81\r\n", {"a       \xCC\x81"}, "", 0},
+        // In the last columns of a row, and with a wrap pending.
+        {10, "ab\t\tX\r\n", {"ab\t\tX"}, "", 0},
+        {10, "abcdefghi\tX\r\n", {"abcdefghiX"}, "", 0},
+        {10, "abcdefghij\tX\r\n", {"abcdefghijX"}, "", 0},
+        {10, "abcdefghijk\tX\r\n", {"abcdefghijk\tX"}, "", 0},
+        // The live line's cursor counts the columns a tab covers.
+        {80, "$ a\tb", {}, "$ a\tb", 9},
+        {80, "x\r\n\x1b[31m\tred\x1b[0m\t", {"x"}, "\x1b[31m\tred\x1b[0m\t", 16},
+    };
+    for (const auto& c : cases) {
+        const auto run = [&](const std::vector<std::string_view>& chunks) {
+            NormalScreenModel model;
+            model.setColumns(c.cols);
+            Fed fed;
+            for (auto chunk : chunks)
+                model.process(chunk, fed.lines);
+            fed.live = model.liveLine();
+            EXPECT_EQ(model.liveCursorColumn(), c.cursor) << testing::PrintToString(std::string(c.stream));
+            return fed;
+        };
+        const Fed whole = run({c.stream});
+        EXPECT_EQ(whole.lines, c.lines) << testing::PrintToString(std::string(c.stream));
+        EXPECT_EQ(whole.live, c.live) << testing::PrintToString(std::string(c.stream));
+        for (std::size_t cut = 1; cut < c.stream.size(); ++cut) {
+            const Fed split = run({c.stream.substr(0, cut), c.stream.substr(cut)});
+            EXPECT_EQ(shown(split), shown(whole)) << "cut at " << cut << " of " << testing::PrintToString(c.stream);
+        }
+    }
+}

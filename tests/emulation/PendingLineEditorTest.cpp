@@ -173,6 +173,33 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
         {5, 0, "abcd\u6f22", {"abcd \u6f22", 7, false, 2, 1}},
         {4, 0, "ab\u6f22", {"ab\u6f22", 4, true, 3, 0}},
         {1, 0, "\u6f22", {"\u6f22", 1, true, 0, 0}},
+        // A TAB stays one character that covers the columns to the next
+        // multiple of 8, held in the last column (tmux gives the same).
+        {80, 0, "a\tb", {"a\tb", 9, false, 9, 0}},
+        {80, 0, "\tX", {"\tX", 9, false, 9, 0}},
+        {80, 0, "12345678\tX", {"12345678\tX", 17, false, 17, 0}},
+        {80, 0, "\u6f22\tX", {"\u6f22\tX", 9, false, 9, 0}},
+        {80, 0, CSI "41ma\tb", {CSI "41ma\tb", 9, false, 9, 0}},
+        {0, 0, "a\tb", {"a\tb", 9, false, 9, 0}},
+        {10, 0, "ab\t\tX", {"ab\t\tX", 10, true, 9, 0}},
+        {10, 0, "abcdefghi\tX", {"abcdefghiX", 10, true, 9, 0}},
+        {10, 0, "abcdefghij\tX", {"abcdefghijX", 11, false, 1, 1}},
+        {10, 0, "abcdefghijk\tX", {"abcdefghijk\tX", 19, false, 9, 1}},
+        {80, 0, "abc\tdef\rX\t", {"Xbc\tdef", 8, false, 8, 0}},
+        // A tab moves over written cells without writing them; what
+        // overwrites or cuts part of one leaves the rest of it blank.
+        {80, 0, "abcdefghij\r\tX", {"abcdefghXj", 9, false, 9, 0}},
+        {80, 0, "abc\r\tX", {"abc     X", 9, false, 9, 0}},
+        {80, 0, "abc\tdef\rXYZW", {"XYZW    def", 4, false, 4, 0}},
+        {80, 0, "\tX\rab", {"ab      X", 2, false, 2, 0}},
+        {80, 0, "a\t\bX", {"a      X", 8, false, 8, 0}},
+        {80, 0, "a\t\u0301", {"a       \u0301", 8, false, 8, 0}},
+        {80, 0, "a\tb" CSI "5D" CSI "K", {"a", 4, false, 4, 0}},
+        {80, 0, "a\tb" CSI "3D" CSI "X", {"a       b", 6, false, 6, 0}},
+        {80, 0, "ab\tc" CSI "9D" CSI "P", {"b      c", 0, false, 0, 0}},
+        {80, 0, "a\tb" CSI "9D" CSI "@", {" a       b", 0, false, 0, 0}},
+        {80, 0, "a\tb" CSI "9D" CSI "8@", {"        a\tb", 0, false, 0, 0}},
+        {0, 0, "a\tb" CSI "9D" CSI "@", {" a       b", 0, false, 0, 0}},
         // Broken UTF-8 becomes U+FFFD per maximal subpart; a character cut off
         // at the end waits for the rest.
         {80, 0, "a\xC3(b", {"a\uFFFD(b", 4, false, 4, 0}},

@@ -30,6 +30,20 @@ struct PendingLineEditorInspector {
             const auto at = [i] { return " at cell " + std::to_string(i); };
             if (cell.style >= e.m_styleTexts.size())
                 return "a pen index out of range" + at();
+            if (cell.glyph == Editor::kTabFill) {
+                if (i == 0 || (cells[i - 1].glyph != '\t' && cells[i - 1].glyph != Editor::kTabFill))
+                    return "part of a tab without its start" + at();
+                if (cells[i - 1].style != cell.style)
+                    return "the cells of a tab differ in pen" + at();
+                continue;
+            }
+            if (cell.glyph == '\t') {
+                std::size_t end = i + 1;
+                while (end < cells.size() && cells[end].glyph == Editor::kTabFill)
+                    ++end;
+                if (static_cast<int>(end) != e.tabEnd(static_cast<int>(i)))
+                    return "a tab that does not end at its stop" + at();
+            }
             if (cell.glyph & Editor::kContinuation) {
                 if (cell.glyph != Editor::kContinuation)
                     return "a second half with a glyph" + at();

@@ -163,6 +163,11 @@ TEST(LiveLineLayout, WrapAndCursorTable)
          {3, 1},
          3,
          2},
+        // A line holding a TAB goes by cells: the TAB to the next multiple of
+        // 8, never past the row's last cell (the second moves nothing), the
+        // cursor at its cell.
+        {"a tab line wraps by cells", "ab\tc\tdefg", widthFor(10), 80, 13, 0, {"ab\tc\td", "efg"}, {3, 1}, 3, 2},
+        {"the cursor after a tab", "\xE6\x97\xA5\tx", widthFor(20), 80, 9, 0, {"\xE6\x97\xA5\tx"}, {9, 0}, 9, 1},
         {"width unknown: the shell's columns", "abcdef", 0, 4, 6, 0, {"abcd", "ef"}, {2, 1}, 2, 2},
         {"width unknown, one column: one per row", "abc", 0, 1, 1, 0, {"a", "b", "c", ""}, {0, 1}, 0, 4},
         {"the shell narrower than the pane wraps at the shell's width",

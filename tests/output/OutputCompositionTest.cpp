@@ -190,6 +190,13 @@ TEST(OutputComposition, WrapsByDisplayWidthMovingWideClustersWhole)
         {wide, 1, 2, 1}, // wider than the row: alone in it
         {wide + wide, 1, 4, 2},
         {"a" + wide + "bc" + wide + wide + "d" + emoji + "efg" + wide, 3, 17, 7},
+        // A TAB covers the cells to the next multiple of 8 and never wraps:
+        // in a row it stops in the last cell (the fourth here moves nothing).
+        {"a\tb", 80, 9, 1},
+        {wide + "\tX", 80, 9, 1},
+        {"12345678\tX", 10, 10, 1},
+        {"a\tb\tc\td\te", 20, 21, 2},
+        {"\t\t\t", 4, 3, 1},
     };
     for (const auto& c : cases) {
         const StyledText styled = line(c.text);
