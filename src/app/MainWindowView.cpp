@@ -323,7 +323,7 @@ void MainWindowView::presentLayoutSwitch()
     request.title = layoutSwitchTitle();
     request.message = layoutSwitchWarningMessage(*pending);
     request.style = AlertRequest::Style::Warning;
-    request.buttons = {{QStringLiteral("Switch Anyway"), AlertButton::Role::Default},
+    request.buttons = {{QStringLiteral("Switch Anyway"), AlertButton::Role::Destructive},
                        {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
     m_presentingLayoutSwitch = true;
     const AlertAnswer answer = AlertPresenter::current().present(request);

@@ -216,6 +216,8 @@ TEST_F(MainWindowViewTest, EveryWayOfClosingTheConfirmationClearsTheSwitch)
         ASSERT_EQ(request.buttons.size(), 2u);
         EXPECT_EQ(request.buttons[0].text, QStringLiteral("Switch Anyway"));
         EXPECT_EQ(request.buttons[1].text, QStringLiteral("Cancel"));
+        EXPECT_EQ(AlertPresenter::defaultIndex(request), 1) << "a Space typed for the shell closes nothing";
+        EXPECT_EQ(AlertPresenter::cancelIndex(request), 1);
         EXPECT_FALSE(state->pendingLayoutSwitch().has_value());
         EXPECT_FALSE(state->showLayoutSwitchAlert());
         EXPECT_EQ(state->currentLayout(), c.switched ? target : before);
