@@ -475,6 +475,7 @@ private:
     // layouts and the pane list (AppStateLayouts.cpp)
     void rebuildPanesForCurrentLayout();
     void applyLayout(LayoutType layout, bool resetCustomGrid);
+    void clearLayoutPickers();
     void setCustomGridSize(int rows, int columns);
     std::vector<PaneInfo> runningPanesClosing(LayoutType target, bool resetCustomGrid) const;
     std::vector<PaneInfo> runningPanesClosing(std::size_t keeping) const;
