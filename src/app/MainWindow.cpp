@@ -44,7 +44,8 @@ void MainWindow::placeAsFirstWindow()
 {
     resize(kFirstContentWidth, kFirstContentHeight + menuBarHeight());
     if (auto* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
+        // A window already made has its frame around it, and move() places the frame.
+        QRect frame(QPoint(), frameGeometry().size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
@@ -71,6 +72,7 @@ bool MainWindow::restoreFrame()
     }
     if (!restored)
         placeAsFirstWindow();
+    m_placeAgainWhenShown = !restored;
     m_saveTimer.stop();
     return restored;
 }
@@ -86,6 +88,20 @@ void MainWindow::frameChanged()
     if (m_restoring || !isVisible())
         return;
     m_saveTimer.start();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // Still before the window is mapped. An empty menu bar is shorter than
+    // one holding menus, so the height counted at construction took rows
+    // from the content.
+    if (m_placeAgainWhenShown) {
+        m_placeAgainWhenShown = false;
+        m_restoring = true;
+        placeAsFirstWindow();
+        m_restoring = false;
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

@@ -37,6 +37,7 @@ public:
     bool isFrameSavePending() const { return m_saveTimer.isActive(); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +49,9 @@ private:
     MainWindowView* m_view = nullptr;
     QTimer m_saveTimer;
     bool m_restoring = false;
+    // Placed as a first window before the menus were added: placed again at
+    // the first showing, with the menu bar's real height.
+    bool m_placeAgainWhenShown = false;
 };
 
 } // namespace vantile

@@ -5,6 +5,8 @@
 #include "app/SettingsView.h"
 #include "app/WelcomeView.h"
 #include "emulation/AppTheme.h"
+#include "input/TerminalFocusRouter.h"
+#include "input/TerminalInputNSView.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/qt/AlertPresenter.h"
@@ -12,6 +14,7 @@
 #include "platform/qt/SystemAppearance.h"
 #include "sidebars/RightSidebarView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -135,6 +138,7 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     connect(store, &AppState::showSettingsChanged, this, &MainWindowView::syncSettings);
     connect(store, &AppState::showRenameAlertChanged, this, &MainWindowView::renameAlertChanged);
     connect(store, &AppState::showLayoutSwitchAlertChanged, this, &MainWindowView::layoutSwitchAlertChanged);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keyboardMoved(now); });
 
     syncSidebars();
     syncWelcome();
@@ -323,7 +327,7 @@ void MainWindowView::presentLayoutSwitch()
     request.title = layoutSwitchTitle();
     request.message = layoutSwitchWarningMessage(*pending);
     request.style = AlertRequest::Style::Warning;
-    request.buttons = {{QStringLiteral("Switch Anyway"), AlertButton::Role::Default},
+    request.buttons = {{QStringLiteral("Switch Anyway"), AlertButton::Role::Destructive},
                        {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
     m_presentingLayoutSwitch = true;
     const AlertAnswer answer = AlertPresenter::current().present(request);
@@ -332,6 +336,35 @@ void MainWindowView::presentLayoutSwitch()
         m_state->confirmPendingLayoutSwitch();
     m_state->setPendingLayoutSwitch(std::nullopt);
     m_state->setShowLayoutSwitchAlert(false);
+}
+
+void MainWindowView::keyboardMoved(QWidget* now)
+{
+    // A button, row or card that took the keyboard with a click, or a
+    // focused widget that went away (the panes a layout switch rebuilds),
+    // hands it straight back to the active pane; otherwise the next keys
+    // land nowhere, or a Space clicks the button again.
+    QWidget* top = window();
+    if (now ? now->window() != top : !top->isActiveWindow())
+        return;
+    if (TerminalFocusRouter::isEditableText(now) || qobject_cast<TerminalInputNSView*>(now))
+        return;
+    if (m_keyboardReturnQueued)
+        return;
+    // On the next turn: the widget losing the keyboard may be being deleted.
+    m_keyboardReturnQueued = true;
+    QMetaObject::invokeMethod(this, &MainWindowView::returnKeyboardToActivePane, Qt::QueuedConnection);
+}
+
+void MainWindowView::returnKeyboardToActivePane()
+{
+    m_keyboardReturnQueued = false;
+    QWidget* top = window();
+    QWidget* holder = top->focusWidget();
+    if (holder && (TerminalFocusRouter::isEditableText(holder) || qobject_cast<TerminalInputNSView*>(holder)))
+        return;
+    if (const std::optional<QUuid> active = m_state->activePaneID())
+        TerminalFocusRouter::shared().focus(*active);
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event)

@@ -25,7 +25,8 @@ class WelcomeView;
 // status bar below; the welcome tour over everything while it runs. It
 // decides whether the window is translucent, keeps the accessibility
 // snapshot current, and presents the settings sheet, the rename dialog and
-// the layout-switch confirmation when the store raises them.
+// the layout-switch confirmation when the store raises them. The keyboard
+// stays with the active pane: only text fields take it from there.
 class MainWindowView final : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +82,8 @@ private:
     void finishRename(bool renamed);
     void layoutSwitchAlertChanged();
     void presentLayoutSwitch();
+    void keyboardMoved(QWidget* now);
+    void returnKeyboardToActivePane();
 
     std::shared_ptr<AppState> m_state;
     AccessibilityEnvironment::Snapshot m_accessibility;
@@ -104,6 +107,7 @@ private:
     QString m_renameText;
     bool m_layoutSwitchQueued = false;
     bool m_presentingLayoutSwitch = false;
+    bool m_keyboardReturnQueued = false;
 };
 
 } // namespace vantile

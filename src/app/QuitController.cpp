@@ -125,7 +125,7 @@ QuitController::Reply QuitController::requestQuit()
     ask.style = AlertRequest::Style::Critical;
     ask.title = QStringLiteral("Quit with running terminal sessions?");
     ask.message = QStringLiteral("Some shell sessions are still running. Quitting will terminate them.");
-    ask.buttons = {{QStringLiteral("Quit"), AlertButton::Role::Default},
+    ask.buttons = {{QStringLiteral("Quit"), AlertButton::Role::Destructive},
                    {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
     if (AlertPresenter::current().present(ask).button != 0) {
         // A later quit writes a fresh snapshot.
@@ -163,7 +163,7 @@ bool QuitController::showForceQuitDialog(PTYSessionManager& manager)
     ask.title = QStringLiteral("Some processes did not exit.");
     ask.message = QStringLiteral(
         "Some shell sessions are still running after being asked to quit. What would you like to do?");
-    ask.buttons = {{QStringLiteral("Force Quit"), AlertButton::Role::Default},
+    ask.buttons = {{QStringLiteral("Force Quit"), AlertButton::Role::Destructive},
                    {QStringLiteral("Wait Longer"), AlertButton::Role::Other},
                    {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
     switch (AlertPresenter::current().present(ask).button) {

@@ -699,7 +699,7 @@ void TerminalPaneView::handleClose()
     request.style = AlertRequest::Style::Warning;
     request.title = QStringLiteral("Close this terminal pane?");
     request.message = QStringLiteral("Closing this pane will terminate the running shell session.");
-    request.buttons = {{QStringLiteral("Close"), AlertButton::Role::Default},
+    request.buttons = {{QStringLiteral("Close"), AlertButton::Role::Destructive},
                        {QStringLiteral("Cancel"), AlertButton::Role::Cancel}};
     request.suppressionText = QStringLiteral("Do not ask again for this session");
     const AlertAnswer answer = AlertPresenter::current().present(request);

@@ -241,8 +241,11 @@ public:
     std::optional<std::string> sessionDirectory(const QUuid& paneID) const;
     // A pane that can be given away without losing anything.
     bool isPristineFiller(const PaneInfo& pane) const;
-    // The start directory of a pane rebuilt from the session snapshot: its
-    // start directory, else its last live one, whichever still exists.
+    // The start directory of a pane rebuilt from the session snapshot: the
+    // folder its shell was last in, else the one it was opened in, whichever
+    // still exists. A pane opened beside another starts in that pane's
+    // folder, usually the home folder, so the opening folder says nothing of
+    // where the user went since.
     static std::optional<std::string> restoredWorkingDirectory(const std::optional<std::string>& workingDirectory,
                                                                const std::string& currentWorkingDirectory);
     std::optional<QUuid> renameTargetPaneID() const { return m_renameTargetPaneID.get(); }
@@ -472,6 +475,7 @@ private:
     // layouts and the pane list (AppStateLayouts.cpp)
     void rebuildPanesForCurrentLayout();
     void applyLayout(LayoutType layout, bool resetCustomGrid);
+    void clearLayoutPickers();
     void setCustomGridSize(int rows, int columns);
     std::vector<PaneInfo> runningPanesClosing(LayoutType target, bool resetCustomGrid) const;
     std::vector<PaneInfo> runningPanesClosing(std::size_t keeping) const;

@@ -130,6 +130,13 @@ std::vector<PaneInfo> AppState::runningPanesClosing(LayoutType target, bool rese
 
 void AppState::selectLayout(LayoutType layout, bool resetCustomGrid)
 {
+    // The layout already shown: its panes, their shells and the dividers the
+    // user dragged stay as they are. Starting the custom grid afresh is
+    // still a change.
+    if (layout == currentLayout() && !(layout == LayoutType::custom && resetCustomGrid)) {
+        clearLayoutPickers();
+        return;
+    }
     const std::vector<PaneInfo> running = runningPanesClosing(layout, resetCustomGrid);
     if (running.empty()) {
         applyLayout(layout, resetCustomGrid);
@@ -148,6 +155,12 @@ void AppState::applyLayout(LayoutType layout, bool resetCustomGrid)
         setLastNonCustomLayout(layout);
     }
     setCurrentLayout(layout);
+    clearLayoutPickers();
+    resetProportionsForCurrentLayout();
+}
+
+void AppState::clearLayoutPickers()
+{
     for (std::size_t i = 0; i < paneList().size(); ++i) {
         if (!paneList()[i].needsLayoutPicker)
             continue;
@@ -155,7 +168,6 @@ void AppState::applyLayout(LayoutType layout, bool resetCustomGrid)
         panes[i].needsLayoutPicker = false;
         setPanes(std::move(panes));
     }
-    resetProportionsForCurrentLayout();
 }
 
 void AppState::requestCustomGridSize(int rows, int columns)

@@ -272,7 +272,7 @@ std::optional<std::string> AppState::startDirectory(const QUuid& paneID) const
 std::optional<std::string> AppState::restoredWorkingDirectory(const std::optional<std::string>& workingDirectory,
                                                               const std::string& currentWorkingDirectory)
 {
-    for (const std::optional<std::string>& candidate : {workingDirectory, std::optional(currentWorkingDirectory)})
+    for (const std::optional<std::string>& candidate : {std::optional(currentWorkingDirectory), workingDirectory})
         if (isExistingDirectory(candidate))
             return candidate;
     return std::nullopt;

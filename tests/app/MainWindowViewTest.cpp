@@ -2,16 +2,24 @@
 #include "app/RenameDialog.h"
 #include "app/WelcomeView.h"
 #include "app/WindowChrome.h"
+#include "input/TerminalFocusRouter.h"
+#include "input/TerminalInputNSView.h"
 #include "model/AppStateFixture.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
+#include "sessions/PTYSession.h"
+#include "sessions/PTYSessionManager.h"
+#include "sidebars/LayoutRowView.h"
+#include "sidebars/LeftSidebarView.h"
 #include "sidebars/RightSidebarView.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <map>
 
 namespace vantile {
 namespace {
@@ -216,6 +224,8 @@ TEST_F(MainWindowViewTest, EveryWayOfClosingTheConfirmationClearsTheSwitch)
         ASSERT_EQ(request.buttons.size(), 2u);
         EXPECT_EQ(request.buttons[0].text, QStringLiteral("Switch Anyway"));
         EXPECT_EQ(request.buttons[1].text, QStringLiteral("Cancel"));
+        EXPECT_EQ(AlertPresenter::defaultIndex(request), 1) << "a Space typed for the shell closes nothing";
+        EXPECT_EQ(AlertPresenter::cancelIndex(request), 1);
         EXPECT_FALSE(state->pendingLayoutSwitch().has_value());
         EXPECT_FALSE(state->showLayoutSwitchAlert());
         EXPECT_EQ(state->currentLayout(), c.switched ? target : before);
@@ -273,6 +283,106 @@ TEST_F(MainWindowViewTest, SettingsSheetFollowsTheFlagAndItsDismissalWritesFalse
     state->setShowSettings(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->settingsSheet() == nullptr || !view->settingsSheet()->isVisible());
+}
+
+} // namespace
+} // namespace vantile
+
+namespace vantile {
+namespace {
+
+// The window with every pane's session writing to a record instead of a
+// shell, and the keyboard driven through the window as the platform does it.
+class MainWindowKeyboardTest : public MainWindowViewTest {
+protected:
+    void SetUp() override { TerminalFocusRouter::shared().resetForTesting(); }
+    void TearDown() override { TerminalFocusRouter::shared().resetForTesting(); }
+
+    std::unique_ptr<MainWindowView> showActive(const std::shared_ptr<AppState>& state)
+    {
+        auto view = show(state);
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        return view;
+    }
+    // Keys the pane's shell would have read, by pane.
+    std::map<QUuid, std::string> m_typed;
+    void recordSessions(AppState& state)
+    {
+        for (const auto& entry : state.sessionManager().sessions())
+            entry.session->setWriteSink(
+                [this, id = entry.paneID](std::string_view bytes, bool) { m_typed[id] += std::string(bytes); });
+    }
+    void type(QWidget& view, const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(view.windowHandle(), c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+    static void click(QWidget& target)
+    {
+        QWidget* top = target.window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target.mapTo(top, target.rect().center()));
+        // The turn the click's own queued work runs in; no waiting.
+        QCoreApplication::processEvents();
+    }
+    static QWidget* keyboardHolder() { return QApplication::focusWidget(); }
+};
+
+TEST_F(MainWindowKeyboardTest, ClicksOutsideThePanesLeaveTheKeyboardInTheActivePane)
+{
+    auto state = launchWithoutShells();
+    ASSERT_TRUE(state->showWelcome());
+    auto view = showActive(state);
+    auto* sidebar = qobject_cast<LeftSidebarView*>(view->leftSidebar());
+    ASSERT_NE(sidebar, nullptr);
+    const auto row = [&](LayoutType layout) -> QWidget* {
+        for (LayoutRowView* candidate : sidebar->layoutRows())
+            if (candidate->layout() == layout)
+                return candidate;
+        return nullptr;
+    };
+    const auto expectKeyboardInActivePane = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const QUuid active = *state->activePaneID();
+        ASSERT_NE(TerminalFocusRouter::shared().view(active), nullptr);
+        EXPECT_EQ(keyboardHolder(), TerminalFocusRouter::shared().view(active));
+        recordSessions(*state);
+        m_typed.clear();
+        type(*view, QStringLiteral("echo"));
+        EXPECT_EQ(m_typed[active], "echo") << "every key, the first one too";
+    };
+
+    click(*view->welcomeView()->finishButton());
+    EXPECT_FALSE(state->showWelcome());
+    expectKeyboardInActivePane("Get Started");
+
+    click(*row(LayoutType::twoColumns));
+    ASSERT_EQ(state->currentLayout(), LayoutType::twoColumns);
+    expectKeyboardInActivePane("another layout in the sidebar");
+
+    // A command half typed and a divider dragged; the current layout again.
+    const std::vector<PaneInfo> panes = state->paneList();
+    state->setPaneProportions({{panes[0].id, 1.6}, {panes[1].id, 0.4}});
+    recordSessions(*state);
+    m_typed.clear();
+    type(*view, QStringLiteral("ls -"));
+    EXPECT_EQ(m_typed[*state->activePaneID()], "ls -");
+    click(*row(LayoutType::twoColumns));
+    EXPECT_EQ(state->paneList(), panes);
+    EXPECT_EQ(state->paneProportions(), (AppState::Proportions{{panes[0].id, 1.6}, {panes[1].id, 0.4}}));
+    expectKeyboardInActivePane("the current layout");
+
+    state->setRenameTargetPaneID(state->activePaneID());
+    state->setShowRenameAlert(true);
+    ASSERT_NE(view->renameDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->renameDialog()));
+    click(*view->renameDialog()->cancelButton());
+    // What the window manager does once the dialog has gone.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_FALSE(state->showRenameAlert());
+    expectKeyboardInActivePane("a dialog's button");
 }
 
 } // namespace

@@ -174,6 +174,9 @@ TEST_F(QuitControllerTest, CancelSendsNothingAndTheNextQuitWritesTheLaterState)
     ASSERT_EQ(ask.buttons.size(), 2u);
     EXPECT_EQ(ask.buttons[0].text, QStringLiteral("Quit"));
     EXPECT_EQ(ask.buttons[1].text, QStringLiteral("Cancel"));
+    // Ending shells is never what Return or Space chooses.
+    EXPECT_EQ(AlertPresenter::defaultIndex(ask), 1);
+    EXPECT_EQ(AlertPresenter::cancelIndex(ask), 1);
     EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(QFileInfo::exists(snapshotPath())) << "written before asking";
     EXPECT_FALSE(contains(breadcrumbs(), "Sent SIGTERM to 1 sessions"));
@@ -252,6 +255,8 @@ TEST_F(QuitControllerTest, AShellThatIgnoresBothSignalsBringsTheSecondAlert)
         EXPECT_EQ(ask.buttons[0].text, QStringLiteral("Force Quit"));
         EXPECT_EQ(ask.buttons[1].text, QStringLiteral("Wait Longer"));
         EXPECT_EQ(ask.buttons[2].text, QStringLiteral("Cancel"));
+        EXPECT_EQ(AlertPresenter::defaultIndex(ask), 2);
+        EXPECT_EQ(AlertPresenter::cancelIndex(ask), 2);
         const auto crumbs = breadcrumbs();
         ASSERT_GE(crumbs.size(), row.lastBreadcrumbs.size());
         EXPECT_EQ(std::vector<std::string>(crumbs.end() - std::ptrdiff_t(row.lastBreadcrumbs.size()), crumbs.end()),

@@ -26,7 +26,6 @@
 
 #include <unistd.h>
 
-
 using namespace std::chrono_literals;
 
 namespace vantile {
@@ -227,6 +226,8 @@ TEST_F(TerminalPaneViewTest, ClosingAsksOnlyWhileTheShellRunsAndRemembersTheChec
     ASSERT_EQ(asked.buttons.size(), 2u);
     EXPECT_EQ(asked.buttons[0].text, "Close");
     EXPECT_EQ(asked.buttons[1].text, "Cancel");
+    EXPECT_EQ(AlertPresenter::defaultIndex(asked), 1);
+    EXPECT_EQ(AlertPresenter::cancelIndex(asked), 1);
     EXPECT_EQ(asked.suppressionText, "Do not ask again for this session");
     EXPECT_EQ(asked.style, AlertRequest::Style::Warning);
 }

@@ -372,7 +372,8 @@ TEST_F(PaneOperationsTest, StartDirectoriesSkipDeletedOnes)
         std::optional<std::string> expected;
     };
     for (const Row& row : std::vector<Row>{
-             {kept, "/", kept},
+             {kept, "/", std::string("/")}, // where the shell went, not where it was opened
+             {kept, live, kept},
              {folder, kept, kept},
              {std::nullopt, kept, kept},
              {std::string(), kept, kept},

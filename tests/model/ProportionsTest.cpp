@@ -164,26 +164,36 @@ TEST_F(ProportionsTest, SavingWithNoPanesLeavesTheStoredWeights)
     EXPECT_EQ(onDisk().value("rowProportions_Custom"), QJsonValue(saved));
 }
 
-TEST_F(ProportionsTest, SelectingALayoutResetsItsWeightsOnly)
+TEST_F(ProportionsTest, ReselectingTheLayoutKeepsItsWeightsAndASwitchResetsOnlyItsOwn)
 {
     const auto state = launchWithoutShells();
     const std::vector<PaneInfo> panes = state->paneList();
     const QUuid elsewhere = QUuid::createUuid();
-    state->setPaneProportions({{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}});
-    state->setRowProportions({{panes[2].id, 3.0}, {elsewhere, 5.0}});
+    const AppState::Proportions dragged{{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}};
+    const AppState::Proportions rows{{panes[2].id, 3.0}, {elsewhere, 5.0}};
+    state->setPaneProportions(dragged);
+    state->setRowProportions(rows);
     m_clock.advance(300ms);
     ASSERT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{2.0, 1.0, 1.0, 0.5}));
 
+    // The layout already shown: the dividers stay where they were dragged.
     state->selectLayout(LayoutType::grid4, false);
+    EXPECT_EQ(state->paneList(), panes);
+    EXPECT_EQ(state->paneProportions(), dragged);
+    EXPECT_EQ(state->rowProportions(), rows);
+    m_clock.advance(300ms);
+    EXPECT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{2.0, 1.0, 1.0, 0.5}));
+
+    // A 2 x 2 custom grid holds the same panes: the switch resets their
+    // weights and leaves the others.
+    state->requestCustomGridSize(2, 2);
+    state->selectLayout(LayoutType::custom, false);
     EXPECT_EQ(state->paneList(), panes);
     EXPECT_EQ(state->paneProportions(),
               (AppState::Proportions{
                   {panes[0].id, 1.0}, {panes[1].id, 1.0}, {panes[2].id, 1.0}, {panes[3].id, 1.0}, {elsewhere, 4.0}}));
     EXPECT_EQ(state->rowProportions(),
               (AppState::Proportions{{panes[0].id, 1.0}, {panes[2].id, 1.0}, {elsewhere, 5.0}}));
-    m_clock.advance(300ms);
-    EXPECT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{1.0, 1.0, 1.0, 1.0}));
-    EXPECT_EQ(onDisk().value("rowProportions_Grid 4"), (QJsonArray{1.0, 1.0}));
 }
 
 TEST_F(ProportionsTest, AShrinkDropsTheClosedPanesWeights)

@@ -285,7 +285,7 @@ QByteArray withoutKey(const SavedSessionState& state, const QString& paneKey)
 
 TEST_F(SessionSnapshotTest, RestoreTable)
 {
-    QTemporaryDir live;
+    QTemporaryDir live, opened;
     const std::string liveFolder = live.path().toStdString();
     struct Row {
         const char* name;
@@ -325,11 +325,13 @@ TEST_F(SessionSnapshotTest, RestoreTable)
              return plain(s);
          },
          true, "Custom", 8, 8, 64},
-        {"start folder gone, the live one is there",
+        {"start folder gone, the live one is there; the live one wins over the start folder",
          [&](SavedSessionState& s) {
              s = snapshotOf("3 Columns", 1, 1, 3);
              s.panes[1].workingDirectory = "/gone/for/good";
              s.panes[1].currentWorkingDirectory = liveFolder;
+             s.panes[2].workingDirectory = opened.path().toStdString();
+             s.panes[2].currentWorkingDirectory = liveFolder;
              s.activePaneID = s.panes[1].id;
              return plain(s);
          },
@@ -401,6 +403,7 @@ TEST_F(SessionSnapshotTest, RestoreTable)
         if (std::string(row.layout) == "3 Columns") {
             EXPECT_EQ(panes[0].workingDirectory, std::nullopt) << "no directory exists";
             EXPECT_EQ(panes[1].workingDirectory, liveFolder);
+            EXPECT_EQ(panes[2].workingDirectory, liveFolder) << "where the shell was, not where it was opened";
         }
     }
 }

@@ -1,8 +1,11 @@
 #include "platform/qt/AlertPresenter.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vantile {
 
@@ -60,12 +63,31 @@ int AlertPresenter::cancelIndex(const AlertRequest& request)
     return buttons.size() == 1 ? 0 : -1;
 }
 
+int AlertPresenter::defaultIndex(const AlertRequest& request)
+{
+    const auto buttons = effectiveButtons(request);
+    const auto has = [&buttons](AlertButton::Role role) {
+        return std::any_of(buttons.begin(), buttons.end(), [role](const AlertButton& b) { return b.role == role; });
+    };
+    if (has(AlertButton::Role::Destructive))
+        return cancelIndex(request);
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].role == AlertButton::Role::Default)
+            return static_cast<int>(i);
+    return -1;
+}
+
 AlertAnswer MessageBoxAlertPresenter::present(const AlertRequest& request)
 {
     QMessageBox box;
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(request.title);
-    box.setText(request.message);
+    box.setText(request.title);
+    box.setInformativeText(request.message);
+    // The box's text format reaches only its main label; the detail may
+    // quote a shell's or a file's text, which is never markup.
+    if (auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        detail->setTextFormat(Qt::PlainText);
     box.setIcon(messageBoxIcon(request.style));
     box.setWindowModality(Qt::ApplicationModal);
 
@@ -76,9 +98,10 @@ AlertAnswer MessageBoxAlertPresenter::present(const AlertRequest& request)
         QString text = button.text;
         text.replace(QLatin1Char('&'), QLatin1String("&&"));
         added.push_back(box.addButton(text, messageBoxRole(button.role)));
-        if (button.role == AlertButton::Role::Default)
-            box.setDefaultButton(added.back());
     }
+    // Also the button with the keyboard focus, so Space chooses it too.
+    if (const int chosen = defaultIndex(request); chosen >= 0)
+        box.setDefaultButton(added[static_cast<std::size_t>(chosen)]);
     const int cancel = cancelIndex(request);
     if (cancel >= 0)
         box.setEscapeButton(added[static_cast<std::size_t>(cancel)]);

@@ -15,7 +15,9 @@ struct AlertButton {
     enum class Role {
         Default, // the button Return chooses
         Cancel, // the button Escape and closing the alert choose
-        Destructive, // drawn as a destructive action
+        // A go-ahead that ends shells or deletes data: never the default, so
+        // a Space or Return typed for the terminal cannot choose it.
+        Destructive,
         Other,
     };
     QString text;
@@ -24,7 +26,11 @@ struct AlertButton {
 
 struct AlertRequest {
     enum class Style { Informational, Warning, Critical };
+    // The question itself ("Quit with running terminal sessions?"), shown as
+    // the alert's main text: many window managers show no title, and none
+    // is shown without one.
     QString title;
+    // The detail under it.
     QString message;
     Style style = Style::Warning;
     // No buttons means a single "OK" as default.
@@ -56,6 +62,9 @@ public:
     static std::vector<AlertButton> effectiveButtons(const AlertRequest& request);
     // The button that cancelling chooses: the Cancel one, else the only one.
     static int cancelIndex(const AlertRequest& request);
+    // The button Return chooses and the keyboard starts on: the cancelling
+    // one when any button is destructive, else the Default one; -1 if none.
+    static int defaultIndex(const AlertRequest& request);
 };
 
 // The real alert: a QMessageBox in plain-text format with setCheckBox.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -57,14 +58,18 @@ TEST(AlertPresenterTest, RealAlertShowsPlainTextAndAnswersTheClickedButtonAndChe
     MessageBoxAlertPresenter alerts;
     whenShown([](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), "Close Pane?");
+        // The question is the main text, the detail under it; both plain.
         EXPECT_EQ(box.textFormat(), Qt::PlainText);
-        EXPECT_EQ(box.text(), "<b>vim</b> is still running in ~/R&D.");
+        EXPECT_EQ(box.text(), "Close Pane?");
+        EXPECT_EQ(box.informativeText(), "<b>vim</b> is still running in ~/R&D.");
+        const auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->textFormat(), Qt::PlainText);
         ASSERT_NE(box.checkBox(), nullptr);
         EXPECT_EQ(box.checkBox()->text(), "Don't ask again");
         EXPECT_FALSE(box.checkBox()->isChecked());
-        QPushButton* keep = buttonShowing(box, "Keep & Hide");
-        ASSERT_NE(keep, nullptr);
-        EXPECT_EQ(box.defaultButton(), keep);
+        ASSERT_NE(buttonShowing(box, "Keep & Hide"), nullptr);
+        EXPECT_EQ(box.defaultButton(), buttonShowing(box, "Cancel")) << "a destructive alert defaults to Cancel";
         EXPECT_EQ(box.escapeButton(), buttonShowing(box, "Cancel"));
         box.checkBox()->setChecked(true);
         buttonShowing(box, "Close")->click();
@@ -88,6 +93,24 @@ TEST(AlertPresenterTest, RealAlertClosedWithoutAChoiceAnswersItsCancelButton)
         box.reject();
     });
     EXPECT_EQ(alerts.present(notice), (AlertAnswer{0, false}));
+}
+
+TEST(AlertPresenterTest, KeysTypedAtADestructiveAlertChooseCancel)
+{
+    // Someone typing a command when the alert comes up: Space, Return and
+    // Escape all land on Cancel, which holds the keyboard.
+    MessageBoxAlertPresenter alerts;
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        whenShown([key](QMessageBox& box) {
+            QWidget* focused = box.focusWidget();
+            EXPECT_EQ(focused, buttonShowing(box, "Cancel"));
+            QTest::keyClick(focused ? focused : &box, key);
+            if (box.isVisible())
+                box.reject(); // a key that did nothing must not hang the test
+        });
+        EXPECT_EQ(alerts.present(closeRequest()), (AlertAnswer{1, false}));
+    }
 }
 
 TEST(AlertPresenterTest, WidgetAnswersAnAlertThroughTheScriptedPresenter)
@@ -119,21 +142,29 @@ TEST(AlertPresenterTest, WidgetAnswersAnAlertThroughTheScriptedPresenter)
     EXPECT_EQ(scripted.pendingAnswers(), 0u);
 }
 
-TEST(AlertPresenterTest, CancelChoosesTheCancelButtonOrTheOnlyOne)
+TEST(AlertPresenterTest, CancelAndDefaultButtonsFollowTheRoles)
 {
     const struct {
         std::vector<AlertButton> buttons;
         int cancel;
+        int defaultButton;
     } cases[] = {
-        {{}, 0},
-        {{{QStringLiteral("OK"), Role::Default}}, 0},
-        {{{QStringLiteral("Quit"), Role::Destructive}, {QStringLiteral("Stay"), Role::Cancel}}, 1},
-        {{{QStringLiteral("A"), Role::Default}, {QStringLiteral("B"), Role::Other}}, -1},
+        {{}, 0, 0},
+        {{{QStringLiteral("OK"), Role::Default}}, 0, 0},
+        {{{QStringLiteral("Quit"), Role::Destructive}, {QStringLiteral("Stay"), Role::Cancel}}, 1, 1},
+        {{{QStringLiteral("Go"), Role::Default},
+          {QStringLiteral("Delete"), Role::Destructive},
+          {QStringLiteral("Cancel"), Role::Cancel}},
+         2,
+         2},
+        {{{QStringLiteral("Cancel"), Role::Cancel}, {QStringLiteral("Apply"), Role::Default}}, 0, 1},
+        {{{QStringLiteral("A"), Role::Default}, {QStringLiteral("B"), Role::Other}}, -1, 0},
     };
     for (const auto& c : cases) {
         AlertRequest request;
         request.buttons = c.buttons;
         EXPECT_EQ(AlertPresenter::cancelIndex(request), c.cancel);
+        EXPECT_EQ(AlertPresenter::defaultIndex(request), c.defaultButton);
     }
 }
 
