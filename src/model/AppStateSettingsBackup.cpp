@@ -4,9 +4,9 @@
 
 #include "platform/qt/AtomicFile.h"
 #include "platform/qt/FilePanelPresenter.h"
+#include "platform/qt/RegularFile.h"
 #include "sessions/PTYSessionManager.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -443,20 +443,16 @@ AppState::SettingsImportResult AppState::importSettingsData()
         QStringLiteral("Import Settings"), QStringLiteral("Choose a settings JSON file to restore."));
     if (!path || path->isEmpty())
         return {};
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, "Could not read the selected file.\n" + file.errorString().toStdString()};
-    if (file.size() > kMaxSettingsFileBytes)
-        return {false, "Could not read the selected file.\nThe file is too large to be a settings backup."};
-    const QByteArray data = file.read(kMaxSettingsFileBytes + 1);
-    if (data.size() > kMaxSettingsFileBytes || file.error() != QFileDevice::NoError)
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(*path, kMaxSettingsFileBytes, &readError);
+    if (!data)
         return {false,
                 "Could not read the selected file.\n"
-                    + (file.error() != QFileDevice::NoError
-                           ? file.errorString().toStdString()
-                           : std::string("The file is too large to be a settings backup."))};
+                    + (readError.kind == FileReadError::Kind::tooLarge
+                           ? std::string("The file is too large to be a settings backup.")
+                           : readError.text.toStdString())};
     QString error;
-    const std::optional<SettingsExport> settings = SettingsExport::fromJson(data, &error);
+    const std::optional<SettingsExport> settings = SettingsExport::fromJson(*data, &error);
     if (!settings)
         return {false, "The selected file is not a valid settings backup.\n" + error.toStdString()};
     applySettingsImport(*settings);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace vantile;
 
@@ -250,11 +251,17 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
     const auto state = launchWithoutShells();
     defaults().flush();
     const QByteArray before = readAll(path());
-    m_presenter.queueAnswer(filePath("absent.json"));
-    const AppState::SettingsImportResult unreadable = state->importSettingsData();
-    EXPECT_FALSE(unreadable.success);
-    ASSERT_TRUE(unreadable.errorMessage);
-    EXPECT_EQ(unreadable.errorMessage->rfind("Could not read the selected file.\n", 0), 0u);
+    // A FIFO or a device would block the main thread or never end.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(filePath("pipe.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", filePath("zero.json")));
+    for (const char* name : {"absent.json", "pipe.json", "zero.json"}) {
+        SCOPED_TRACE(name);
+        m_presenter.queueAnswer(filePath(name));
+        const AppState::SettingsImportResult unreadable = state->importSettingsData();
+        EXPECT_FALSE(unreadable.success);
+        ASSERT_TRUE(unreadable.errorMessage);
+        EXPECT_EQ(unreadable.errorMessage->rfind("Could not read the selected file.\n", 0), 0u);
+    }
     m_presenter.queueAnswer(std::nullopt);
     const AppState::SettingsImportResult cancelled = state->importSettingsData();
     EXPECT_FALSE(cancelled.success);
