@@ -601,11 +601,12 @@ private:
 public:
     const ShortcutConfig& shortcutConfig() const { return m_shortcutConfig.get(); }
     // Saves at once on every set, also of an equal set (which announces
-    // nothing).
-    void setShortcutConfig(ShortcutConfig value);
+    // nothing). A set with a binding that lacks a key or a modifier is
+    // refused with a log line: false, and nothing changes.
+    bool setShortcutConfig(ShortcutConfig value);
     // A change in place, such as one recorded binding: always announced,
-    // always saved.
-    void updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change);
+    // always saved; refused as above.
+    bool updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change);
 Q_SIGNALS:
     void shortcutConfigChanged();
 

@@ -326,8 +326,7 @@ std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const
             s.shortcutConfig = std::move(*config);
             // A key alone would be taken from every shell in the program.
             if (const std::optional<std::string> bare = s.shortcutConfig.firstBareBindingLabel())
-                r.fail(QStringLiteral("The shortcut for %1 needs a key and at least one modifier.")
-                           .arg(quoted(QString::fromStdString(*bare))));
+                r.fail(ShortcutConfig::bareBindingMessage(*bare));
         } else {
             r.fail(QStringLiteral("The value of %1 is not a valid shortcut set: %2")
                        .arg(quoted(QStringLiteral("shortcutConfig")), why));

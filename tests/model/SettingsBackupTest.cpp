@@ -130,6 +130,21 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
     EXPECT_EQ(target->sessionManager().defaultShell(), "/bin/sh");
 }
 
+TEST_F(SettingsBackupTest, ABareShortcutInTheDefaultsStillMakesABackupThatImports)
+{
+    ShortcutConfig stored;
+    stored.clearTerminal = {"k", {}};
+    const auto source = launchWithoutShells({{ShortcutConfig::kDefaultsKey, stored.toJson()}});
+    m_presenter.queueAnswer(filePath("out.json"));
+    ASSERT_TRUE(source->exportSettingsData().written);
+
+    const auto target = launchWithoutShells();
+    m_presenter.queueAnswer(filePath("out.json"));
+    const AppState::SettingsImportResult imported = target->importSettingsData();
+    EXPECT_TRUE(imported.success) << imported.errorMessage.value_or("");
+    EXPECT_EQ(target->shortcutConfig().clearTerminal, ShortcutBinding::defaultClearTerminal);
+}
+
 TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
 {
     const auto state = launchWithoutShells();
