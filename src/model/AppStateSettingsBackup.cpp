@@ -492,7 +492,7 @@ void AppState::applySettingsImport(const SettingsExport& s)
     }
     setTerminalOpacity(s.terminalOpacity.value_or(1.0));
 
-    const std::string shell = validateShellPath(s.defaultShell);
+    const std::string shell = validateShellPath(s.defaultShell, QStringLiteral("/etc/shells"), systemDefaultShell());
     setDefaultShell(shell);
     PTYSessionManager& manager = *m_sessionManager;
     manager.setDefaultShell(shell);
