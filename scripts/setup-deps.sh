@@ -15,10 +15,12 @@ packages=(
   # Fallbacks the output view draws wide characters and emoji with.
   fonts-wqy-microhei fonts-noto-color-emoji
   xvfb xauth
+  # The install test checks the desktop entry with desktop-file-validate.
+  desktop-file-utils
 )
 # The screenshot scripts also drive windows and save images.
 if [ "${1:-}" = --screenshots ]; then
-  packages+=(xdotool imagemagick)
+  packages+=(xdotool imagemagick xclip)
 fi
 
 as_root() {

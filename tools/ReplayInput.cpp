@@ -267,6 +267,8 @@ bool ReplayInput::runMouseEvent(const QJsonObject& event, QString* error)
         button = Qt::LeftButton;
     else if (buttonName == QLatin1String("right"))
         button = Qt::RightButton;
+    else if (buttonName == QLatin1String("middle"))
+        button = Qt::MiddleButton;
     else {
         *error = QStringLiteral("unknown button \"%1\"").arg(buttonName);
         return false;

@@ -38,6 +38,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vantile::configureApplicationIdentity();
+    // Before the settings file or any log is opened in them.
+    vantile::Paths::tightenPrivateDirectories();
     vantile::CrashReporter::shared().setup();
     vantile::CrashReporter::shared().logBreadcrumb("App launched");
     // Quitting is the quit flow's decision, never the last window's.

@@ -4,15 +4,17 @@
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/Clock.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantile {
 
@@ -79,6 +81,17 @@ void appendPoint(std::string& out, QPointF point)
     out += ',';
     appendReal(out, point.y());
     out += ')';
+}
+
+// The log holds where the user clicked and what was sent: the user's alone,
+// also when an older version made the file readable by others.
+int openPrivateLog(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
+    return fd;
 }
 
 } // namespace
@@ -180,19 +193,23 @@ void MouseDebugLog::submit(std::string line)
     if (!shared) {
         shared = std::make_unique<Writer>();
         const QString folder = Paths::logsDirectory();
-        QDir().mkpath(folder); // a failure shows at the open
+        Paths::ensurePrivateDirectory(folder); // a failure shows at the open
         shared->path = folder + QLatin1Char('/') + QLatin1String(kFileName);
-        QFile touch(shared->path);
-        if (!touch.exists() && touch.open(QIODevice::WriteOnly | QIODevice::Append))
-            touch.close();
+        const int fd = openPrivateLog(shared->path);
+        if (fd >= 0)
+            ::close(fd);
         shared->queue = std::make_unique<SerialQueue>(kQueueLabel);
     }
     Writer* target = shared.get();
     target->queue->async([target, line = std::move(line)] {
         if (!target->file) {
-            auto file = std::make_unique<QFile>(target->path);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+            const int fd = openPrivateLog(target->path);
+            auto file = std::make_unique<QFile>();
+            if (fd < 0 || !file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+                if (fd >= 0)
+                    ::close(fd);
                 return; // dropped; the next line tries again
+            }
             target->file = std::move(file);
         }
         target->file->write(line.data(), qint64(line.size()));

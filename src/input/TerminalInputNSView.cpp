@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vantile {
@@ -59,6 +60,8 @@ TerminalInputNSView::~TerminalInputNSView()
     m_mouseDragMonitor.reset();
     m_mouseDownMonitor.reset();
     m_rightMouseDownMonitor.reset();
+    m_middleMouseDownMonitor.reset();
+    m_middleMouseUpMonitor.reset();
     m_scrollWheelMonitor.reset();
     m_hoverMonitor.reset();
 }
@@ -71,8 +74,10 @@ void TerminalInputNSView::installMonitors()
     m_mouseDownMonitor = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
         return self && event.button() == Qt::LeftButton && self->leftMouseDownMonitor(window, event);
     });
+    // A program that asked for the mouse gets drags of the middle button too.
     m_mouseDragMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
-        return self && (event.buttons() & Qt::LeftButton) && self->leftMouseDraggedMonitor(window, event);
+        return self && (event.buttons() & (Qt::LeftButton | Qt::MiddleButton))
+            && self->leftMouseDraggedMonitor(window, event);
     });
     m_mouseUpMonitor = EventMonitors::addMouseMonitor(Kind::MouseRelease, [self](QWindow& window, QMouseEvent& event) {
         return self && event.button() == Qt::LeftButton && self->leftMouseUpMonitor(window, event);
@@ -82,6 +87,14 @@ void TerminalInputNSView::installMonitors()
     m_rightMouseDownMonitor = EventMonitors::addMouseMonitor(
         Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
             return self && event.button() == Qt::RightButton && self->rightMouseDownMonitor(window, event);
+        });
+    m_middleMouseDownMonitor = EventMonitors::addMouseMonitor(
+        Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
+            return self && event.button() == Qt::MiddleButton && self->middleMouseDownMonitor(window, event);
+        });
+    m_middleMouseUpMonitor = EventMonitors::addMouseMonitor(
+        Kind::MouseRelease, [self](QWindow& window, QMouseEvent& event) {
+            return self && event.button() == Qt::MiddleButton && self->middleMouseUpMonitor(window, event);
         });
     // Hover stands in for a tracking area over the visible view.
     m_hoverMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
@@ -127,6 +140,7 @@ bool TerminalInputNSView::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
         MainThread::async([self = QPointer<TerminalInputNSView>(this)] {
             if (!self)
                 return;
+            self->publishPrimarySelection();
             if (self->selectToCopyEnabled)
                 self->autoCopySelection();
             else
@@ -152,6 +166,28 @@ bool TerminalInputNSView::rightMouseDownMonitor(QWindow& window, QMouseEvent& ev
     focusOnMouseDown(window, event.position());
     if (self)
         rightMouseDown(event);
+    return true;
+}
+
+bool TerminalInputNSView::middleMouseDownMonitor(QWindow& window, QMouseEvent& event)
+{
+    m_middlePressTaken = false;
+    if (!isClickInsidePane(window, event.position()))
+        return false;
+    QPointer<TerminalInputNSView> self(this);
+    focusOnMouseDown(window, event.position());
+    if (!self)
+        return true;
+    m_middlePressTaken = true;
+    middleMouseDown(event);
+    return true;
+}
+
+bool TerminalInputNSView::middleMouseUpMonitor(QWindow&, QMouseEvent& event)
+{
+    if (!std::exchange(m_middlePressTaken, false))
+        return false;
+    middleMouseUp(event);
     return true;
 }
 

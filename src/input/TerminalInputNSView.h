@@ -119,6 +119,9 @@ public:
     // The clipboard's text to the shell, as typed or escaped for the shell.
     void paste();
     void pasteEscaped();
+    // The primary selection's text to the shell, as a paste sends it (what a
+    // middle click does).
+    void pastePrimarySelection();
     void selectAll();
     void lookUpFromMenu();
     void restartShellFromMenu();
@@ -188,6 +191,10 @@ public:
     void mouseDragged(const QMouseEvent& event);
     void mouseUp(const QMouseEvent& event);
     void rightMouseDown(const QMouseEvent& event);
+    // A program that asked for the mouse gets the middle button (unless Alt
+    // is held); otherwise the press pastes the primary selection.
+    void middleMouseDown(const QMouseEvent& event);
+    void middleMouseUp(const QMouseEvent& event);
     void scrollWheel(const QWheelEvent& event);
     void mouseMoved(const QMouseEvent& event);
     void mouseExited();
@@ -209,6 +216,8 @@ private:
     bool leftMouseUpMonitor(QWindow& window, QMouseEvent& event);
     bool scrollWheelMonitor(QWindow& window, QWheelEvent& event);
     bool rightMouseDownMonitor(QWindow& window, QMouseEvent& event);
+    bool middleMouseDownMonitor(QWindow& window, QMouseEvent& event);
+    bool middleMouseUpMonitor(QWindow& window, QMouseEvent& event);
     bool hoverMonitor(QWindow& window, QMouseEvent& event);
     void syncWindowRegistration();
     bool containsWindowPoint(const QPointF& windowPos) const;
@@ -229,9 +238,12 @@ private:
     bool forwardScrollToApp(const QWheelEvent& event);
     void sendHoverReport(const QMouseEvent& event);
     void autoCopySelection();
+    // A mouse selection in the output becomes the primary selection, as in
+    // every X11 and Wayland program.
+    void publishPrimarySelection();
     std::optional<QString> selectedText() const;
     void sanitizePasteboardToPlainText();
-    void pasteClipboard(bool escapeShell);
+    void pasteText(const std::optional<QString>& text, bool escapeShell);
     void validateMenuItems(QMenu& menu);
 
     // A move shortcut: the up or down arrow with exactly the listed modifiers.
@@ -249,6 +261,8 @@ private:
     bool m_pointerInside = false;
     std::optional<int> m_trackingPressedButton;
     std::optional<GridCell> m_trackingPressedCell;
+    // A middle press over the pane was taken, so its release is too.
+    bool m_middlePressTaken = false;
     QPointF m_lastMenuLocation;
     std::optional<QString> m_contextSelectionText;
     std::optional<QString> m_contextLookUpWord;
@@ -270,6 +284,8 @@ private:
     EventMonitors::Token m_mouseDownMonitor;
     EventMonitors::Token m_mouseDragMonitor;
     EventMonitors::Token m_rightMouseDownMonitor;
+    EventMonitors::Token m_middleMouseDownMonitor;
+    EventMonitors::Token m_middleMouseUpMonitor;
     EventMonitors::Token m_scrollWheelMonitor;
     EventMonitors::Token m_hoverMonitor;
 };

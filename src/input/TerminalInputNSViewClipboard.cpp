@@ -155,9 +155,8 @@ void TerminalInputNSView::copyAllOutput()
     reclaimFirstResponder();
 }
 
-void TerminalInputNSView::pasteClipboard(bool escapeShell)
+void TerminalInputNSView::pasteText(const std::optional<QString>& text, bool escapeShell)
 {
-    const std::optional<QString> text = Pasteboard::string();
     if (!text)
         return;
     if (const std::shared_ptr<PTYSession> session = m_session.lock())
@@ -170,12 +169,17 @@ void TerminalInputNSView::pasteClipboard(bool escapeShell)
 
 void TerminalInputNSView::paste()
 {
-    pasteClipboard(false);
+    pasteText(Pasteboard::string(), false);
 }
 
 void TerminalInputNSView::pasteEscaped()
 {
-    pasteClipboard(true);
+    pasteText(Pasteboard::string(), true);
+}
+
+void TerminalInputNSView::pastePrimarySelection()
+{
+    pasteText(Pasteboard::selectionString(), false);
 }
 
 void TerminalInputNSView::selectAll()
@@ -278,6 +282,13 @@ void TerminalInputNSView::showContextMenu(const QMouseEvent& event)
     QMenu* menu = makeContextMenu();
     m_contextMenu = menu;
     menu->popup(event.globalPosition().toPoint());
+}
+
+void TerminalInputNSView::publishPrimarySelection()
+{
+    // A plain click leaves the last selection in place, as xterm does.
+    if (const std::optional<QString> text = selectedText())
+        Pasteboard::setSelectionString(trimmingRowPadding(*text));
 }
 
 void TerminalInputNSView::autoCopySelection()

@@ -21,6 +21,7 @@ namespace vantile {
 namespace {
 
 constexpr int kLeftButton = 0;
+constexpr int kMiddleButton = 1;
 constexpr int kRightButton = 2;
 constexpr int kHoverButton = 3;
 constexpr int kWheelUp = 64;
@@ -195,6 +196,27 @@ void TerminalInputNSView::rightMouseDown(const QMouseEvent& event)
         }
     }
     showContextMenu(event);
+}
+
+void TerminalInputNSView::middleMouseDown(const QMouseEvent& event)
+{
+    noteMouseEvent("middleMouseDown", event.position());
+    const std::shared_ptr<PTYSession> session = m_session.lock();
+    if (session && session->mouseModeMask() != 0 && !optionHeld(event.modifiers())) {
+        if (const std::optional<GridCell> cell = mouseCell(event.position())) {
+            m_trackingPressedButton = kMiddleButton;
+            m_trackingPressedCell = cell;
+            sendMouseReport("middle-down", kMiddleButton, true, false, *cell, event.position(), true);
+            return;
+        }
+    }
+    pastePrimarySelection();
+}
+
+void TerminalInputNSView::middleMouseUp(const QMouseEvent& event)
+{
+    if (m_trackingPressedButton == kMiddleButton)
+        endTrackedPress(event);
 }
 
 void TerminalInputNSView::mouseMoved(const QMouseEvent& event)

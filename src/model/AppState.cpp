@@ -67,6 +67,8 @@ AppState::AppState(DefaultsStore& defaults, Options options)
     , m_sessionManager(std::make_unique<PTYSessionManager>())
 {
     m_sessionManager->setWarmPoolTargetSize(options.warmPoolTargetSize);
+    m_systemDefaultShell = LoginShell::defaultShell(options.loginShell ? options.loginShell() : std::nullopt,
+                                                    options.shellsFile);
     if (options.managerCreated)
         options.managerCreated(*m_sessionManager);
 }
@@ -113,7 +115,7 @@ void AppState::runStartUp()
     m_ringOpacity.store(doubleOr(d, kRingOpacityKey, 1.0));
     AppTheme::setUserRingOpacityOverride(ringOpacity());
     m_terminalOpacity.store(doubleOr(d, kTerminalOpacityKey, 1.0));
-    m_defaultShell.store(stringOr(d, kDefaultShellKey, "/bin/zsh"));
+    m_defaultShell.store(stringOr(d, kDefaultShellKey, m_systemDefaultShell.c_str()));
     loadTerminalSizes();
     loadShortcutConfig();
 

@@ -14,6 +14,7 @@
 #include "model/SavedSessionState.h"
 #include "model/ShortcutConfig.h"
 #include "model/WidgetType.h"
+#include "platform/LoginShell.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
@@ -75,6 +76,10 @@ public:
         // Sees the new manager before start-up hands it anything, so a test
         // can watch what reaches it and in which order.
         std::function<void(PTYSessionManager&)> managerCreated;
+        // Where the shell of a user who chose none comes from: the login
+        // shell, taken when the shells file lists it.
+        std::function<std::optional<std::string>()> loginShell = LoginShell::fromPasswordDatabase;
+        std::string shellsFile = LoginShell::kShellsFile;
     };
 
     static constexpr double kDefaultSidebarWidth = 230;
@@ -155,6 +160,10 @@ public:
     void setTerminalOpacity(double value);
     const std::string& defaultShell() const { return m_defaultShell.get(); }
     void setDefaultShell(std::string value);
+    // What "defaultShell" is without a stored value and after the factory
+    // reset: the user's login shell when the shells file lists it, else
+    // /bin/zsh. Read once at launch.
+    const std::string& systemDefaultShell() const { return m_systemDefaultShell; }
 
     bool showSystemStats() const { return m_showSystemStats.get(); }
     void setShowSystemStats(bool value);
@@ -281,9 +290,10 @@ public:
     // The shells a settings file may name: the built-in list and the lines of
     // `shellsFile`, each also with its links resolved.
     static std::set<std::string> shellPaths(const QString& shellsFile = QStringLiteral("/etc/shells"));
-    // The trimmed path when it is itself an allowed shell, else "/bin/zsh".
+    // The trimmed path when it is itself an allowed shell, else `fallback`.
     static std::string validateShellPath(const std::string& path,
-                                         const QString& shellsFile = QStringLiteral("/etc/shells"));
+                                         const QString& shellsFile = QStringLiteral("/etc/shells"),
+                                         const std::string& fallback = LoginShell::kFallbackShell);
 
     // MARK: pane and row proportions
 
@@ -566,6 +576,7 @@ private:
     Observed<double> m_ringOpacity{1.0};
     Observed<double> m_terminalOpacity{1.0};
     Observed<std::string> m_defaultShell;
+    std::string m_systemDefaultShell;
     Observed<ThemePreset> m_accentPreset{ThemePreset::green};
     Observed<bool> m_showWelcome{true};
     Observed<bool> m_showSettings{false};
@@ -605,11 +616,12 @@ private:
 public:
     const ShortcutConfig& shortcutConfig() const { return m_shortcutConfig.get(); }
     // Saves at once on every set, also of an equal set (which announces
-    // nothing).
-    void setShortcutConfig(ShortcutConfig value);
+    // nothing). A set with a binding that lacks a key or a modifier is
+    // refused with a log line: false, and nothing changes.
+    bool setShortcutConfig(ShortcutConfig value);
     // A change in place, such as one recorded binding: always announced,
-    // always saved.
-    void updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change);
+    // always saved; refused as above.
+    bool updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change);
 Q_SIGNALS:
     void shortcutConfigChanged();
 

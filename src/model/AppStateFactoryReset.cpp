@@ -63,8 +63,8 @@ void AppState::resetAllSettings()
     setShortcutConfig(ShortcutConfig());
     shortcutConfig().save(m_defaults);
     setAccentPreset(ThemePreset::green);
-    setDefaultShell("/bin/zsh");
-    m_sessionManager->setDefaultShell("/bin/zsh");
+    setDefaultShell(systemDefaultShell());
+    m_sessionManager->setDefaultShell(systemDefaultShell());
     setNoteContent(kSampleNote);
     setIsPreviewing(false);
     setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(

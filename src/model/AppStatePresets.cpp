@@ -6,8 +6,7 @@
 #include "platform/qt/AtomicFile.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/FilePanelPresenter.h"
-
-#include <QFile>
+#include "platform/qt/RegularFile.h"
 
 #include <algorithm>
 #include <set>
@@ -123,15 +122,14 @@ void AppState::importPresets()
         QStringLiteral("Import Presets"), QStringLiteral("Choose a JSON file containing grid presets."));
     if (!path || path->isEmpty())
         return;
-    QFile file(*path);
-    QString error;
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(*path, kMaxPresetsFileBytes, &readError);
+    QString error = readError.kind == FileReadError::Kind::tooLarge
+        ? QStringLiteral("the file is too large to hold presets")
+        : readError.text;
     std::optional<std::vector<GridPreset>> imported;
-    if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
-    else if (file.size() > kMaxPresetsFileBytes)
-        error = QStringLiteral("the file is too large to hold presets");
-    else
-        imported = GridPreset::fromJson(file.read(kMaxPresetsFileBytes + 1), &error);
+    if (data)
+        imported = GridPreset::fromJson(*data, &error);
     if (!imported) {
         presetsLog().error("Failed to import presets: " + error.toStdString());
         return;

@@ -4,9 +4,9 @@
 
 #include "platform/qt/AtomicFile.h"
 #include "platform/qt/FilePanelPresenter.h"
+#include "platform/qt/RegularFile.h"
 #include "sessions/PTYSessionManager.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -326,8 +326,7 @@ std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const
             s.shortcutConfig = std::move(*config);
             // A key alone would be taken from every shell in the program.
             if (const std::optional<std::string> bare = s.shortcutConfig.firstBareBindingLabel())
-                r.fail(QStringLiteral("The shortcut for %1 needs a key and at least one modifier.")
-                           .arg(quoted(QString::fromStdString(*bare))));
+                r.fail(ShortcutConfig::bareBindingMessage(*bare));
         } else {
             r.fail(QStringLiteral("The value of %1 is not a valid shortcut set: %2")
                        .arg(quoted(QStringLiteral("shortcutConfig")), why));
@@ -443,20 +442,16 @@ AppState::SettingsImportResult AppState::importSettingsData()
         QStringLiteral("Import Settings"), QStringLiteral("Choose a settings JSON file to restore."));
     if (!path || path->isEmpty())
         return {};
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, "Could not read the selected file.\n" + file.errorString().toStdString()};
-    if (file.size() > kMaxSettingsFileBytes)
-        return {false, "Could not read the selected file.\nThe file is too large to be a settings backup."};
-    const QByteArray data = file.read(kMaxSettingsFileBytes + 1);
-    if (data.size() > kMaxSettingsFileBytes || file.error() != QFileDevice::NoError)
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(*path, kMaxSettingsFileBytes, &readError);
+    if (!data)
         return {false,
                 "Could not read the selected file.\n"
-                    + (file.error() != QFileDevice::NoError
-                           ? file.errorString().toStdString()
-                           : std::string("The file is too large to be a settings backup."))};
+                    + (readError.kind == FileReadError::Kind::tooLarge
+                           ? std::string("The file is too large to be a settings backup.")
+                           : readError.text.toStdString())};
     QString error;
-    const std::optional<SettingsExport> settings = SettingsExport::fromJson(data, &error);
+    const std::optional<SettingsExport> settings = SettingsExport::fromJson(*data, &error);
     if (!settings)
         return {false, "The selected file is not a valid settings backup.\n" + error.toStdString()};
     applySettingsImport(*settings);
@@ -497,7 +492,7 @@ void AppState::applySettingsImport(const SettingsExport& s)
     }
     setTerminalOpacity(s.terminalOpacity.value_or(1.0));
 
-    const std::string shell = validateShellPath(s.defaultShell);
+    const std::string shell = validateShellPath(s.defaultShell, QStringLiteral("/etc/shells"), systemDefaultShell());
     setDefaultShell(shell);
     PTYSessionManager& manager = *m_sessionManager;
     manager.setDefaultShell(shell);

@@ -37,7 +37,6 @@ constexpr int kSessionMinCols = 20;
 constexpr int kSessionMinRows = 5;
 
 constexpr double kMinEffectiveFontSize = 6;
-constexpr const char* kFallbackShell = "/bin/zsh";
 
 const Logger& appStateLog()
 {
@@ -305,18 +304,18 @@ std::set<std::string> AppState::shellPaths(const QString& shellsFile)
     return paths;
 }
 
-std::string AppState::validateShellPath(const std::string& path, const QString& shellsFile)
+std::string AppState::validateShellPath(const std::string& path, const QString& shellsFile, const std::string& fallback)
 {
     const std::string trimmed = trimmedSpacesAndTabs(path);
     if (trimmed.empty())
-        return kFallbackShell;
+        return fallback;
     // Only the path itself counts, never where it points: a link elsewhere
     // that leads to a shell today can be pointed at any program tomorrow, and
     // the path runs in every new pane.
     if (shellPaths(shellsFile).count(trimmed))
         return trimmed;
-    appStateLog().error("Rejected shell path '" + trimmed + "' (not in /etc/shells), falling back to /bin/zsh");
-    return kFallbackShell;
+    appStateLog().error("Rejected shell path '" + trimmed + "' (not in /etc/shells), falling back to " + fallback);
+    return fallback;
 }
 
 } // namespace vantile

@@ -36,6 +36,11 @@ struct ShortcutBinding {
 
     bool operator==(const ShortcutBinding&) const = default;
 
+    // The one rule for a binding the program takes anywhere (load, set,
+    // import, export): a key and at least one modifier. A key alone would be
+    // taken from every shell in the program.
+    bool hasKeyAndModifier() const { return !key.empty() && !modifiers.empty(); }
+
     // The glyph form shown in menus and lists: modifier glyphs sorted by
     // their code points ("⇧⌃⌘⌥"), then the key ("↩", "⇥", "␣", "Esc", or
     // the key upper-cased).

@@ -1,5 +1,6 @@
 #include "model/ShortcutConfig.h"
 
+#include "platform/Log.h"
 #include "platform/qt/DefaultsStore.h"
 
 #include <QJsonArray>
@@ -59,6 +60,12 @@ constexpr std::array<Label, 15> kEntries = {{
     {"Save Note (Cmd+S)", &ShortcutConfig::saveNoteCmdS},
 }};
 
+const Logger& shortcutsLog()
+{
+    static const Logger* logger = new Logger("com.vantile", "AppState");
+    return *logger;
+}
+
 // A JSON string as Qt writes it: short escapes for the common controls,
 // other text as UTF-8.
 QByteArray jsonString(const std::string& text)
@@ -85,10 +92,22 @@ ShortcutConfig ShortcutConfig::load(DefaultsStore& defaults)
     if (stored.isUndefined())
         return {};
     std::optional<ShortcutConfig> config = stored.isString() ? decode(stored.toString().toUtf8()) : fromJson(stored);
-    if (config)
-        return *config;
-    defaults.keepAsideUndecodable(key);
-    return {};
+    if (!config) {
+        defaults.keepAsideUndecodable(key);
+        return {};
+    }
+    // A hand-edited file or an older version may hold a bare key; the rest
+    // of the set is still the user's.
+    const ShortcutConfig fallback;
+    for (const Label& entry : kEntries) {
+        ShortcutBinding& binding = (*config).*entry.member;
+        if (binding.hasKeyAndModifier())
+            continue;
+        binding = fallback.*entry.member;
+        shortcutsLog().error(std::string("The stored shortcut for \u201C") + entry.label
+                             + "\u201D has no key or no modifier; using its default " + binding.displayString());
+    }
+    return *config;
 }
 
 void ShortcutConfig::save(DefaultsStore& defaults) const
@@ -160,9 +179,15 @@ QByteArray ShortcutConfig::encoded() const
 std::optional<std::string> ShortcutConfig::firstBareBindingLabel() const
 {
     for (const Entry& entry : allEntries())
-        if (entry.binding->key.empty() || entry.binding->modifiers.empty())
+        if (!entry.binding->hasKeyAndModifier())
             return std::string(entry.label);
     return std::nullopt;
+}
+
+QString ShortcutConfig::bareBindingMessage(const std::string& label)
+{
+    return QStringLiteral("The shortcut for \u201C%1\u201D needs a key and at least one modifier.")
+        .arg(QString::fromStdString(label));
 }
 
 std::optional<ShortcutConfig> ShortcutConfig::fromJson(const QJsonValue& value, QString* error)

@@ -43,7 +43,8 @@ struct ShortcutConfig {
     // The set under "customShortcuts", or the whole default set when there
     // is none or it does not decode as a whole (one bad action reverts all
     // fifteen). A value that does not decode is kept aside first, since the
-    // next save writes over it.
+    // next save writes over it. A binding without a key or a modifier gets
+    // its action's default, with a log line.
     static ShortcutConfig load(DefaultsStore& defaults);
     // Writes the set under "customShortcuts".
     void save(DefaultsStore& defaults) const;
@@ -52,10 +53,12 @@ struct ShortcutConfig {
     std::vector<std::string> conflictingLabels(const ShortcutBinding& binding, std::string_view currentLabel) const;
     // Every label to the labels of the other actions that clash with it.
     std::map<std::string, std::vector<std::string>> allConflicts() const;
-    // The label of the first action (in the settings' order) bound to an
-    // empty key or to a key without any modifier, which would take that key
-    // from every shell; none when every binding has both.
+    // The label of the first action (in the settings' order) whose binding
+    // fails ShortcutBinding::hasKeyAndModifier; none when every binding has
+    // both. A set with one is refused wherever it would enter the program.
     std::optional<std::string> firstBareBindingLabel() const;
+    // "The shortcut for “New Tab” needs a key and at least one modifier."
+    static QString bareBindingMessage(const std::string& label);
 
     // The JSON form: one member per action by field name, each {"key",
     // "modifiers"}. toJson() is what the defaults store holds (its objects

@@ -16,9 +16,9 @@
 #include "output/ShortDirectory.h"
 #include "output/TerminalRowHeight.h"
 #include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/Pasteboard.h"
 #include "sessions/PTYSession.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -1422,7 +1422,7 @@ QString TerminalOutputView::selectedText() const
 void TerminalOutputView::copySelection()
 {
     if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
+        Pasteboard::setString(selectedText());
 }
 
 void TerminalOutputView::selectAll()

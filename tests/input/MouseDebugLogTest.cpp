@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace vantile {
 namespace {
@@ -118,6 +119,29 @@ TEST_F(MouseDebugLogFileTest, OnAppendsAcrossRuns)
     ASSERT_EQ(lines.size(), 102); // and the empty piece after the last line feed
     EXPECT_TRUE(lines[0].endsWith(" bytes=a"));
     EXPECT_TRUE(lines[100].contains(" cell=(99,1) "));
+}
+
+TEST_F(MouseDebugLogFileTest, TheLogIsTheUsersAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    qputenv(MouseDebugLog::kEnvironmentVariable, "1");
+    MouseDebugLog::resetForTesting();
+    MouseDebugLog::log("down", 0, true, false, {1, 1}, {1, 1}, TerminalGridGeometry(), "a");
+    MouseDebugLog::flush();
+    const QString path = logsFolder() + "/mouse.log";
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(logsFolder()), 0700u);
+    EXPECT_EQ(mode(dir.path() + "/com.keldrin.vantile"), 0700u);
+
+    // A file an older version left readable by others is tightened at the next line.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    MouseDebugLog::resetForTesting();
+    MouseDebugLog::log("up", 0, false, false, {1, 1}, {1, 1}, TerminalGridGeometry(), "b");
+    MouseDebugLog::flush();
+    EXPECT_EQ(mode(path), 0600u);
 }
 
 } // namespace

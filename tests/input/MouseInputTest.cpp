@@ -474,6 +474,86 @@ TEST_F(MouseInputTest, CopyOnReleaseAfterNativeSelection)
     EXPECT_EQ(autoCopies, 1);
 }
 
+TEST_F(MouseInputTest, AMouseSelectionAlsoBecomesThePrimarySelection)
+{
+    for (const bool selectToCopy : {true, false}) {
+        SCOPED_TRACE(selectToCopy ? "select to copy" : "no select to copy");
+        view(0)->selectToCopyEnabled = selectToCopy;
+        Pasteboard::setString(QStringLiteral("clipboard"));
+        Pasteboard::setSelectionString(QStringLiteral("before"));
+        panes[0]->setPlainText(QStringLiteral("first line   \nsecond line"));
+        // A plain click selects nothing and leaves the last selection.
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(12, 14));
+        settle(50ms);
+        EXPECT_EQ(Pasteboard::selectionString(), QStringLiteral("before"));
+
+        QTest::mousePress(handle(), Qt::LeftButton, {}, QPoint(12, 14));
+        QTest::mouseMove(handle(), QPoint(200, 40));
+        QTest::mouseRelease(handle(), Qt::LeftButton, {}, QPoint(200, 40));
+        settle(50ms);
+        // Without the padding at the end of the row, as a copy has it.
+        const QString selected = panes[0]->selectedText();
+        ASSERT_TRUE(selected.startsWith(QStringLiteral("first line   \nsec"))) << selected.toStdString();
+        EXPECT_EQ(Pasteboard::selectionString(), TerminalInputNSView::trimmingRowPadding(selected));
+        EXPECT_EQ(Pasteboard::string() == QStringLiteral("clipboard"), !selectToCopy);
+    }
+}
+
+TEST_F(MouseInputTest, MiddleClickPastesThePrimarySelectionUnlessTheProgramTakesTheMouse)
+{
+    const struct {
+        const char* what;
+        std::vector<int> modes;
+        bool sgr;
+        bool bracketed;
+        Qt::KeyboardModifiers mods;
+        std::vector<std::string> bytes;
+    } cases[] = {
+        {"paste", {}, false, false, {}, {"echo hi"}},
+        {"bracketed paste", {}, false, true, {}, {"\x1b[200~echo hi\x1b[201~"}},
+        {"reported sgr", {1000}, true, true, {}, {esc("[<1;5;3M"), esc("[<1;5;3m")}},
+        {"reported", {1000}, false, false, {}, {x10(1, 5, 3), x10(3, 5, 3)}},
+        {"reported press only", {9}, false, false, {}, {x10(1, 5, 3)}},
+        {"Alt pastes over a program's mouse", {1000}, true, true, Qt::AltModifier, {"\x1b[200~echo hi\x1b[201~"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        modes({}, false);
+        for (int mode : c.modes)
+            sessions[0]->applyMouseMode(mode, true);
+        sessions[0]->applyMouseMode(1006, c.sgr);
+        feed(0, c.bracketed ? "\x1b[?2004h" : "\x1b[?2004l");
+        // The clipboard is not what a middle click pastes.
+        Pasteboard::setString(QStringLiteral("clipboard"));
+        Pasteboard::setSelectionString(QStringLiteral("echo hi\n"));
+        takeWrites();
+        QTest::mousePress(handle(), Qt::MiddleButton, c.mods, at(5, 3));
+        QTest::mouseRelease(handle(), Qt::MiddleButton, c.mods, at(5, 3));
+        std::vector<std::string> sent;
+        for (const Write& write : takeWrites())
+            sent.push_back(write.bytes);
+        EXPECT_EQ(sent, c.bytes);
+        EXPECT_FALSE(panes[0]->hasSelection());
+    }
+
+    // Into the pane under the pointer, which asks to become the active one.
+    modes({}, false);
+    int requests = 0;
+    view(1)->onRequestFocus = [&] {
+        ++requests;
+        activate(1);
+    };
+    takeWrites(1);
+    QTest::mouseClick(handle(), Qt::MiddleButton, {}, panes[1]->geometry().center());
+    settle();
+    const std::vector<Write> other = takeWrites(1);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].bytes, "echo hi");
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(QApplication::focusWidget(), view(1));
+    EXPECT_TRUE(takeWrites(0).empty());
+}
+
 // Wheel.
 TEST_F(MouseInputTest, WheelNativeScrollingReachesTheOutput)
 {

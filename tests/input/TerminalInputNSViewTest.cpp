@@ -220,10 +220,12 @@ TEST_F(InputViewTest, ScrollViewLookupPicksTheSmallerOfTwoNestedScrollAreas)
 TEST_F(InputViewTest, AfterAViewIsDestroyedNoneOfItsHandlersRuns)
 {
     using EventMonitors::Kind;
+    // Each view watches left, right and middle presses.
+    constexpr std::size_t perView = 3;
     const std::size_t presses = EventMonitors::handlerCount(Kind::MousePress);
     delete panes[1];
     panes[1] = nullptr;
-    EXPECT_EQ(EventMonitors::handlerCount(Kind::MousePress), presses - 2);
+    EXPECT_EQ(EventMonitors::handlerCount(Kind::MousePress), presses - perView);
 
     // A view destroyed by an earlier handler while the press is dispatched
     // is skipped for the rest of it.
@@ -235,7 +237,7 @@ TEST_F(InputViewTest, AfterAViewIsDestroyedNoneOfItsHandlersRuns)
     QTest::mouseClick(handle(), Qt::LeftButton, {}, paneCentre(0));
     settle(50ms);
     EXPECT_EQ(focusRequests[0], 1);
-    EXPECT_EQ(EventMonitors::handlerCount(Kind::MousePress), presses - 4);
+    EXPECT_EQ(EventMonitors::handlerCount(Kind::MousePress), presses - 2 * perView);
     EXPECT_EQ(TerminalFocusRouter::shared().view(ids[2]), nullptr);
     EXPECT_EQ(focusWidget(), view(0));
 }

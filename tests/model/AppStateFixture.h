@@ -51,6 +51,9 @@ protected:
     {
         AppState::Options options;
         options.warmPoolTargetSize = 0;
+        // The machine's own login shell stays out: a test names one.
+        options.loginShell = [this] { return m_loginShell; };
+        options.shellsFile = m_shellsFile;
         return AppState::create(*m_defaults, options);
     }
     // A store launched on exactly `stored`: the recent-commands list is marked
@@ -78,6 +81,10 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<DefaultsStore> m_defaults = std::make_unique<DefaultsStore>(path());
+    // What the password database and the shells file say; by default no
+    // login shell, so "defaultShell" defaults to /bin/zsh.
+    std::optional<std::string> m_loginShell;
+    std::string m_shellsFile = LoginShell::kShellsFile;
     ManualClock m_clock;
     ScopedClock m_clockScope;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/stat.h>
 
 using namespace vantile;
 
@@ -229,6 +230,16 @@ TEST_F(GridPresetsTest, EdgeCases)
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
          "Failed to import presets: "},
+        // A blocking open would wait for a writer for good.
+        {"import a FIFO",
+         [](GridPresetsTest& t, AppState& s) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("pipe.json")).constData(), 0600), 0);
+             t.m_panels.queueAnswer(t.file("pipe.json"));
+             s.importPresets();
+         },
+         {{"Small", 2, 2}, {"Wide", 1, 4}},
+         1,
+         "Failed to import presets: not a regular file"},
         {"import cancelled",
          [](GridPresetsTest& t, AppState& s) {
              t.m_panels.queueAnswer(std::nullopt);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace vantile;
 
@@ -127,6 +128,21 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::teal);
     EXPECT_EQ(target->sessionManager().defaultFontName(), "DejaVu Sans Mono");
     EXPECT_EQ(target->sessionManager().defaultShell(), "/bin/sh");
+}
+
+TEST_F(SettingsBackupTest, ABareShortcutInTheDefaultsStillMakesABackupThatImports)
+{
+    ShortcutConfig stored;
+    stored.clearTerminal = {"k", {}};
+    const auto source = launchWithoutShells({{ShortcutConfig::kDefaultsKey, stored.toJson()}});
+    m_presenter.queueAnswer(filePath("out.json"));
+    ASSERT_TRUE(source->exportSettingsData().written);
+
+    const auto target = launchWithoutShells();
+    m_presenter.queueAnswer(filePath("out.json"));
+    const AppState::SettingsImportResult imported = target->importSettingsData();
+    EXPECT_TRUE(imported.success) << imported.errorMessage.value_or("");
+    EXPECT_EQ(target->shortcutConfig().clearTerminal, ShortcutBinding::defaultClearTerminal);
 }
 
 TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
@@ -250,11 +266,17 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
     const auto state = launchWithoutShells();
     defaults().flush();
     const QByteArray before = readAll(path());
-    m_presenter.queueAnswer(filePath("absent.json"));
-    const AppState::SettingsImportResult unreadable = state->importSettingsData();
-    EXPECT_FALSE(unreadable.success);
-    ASSERT_TRUE(unreadable.errorMessage);
-    EXPECT_EQ(unreadable.errorMessage->rfind("Could not read the selected file.\n", 0), 0u);
+    // A FIFO or a device would block the main thread or never end.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(filePath("pipe.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", filePath("zero.json")));
+    for (const char* name : {"absent.json", "pipe.json", "zero.json"}) {
+        SCOPED_TRACE(name);
+        m_presenter.queueAnswer(filePath(name));
+        const AppState::SettingsImportResult unreadable = state->importSettingsData();
+        EXPECT_FALSE(unreadable.success);
+        ASSERT_TRUE(unreadable.errorMessage);
+        EXPECT_EQ(unreadable.errorMessage->rfind("Could not read the selected file.\n", 0), 0u);
+    }
     m_presenter.queueAnswer(std::nullopt);
     const AppState::SettingsImportResult cancelled = state->importSettingsData();
     EXPECT_FALSE(cancelled.success);

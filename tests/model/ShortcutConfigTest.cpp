@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 
 #include "model/ShortcutConfig.h"
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -119,7 +120,7 @@ TEST_F(ShortcutStoreTest, LoadIsAllOrNothing)
 {
     ShortcutConfig custom;
     custom.moveUp = {"k", {M::control, M::option}};
-    custom.focusNotes = {"\r", {}};
+    custom.focusNotes = {"\r", {M::control}};
     const QJsonObject good = custom.toJson();
     auto without = [&](const char* name) {
         QJsonObject o = good;
@@ -168,6 +169,43 @@ TEST_F(ShortcutStoreTest, LoadIsAllOrNothing)
     m_defaults->clear();
     EXPECT_EQ(makeState()->shortcutConfig(), ShortcutConfig());
     EXPECT_FALSE(m_defaults->contains(ShortcutConfig::kDefaultsKey));
+}
+
+TEST_F(ShortcutStoreTest, ABindingWithoutKeyOrModifierNeverGetsIn)
+{
+    ShortcutConfig stored;
+    stored.clearTerminal = {"k", {}};
+    stored.newTab = {"", {M::command}};
+    stored.moveUp = {"k", {M::control, M::option}};
+    LogCapture log;
+    auto state = launch({{ShortcutConfig::kDefaultsKey, stored.toJson()}});
+
+    // Load: each bare one falls back to its own default, the rest stays.
+    ShortcutConfig loaded = stored;
+    loaded.clearTerminal = ShortcutBinding::defaultClearTerminal;
+    loaded.newTab = ShortcutBinding::defaultNewTab;
+    EXPECT_EQ(state->shortcutConfig(), loaded);
+    const std::vector<std::string> lines = log.messages("AppState");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "The stored shortcut for \u201CNew Tab\u201D has no key or no modifier; using its default "
+              "\u2318T");
+    EXPECT_NE(lines[1].find("\u201CClear Terminal\u201D"), std::string::npos);
+
+    // Set and change in place: refused, nothing announced or saved.
+    QSignalSpy changed(state.get(), &AppState::shortcutConfigChanged);
+    log.clear();
+    ShortcutConfig bare;
+    bare.focusNotes = {"n", {}};
+    EXPECT_FALSE(state->setShortcutConfig(bare));
+    EXPECT_FALSE(state->updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"", {M::command}}; }));
+    EXPECT_EQ(state->shortcutConfig(), loaded);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(onDisk().value(ShortcutConfig::kDefaultsKey), stored.toJson());
+    ASSERT_EQ(log.messages("AppState").size(), 2u);
+    EXPECT_EQ(log.messages("AppState")[0],
+              "Refused a shortcut set: The shortcut for \u201CFocus Notes\u201D needs a key and at least one "
+              "modifier.");
 }
 
 TEST_F(ShortcutStoreTest, EverySetSavesAtOnce)

@@ -267,6 +267,51 @@ TEST_F(TerminalSettingsTest, EverySetterWritesAndPushesAlsoAnEqualValue)
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
 }
 
+TEST_F(TerminalSettingsTest, WithoutAStoredShellTheLoginShellListedInTheShellsFileRuns)
+{
+    QTemporaryDir folder;
+    const QString shells = folder.path() + "/shells";
+    struct Row {
+        const char* what;
+        std::optional<std::string> loginShell;
+        QByteArray shellsFile; // empty: no file
+        QJsonObject stored;
+        std::string shell;
+        std::string afterReset;
+    };
+    const std::vector<Row> rows = {
+        {"listed", "/bin/bash", "# /etc/shells\n/bin/sh\n/bin/bash\n", {}, "/bin/bash", "/bin/bash"},
+        {"listed with blanks around", "/usr/bin/fish", "  /usr/bin/fish\t\n", {}, "/usr/bin/fish", "/usr/bin/fish"},
+        {"not listed", "/opt/shells/nu", "/bin/bash\n", {}, "/bin/zsh", "/bin/zsh"},
+        {"a service account", "/usr/sbin/nologin", "/bin/bash\n", {}, "/bin/zsh", "/bin/zsh"},
+        {"listed only in a comment", "/bin/bash", "#/bin/bash\n", {}, "/bin/zsh", "/bin/zsh"},
+        {"no shells file", "/bin/bash", "", {}, "/bin/zsh", "/bin/zsh"},
+        {"no password entry", std::nullopt, "/bin/bash\n", {}, "/bin/zsh", "/bin/zsh"},
+        {"a stored shell", "/bin/bash", "/bin/bash\n", {{"defaultShell", "/bin/sh"}}, "/bin/sh", "/bin/bash"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(shells);
+        if (!row.shellsFile.isEmpty()) {
+            QFile file(shells);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.shellsFile);
+        }
+        m_loginShell = row.loginShell;
+        m_shellsFile = shells.toStdString();
+        const auto state = launchWithoutShells(row.stored);
+        EXPECT_EQ(state->defaultShell(), row.shell);
+        EXPECT_EQ(state->sessionManager().defaultShell(), row.shell);
+        // A default is not a choice: nothing is written for it.
+        EXPECT_EQ(onDisk().value("defaultShell"), row.stored.value("defaultShell"));
+
+        // The factory reset goes back to the login shell, not to a stored one.
+        state->resetAllSettings();
+        EXPECT_EQ(state->defaultShell(), row.afterReset);
+        EXPECT_EQ(state->sessionManager().defaultShell(), row.afterReset);
+    }
+}
+
 TEST_F(TerminalSettingsTest, ShellPathsAreOnlyThePathsListed)
 {
     QTemporaryDir folder;

@@ -110,6 +110,8 @@ TEST_F(ReplayInputTest, MouseWheelAndPasteEvents)
 {"wheel":8,"precise":true,"phase":"began","cell":[10,5]}
 {"wheel":8,"precise":true,"phase":"changed","cell":[10,5]}
 {"mouse":"press","button":"right","cell":[2,2],"mods":["option"]}
+{"mouse":"press","button":"middle","cell":[3,2]}
+{"mouse":"release","button":"middle","cell":[3,2]}
 {"output":"\u001b[?1002l\u001b[?1049h"}
 {"wheel":2,"cell":[1,1]}
 {"output":"\u001b[?2004h"}
@@ -121,7 +123,8 @@ TEST_F(ReplayInputTest, MouseWheelAndPasteEvents)
     EXPECT_EQ(run.model.value("writes").toArray(),
               (QJsonArray{raw("1b5b4d208423"), raw("1b5b4d408523"), raw("1b5b4d238523"), raw("1b5b3c36343b31303b354d"),
                           raw("1b5b3c36373b31303b354d"), raw("1b5b3c36343b31303b354d"), raw("1b5b3c323b323b324d"),
-                          raw("1b5b3c323b323b326d"), raw("1b5b411b5b41"), typed("1b5b3230307e6c731b5b3230317e"),
+                          raw("1b5b3c323b323b326d"), raw("1b5b3c313b333b324d"), raw("1b5b3c313b333b326d"),
+                          raw("1b5b411b5b41"), typed("1b5b3230307e6c731b5b3230317e"),
                           typed("1b5b3230307e615c20621b5b3230317e")}));
 }
 
@@ -134,7 +137,7 @@ TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)
              std::pair{"{\"wait\":-1}\n", ":1: \"wait\" needs"},
              std::pair{"{\"jump\":1}\n", ":1: no known event"},
              std::pair{"{\"mouse\":\"press\"}\n", ":1: needs \"cell\""},
-             std::pair{"{\"mouse\":\"press\",\"button\":\"middle\",\"cell\":[1,1]}\n", ":1: unknown button"},
+             std::pair{"{\"mouse\":\"press\",\"button\":\"back\",\"cell\":[1,1]}\n", ":1: unknown button"},
              std::pair{"{\"wheel\":\"up\",\"cell\":[1,1]}\n", ":1: \"wheel\" needs a number"},
              std::pair{"{\"wheel\":1,\"phase\":\"x\",\"cell\":[1,1]}\n", ":1: unknown phase"},
          }) {

@@ -1,6 +1,8 @@
 // vantile-model's shortcut operations: a binding recorded in place, the
 // clashes in the dump, and the set saved for the next launch.
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +52,36 @@ TEST(ShortcutDriverTest, RecordsABindingAndShowsTheClash)
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers[0].value("shortcutConfig").toObject().value("newTab"),
               (QJsonObject{{"key", "s"}, {"modifiers", QJsonArray{"command"}}}));
+}
+
+// A bare binding that reached the defaults file before the rule is dropped
+// at load, and none gets in through the driver, so a backup always imports.
+TEST(ShortcutDriverTest, ABackupWithABareBindingNeverLeavesTheStore)
+{
+    QTemporaryDir config;
+    QDir().mkpath(config.path() + "/com.keldrin.vantile");
+    QFile defaults(config.path() + "/com.keldrin.vantile/defaults.json");
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    QJsonObject shortcuts;
+    shortcuts.insert("clearTerminal", QJsonObject{{"key", "k"}, {"modifiers", QJsonArray{}}});
+    defaults.write(QJsonDocument(QJsonObject{{"customShortcuts", shortcuts}}).toJson());
+    defaults.close();
+    const QString backup = config.path() + "/backup.json";
+
+    const auto answers = drive(config,
+                               QStringLiteral(R"({"op":"setShortcut","action":"newTab","key":"t","modifiers":[]}
+{"op":"panel","answer":"%1"}
+{"op":"exportSettingsData"}
+{"op":"panel","answer":"%1"}
+{"op":"importSettingsData"}
+{"op":"quit"}
+)")
+                                   .arg(backup)
+                                   .toUtf8());
+    ASSERT_EQ(answers.size(), 6);
+    EXPECT_EQ(answers[0].value("error"), "The shortcut for \u201CNew Tab\u201D needs a key and at least one modifier.");
+    EXPECT_EQ(answers[2].value("result"), "written");
+    EXPECT_EQ(answers[4].value("result"), (QJsonObject{{"success", true}}));
 }
 
 } // namespace

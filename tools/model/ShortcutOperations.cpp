@@ -9,7 +9,7 @@ void registerShortcutOperations(ModelDriver& driver)
     driver.properties["shortcutConfig"] = {[](const AppState& s) { return QJsonValue(s.shortcutConfig().toJson()); },
                                            [](AppState& s, const QJsonValue& v) {
                                                std::optional<ShortcutConfig> config = ShortcutConfig::fromJson(v);
-                                               return config && (s.setShortcutConfig(std::move(*config)), true);
+                                               return config && s.setShortcutConfig(std::move(*config));
                                            }};
 
     // {"op":"setShortcut","action":"newTab","key":"s","modifiers":["command"]}: one
@@ -23,6 +23,8 @@ void registerShortcutOperations(ModelDriver& driver)
         std::optional<ShortcutConfig> config = ShortcutConfig::fromJson(all);
         if (!config)
             throw DriverError{QStringLiteral("a binding needs a string \"key\" and known \"modifiers\"")};
+        if (const std::optional<std::string> bare = config->firstBareBindingLabel())
+            throw DriverError{ShortcutConfig::bareBindingMessage(*bare)};
         driver.state.updateShortcutConfig([&](ShortcutConfig& c) { c = std::move(*config); });
         return std::nullopt;
     };

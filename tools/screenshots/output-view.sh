@@ -6,7 +6,7 @@
 # combining marks, colours changing within a row, tab stops, vim and top on the
 # alternate screen (dark and light) with the cursor on a character, man's
 # reversed status line in the light appearance, and a mouse selection kept
-# after the release.
+# after the release (its text, read back from the primary selection, beside it).
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
 begin_pane_scenario "$@"
@@ -27,6 +27,8 @@ shot() {
     sleep "$2"
     if [[ -n $4 ]]; then
       xdotool mousemove 60 40 mousedown 1 mousemove 200 90 sleep 0.1 mousemove 130 124 sleep 0.3 mouseup 1 sleep 1
+      # The selection is the primary selection too, for any program to paste.
+      xclip -o -selection primary >"${1%.png}-primary.txt"
     fi
     import -window "$window" "$1"
   ' "$pane" "$outdir/$name.png" "$delay" "$cmd" "$select"

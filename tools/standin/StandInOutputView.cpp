@@ -3,8 +3,8 @@
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputNSView.h"
+#include "platform/qt/Pasteboard.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -109,7 +109,7 @@ QString StandInOutputView::selectedText() const
 void StandInOutputView::copySelection()
 {
     if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
+        Pasteboard::setString(selectedText());
 }
 
 void StandInOutputView::selectAll()

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantile {
 
@@ -57,9 +60,30 @@ QString logsDirectory()
 
 bool ensurePrivateDirectory(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        return false;
-    return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+    // Not QDir::mkpath: it makes the missing parents with the umask's mode,
+    // which leaves our own top folder readable by everyone.
+    const QString clean = QDir::cleanPath(path);
+    const QString parent = QFileInfo(clean).path();
+    if (!QFileInfo(clean).isDir()) {
+        if (parent != clean && !QFileInfo(parent).isDir() && !ensurePrivateDirectory(parent))
+            return false;
+        if (::mkdir(QFile::encodeName(clean).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::chmod(QFile::encodeName(clean).constData(), 0700) == 0;
+}
+
+void tightenPrivateDirectories()
+{
+    for (const QString& folder : {configDirectory(), cacheDirectory(), applicationSupportDirectory(),
+                                  QFileInfo(logsDirectory()).path(), logsDirectory()}) {
+        const QByteArray name = QFile::encodeName(folder);
+        struct stat info {};
+        if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+            || (info.st_mode & 077) == 0)
+            continue;
+        ::chmod(name.constData(), 0700);
+    }
 }
 
 } // namespace Paths

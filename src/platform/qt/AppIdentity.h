@@ -20,8 +20,13 @@ QString cacheDirectory();
 QString applicationSupportDirectory();
 // $XDG_STATE_HOME/com.keldrin.vantile/logs (default ~/.local/state/…)
 QString logsDirectory();
-// Creates the folder (and its parents) with mode 0700; false on failure.
+// Creates the folder and any missing parents with mode 0700 and sets the
+// folder itself to 0700; false on failure.
 bool ensurePrivateDirectory(const QString& path);
+// Sets each of our folders above that exists with a looser mode to 0700, as
+// older versions may have left them. A link or a folder of another owner is
+// left alone. Run once at launch, before any file in them is opened.
+void tightenPrivateDirectories();
 } // namespace Paths
 
 } // namespace vantile

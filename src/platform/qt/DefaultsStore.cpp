@@ -4,6 +4,7 @@
 #include "platform/TextUtil.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/AtomicFile.h"
+#include "platform/qt/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -53,67 +53,11 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
 }
 
 // Far beyond any real settings file; stops a runaway file from eating memory.
-constexpr int maxDefaultsFileSizeMiB = 64;
-constexpr qint64 maxDefaultsFileSize = qint64(maxDefaultsFileSizeMiB) * 1024 * 1024;
+constexpr qint64 maxDefaultsFileSize = qint64(64) * 1024 * 1024;
 
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(systemErrorText(error));
-}
-
-// The file's bytes; nullopt with an empty error when there is no file. Only a
-// regular file is read: a FIFO would hang the launch and a device such as
-// /dev/zero never ends.
-std::optional<QByteArray> readDefaultsFile(const QString& path, QString* error)
-{
-    // O_NONBLOCK so that opening a FIFO with no writer returns at once.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            *error = errnoText(errno);
-        return std::nullopt;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        *error = errnoText(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = QStringLiteral("not a regular file");
-        return std::nullopt;
-    }
-    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(maxDefaultsFileSizeMiB);
-    if (info.st_size > maxDefaultsFileSize) {
-        *error = tooLarge;
-        return std::nullopt;
-    }
-
-    // The size is only a hint: the file may grow while it is read, so the cap
-    // is checked again on what actually arrives.
-    QByteArray data;
-    data.reserve(qsizetype(info.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = errnoText(errno);
-            return std::nullopt;
-        }
-        if (count == 0)
-            return data;
-        if (data.size() + count > maxDefaultsFileSize) {
-            *error = tooLarge;
-            return std::nullopt;
-        }
-        data.append(buffer, count);
-    }
 }
 
 } // namespace
@@ -152,16 +96,16 @@ DefaultsStore& DefaultsStore::standard()
 
 void DefaultsStore::load()
 {
-    QString readError;
-    const std::optional<QByteArray> data = readDefaultsFile(m_path, &readError);
-    if (!readError.isEmpty()) {
-        m_refusal = QStringLiteral("it could not be read (%1)").arg(readError);
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(m_path, maxDefaultsFileSize, &readError);
+    if (!data) {
+        if (readError.kind == FileReadError::Kind::missing)
+            return;
+        m_refusal = QStringLiteral("it could not be read (%1)").arg(readError.text);
         logError(QStringLiteral("Cannot read %1 (%2); starting from defaults and leaving the file untouched")
-                     .arg(m_path, readError));
+                     .arg(m_path, readError.text));
         return;
     }
-    if (!data)
-        return;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);

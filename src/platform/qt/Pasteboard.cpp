@@ -15,6 +15,8 @@ struct State {
     // reports while it happens.
     bool writing = false;
     bool connected = false;
+    // The primary selection where the platform keeps none.
+    std::optional<QString> ownSelection;
 };
 
 State& state()
@@ -83,6 +85,29 @@ void clear()
     board->clear(QClipboard::Clipboard);
     s.writing = false;
     ++s.count;
+}
+
+std::optional<QString> selectionString()
+{
+    QClipboard* board = clipboard();
+    if (!board || !board->supportsSelection())
+        return state().ownSelection;
+    const QMimeData* data = board->mimeData(QClipboard::Selection);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void setSelectionString(const QString& text)
+{
+    QClipboard* board = clipboard();
+    if (!board || !board->supportsSelection()) {
+        state().ownSelection = text;
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(text);
+    board->setMimeData(data, QClipboard::Selection);
 }
 
 } // namespace vantile::Pasteboard

@@ -39,5 +39,18 @@ TEST(PasteboardTest, CountsEveryChangeAndWritesPlainTextOnly)
     EXPECT_FALSE(Pasteboard::string());
 }
 
+TEST(PasteboardTest, ThePrimarySelectionIsApartFromTheClipboard)
+{
+    Pasteboard::setString(QStringLiteral("copied"));
+    const long count = Pasteboard::changeCount();
+    Pasteboard::setSelectionString(QStringLiteral("selected"));
+    EXPECT_EQ(Pasteboard::selectionString(), QStringLiteral("selected"));
+    EXPECT_EQ(Pasteboard::string(), QStringLiteral("copied"));
+    EXPECT_EQ(Pasteboard::changeCount(), count);
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("selected"));
+    }
+}
+
 } // namespace
 } // namespace vantile
