@@ -69,7 +69,7 @@ VANTILE_APPEARANCE=dark xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   sleep 2
   shoot() { import -window root "$out/$1.png"; echo "app-menus: $out/$1.png"; }
-  xdotool mousemove 90 12 click 1
+  xdotool mousemove 76 12 click 1
   sleep 0.6
   shoot dark-menu-file
   xdotool key Escape; sleep 0.3

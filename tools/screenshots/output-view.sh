@@ -31,7 +31,7 @@ shot() {
     case $4 in
       select) xdotool mousemove 60 40 mousedown 1 mousemove 200 90 sleep 0.1 mousemove 130 124 sleep 0.3 mouseup 1 sleep 1 ;;
       scroll) xdotool mousemove 500 300 click --repeat 15 --delay 20 4 sleep 0.2 ;;
-      scroll-edge) xdotool mousemove 500 300 click --repeat 40 --delay 10 4 mousemove 995 300 sleep 0.4 ;;
+      scroll-edge) xdotool mousemove 500 300 click --repeat 40 --delay 10 4 mousemove 986 300 sleep 0.4 ;;
     esac
     import -window "$window" "$1"
   ' "$pane" "$outdir/$name.png" "$delay" "$cmd" "$select"
