@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/NativePalette.h"
 #include "app/TrayMenu.h"
 #include "emulation/AppTheme.h"
 #include "model/AppState.h"
@@ -39,15 +40,21 @@ void AppDelegate::followSystemAppearance()
 {
     // The terminals, cards and texts take the light or dark family with the
     // desktop; lines already rendered are rendered again in the new colours.
+    // The native parts (menus, dialogs, tooltips) follow through the
+    // application palette, which also carries the accent.
     AppTheme::setLightMode(SystemAppearance::isLight());
+    applyNativePalette();
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this,
             [this](AppearanceNotifier::Changes what) {
+                if (what & AppearanceNotifier::Change::AccentPreset)
+                    applyNativePalette();
                 if (!(what & AppearanceNotifier::Change::Appearance))
                     return;
                 const bool light = SystemAppearance::isLight();
                 if (light == AppTheme::isLightMode())
                     return;
                 AppTheme::setLightMode(light);
+                applyNativePalette();
                 if (const auto state = m_pendingState.lock())
                     state->sessionManager().repropagateSettingsToAllSessions();
             });
@@ -57,6 +64,8 @@ void AppDelegate::attachMainWindow(QWidget& window, std::shared_ptr<AppState> st
 {
     m_window = &window;
     m_pendingState = state;
+    // The store has put the stored accent in force by now.
+    applyNativePalette();
     window.installEventFilter(this);
     m_quit.watchWindow(window);
 }

@@ -1,5 +1,6 @@
 #include "app/SettingsView.h"
 
+#include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 
 #include <QLabel>
@@ -15,7 +16,9 @@ SettingsView::SettingsView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(this);
     setPlainLabelText(title, m_selectedTab);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    // A font, not a style sheet: a styled label drops the sheet's palette
+    // and drew its title black on the dark sheet.
+    title->setFont(Fonts::system(17, FontWeight::Semibold));
     layout->addWidget(title);
     layout->addStretch(1);
 }

@@ -7,6 +7,7 @@
 #include "grid/TerminalPaneView.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
+#include "output/OverlayScrollIndicator.h"
 #include "platform/qt/Fonts.h"
 
 #include <QGraphicsOpacityEffect>
@@ -26,7 +27,8 @@ namespace {
 
 // A scroll area along one axis whose content gets an extent computed from the
 // area's own size along that axis and fills it across; no frame, so the
-// viewport is the area.
+// viewport is the area. Its scroll position shows as an overlay indicator in
+// the theme's colours, which takes no room from the panes.
 class SizedScrollArea final : public QScrollArea {
 public:
     using Extent = std::function<double(QSize outer)>;
@@ -38,28 +40,24 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(false);
-        setHorizontalScrollBarPolicy(axis == Qt::Horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(axis == Qt::Vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidget(content);
         viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
+        m_indicator = new OverlayScrollIndicator(this, axis);
     }
+
+    OverlayScrollIndicator* indicator() const { return m_indicator; }
 
     void fit()
     {
         const QSize outer = maximumViewportSize();
         const int length = int(std::lround(std::max(m_extent(outer), 1.0)));
-        if (m_axis == Qt::Vertical) {
-            int across = outer.width();
-            if (length > outer.height())
-                across -= verticalScrollBar()->sizeHint().width();
-            widget()->resize(std::max(across, 1), length);
-        } else {
-            int across = outer.height();
-            if (length > outer.width())
-                across -= horizontalScrollBar()->sizeHint().height();
-            widget()->resize(length, std::max(across, 1));
-        }
+        if (m_axis == Qt::Vertical)
+            widget()->resize(std::max(outer.width(), 1), length);
+        else
+            widget()->resize(length, std::max(outer.height(), 1));
     }
 
 protected:
@@ -72,6 +70,7 @@ protected:
 private:
     Qt::Orientation m_axis;
     Extent m_extent;
+    OverlayScrollIndicator* m_indicator = nullptr;
 };
 
 } // namespace

@@ -448,30 +448,33 @@ private:
     AppState(DefaultsStore& defaults, Options options);
     void runStartUp();
 
-    // Rule 1: announce on change, run the handler on every write.
+    // Rule 1: announce on change, run the handler on every write. The handler
+    // runs before the announcement, so an observer that reads what the handler
+    // puts in force (the theme's accent, the rings' colours) reads the new one.
     template <typename T, typename Handler>
     void assign(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler)
     {
-        if (field.store(std::move(value)))
-            emit(this->*signal)();
+        const bool changed = field.store(std::move(value));
         handler();
+        if (changed)
+            emit(this->*signal)();
     }
     template <typename T> void assign(Observed<T>& field, T value, void (AppState::*signal)())
     {
         assign(field, std::move(value), signal, [] {});
     }
-    // Rule 1 for values that views draw with: once the handler has put a
-    // changed value in force, the appearance notifier announces it too.
+    // Rule 1 for values that views draw with: the appearance notifier
+    // announces a change too, after the store's own signal.
     template <typename T, typename Handler>
     void assignDrawn(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler,
                      AppearanceNotifier::Change change)
     {
         const bool changed = field.store(std::move(value));
-        if (changed)
-            emit(this->*signal)();
         handler();
-        if (changed)
-            AppearanceNotifier::shared().notify(change);
+        if (!changed)
+            return;
+        emit(this->*signal)();
+        AppearanceNotifier::shared().notify(change);
     }
 
     // The one debounce: cancels the slot's pending task and starts a new one

@@ -12,8 +12,14 @@
 #include "platform/qt/WidgetColors.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vantile {
 
@@ -21,6 +27,34 @@ namespace {
 
 constexpr double kFolderPoints = 7;
 constexpr int kFolderSpacing = 4;
+// Narrowest the directory item shrinks to before it goes: the folder and a
+// few characters around the "…".
+constexpr int kDirectoryMinimumWidth = 48;
+
+// Whole points the label asks for with this text: its text's bounds, which
+// can pass the advance by a few points.
+int textWidth(const QLabel* label, const QString& text)
+{
+    const QRect bounds = QFontMetrics(label->font()).boundingRect(QRect(0, 0, 4000, 200), Qt::TextSingleLine, text);
+    return std::max(bounds.width(), int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(text))));
+}
+
+QString elideRight(const QLabel* label, const QString& text, int width)
+{
+    if (textWidth(label, text) <= width)
+        return text;
+    QString elided = QFontMetricsF(label->font()).elidedText(text, Qt::ElideRight, std::max(0, width));
+    // The metrics' own elision may round up past the room: shorten until whole.
+    while (!elided.isEmpty() && textWidth(label, elided) > width)
+        elided = elided.size() <= 1 ? QString() : elided.left(elided.size() - 2) + QChar(0x2026);
+    return elided;
+}
+
+void setShown(QWidget* widget, bool shown)
+{
+    if (widget->isHidden() == shown)
+        widget->setVisible(shown);
+}
 
 QColor faint(QColor color)
 {
@@ -74,15 +108,32 @@ ShellStrip::ShellStrip(QWidget* parent)
 
 void ShellStrip::setShellName(const QString& name)
 {
-    if (name == m_name->text())
+    if (name == m_shellName)
         return;
-    setPlainLabelText(m_name, name);
+    m_shellName = name;
+    m_name->setAccessibleName(name);
     m_name->setToolTip(plainToolTip(QStringLiteral("Shell: /") + name));
+    fitName();
 }
 
 QString ShellStrip::shellName() const
 {
-    return m_name->text();
+    return m_shellName;
+}
+
+void ShellStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitName();
+}
+
+void ShellStrip::fitName()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - m_dot->sizeHint().width() - layout()->spacing();
+    const QString shown = elideRight(m_name, m_shellName, room);
+    if (shown != m_name->text())
+        setPlainLabelText(m_name, shown);
 }
 
 void ShellStrip::refreshColors()
@@ -156,34 +207,123 @@ void PaneStatusStrip::setRunning(bool isRunning)
 
 void PaneStatusStrip::setSessionName(const QString& name)
 {
-    if (name == m_session->text())
+    if (name == m_sessionName)
         return;
-    setPlainLabelText(m_session, name);
+    m_sessionName = name;
+    // A cut name still reads in full to a screen reader.
+    m_session->setAccessibleName(name);
     m_session->setToolTip(plainToolTip(QStringLiteral("Session: ") + name));
+    fitItems();
 }
 
 void PaneStatusStrip::setDirectory(const QString& directory)
 {
     m_directoryPath = directory;
-    const QString shown = shortDirectory(directory);
-    const bool hasDirectory = !shown.isEmpty();
-    m_directorySeparator->setVisible(hasDirectory);
-    m_directory->setVisible(hasDirectory);
-    const double textWidth = kDirectoryWidth - m_folder->sizeHint().width() - kFolderSpacing;
-    setPlainLabelText(m_directoryText, elideMiddle(shown, m_directoryText->font(), textWidth));
+    m_shortDirectory = shortDirectory(directory);
     m_directory->setToolTip(plainToolTip(directory));
+    m_directory->setAccessibleName(m_shortDirectory);
+    fitItems();
 }
 
 void PaneStatusStrip::setPaneNumbers(int index, int count)
 {
     const QString text = QStringLiteral("Pane %1 of %2").arg(index + 1).arg(count);
+    if (text == m_pane->text())
+        return;
     m_pane->setText(text);
     m_pane->setToolTip(text);
+    fitItems();
 }
 
 void PaneStatusStrip::setTerminalSize(std::uint16_t cols, std::uint16_t rows)
 {
-    m_size->setText(QStringLiteral("%1\u00D7%2").arg(cols).arg(rows));
+    const QString text = QStringLiteral("%1\u00D7%2").arg(cols).arg(rows);
+    if (text == m_size->text())
+        return;
+    m_size->setText(text);
+    fitItems();
+}
+
+bool PaneStatusStrip::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A child's text changed width (the statistics every few seconds).
+    if (event->type() == QEvent::LayoutRequest)
+        fitItems();
+    return handled;
+}
+
+void PaneStatusStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitItems();
+}
+
+void PaneStatusStrip::fitItems()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    const int room = width() - margins.left() - margins.right();
+    // As the layout sizes an item (a dot has a fixed size and no hint).
+    const auto hint = [](const QWidget* widget) {
+        return std::min(std::max(widget->sizeHint().width(), widget->minimumWidth()), widget->maximumWidth());
+    };
+    const int folder = hint(m_folder) + kFolderSpacing;
+
+    const int session = textWidth(m_session, m_sessionName);
+    const int fullDirectory = std::min(int(kDirectoryWidth), folder + textWidth(m_directoryText, m_shortDirectory) + 1);
+    int directory = fullDirectory;
+    bool showDirectory = !m_shortDirectory.isEmpty();
+    bool showPane = true;
+    bool showSize = true;
+    bool showStats = true;
+    const auto total = [&](int sessionWidth) {
+        int sum = hint(m_dot) + spacing + sessionWidth;
+        if (showDirectory)
+            sum += spacing + hint(m_directorySeparator) + spacing + directory;
+        if (showPane)
+            sum += spacing + hint(m_paneSeparator) + spacing + hint(m_pane);
+        if (showSize)
+            sum += spacing + hint(m_size);
+        if (showStats)
+            sum += spacing + hint(m_stats->cpuGroup()) + spacing + hint(m_stats->separator()) + spacing
+                + hint(m_stats->memoryGroup());
+        return sum;
+    };
+    // Least important first.
+    for (bool* item : {&showStats, &showSize, &showPane})
+        if (total(session) > room)
+            *item = false;
+    if (showDirectory && total(session) > room) {
+        directory = std::max(kDirectoryMinimumWidth, directory - (total(session) - room));
+        if (total(session) > room)
+            showDirectory = false;
+    }
+    const int sessionRoom = room - (total(session) - session);
+
+    setShown(m_stats->cpuGroup(), showStats);
+    setShown(m_stats->separator(), showStats);
+    setShown(m_stats->memoryGroup(), showStats);
+    setShown(m_size, showSize);
+    setShown(m_pane, showPane);
+    setShown(m_paneSeparator, showPane);
+    setShown(m_directory, showDirectory);
+    setShown(m_directorySeparator, showDirectory);
+    if (showDirectory) {
+        const QString shown = elideMiddle(m_shortDirectory, m_directoryText->font(), directory - folder - 1);
+        if (shown != m_directoryText->text())
+            setPlainLabelText(m_directoryText, shown);
+    }
+    const QString sessionText = elideRight(m_session, m_sessionName, sessionRoom);
+    if (sessionText != m_session->text())
+        setPlainLabelText(m_session, sessionText);
+    // Placed at once: a turn of the event loop with the old places would
+    // show the new texts cut.
+    layout()->activate();
+    m_fitting = false;
 }
 
 void PaneStatusStrip::refreshColors()

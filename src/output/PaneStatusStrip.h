@@ -28,15 +28,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitName();
+
     DotView* m_dot = nullptr;
     QLabel* m_name = nullptr;
+    QString m_shellName;
 };
 
 // The pane's status strip, always under its output: whether the session
 // runs, its name, its directory, "Pane N of M", the terminal's size and the
-// machine's CPU and memory.
+// machine's CPU and memory. When a narrow pane has no room for everything,
+// the least important items go first (CPU and memory, the size, the pane's
+// number, then the directory after shrinking), and the session's name is cut
+// with "…" last; nothing is ever clipped mid-glyph.
 class PaneStatusStrip final : public QWidget {
     Q_OBJECT
 public:
@@ -66,9 +73,14 @@ public:
     TerminalStatsChip* statsChip() const { return m_stats; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Shows, shrinks or hides the items for the strip's width.
+    void fitItems();
+
     DotView* m_dot = nullptr;
     QLabel* m_session = nullptr;
     QLabel* m_directorySeparator = nullptr;
@@ -80,7 +92,10 @@ private:
     QLabel* m_size = nullptr;
     TerminalStatsChip* m_stats = nullptr;
     bool m_isRunning = false;
+    bool m_fitting = false;
+    QString m_sessionName;
     QString m_directoryPath;
+    QString m_shortDirectory;
 };
 
 } // namespace vantile

@@ -7,9 +7,11 @@
 #include "model/AppState.h"
 #include "output/CompositionOverlay.h"
 #include "output/CopiedToastView.h"
+#include "output/OutputAccessibility.h"
 #include "output/OutputFindBar.h"
 #include "output/OutputRowIdentity.h"
 #include "output/OutputRowPainter.h"
+#include "output/OverlayScrollIndicator.h"
 #include "output/PaneStatusStrip.h"
 #include "output/ScrollToBottomCapsule.h"
 #include "output/ShellPlaceholders.h"
@@ -70,6 +72,7 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     , m_coalescer([this] { followNow(); })
     , m_scrollMotion(0, [this](double y) { setScrollProgrammatically(y); })
 {
+    installOutputAccessibility();
     setFocusPolicy(Qt::NoFocus);
     viewport()->setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
@@ -102,6 +105,10 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     m_inputView->setOutputSelection(this);
     m_inputView->setGeometry(rect());
     m_inputView->raise();
+    // Over the input view's right edge, in the content inset: shown by the
+    // user's scrolls, not by following output.
+    m_scrollIndicator = new OverlayScrollIndicator(this, Qt::Vertical);
+    m_scrollIndicator->setScrollFilter([this] { return m_programmaticScroll == 0; });
 
     m_autoscroll.setInterval(50);
     connect(&m_autoscroll, &QTimer::timeout, this, &TerminalOutputView::autoscrollStep);
@@ -704,9 +711,11 @@ void TerminalOutputView::updateCapsule()
     }
     m_capsule->resize(m_capsule->sizeHint());
     // The widget has room for its shadow around the capsule itself (4 points,
-    // shifted 2 up), which sits 12 points from the trailing and bottom edges.
-    m_capsule->move(int(width() - ScrollToBottomCapsule::kEdgeMargin - m_capsule->width() + 4),
-                    int(height() - ScrollToBottomCapsule::kEdgeMargin - m_capsule->height() + 6));
+    // shifted 2 up), which sits 12 points from the trailing and bottom edges
+    // of the output area, above the strips.
+    const QRect area = outputArea();
+    m_capsule->move(int(area.right() + 1 - ScrollToBottomCapsule::kEdgeMargin - m_capsule->width() + 4),
+                    int(area.bottom() + 1 - ScrollToBottomCapsule::kEdgeMargin - m_capsule->height() + 6));
     m_capsule->raise();
     m_capsule->show();
 }
@@ -1417,6 +1426,34 @@ QString TerminalOutputView::selectedText() const
             add({OutputRowKind::Live, row, 0});
     }
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::vector<TerminalOutputView::VisibleTextRow> TerminalOutputView::visibleTextRows() const
+{
+    std::vector<VisibleTextRow> result;
+    if (!m_session)
+        return result;
+    const double scroll = scrollY();
+    for (const VisibleRow& row : visibleRows(scroll, scroll + viewport()->height())) {
+        const StyledText* line = nullptr;
+        int from = 0;
+        int to = INT_MAX;
+        switch (row.kind) {
+        case Committed:
+            line = committedLine(row.lineIndex);
+            from = row.row * m_columns;
+            to = from + m_columns;
+            break;
+        case AltScrollback: line = &m_session->screenBufferScrollbackLines()[std::size_t(row.id)]; break;
+        case AltScreen: line = &m_session->screenBufferLines()[std::size_t(row.id)]; break;
+        case InlineRow: line = &m_session->inlineRegionLines()[std::size_t(row.id)]; break;
+        case LiveRow: line = selectableLine({OutputRowKind::Live, row.id, 0}); break;
+        default: break;
+        }
+        const std::string text = line ? outputTextBetween(*line, from, to) : std::string();
+        result.push_back({QString::fromUtf8(text.data(), qsizetype(text.size())), row.top - scroll});
+    }
+    return result;
 }
 
 void TerminalOutputView::copySelection()

@@ -38,6 +38,7 @@ class CompositionOverlay;
 class OutputFindBar;
 class CopiedToastView;
 class OutputGlyphCache;
+class OverlayScrollIndicator;
 class PaneStatusStrip;
 class ShellStrip;
 class PTYSession;
@@ -167,6 +168,8 @@ public:
     void pressScrollToBottom();
     // The capsule, while shown (tests).
     QWidget* scrollToBottomCapsule() const;
+    // The overlay scroll indicator on the output area's trailing edge.
+    OverlayScrollIndicator* scrollIndicator() const { return m_scrollIndicator; }
     // True while a prompt jump or the capsule's scroll animates.
     bool isScrollAnimating() const { return m_scrollMotion.isAnimating(); }
 
@@ -184,6 +187,14 @@ public:
     void paintViewport(QPainter& painter);
     // Rows in the glyph cache now (tests, memory).
     std::size_t cachedRowCount() const { return m_rowCache.size(); }
+
+    // The rows on view as plain text, top to bottom, each with its top edge
+    // in viewport coordinates: what the terminal's accessible text reads.
+    struct VisibleTextRow {
+        QString text;
+        double top = 0;
+    };
+    std::vector<VisibleTextRow> visibleTextRows() const;
 
     const std::optional<OutputSelectionRange>& selection() const { return m_selection; }
     void setSelection(std::optional<OutputSelectionRange> selection);
@@ -336,6 +347,7 @@ private:
     Motion m_scrollMotion;
     int m_programmaticScroll = 0;
     ScrollToBottomCapsule* m_capsule = nullptr;
+    OverlayScrollIndicator* m_scrollIndicator = nullptr;
 
     std::int64_t m_epoch = 0;
     std::int64_t m_localEpoch = 0;

@@ -15,6 +15,7 @@
 #include "sidebars/RightSidebarView.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -283,6 +284,32 @@ TEST_F(MainWindowViewTest, SettingsSheetFollowsTheFlagAndItsDismissalWritesFalse
     state->setShowSettings(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->settingsSheet() == nullptr || !view->settingsSheet()->isVisible());
+}
+
+TEST_F(MainWindowViewTest, TheSettingsSheetsTitleReadsOnItsDarkBackgroundInEitherAppearance)
+{
+    auto state = launch();
+    auto view = show(state);
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        AppTheme::setLightMode(light);
+        state->setShowSettings(true);
+        QDialog* sheet = view->settingsSheet();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::processEvents();
+        auto* title = sheet->findChild<QLabel*>();
+        ASSERT_NE(title, nullptr);
+        const QImage image =
+            sheet->grab(title->geometry().translated(title->parentWidget()->mapTo(sheet, QPoint()))).toImage();
+        double lightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lightest = std::max(lightest, double(image.pixelColor(x, y).lightnessF()));
+        EXPECT_LT(image.pixelColor(0, 0).lightnessF(), 0.25) << "the sheet is dark";
+        EXPECT_GT(lightest, 0.8) << "and its title light";
+        sheet->reject();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "grid/ResizableSplitView.h"
 #include "grid/TerminalPaneView.h"
 #include "model/AppStateFixture.h"
+#include "output/OverlayScrollIndicator.h"
 #include "output/PaneStatusStrip.h"
 #include "output/TerminalOutputView.h"
 #include "platform/AccessibilityEnvironment.h"
@@ -252,7 +253,20 @@ TEST_F(TerminalGridViewTest, AnEightByEightGridMakesOnlyTheRowsNearTheViewport)
     EXPECT_EQ(sessionCount(), 48u);
     EXPECT_EQ(grid->paneView(ids()[48]), nullptr);
 
-    QScrollBar* bar = grid->verticalScrollArea()->verticalScrollBar();
+    // The scroll shows as the overlay indicator, over the panes' trailing
+    // edge and taking none of their width; dragging it scrolls.
+    QScrollArea* area = grid->verticalScrollArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible()) << "no native bar";
+    EXPECT_EQ(area->viewport()->width(), area->width());
+    auto* indicator = area->findChild<OverlayScrollIndicator*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->geometry().right(), area->viewport()->geometry().right());
+    QTest::mousePress(indicator, Qt::LeftButton, {}, QPoint(5, 0));
+    QTest::mouseMove(indicator, QPoint(5, indicator->height() - 1));
+    QTest::mouseRelease(indicator, Qt::LeftButton, {}, QPoint(5, indicator->height() - 1));
+    EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     EXPECT_EQ(made, 64);

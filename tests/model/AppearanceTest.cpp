@@ -126,34 +126,56 @@ TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsI
         const char* name;
         std::function<void(AppState&)> write;
         Change change;
+        void (AppState::*signal)();
     };
     const Case cases[] = {
-        {"accent", [](AppState& s) { s.setAccentPreset(ThemePreset::indigo); }, Change::AccentPreset},
-        {"background", [](AppState& s) { s.setTerminalBgColorHex("#102030"); }, Change::TerminalBackground},
-        {"terminal opacity", [](AppState& s) { s.setTerminalOpacity(0.6); }, Change::TerminalBackground},
-        {"cpu ring", [](AppState& s) { s.setCpuColorHex("#FF0000"); }, Change::RingColors},
-        {"ram ring", [](AppState& s) { s.setRamColorHex("#00FF00"); }, Change::RingColors},
-        {"disk ring", [](AppState& s) { s.setDiskColorHex("#0000FF"); }, Change::RingColors},
-        {"ring opacity", [](AppState& s) { s.setRingOpacity(0.4); }, Change::RingColors},
+        {"accent", [](AppState& s) { s.setAccentPreset(ThemePreset::indigo); }, Change::AccentPreset,
+         &AppState::accentPresetChanged},
+        {"background", [](AppState& s) { s.setTerminalBgColorHex("#102030"); }, Change::TerminalBackground,
+         &AppState::terminalBgColorHexChanged},
+        {"terminal opacity", [](AppState& s) { s.setTerminalOpacity(0.6); }, Change::TerminalBackground,
+         &AppState::terminalOpacityChanged},
+        {"cpu ring", [](AppState& s) { s.setCpuColorHex("#FF0000"); }, Change::RingColors,
+         &AppState::cpuColorHexChanged},
+        {"ram ring", [](AppState& s) { s.setRamColorHex("#00FF00"); }, Change::RingColors,
+         &AppState::ramColorHexChanged},
+        {"disk ring", [](AppState& s) { s.setDiskColorHex("#0000FF"); }, Change::RingColors,
+         &AppState::diskColorHexChanged},
+        {"ring opacity", [](AppState& s) { s.setRingOpacity(0.4); }, Change::RingColors, &AppState::ringOpacityChanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int calls = 0;
+        int storeCalls = 0;
         AppearanceNotifier::Changes seen;
-        // What a view repaints with must already be in force when it hears.
-        const auto connection = QObject::connect(
-            &AppearanceNotifier::shared(), &AppearanceNotifier::changed, [&](AppearanceNotifier::Changes what) {
-                ++calls;
-                seen = what;
-                EXPECT_EQ(AppTheme::currentPreset(), state->accentPreset());
-                EXPECT_EQ(AppTheme::userRingOpacityOverride().value_or(1.0), state->ringOpacity());
-            });
+        // What a view repaints with must already be in force when it hears,
+        // through the notifier or through the store's own signal.
+        const auto inForce = [&] {
+            EXPECT_EQ(AppTheme::currentPreset(), state->accentPreset());
+            EXPECT_EQ(AppTheme::userRingOpacityOverride().value_or(1.0), state->ringOpacity());
+            const std::string cpu = state->cpuColorHex();
+            EXPECT_EQ(AppTheme::userCPUColorOverride(),
+                      cpu.empty() ? std::nullopt : std::optional(Color::fromHex(cpu)));
+        };
+        const auto connection = QObject::connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed,
+                                                 [&](AppearanceNotifier::Changes what) {
+                                                     ++calls;
+                                                     seen = what;
+                                                     inForce();
+                                                 });
+        const auto storeConnection = QObject::connect(state.get(), c.signal, [&] {
+            ++storeCalls;
+            inForce();
+        });
         c.write(*state);
         EXPECT_EQ(calls, 1);
+        EXPECT_EQ(storeCalls, 1);
         EXPECT_EQ(seen, c.change);
         c.write(*state);
         EXPECT_EQ(calls, 1) << "an unchanged value announces nothing";
+        EXPECT_EQ(storeCalls, 1);
         QObject::disconnect(connection);
+        QObject::disconnect(storeConnection);
     }
 
     // Settings that are not drawn stay quiet.

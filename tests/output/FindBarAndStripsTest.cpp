@@ -4,6 +4,7 @@
 #include "output/OutputFindBar.h"
 #include "output/OutputViewFixture.h"
 #include "output/PaneStatusStrip.h"
+#include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/DotView.h"
@@ -276,6 +277,53 @@ TEST_F(StripsTest, TheDirectoryIsShortenedCutInTheMiddleAndHiddenWhenEmpty)
     EXPECT_TRUE(strip->directoryItem()->isHidden());
     EXPECT_TRUE(strip->directorySeparator()->isHidden());
     EXPECT_FALSE(strip->paneLabel()->isHidden()); // the separator after stays
+}
+
+TEST_F(StripsTest, ANarrowStripDropsTheLeastImportantItemsFirstAndCutsNoGlyph)
+{
+    auto state = makeState(4);
+    makeView(QSize(640, 400));
+    const PaneInfo third = state->paneList()[2];
+    view->setPaneContext(state, third.id, 2);
+    view->setTerminalSize(128, 40);
+    feed("\x1b]7;file://" + (QDir::homePath() + "/src/some-project").toStdString() + "\x07");
+    PaneStatusStrip* strip = view->statusStrip();
+    const QString name = QString::fromStdString(third.sessionName);
+    // Most important first: what goes, goes from the end of this list.
+    const std::vector<QWidget*> byImportance = {strip->sessionLabel(), strip->directoryItem(), strip->paneLabel(),
+                                                strip->sizeLabel(), strip->statsChip()->memoryGroup()};
+    struct Case {
+        int width;
+        std::size_t shown; // items of the list above on view
+    };
+    for (const Case c :
+         {Case{640, 5}, Case{420, 4}, Case{300, 3}, Case{260, 2}, Case{160, 2}, Case{120, 1}, Case{60, 1}}) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width, 400);
+        QCoreApplication::processEvents();
+        std::size_t shown = 0;
+        for (QWidget* item : byImportance) {
+            if (!item->isVisibleTo(strip))
+                break;
+            ++shown;
+        }
+        EXPECT_EQ(shown, c.shown) << "at " << c.width;
+        for (std::size_t i = shown; i < byImportance.size(); ++i)
+            EXPECT_FALSE(byImportance[i]->isVisibleTo(strip)) << "a less important item outlived a more important one";
+        // Every text on view lies inside the strip, drawn whole.
+        for (QLabel* label : strip->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(strip))
+                continue;
+            const QRect inStrip(label->mapTo(strip, QPoint()), label->size());
+            EXPECT_LE(inStrip.right(), strip->width() - 1) << label->text().toStdString();
+            EXPECT_GE(label->width() + 1, QFontMetricsF(label->font()).horizontalAdvance(label->text()))
+                << "cut mid-glyph: " << label->text().toStdString() << " in " << strip->width();
+        }
+        const QString shownName = strip->sessionLabel()->text();
+        EXPECT_TRUE(shownName == name || (shownName.endsWith(QChar(0x2026)) && name.startsWith(shownName.chopped(1))))
+            << shownName.toStdString();
+        EXPECT_EQ(strip->sessionLabel()->accessibleName(), name);
+    }
 }
 
 TEST_F(StripsTest, TheStripsTakeTheirRoomFromTheOutputArea)

@@ -199,6 +199,9 @@ TEST_F(LiveLineView, PromptJumpLocksFirstAndOutputDuringTheAnimationDoesNotPullI
     QWidget* capsule = view->scrollToBottomCapsule();
     ASSERT_NE(capsule, nullptr);
     EXPECT_GE(capsule->geometry().right(), view->width() - 12 - 8);
+    // It sits in the output area, clear of the strips and their statistics.
+    EXPECT_TRUE(view->outputArea().contains(capsule->geometry())) << "capsule at " << capsule->geometry().y();
+    EXPECT_GE(view->outputArea().bottom() - capsule->geometry().bottom(), 12 - 6);
     QTest::mouseClick(capsule, Qt::LeftButton, {}, capsule->rect().center());
     EXPECT_FALSE(view->isScrollLocked());
     EXPECT_FALSE(view->promptNavTarget().has_value());

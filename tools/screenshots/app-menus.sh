@@ -4,7 +4,8 @@
 #   tools/screenshots/app-menus.sh BUILD_DIR OUTDIR
 # Shots: the window at launch, each menu opened, Super+T (a pane added),
 # Super+W (one closed), Super+Up and Super+Down (the pane above, then below active), and Super+Q with
-# running shells (the quit alert).
+# running shells (the quit alert). Then the dark appearance: the window with
+# its File menu open, and the settings window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:?build dir}")
@@ -53,4 +54,26 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   xdotool key super+Down; sleep 1; shoot super-down-moves-below
   xdotool key super+q; sleep 1.5; shoot quit-alert
   xdotool key Escape; sleep 0.5
+' bash "$root" "$outdir" "$build"
+
+# The dark appearance: the menu bar, an open menu and the settings window
+# follow it (light titles and items on dark).
+VANTILE_APPEARANCE=dark xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+  set -euo pipefail
+  source "$1/scripts/lib/screenshot-env.sh"
+  out=$2
+  "$3/vantile" & app=$!
+  trap "kill $app 2>/dev/null || true" EXIT
+  window=$(wait_for_window "^Vantile$")
+  xdotool windowmove "$window" 0 0
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  sleep 2
+  shoot() { import -window root "$out/$1.png"; echo "app-menus: $out/$1.png"; }
+  xdotool mousemove 76 12 click 1
+  sleep 0.6
+  shoot dark-menu-file
+  xdotool key Escape; sleep 0.3
+  xdotool mousemove 600 500 click 1
+  xdotool key super+comma; sleep 1; shoot dark-settings
+  xdotool key Escape; sleep 0.3
 ' bash "$root" "$outdir" "$build"

@@ -6,7 +6,8 @@
 # bar open on a query (lines without it dimmed), the right one composing
 # text; both with the shell strip and the status strip. Then the right
 # shell ends (red dot, no shell strip) and a long directory is cut in the
-# middle.
+# middle. Last, narrow panes (300 and 200 pt wide): the status strip drops its
+# least important items and cuts the session's name with "…".
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/screenshot-env.sh"
 begin_pane_scenario "$@"
@@ -35,4 +36,19 @@ for appearance in light dark; do
     sleep 1.2
     import -window "$window" "$out/$tag-exited.png"; echo "find-bar: $out/$tag-exited.png"
   ' "$pane" "$outdir" "$appearance"
+done
+
+unset VANTILE_PANE_FIND VANTILE_PANE_COMPOSE
+for width in 600 400; do
+  VANTILE_APPEARANCE=dark xvfb-run -a -s "-screen 0 1200x700x24" bash -c '
+    set -euo pipefail
+    out=$1 width=$2
+    "$0" --panes 2 --size ${width}x400 --shell /bin/bash --run "cd /usr/share/doc" & app=$!
+    trap "kill $app 2>/dev/null || true" EXIT
+    source "$SCREENSHOT_LIB"
+    window=$(wait_for_window "^vantile-pane$")
+    xdotool windowmove "$window" 0 0
+    sleep 3
+    import -window "$window" "$out/narrow-strips-$width.png"; echo "find-bar: $out/narrow-strips-$width.png"
+  ' "$pane" "$outdir" "$width"
 done

@@ -17,6 +17,25 @@ std::optional<bool> environmentFlag(const char* name)
         return false;
     return std::nullopt;
 }
+
+// Our palette while it is in force, and the desktop's appearance when it
+// was installed.
+struct InstalledPalette {
+    QPalette palette;
+    bool desktopIsLight = false;
+};
+std::optional<InstalledPalette> s_installed;
+bool s_installing = false;
+
+bool desktopIsLight()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QPalette current = QGuiApplication::palette();
+    if (s_installed && (s_installing || s_installed->palette == current))
+        return s_installed->desktopIsLight;
+    return current.color(QPalette::Window).lightnessF() > 0.5;
+}
 } // namespace
 
 bool isLight()
@@ -26,9 +45,18 @@ bool isLight()
         return true;
     if (forced == "dark")
         return false;
+    return desktopIsLight();
+}
+
+void installApplicationPalette(const QPalette& palette)
+{
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    return QGuiApplication::palette().color(QPalette::Window).lightnessF() > 0.5;
+        return;
+    s_installed = InstalledPalette{palette, desktopIsLight()};
+    s_installing = true;
+    QGuiApplication::setPalette(palette);
+    s_installing = false;
+    s_installed->palette = QGuiApplication::palette();
 }
 
 AccessibilityEnvironment::Snapshot accessibility()

@@ -1,6 +1,8 @@
 #include "platform/qt/SystemAppearance.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 using namespace vantile;
@@ -36,4 +38,31 @@ TEST(SystemAppearanceTest, EnvironmentOverridesAppearanceAndAccessibility)
     EXPECT_FALSE(snapshot.reduceTransparency);
     EXPECT_EQ(snapshot.legibilityWeight, LegibilityWeight::Regular);
     EXPECT_EQ(snapshot.colorSchemeContrast, ColorSchemeContrast::Increased);
+}
+
+TEST(SystemAppearanceTest, OurOwnPaletteIsNotTakenForTheDesktops)
+{
+    const QPalette desktop = QGuiApplication::palette();
+    QPalette light = desktop;
+    light.setColor(QPalette::Window, QColor(236, 236, 236));
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+
+    // A light desktop: our dark palette in force leaves the appearance light.
+    QGuiApplication::setPalette(light);
+    SystemAppearance::installApplicationPalette(dark);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(30, 30, 30));
+    EXPECT_TRUE(SystemAppearance::isLight());
+    // Installed again (the accent changed), still the desktop's.
+    SystemAppearance::installApplicationPalette(light);
+    SystemAppearance::installApplicationPalette(dark);
+    EXPECT_TRUE(SystemAppearance::isLight());
+
+    // A palette someone else sets is the desktop's again.
+    QGuiApplication::setPalette(dark);
+    QPalette other = dark;
+    other.setColor(QPalette::Text, Qt::white);
+    QGuiApplication::setPalette(other);
+    EXPECT_FALSE(SystemAppearance::isLight());
+    QGuiApplication::setPalette(desktop);
 }
