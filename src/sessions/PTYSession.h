@@ -342,7 +342,8 @@ private:
     void resizeInlineRegion(std::uint16_t rows, std::uint16_t cols); // main
     bool processInlinePiece(std::string_view text); // read queue
     void startInlineRegion(); // read queue
-    void applyInlineSessionSequences(std::string_view sequences); // read queue
+    void applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region); // read queue
+    void publishRegionCursor(const InlineRegion& region); // read queue
     void bufferRegionLines(std::vector<std::string> lines); // read queue
     void clearInlineRegionLines(); // main
     void setLastInlineRegionRevision(std::int64_t revision); // main
@@ -358,6 +359,13 @@ private:
     // (read queue; at most InlineRegion::kMaxCarryScalars bytes).
     std::string m_inlineSequenceCarry;
     std::string m_inlineSequenceInput;
+    // Why the region lives (read queue): a program asked for focus reports,
+    // or a prompt is being edited (from its start mark until its command
+    // starts); it ends when neither holds. `m_regionPromptSeen`: the
+    // region's prompt mark went through it already.
+    bool m_regionFocus = false;
+    bool m_regionPrompt = false;
+    bool m_regionPromptSeen = false;
     // END inline region
 
 public:
