@@ -18,7 +18,7 @@ packages=(
 )
 # The screenshot scripts also drive windows and save images.
 if [ "${1:-}" = --screenshots ]; then
-  packages+=(xdotool imagemagick)
+  packages+=(xdotool imagemagick xclip)
 fi
 
 as_root() {

@@ -621,7 +621,7 @@ InlineRegion::Ending InlineRegion::end() const
     }
     if (textBelow)
         return ending;
-    ending.liveLine = joinedRows(first, last);
+    ending.liveLine = lineToCursor();
     const int partialColumns = first == 0 ? static_cast<int>(m_partialRows) * m_cols : 0;
     const int cursorCol = m_wrapPending ? m_cols : m_cursorCol;
     ending.cursorColumn = partialColumns + (m_cursorRow - first) * m_cols + cursorCol;
@@ -640,7 +640,18 @@ std::string InlineRegion::lineAboveCursor() const
 std::string InlineRegion::cursorLine() const
 {
     std::lock_guard lock(m_lock);
-    return joinedRows(lineStart(m_cursorRow), lineEnd(m_cursorRow));
+    return lineToCursor();
+}
+
+std::string InlineRegion::lineToCursor() const
+{
+    std::string line = joinedRows(lineStart(m_cursorRow), lineEnd(m_cursorRow));
+    // The blanks the cursor stands after belong to the line: "$ " is a
+    // prompt waiting for its command.
+    const int shown = shownWidth(m_grid[static_cast<std::size_t>(m_cursorRow)]);
+    if (lineEnd(m_cursorRow) == m_cursorRow && shown < m_cursorCol)
+        line.append(static_cast<std::size_t>(m_cursorCol - shown), ' ');
+    return line;
 }
 
 int InlineRegion::shownRowCount() const
@@ -897,8 +908,8 @@ std::size_t InlineRegion::carryBytes() const
 std::string InlineRegion::bookkeepingViolation() const
 {
     std::lock_guard lock(m_lock);
-    if (m_extent.size() != m_grid.size())
-        return "extents and rows differ in number";
+    if (m_extent.size() != m_grid.size() || m_wrapped.size() != m_grid.size())
+        return "extents, wrap marks and rows differ in number";
     for (std::size_t r = 0; r < m_grid.size(); ++r) {
         if (m_extent[r] < 0 || m_extent[r] > m_cols)
             return "row " + std::to_string(r) + " has an extent outside it";

@@ -178,6 +178,8 @@ private:
     void pushOut(const Row& row, bool wrapped);
     // The rows [first, last] joined as one line.
     std::string joinedRows(int first, int last) const;
+    // The cursor's line, with the blanks up to the cursor.
+    std::string lineToCursor() const;
     int lineStart(int row) const;
     int lineEnd(int row) const;
     bool cancelsSequence(std::string_view body, std::size_t& at) const;

@@ -320,6 +320,9 @@ public:
     // Republished by each flush only when the region processed output since
     // (main thread).
     const std::vector<StyledText>& inlineRegionLines() const { return m_inlineRegionLines; }
+    // What the region would leave were it to end now (the lines above the
+    // cursor's line and that line); none without a region.
+    std::optional<InlineRegion::Ending> inlineRegionEnding() const;
     // Grows by one at every publication or clearing of inlineRegionLines.
     std::int64_t inlineRegionRevision() const { return m_inlineRegionRevision; }
     // `force`: render even when the region processed nothing since the last

@@ -251,26 +251,22 @@ void PTYSession::startInlineRegion()
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;
+    resetLineEditor();
+    publishRegionCursor(*region);
+}
+
+// While a region lasts, the cursor's line is the live line (what is being
+// typed at a prompt, for the command capture, a copy, the snapshot) and the
+// region's cursor is the pane's cursor.
+void PTYSession::publishRegionCursor(const InlineRegion& region)
+{
+    std::string line = region.cursorLine();
     {
         std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore.clear();
+        m_pendingOutputStore.swap(line);
         m_pendingTaken = false;
         m_pendingStale = false;
     }
-    resetLineEditor();
-    publishRegionCursor(*region);
-    MainThread::async(weak_from_this(), [](PTYSession& s) {
-        bool changed = !s.m_rawCurrentLine.empty() || !s.m_currentLine.empty();
-        s.m_rawCurrentLine.clear();
-        s.m_currentLine = StyledText();
-        if (changed)
-            emit s.currentLineChanged();
-    });
-}
-
-// The region's cursor is the pane's cursor while it lasts.
-void PTYSession::publishRegionCursor(const InlineRegion& region)
-{
     const auto [row, col] = region.cursorPosition();
     std::lock_guard guard(m_pendingCursorLock);
     m_pendingCursorStore = {col, row};
@@ -336,7 +332,8 @@ void PTYSession::endInlineRegion()
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
     m_normalScreen.continueLine(ending.liveLine, ending.cursorColumn, ending.pen);
     publishLiveLine();
-    scheduleFlush(true);
+    // As any output: at a command's start the pane flushes on its own beat.
+    scheduleFlush(false);
     MainThread::async(weak_from_this(), [](PTYSession& s) {
         if (!s.hasInlineRegion())
             s.clearInlineRegionLines();
@@ -344,6 +341,13 @@ void PTYSession::endInlineRegion()
 }
 
 // MARK: main thread
+
+std::optional<InlineRegion::Ending> PTYSession::inlineRegionEnding() const
+{
+    if (const std::shared_ptr<InlineRegion> region = currentInlineRegion())
+        return region->end();
+    return std::nullopt;
+}
 
 void PTYSession::resizeInlineRegion(std::uint16_t rows, std::uint16_t cols)
 {
@@ -389,7 +393,8 @@ void PTYSession::publishInlineRegionLines(bool force)
     // while the read queue goes on processing.
     region->snapshot(m_inlineSnapshot);
     setLastInlineRegionRevision(m_inlineSnapshot.processRevision);
-    std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, m_cursorVisible);
+    // The view draws the cursor over the rows, as over the live line.
+    std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, false);
     // The blank rows below what is drawn and below the cursor are not shown:
     // the region ends where its program has got to, as the live line does.
     while (int(rows.size()) > m_inlineSnapshot.cursorRow + 1 && rows.back().empty())
