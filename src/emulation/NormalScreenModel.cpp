@@ -750,10 +750,13 @@ void NormalScreenModel::clear()
     m_pen = SGRStyle();
 }
 
-void NormalScreenModel::continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen)
+void NormalScreenModel::continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen,
+                                     std::uint16_t startRow)
 {
     clear();
     m_pen = pen;
+    m_cursorRow = std::max<std::uint16_t>(startRow, 1);
+    m_cursorColumn = 1;
     std::string text(raw);
     pen.appendSerialization(text);
     // The cursor is placed by the editor's own moves: back to the line's

@@ -95,7 +95,8 @@ public:
     // Makes `raw` (row text with SGR runs, ending in the pen output goes on
     // with) the live line, its cursor at `cursorColumn` of the wrapped line:
     // where an in-place region left the cursor, output goes on.
-    void continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen);
+    // `row`: the terminal row (1-based) the line starts on.
+    void continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen, std::uint16_t row);
 
 private:
     void resetEditor();

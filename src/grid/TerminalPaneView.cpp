@@ -897,7 +897,7 @@ void TerminalPaneView::clearTerminal()
         m_output->setPromptNavTarget(std::nullopt);
     // Only a shell idle at its prompt gets the form feed that redraws it; a
     // full-screen, in-place or running program gets no keystroke.
-    if (!s->isAlternateScreen() && s->inlineRegionLines().empty() && s->shellIsForegroundProcess())
+    if (!s->isAlternateScreen() && !s->isProgramRedrawingInPlace() && s->shellIsForegroundProcess())
         s->writeInput("\f", true);
 }
 

@@ -220,7 +220,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
         bufferRegionLines(region->process(text.substr(from, end - from)));
         from = end;
         const auto [row, col] = region->cursorPosition();
-        writeInput("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "R", false);
+        writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R", false);
     }
     if (from < text.size() || queryEnds.empty())
         bufferRegionLines(region->process(text.substr(from)));
@@ -251,8 +251,19 @@ void PTYSession::startInlineRegion()
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;
+    // The region starts on the row the live line started on.
+    m_regionTop = m_normalScreen.cursorRow() - 1;
     resetLineEditor();
     publishRegionCursor(*region);
+}
+
+// The terminal row of the region's top: the screen scrolls up once the
+// region's rows reach its bottom, and never back down.
+int PTYSession::regionTop(const InlineRegion& region)
+{
+    const int rows = std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1);
+    m_regionTop = std::clamp(std::min(m_regionTop, rows - region.shownRowCount()), 0, rows - 1);
+    return m_regionTop;
 }
 
 // While a region lasts, the cursor's line is the live line (what is being
@@ -330,7 +341,10 @@ void PTYSession::endInlineRegion()
     bufferRegionLines(std::move(ending.lines));
     m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
-    m_normalScreen.continueLine(ending.liveLine, ending.cursorColumn, ending.pen);
+    const int top = regionTop(*region);
+    const int lineRow = region->cursorRow() - ending.cursorColumn / std::max(region->colCount(), 1);
+    m_normalScreen.continueLine(ending.liveLine, ending.cursorColumn, ending.pen,
+                                std::uint16_t(std::max(top + lineRow + 1, 1)));
     publishLiveLine();
     // As any output: at a command's start the pane flushes on its own beat.
     scheduleFlush(false);
