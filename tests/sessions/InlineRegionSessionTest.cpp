@@ -525,6 +525,15 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
          {"$ go", "ok"},
          "",
          {0}},
+        // A prompt mark without our integration's command start (a prompt
+        // that sets only the start mark): each mark stays on its prompt's
+        // row, committed when the next prompt starts or when it scrolls off.
+        {"prompts without command starts",
+         cat({"a\r\n", kPromptStart, "$ ls\r\nb\r\n", kPromptStart, "$ ls\r\nc\r\nd\r\ne"}),
+         {"a", "$ ls", "b", "$ ls"},
+         "e",
+         {1, 3},
+         {"c", "d", "e"}},
         {"a block taller than the terminal",
          cat({kPromptStart, "1\r\n2\r\n3\r\n4\r\n5"}),
          {"1", "2"},

@@ -11,10 +11,14 @@ begin_pane_scenario "$@"
 command -v xclip >/dev/null || "$(dirname "$0")/../../scripts/setup-deps.sh" --screenshots
 printf 'PS1="\\[\\e[32m\\]user@host\\[\\e[0m\\]:\\[\\e[34m\\]\\w\\[\\e[0m\\]\\$ "\n' >"$HOME/.bashrc"
 printf 'PROMPT="%%F{green}user@host%%f:%%F{blue}%%~%%f%%# "\nautoload -Uz compinit && compinit -u\n' >"$HOME/.zshrc"
+# Each rc ends by leaving a file behind: keys typed before the shell reads
+# them would be echoed by the terminal, not edited (zsh's compinit is slow).
+for rc in .bashrc .zshrc; do printf ': >"$HOME/.shell-ready"\n' >>"$HOME/$rc"; done
 export VANTILE_APPEARANCE=dark
 
 session() {
   local shell=$1 tag=$2
+  rm -f "$HOME/.shell-ready"
   xvfb-run -a -s "-screen 0 800x520x24" bash -c '
     set -euo pipefail
     out=$1 tag=$2
@@ -23,7 +27,9 @@ session() {
     source "$SCREENSHOT_LIB"
     window=$(wait_for_window "^vantile-pane$")
     xdotool windowmove "$window" 0 0
-    sleep 2
+    for _ in $(seq 1 300); do [ -e "$HOME/.shell-ready" ] && break; sleep 0.1; done
+    [ -e "$HOME/.shell-ready" ] || { echo "prompt-editing: $3 never read its rc" >&2; exit 1; }
+    sleep 1
     xdotool mousemove 300 200 click 1
     snap() { sleep "${2:-0.8}"; import -window "$window" "$out/$tag-$1.png"; echo "prompt-editing: $out/$tag-$1.png"; }
     type() { xdotool type --delay 20 "$1"; }
