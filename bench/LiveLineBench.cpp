@@ -5,7 +5,9 @@
 //                                 terminal into a shown pane: the time from
 //                                 the write to the published live line,
 //                                 median and 99th percentile, alone and with
-//                                 15 other panes streaming output
+//                                 15 other panes streaming output, and
+//                                 alone at a prompt our shell integration
+//                                 marked (edited in place)
 //   live_line_bench bound [MB]    a live line held at its bound (a minified
 //                                 file with no newline, default 8 MB): MB/s,
 //                                 and the main thread's time per publication
@@ -73,13 +75,14 @@ std::size_t liveCharacters(const PTYSession& session)
 
 // MARK: keystroke echo
 
-void echoRun(int keystrokes, int streaming)
+void echoRun(int keystrokes, int streaming, bool markedPrompt = false)
 {
     QTemporaryDir folder;
     // The terminal echoes what is typed while cat waits for a line that
     // never ends: the echo is the kernel's, as a shell's line editor's
     // echo would be.
-    const std::string echo = writeScript(folder, "echo", "exec cat >/dev/null\n");
+    const std::string echo = writeScript(
+        folder, "echo", markedPrompt ? "printf '\\033]133;A\\007$ '\nexec cat >/dev/null\n" : "exec cat >/dev/null\n");
     const std::string stream = writeScript(folder, "stream", "while :; do seq 1 200; sleep 0.02; done\n");
     std::vector<std::shared_ptr<PTYSession>> others;
     for (int i = 0; i < streaming; ++i)
@@ -104,7 +107,9 @@ void echoRun(int keystrokes, int streaming)
         latencies.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count());
     }
     std::sort(latencies.begin(), latencies.end());
-    std::printf("echo with %2d streaming panes: median %.2f ms, p99 %.2f ms (%d keystrokes)\n", streaming,
+    std::printf("echo %s: median %.2f ms, p99 %.2f ms (%d keystrokes)\n",
+                markedPrompt ? "at a marked prompt      "
+                             : (streaming ? "with 15 streaming panes" : "with  0 streaming panes"),
                 latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], keystrokes);
     for (auto& other : others)
         other->terminate();
@@ -161,6 +166,7 @@ int main(int argc, char** argv)
         const int keystrokes = argc > 2 ? std::max(std::atoi(argv[2]), 10) : 1000;
         echoRun(keystrokes, 0);
         echoRun(keystrokes, 15);
+        echoRun(keystrokes, 0, true);
         return 0;
     }
     if (mode == "bound")

@@ -2,8 +2,11 @@
 // chunks read from a pseudo-terminal would go, and prints the resulting model
 // as JSON (or, with --bench, the throughput).
 //
-//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--input EVENTS] [FILE]
+//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--frames A,B,...] [--input EVENTS] [FILE]
 //
+// With --frames the model is also taken once the stream up to each offset has
+// settled (reads end there), and the output is the list of those models, the
+// model of the whole stream last.
 // Without FILE (or with "-") the stream is read from standard input. With
 // --input, after the stream one pane's input view over the session is fed
 // the keys, text and other events of EVENTS (one JSON object per line), and
@@ -35,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using namespace vantile;
 
@@ -45,6 +49,7 @@ struct Arguments {
     int rows = 24;
     std::size_t chunk = PTYSession::kReadBufferSize;
     bool bench = false;
+    std::vector<std::size_t> frames; // offsets at which the model is printed too
     std::string path = "-";
     std::string inputPath;
 };
@@ -87,7 +92,15 @@ Arguments parseArguments(int argc, char** argv)
             arguments.chunk = std::size_t(number(value("--chunk"), 1, 1 << 30, "--chunk"));
         else if (!std::strcmp(argument, "--bench"))
             arguments.bench = true;
-        else if (!std::strcmp(argument, "--input"))
+        else if (!std::strcmp(argument, "--frames")) {
+            const std::string list = value("--frames");
+            for (std::size_t at = 0; at <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                arguments.frames.push_back(
+                    std::size_t(number(list.substr(at, comma - at).c_str(), 0, 1L << 40, "--frames")));
+                at = comma + 1;
+            }
+        } else if (!std::strcmp(argument, "--input"))
             arguments.inputPath = value("--input");
         else if (argument[0] == '-' && argument[1] != '\0')
             usage((std::string("unknown option ") + argument).c_str());
@@ -187,24 +200,56 @@ int main(int argc, char** argv)
             {"hex", QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex())}, {"typed", typed}});
     });
 
+    const auto modelJson = [&] {
+        QJsonArray lines;
+        for (const auto& raw : session->rawLines())
+            lines.append(text(session->renderLine(raw, true).text()));
+        QJsonArray regionRows;
+        for (const auto& row : session->inlineRegionLines())
+            regionRows.append(text(row.text()));
+        // A wide glyph reads once in its row's styled text: its continuation
+        // cell is left out.
+        QJsonArray screenRows;
+        for (const auto& row : session->screenBufferLines())
+            screenRows.append(text(row.text()));
+        QJsonArray screenScrollback;
+        for (const auto& row : session->screenBufferScrollbackLines())
+            screenScrollback.append(text(row.text()));
+        const PTYSession::ScreenCursor screenCursor = session->screenBufferCursor();
+        QJsonArray markers;
+        for (int marker : session->promptMarkers())
+            markers.append(marker);
+        QJsonObject model{
+            {"lines", lines},
+            {"liveLine", text(session->parseLiveLine(session->rawCurrentLine()).text())},
+            {"cursor", QJsonObject{{"row", session->pendingCursorRow()}, {"col", session->pendingCursorColumn()}}},
+            {"title", text(session->terminalTitle())},
+            {"workingDirectory", text(session->currentWorkingDirectory())},
+            {"alternateScreen", session->isAlternateScreen()},
+            {"screenRows", screenRows},
+            {"screenCursor",
+             QJsonObject{{"row", screenCursor.row}, {"col", screenCursor.col}, {"visible", screenCursor.visible}}},
+            {"screenScrollback", screenScrollback},
+            {"inlineRegion", regionRows},
+            {"promptMarkers", markers},
+            {"modes",
+             QJsonObject{
+                 {"applicationCursorKeys", session->isApplicationCursorKeysMode()},
+                 {"bracketedPaste", session->isBracketedPasteEnabled()},
+                 {"cursorVisible", session->isCursorVisible()},
+                 {"mouseTrackingLevel", session->mouseTrackingLevel()},
+                 {"mouseSGREncoding", session->mouseSGREncoding()},
+                 {"cursorStyle", session->cursorStyle()},
+             }},
+            {"writes", writes},
+        };
+        return model;
+    };
+
     // Chunks go to the read queue as reads would, without waiting for the
     // main thread, which commits in parallel; a few chunks may be in flight.
     constexpr int kChunksInFlight = 4;
     std::atomic<int> inFlight{0};
-    const auto started = std::chrono::steady_clock::now();
-    for (std::size_t offset = 0; offset < input.size(); offset += arguments.chunk) {
-        const std::size_t length = std::min(arguments.chunk, input.size() - offset);
-        while (inFlight.load() >= kChunksInFlight)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        ++inFlight;
-        session->readQueue().async([&, offset, length] {
-            session->ingestOutput(input.data() + offset, length);
-            --inFlight;
-        });
-        QCoreApplication::processEvents();
-        clock.advance(PTYSession::kVisibleFlushDelay);
-    }
-    session->readQueue().sync([] {});
     const auto settle = [&] {
         // A flush that found the live line stale asks the read queue for the
         // newer one, which schedules another flush.
@@ -219,8 +264,35 @@ int main(int argc, char** argv)
             // the read queue interprets, the main thread publishes.
         } while (session->isFlushScheduled() || session->isAltScreenPublicationPending());
     };
+    QJsonArray frames;
+    std::size_t nextFrame = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t offset = 0; offset < input.size();) {
+        std::size_t length = std::min(arguments.chunk, input.size() - offset);
+        while (nextFrame < arguments.frames.size() && arguments.frames[nextFrame] <= offset) {
+            session->readQueue().sync([] {});
+            settle();
+            frames.append(modelJson());
+            ++nextFrame;
+        }
+        if (nextFrame < arguments.frames.size())
+            length = std::min(length, arguments.frames[nextFrame] - offset);
+        while (inFlight.load() >= kChunksInFlight)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ++inFlight;
+        session->readQueue().async([&, offset, length] {
+            session->ingestOutput(input.data() + offset, length);
+            --inFlight;
+        });
+        QCoreApplication::processEvents();
+        clock.advance(PTYSession::kVisibleFlushDelay);
+        offset += length;
+    }
+    session->readQueue().sync([] {});
     settle();
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (; nextFrame < arguments.frames.size(); ++nextFrame)
+        frames.append(modelJson());
 
     QJsonObject inputState;
     if (!arguments.inputPath.empty()) {
@@ -248,51 +320,13 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QJsonArray lines;
-    for (const auto& raw : session->rawLines())
-        lines.append(text(session->renderLine(raw, true).text()));
-    QJsonArray regionRows;
-    for (const auto& row : session->inlineRegionLines())
-        regionRows.append(text(row.text()));
-    // A wide glyph reads once in its row's styled text: its continuation
-    // cell is left out.
-    QJsonArray screenRows;
-    for (const auto& row : session->screenBufferLines())
-        screenRows.append(text(row.text()));
-    QJsonArray screenScrollback;
-    for (const auto& row : session->screenBufferScrollbackLines())
-        screenScrollback.append(text(row.text()));
-    const PTYSession::ScreenCursor screenCursor = session->screenBufferCursor();
-    QJsonArray markers;
-    for (int marker : session->promptMarkers())
-        markers.append(marker);
-    QJsonObject model{
-        {"lines", lines},
-        {"liveLine", text(session->parseLiveLine(session->rawCurrentLine()).text())},
-        {"cursor", QJsonObject{{"row", session->pendingCursorRow()}, {"col", session->pendingCursorColumn()}}},
-        {"title", text(session->terminalTitle())},
-        {"workingDirectory", text(session->currentWorkingDirectory())},
-        {"alternateScreen", session->isAlternateScreen()},
-        {"screenRows", screenRows},
-        {"screenCursor",
-         QJsonObject{{"row", screenCursor.row}, {"col", screenCursor.col}, {"visible", screenCursor.visible}}},
-        {"screenScrollback", screenScrollback},
-        {"inlineRegion", regionRows},
-        {"promptMarkers", markers},
-        {"modes",
-         QJsonObject{
-             {"applicationCursorKeys", session->isApplicationCursorKeysMode()},
-             {"bracketedPaste", session->isBracketedPasteEnabled()},
-             {"cursorVisible", session->isCursorVisible()},
-             {"mouseTrackingLevel", session->mouseTrackingLevel()},
-             {"mouseSGREncoding", session->mouseSGREncoding()},
-             {"cursorStyle", session->cursorStyle()},
-         }},
-        {"writes", writes},
-    };
+    QJsonObject model = modelJson();
     if (!arguments.inputPath.empty())
         model.insert("input", inputState);
-    const QByteArray json = QJsonDocument(model).toJson(QJsonDocument::Indented);
+    if (!arguments.frames.empty())
+        frames.append(model);
+    const QByteArray json = arguments.frames.empty() ? QJsonDocument(model).toJson(QJsonDocument::Indented)
+                                                     : QJsonDocument(frames).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
     return 0;
 }

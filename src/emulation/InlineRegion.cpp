@@ -92,6 +92,7 @@ InlineRegion::InlineRegion(int rows, int cols)
     , m_cols(clampSize(cols))
     , m_grid(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_cols)))
     , m_extent(static_cast<std::size_t>(m_rows), 0)
+    , m_wrapped(static_cast<std::size_t>(m_rows), 0)
 {
 }
 
@@ -110,6 +111,7 @@ void InlineRegion::resizeLocked(int rows, int cols)
     const bool narrower = cols < m_cols;
     m_grid.resize(static_cast<std::size_t>(rows));
     m_extent.resize(static_cast<std::size_t>(rows), 0);
+    m_wrapped.resize(static_cast<std::size_t>(rows), 0);
     for (int& extent : m_extent)
         extent = std::min(extent, cols);
     for (Row& row : m_grid) {
@@ -189,6 +191,16 @@ void InlineRegion::processLocked(std::string_view text)
         case EscapeToken::Kind::Text: writeText(text.substr(token.begin, token.end - token.begin)); break;
         case EscapeToken::Kind::Control: control(text[token.begin]); break;
         case EscapeToken::Kind::CSI: {
+            // ESC, CAN and SUB end a sequence they fall into, as in every
+            // terminal: its controls before them act, and an ESC begins the
+            // next sequence.
+            const std::string_view body = text.substr(token.begin + 2, token.end - token.begin - 2);
+            if (std::size_t cut = 0; !token.valid || !token.complete ? cancelsSequence(body, cut) : false) {
+                embeddedControls(body.substr(0, cut));
+                const std::size_t at = token.begin + 2 + cut;
+                scanner.seek(text[at] == kEsc ? at : at + 1);
+                break;
+            }
             if (!token.complete) {
                 stashCarry(text.substr(token.begin), false);
                 return;
@@ -265,6 +277,12 @@ void InlineRegion::stashCarry(std::string_view sequence, bool isString)
         // ESC and intermediates: one intermediate stands for all of them.
         m_carry.assign("\x1b ");
     }
+}
+
+bool InlineRegion::cancelsSequence(std::string_view body, std::size_t& at) const
+{
+    at = body.find_first_of("\x1b\x18\x1a");
+    return at != std::string_view::npos;
 }
 
 void InlineRegion::embeddedControls(std::string_view body)
@@ -345,7 +363,7 @@ void InlineRegion::putAsciiRun(std::string_view text)
         if (m_wrapPending) {
             m_wrapPending = false;
             m_cursorCol = 0;
-            lineFeed();
+            lineFeed(true);
         }
         Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
         const int col = m_cursorCol;
@@ -448,7 +466,7 @@ void InlineRegion::put(std::string_view character, int width)
     if (m_wrapPending) {
         m_wrapPending = false;
         m_cursorCol = 0;
-        lineFeed();
+        lineFeed(true);
     }
     const int w = m_cols < 2 ? 1 : width;
     if (w == 2 && m_cursorCol == m_cols - 1) {
@@ -456,7 +474,7 @@ void InlineRegion::put(std::string_view character, int width)
         // next row, and the last cell is left blank.
         clearCells(m_cursorCol, m_cursorCol, m_cursorRow);
         m_cursorCol = 0;
-        lineFeed();
+        lineFeed(true);
     }
     Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
     breakWide(row, m_cursorCol);
@@ -482,17 +500,174 @@ void InlineRegion::put(std::string_view character, int width)
     }
 }
 
-void InlineRegion::lineFeed()
+void InlineRegion::lineFeed(bool wrap)
 {
     m_wrapPending = false;
+    // Only the edge wraps a line; a line feed of the program's own leaves
+    // the mark as it was, as a terminal keeps it.
+    if (wrap)
+        m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 1;
     if (m_cursorRow < m_rows - 1) {
         ++m_cursorRow;
         return;
     }
-    m_pushedOut.push_back(rawRow(m_grid.front(), std::nullopt));
+    ++m_scrolled;
+    pushOut(m_grid.front(), m_wrapped.front() != 0);
     std::rotate(m_grid.begin(), m_grid.begin() + 1, m_grid.end());
     std::rotate(m_extent.begin(), m_extent.begin() + 1, m_extent.end());
+    std::rotate(m_wrapped.begin(), m_wrapped.begin() + 1, m_wrapped.end());
     blankRow(m_rows - 1);
+}
+
+namespace {
+
+// Columns up to the last cell a row shows, as rawRow draws it.
+int shownWidth(std::span<const InlineRegion::Cell> cells)
+{
+    for (int i = static_cast<int>(cells.size()) - 1; i >= 0; --i) {
+        const InlineRegion::Cell& cell = cells[static_cast<std::size_t>(i)];
+        const SGRStyle& s = cell.style;
+        if (cell.character.size() != 1 || cell.character[0] != ' '
+            || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline || s.inverse || s.strikethrough)
+            return i + 1;
+    }
+    return 0;
+}
+
+// A wrapped row keeps its blanks at the edge: the line goes on after them.
+void appendLineRow(std::string& out, std::span<const InlineRegion::Cell> cells, bool wrapped)
+{
+    InlineRegion::appendRawRow(out, cells, std::nullopt);
+    if (wrapped)
+        out.append(cells.size() - static_cast<std::size_t>(shownWidth(cells)), ' ');
+}
+
+} // namespace
+
+void InlineRegion::pushOut(const Row& row, bool wrapped)
+{
+    // A line longer than any committed line is cut where the session would
+    // cut it anyway.
+    if (m_partial.size() <= kMaxLineBytes)
+        appendLineRow(m_partial, row, wrapped);
+    if (wrapped) {
+        ++m_partialRows;
+        return;
+    }
+    m_pushedOut.push_back(std::move(m_partial));
+    m_partial.clear();
+    m_partialRows = 0;
+}
+
+int InlineRegion::lineStart(int row) const
+{
+    while (row > 0 && m_wrapped[static_cast<std::size_t>(row - 1)])
+        --row;
+    return row;
+}
+
+int InlineRegion::lineEnd(int row) const
+{
+    while (row < m_rows - 1 && m_wrapped[static_cast<std::size_t>(row)])
+        ++row;
+    return row;
+}
+
+std::string InlineRegion::joinedRows(int first, int last) const
+{
+    std::string out;
+    if (first == 0)
+        out = m_partial;
+    for (int r = first; r <= last; ++r)
+        appendLineRow(out, m_grid[static_cast<std::size_t>(r)], r < last && m_wrapped[static_cast<std::size_t>(r)]);
+    return out;
+}
+
+void InlineRegion::seedLine(std::string_view raw, int cursorRow, int cursorCol)
+{
+    std::lock_guard lock(m_lock);
+    const int top = m_cursorRow;
+    const std::int64_t scrolledBefore = m_scrolled;
+    processLocked(raw);
+    // The line began on the cursor's row, higher by what scrolled off since.
+    const int lineTop = top - static_cast<int>(m_scrolled - scrolledBefore);
+    const int row = std::clamp(lineTop + cursorRow, 0, m_rows - 1);
+    const int col = std::clamp(cursorCol, 0, m_cols - 1);
+    if (row != m_cursorRow || col != m_cursorCol)
+        m_wrapPending = false;
+    m_cursorRow = row;
+    m_cursorCol = col;
+}
+
+InlineRegion::Ending InlineRegion::end() const
+{
+    Ending ending;
+    std::lock_guard lock(m_lock);
+    ending.pen = m_activeStyle;
+    int lastShown = -1;
+    for (int r = 0; r < m_rows; ++r)
+        if (m_extent[static_cast<std::size_t>(r)] > 0)
+            lastShown = r;
+    const int first = lineStart(m_cursorRow);
+    const int last = lineEnd(m_cursorRow);
+    // Text below the cursor's line cannot follow a live line: all of it is
+    // committed, in order.
+    const bool textBelow = lastShown > last;
+    const int committedEnd = textBelow ? lastShown + 1 : first;
+    for (int r = 0; r < committedEnd;) {
+        const int end = std::min(lineEnd(r), committedEnd - 1);
+        ending.lines.push_back(joinedRows(r, end));
+        r = end + 1;
+    }
+    if (textBelow)
+        return ending;
+    ending.liveLine = lineToCursor();
+    const int partialColumns = first == 0 ? static_cast<int>(m_partialRows) * m_cols : 0;
+    const int cursorCol = m_wrapPending ? m_cols : m_cursorCol;
+    ending.cursorColumn = partialColumns + (m_cursorRow - first) * m_cols + cursorCol;
+    return ending;
+}
+
+std::string InlineRegion::lineAboveCursor() const
+{
+    std::lock_guard lock(m_lock);
+    const int first = lineStart(m_cursorRow);
+    if (first == 0)
+        return {};
+    return joinedRows(lineStart(first - 1), first - 1);
+}
+
+std::string InlineRegion::cursorLine() const
+{
+    std::lock_guard lock(m_lock);
+    return lineToCursor();
+}
+
+std::string InlineRegion::lineToCursor() const
+{
+    std::string line = joinedRows(lineStart(m_cursorRow), lineEnd(m_cursorRow));
+    // The blanks the cursor stands after belong to the line: "$ " is a
+    // prompt waiting for its command.
+    const int shown = shownWidth(m_grid[static_cast<std::size_t>(m_cursorRow)]);
+    if (lineEnd(m_cursorRow) == m_cursorRow && shown < m_cursorCol)
+        line.append(static_cast<std::size_t>(m_cursorCol - shown), ' ');
+    return line;
+}
+
+int InlineRegion::shownRowCount() const
+{
+    std::lock_guard lock(m_lock);
+    int count = m_cursorRow + 1;
+    for (int r = m_rows - 1; r >= count; --r)
+        if (m_extent[static_cast<std::size_t>(r)] > 0)
+            return r + 1;
+    return count;
+}
+
+bool InlineRegion::isWrapped(int row) const
+{
+    std::lock_guard lock(m_lock);
+    return row >= 0 && row < m_rows && m_wrapped[static_cast<std::size_t>(row)];
 }
 
 void InlineRegion::blankRow(int row)
@@ -508,6 +683,8 @@ void InlineRegion::clearCells(int from, int to, int row)
     to = std::min(to, m_cols - 1);
     if (from > to)
         return;
+    if (from == 0 && to == m_cols - 1)
+        m_wrapped[static_cast<std::size_t>(row)] = 0;
     // Cells at and past the row's extent are blank already: erasing to the
     // end of a short line costs its written part only.
     int& extent = m_extent[static_cast<std::size_t>(row)];
@@ -586,6 +763,15 @@ void InlineRegion::applyCSI(std::string_view params, char final)
         m_cursorCol = std::min(std::max(p.second - 1, 0), m_cols - 1);
         break;
     case 'J':
+    case 'K':
+        // A row erased whole no longer continues the line above it.
+        if (m_cursorRow > 0 && (p.first == 2 || (p.first == 0 && m_cursorCol == 0)))
+            m_wrapped[static_cast<std::size_t>(m_cursorRow) - 1] = 0;
+        break;
+    default: break;
+    }
+    switch (final) {
+    case 'J':
         if (p.first == 1) {
             for (int r = 0; r < m_cursorRow; ++r)
                 blankRow(r);
@@ -595,6 +781,7 @@ void InlineRegion::applyCSI(std::string_view params, char final)
                 blankRow(r);
         } else {
             clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
+            m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 0;
             for (int r = m_cursorRow + 1; r < m_rows; ++r)
                 blankRow(r);
         }
@@ -721,8 +908,8 @@ std::size_t InlineRegion::carryBytes() const
 std::string InlineRegion::bookkeepingViolation() const
 {
     std::lock_guard lock(m_lock);
-    if (m_extent.size() != m_grid.size())
-        return "extents and rows differ in number";
+    if (m_extent.size() != m_grid.size() || m_wrapped.size() != m_grid.size())
+        return "extents, wrap marks and rows differ in number";
     for (std::size_t r = 0; r < m_grid.size(); ++r) {
         if (m_extent[r] < 0 || m_extent[r] > m_cols)
             return "row " + std::to_string(r) + " has an extent outside it";

@@ -63,6 +63,9 @@ public:
     // one cell are dropped.
     static constexpr std::size_t kMaxCellBytes = 64;
     static constexpr int kMaxParameter = 10000;
+    // A line wrapped over rows that scrolled off keeps this many bytes, as
+    // a committed line does.
+    static constexpr std::size_t kMaxLineBytes = 16384;
 
     InlineRegion(int rows, int cols);
     InlineRegion(const InlineRegion&) = delete;
@@ -81,6 +84,37 @@ public:
     // Every row as row text, without leading and trailing empty rows. The
     // region is not changed.
     std::vector<std::string> foldRows() const;
+
+    // Writes the live line (row text with its SGR runs, ending in the pen
+    // that output goes on with) from the top row, wrapping as a terminal
+    // does, and puts the cursor at the live line's own cursor (row and
+    // column within the wrapped line). Rows that scroll off are kept for the
+    // next process() or end().
+    void seedLine(std::string_view raw, int cursorRow, int cursorCol);
+
+    // What the region leaves when it ends: the lines above the cursor's
+    // line, in order, and the cursor's line as the live line that output
+    // goes on with, its cursor at `cursorColumn` of the wrapped line.
+    struct Ending {
+        std::vector<std::string> lines;
+        std::string liveLine;
+        int cursorColumn = 0;
+        SGRStyle pen;
+    };
+    // Wrapped rows join into one line, as the terminal reflows them. When
+    // text stands below the cursor's line, every row is committed and the
+    // live line starts empty: no row is lost. The region is not changed.
+    Ending end() const;
+    // The line the cursor left last: the one just above the cursor's line
+    // (the command a shell echoed before its line break), as row text.
+    std::string lineAboveCursor() const;
+    // The cursor's line as row text (the prompt and what is typed so far).
+    std::string cursorLine() const;
+    // How many rows show something: the rows down to the last one drawn or
+    // the cursor's, whichever is lower.
+    int shownRowCount() const;
+    // Whether the row continues on the next one (its text wrapped there).
+    bool isWrapped(int row) const;
 
     int rowCount() const;
     int colCount() const;
@@ -131,13 +165,24 @@ private:
     void control(char c);
     void applyCSI(std::string_view params, char final);
     void embeddedControls(std::string_view body);
-    void lineFeed();
+    // `wrap`: the text ran past the right edge onto the next row.
+    void lineFeed(bool wrap = false);
     void clearCells(int from, int to, int row);
     void breakWide(Row& row, int col);
     void sanitizeWide(Row& row);
     void blankRow(int row);
     void stashCarry(std::string_view sequence, bool isString);
     void resizeLocked(int rows, int cols);
+    // Hands a row that scrolled off to m_pushedOut, joined with the rows it
+    // wrapped from.
+    void pushOut(const Row& row, bool wrapped);
+    // The rows [first, last] joined as one line.
+    std::string joinedRows(int first, int last) const;
+    // The cursor's line, with the blanks up to the cursor.
+    std::string lineToCursor() const;
+    int lineStart(int row) const;
+    int lineEnd(int row) const;
+    bool cancelsSequence(std::string_view body, std::size_t& at) const;
 
     mutable std::mutex m_lock;
     int m_rows = 1;
@@ -145,6 +190,13 @@ private:
     std::vector<Row> m_grid;
     // Per row, the column from which every cell is blank (a default Cell).
     std::vector<int> m_extent;
+    // Per row, whether its text wrapped onto the next row (autowrap); a
+    // clear of the whole row or from the cursor down takes it back.
+    std::vector<char> m_wrapped;
+    // Rows scrolled off the top whose line goes on below (wrapped).
+    std::string m_partial;
+    std::size_t m_partialRows = 0;
+    std::int64_t m_scrolled = 0; // rows scrolled off the top, ever
     int m_cursorRow = 0;
     int m_cursorCol = 0;
     bool m_wrapPending = false;

@@ -813,4 +813,28 @@ void NormalScreenModel::clear()
     m_pen = SGRStyle();
 }
 
+void NormalScreenModel::continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen,
+                                     std::uint16_t startRow)
+{
+    clear();
+    m_pen = pen;
+    m_cursorRow = std::max<std::uint16_t>(startRow, 1);
+    m_cursorColumn = 1;
+    std::string text(raw);
+    pen.appendSerialization(text);
+    // The cursor is placed by the editor's own moves: back to the line's
+    // first row, then down and across to it.
+    const int width = std::max<int>(m_columns, 1);
+    const int row = std::max(cursorColumn, 0) / width;
+    const int column = std::max(cursorColumn, 0) % width;
+    text += "\x1b[9999A\r";
+    if (row > 0)
+        text += "\x1b[" + std::to_string(row) + "B";
+    if (column > 0)
+        text += "\x1b[" + std::to_string(column) + "C";
+    feedEditor(text);
+    m_editor.updateRendering(m_live);
+    m_editorFresh = false;
+}
+
 } // namespace vantile

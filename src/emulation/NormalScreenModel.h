@@ -98,6 +98,11 @@ public:
 
     // Forgets the live line and the carried pen, as after clearing the screen.
     void clear();
+    // Makes `raw` (row text with SGR runs, ending in the pen output goes on
+    // with) the live line, its cursor at `cursorColumn` of the wrapped line:
+    // where an in-place region left the cursor, output goes on.
+    // `row`: the terminal row (1-based) the line starts on.
+    void continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen, std::uint16_t row);
 
 private:
     void resetEditor();

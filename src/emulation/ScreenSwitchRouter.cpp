@@ -9,9 +9,11 @@ namespace {
 
 constexpr char kEsc = '\x1B';
 
-// Switches first, then focus reporting, which is carried but not routed.
+// Switches first, then focus reporting and the prompt marks, which are
+// carried but not routed: the session cuts its in-place regions at them.
 constexpr std::string_view kWatchedSequences[] = {
-    "\x1B[?1049h", "\x1B[?1047h", "\x1B[?47h", "\x1B[?1049l", "\x1B[?1047l", "\x1B[?47l", "\x1B[?1004h", "\x1B[?1004l",
+    "\x1B[?1049h", "\x1B[?1047h", "\x1B[?47h",      "\x1B[?1049l",    "\x1B[?1047l",    "\x1B[?47l",
+    "\x1B[?1004h", "\x1B[?1004l", "\x1B]133;A\x07", "\x1B]133;B\x07", "\x1B]133;C\x07",
 };
 constexpr std::size_t kLongestTail = 7; // one short of ESC[?1049h
 

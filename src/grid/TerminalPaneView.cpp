@@ -897,7 +897,7 @@ void TerminalPaneView::clearTerminal()
         m_output->setPromptNavTarget(std::nullopt);
     // Only a shell idle at its prompt gets the form feed that redraws it; a
     // full-screen, in-place or running program gets no keystroke.
-    if (!s->isAlternateScreen() && s->inlineRegionLines().empty() && s->shellIsForegroundProcess())
+    if (!s->isAlternateScreen() && !s->isProgramRedrawingInPlace() && s->shellIsForegroundProcess())
         s->writeInput("\f", true);
 }
 
@@ -914,9 +914,17 @@ QString TerminalPaneView::terminalOutputText() const
     }
     for (const StyledText& line : s->lines())
         lines.append(QString::fromStdString(line.text()));
-    // The live line as shown, not its raw bytes: a coloured prompt carries
-    // escape sequences no clipboard or note should get.
-    if (!s->rawCurrentLine().empty() && !s->currentLine().text().empty())
+    // The rows redrawn in place as shown, or the live line as shown, not its
+    // raw bytes: a coloured prompt carries escape sequences no clipboard or
+    // note should get.
+    if (!s->inlineRegionLines().empty()) {
+        for (const StyledText& row : s->inlineRegionLines()) {
+            QString text = QString::fromStdString(row.text());
+            while (text.endsWith(QLatin1Char(' ')))
+                text.chop(1); // the cursor's cell, the padding of the row
+            lines.append(text);
+        }
+    } else if (!s->rawCurrentLine().empty() && !s->currentLine().text().empty())
         lines.append(QString::fromStdString(s->currentLine().text()));
     return lines.join(QLatin1Char('\n'));
 }

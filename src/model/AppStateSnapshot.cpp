@@ -84,6 +84,17 @@ std::optional<SavedSessionState> AppState::collectSessionState() const
         if (const auto session = m_sessionManager->registeredSession(pane.id)) {
             saved.rawLines = cappedRawLinesForSave(session->rawLines());
             saved.rawCurrentLine = session->rawCurrentLine();
+            // A block redrawn in place (a prompt being edited) is kept as the
+            // lines it would leave if it ended now.
+            if (std::optional<InlineRegion::Ending> ending = session->inlineRegionEnding()) {
+                for (const std::string& line : ending->lines)
+                    saved.rawLines.push_back(LineText::truncateLine(line, kMaxSavedLineBytes));
+                if (saved.rawLines.size() > kMaxSavedLines)
+                    saved.rawLines.erase(saved.rawLines.begin(),
+                                         saved.rawLines.begin()
+                                             + std::ptrdiff_t(saved.rawLines.size() - kMaxSavedLines));
+                saved.rawCurrentLine = std::move(ending->liveLine);
+            }
             saved.currentWorkingDirectory = session->currentWorkingDirectory();
             saved.terminalTitle = session->terminalTitle();
             saved.cursorStyle = session->cursorStyle();

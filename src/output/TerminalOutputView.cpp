@@ -518,6 +518,13 @@ bool TerminalOutputView::layoutLiveLine()
         in.line = &s.currentLine();
         in.pendingCursorColumn = s.pendingCursorColumn();
         in.pendingCursorRow = s.pendingCursorRow();
+        // Over rows redrawn in place the cursor stands on the region's row,
+        // shaped and blinking as on the live line.
+        const std::vector<StyledText>& region = s.inlineRegionLines();
+        if (!region.empty()) {
+            in.line = &region[std::size_t(std::clamp(s.pendingCursorRow(), 0, int(region.size()) - 1))];
+            in.pendingCursorRow = 0;
+        }
         in.cursorStyle = s.cursorStyle();
         in.isCursorVisible = s.isCursorVisible();
         in.isRunning = s.isRunning();
@@ -543,11 +550,15 @@ bool TerminalOutputView::layoutLiveLine()
 
 QRectF TerminalOutputView::cursorViewportRect() const
 {
-    if (!m_liveLine || !m_liveLine->cursor || !m_session || !m_session->inlineRegionLines().empty()
-        || m_session->isAlternateScreen())
+    if (!m_liveLine || !m_liveLine->cursor || !m_session || m_session->isAlternateScreen())
         return {};
     const LiveLineLayout::PlacedCursor& cursor = *m_liveLine->cursor;
-    const QPointF origin(kContentInset + cursor.origin.x(), liveTopContentY() - scrollY() + cursor.origin.y());
+    const std::size_t regionRows = m_session->inlineRegionLines().size();
+    const double regionTop = regionRows == 0
+        ? 0.0
+        : std::clamp(m_session->pendingCursorRow(), 0, int(regionRows) - 1) * m_rowHeight;
+    const QPointF origin(kContentInset + cursor.origin.x(),
+                         liveTopContentY() + regionTop - scrollY() + cursor.origin.y());
     return cursor.drawing.rect.translated(origin);
 }
 

@@ -320,6 +320,12 @@ public:
     // Republished by each flush only when the region processed output since
     // (main thread).
     const std::vector<StyledText>& inlineRegionLines() const { return m_inlineRegionLines; }
+    // Whether a program (not the shell's line editor) draws in the region:
+    // the pane then sends it no keys of its own (any thread).
+    bool isProgramRedrawingInPlace() const { return m_regionFocus.load(std::memory_order_relaxed); }
+    // What the region would leave were it to end now (the lines above the
+    // cursor's line and that line); none without a region.
+    std::optional<InlineRegion::Ending> inlineRegionEnding() const;
     // Grows by one at every publication or clearing of inlineRegionLines.
     std::int64_t inlineRegionRevision() const { return m_inlineRegionRevision; }
     // `force`: render even when the region processed nothing since the last
@@ -342,7 +348,9 @@ private:
     void resizeInlineRegion(std::uint16_t rows, std::uint16_t cols); // main
     bool processInlinePiece(std::string_view text); // read queue
     void startInlineRegion(); // read queue
-    void applyInlineSessionSequences(std::string_view sequences); // read queue
+    void applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region); // read queue
+    void publishRegionCursor(const InlineRegion& region); // read queue
+    int regionTop(const InlineRegion& region); // read queue
     void bufferRegionLines(std::vector<std::string> lines); // read queue
     void clearInlineRegionLines(); // main
     void setLastInlineRegionRevision(std::int64_t revision); // main
@@ -358,6 +366,14 @@ private:
     // (read queue; at most InlineRegion::kMaxCarryScalars bytes).
     std::string m_inlineSequenceCarry;
     std::string m_inlineSequenceInput;
+    // Why the region lives (read queue): a program asked for focus reports,
+    // or a prompt is being edited (from its start mark until its command
+    // starts); it ends when neither holds. `m_regionPromptSeen`: the
+    // region's prompt mark went through it already.
+    std::atomic<bool> m_regionFocus{false}; // read on the main thread too
+    bool m_regionPrompt = false;
+    bool m_regionPromptSeen = false;
+    int m_regionTop = 0; // the terminal row (0-based) of the region's top
     // END inline region
 
 public:

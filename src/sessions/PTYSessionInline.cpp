@@ -45,6 +45,38 @@ bool entersAltScreen(std::string_view text)
     return false;
 }
 
+// A shell-integration mark, OSC 133 ; kind: where it starts, where it ends
+// (the text's end when its terminator has not come yet) and its kind.
+struct PromptMark {
+    std::size_t start = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+    char kind = 0;
+};
+
+// Found by its "]", which busy coloured output has far fewer of than ESC.
+PromptMark findPromptMark(std::string_view text, std::size_t from)
+{
+    constexpr std::string_view kIntroducer = "\x1b]133;";
+    for (std::size_t at = text.find(']', from + 1); at != std::string_view::npos; at = text.find(']', at + 1)) {
+        const std::size_t start = at - 1;
+        if (start < from || !text.substr(start).starts_with(kIntroducer))
+            continue;
+        PromptMark mark;
+        mark.start = start;
+        const std::size_t body = start + kIntroducer.size();
+        mark.kind = body < text.size() ? text[body] : 0;
+        const std::size_t terminator = text.find_first_of("\x07\x1b", body);
+        if (terminator == std::string_view::npos)
+            mark.end = text.size();
+        else if (text[terminator] == '\x07')
+            mark.end = terminator + 1;
+        else
+            mark.end = std::min(terminator + 2, text.size());
+        return mark;
+    }
+    return {};
+}
+
 // Where a sequence cut off by the end of `text` starts; the size of the
 // text when none is.
 std::size_t unfinishedSequenceStart(std::string_view text)
@@ -79,39 +111,82 @@ bool PTYSession::hasInlineRegion() const
 bool PTYSession::processInlineTUIOutput(std::string_view text)
 {
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
-    // Most reads neither start a region nor find one: one search says so.
-    if (findFocusReportingOn(text) == std::string_view::npos && !currentInlineRegion())
+    // Most reads neither start a region nor find one: two searches say so.
+    if (!currentInlineRegion() && findFocusReportingOn(text) == std::string_view::npos
+        && findPromptMark(text, 0).start == std::string_view::npos)
         return false;
-    // What follows the end of focus reporting in the same read (the shell's
-    // next prompt) belongs to the normal screen again, or to a new region.
-    bool took = false;
     while (!text.empty()) {
-        std::size_t end = text.find(kFocusReportingOff);
-        end = end == std::string_view::npos ? text.size() : end + kFocusReportingOff.size();
-        if (!processInlinePiece(text.substr(0, end)))
-            break;
-        took = true;
+        if (!currentInlineRegion()) {
+            // The normal screen's text up to where a region starts.
+            const std::size_t focus = findFocusReportingOn(text);
+            std::size_t prompt = std::string_view::npos;
+            for (PromptMark mark = findPromptMark(text, 0); mark.start != std::string_view::npos;
+                 mark = findPromptMark(text, mark.end))
+                if (mark.kind == 'A') {
+                    prompt = mark.start;
+                    break;
+                }
+            const std::size_t start = std::min(focus, prompt);
+            // A full-screen program that also asks for focus reports gets
+            // the alternate screen, not a region.
+            if (start == std::string_view::npos || (start == focus && entersAltScreen(text)) || usesScreenBuffer())
+                break;
+            if (start > 0)
+                processNormalOutput(text.substr(0, start));
+            text.remove_prefix(start);
+            if (usesScreenBuffer())
+                break;
+            startInlineRegion();
+            if (text.starts_with(kFocusReportingOn))
+                m_regionFocus = true;
+            else
+                m_regionPrompt = true;
+        }
+        // A piece runs to the next prompt mark, which goes alone, or to the
+        // end of focus reporting.
+        const PromptMark mark = findPromptMark(text, 0);
+        std::size_t end = text.size();
+        if (mark.start == 0)
+            end = mark.end;
+        else if (mark.start != std::string_view::npos)
+            end = mark.start;
+        if (const std::size_t off = text.substr(0, end).find(kFocusReportingOff); off != std::string_view::npos)
+            end = off + kFocusReportingOff.size();
+        const std::string_view piece = text.substr(0, end);
+        if (mark.start == 0 && mark.kind == 'A' && (m_regionPromptSeen || !m_regionPrompt)) {
+            // A prompt starts again before a command did, or after a
+            // program that never turned focus reporting off: the region's
+            // rows stay, and the new prompt gets a region of its own.
+            endInlineRegion();
+            continue;
+        }
+        if (mark.start == 0 && mark.kind == 'A')
+            m_regionPromptSeen = true;
+        if (piece.find(kFocusReportingOn) != std::string_view::npos)
+            m_regionFocus = true;
+        processInlinePiece(piece);
         text.remove_prefix(end);
+        if (!currentInlineRegion())
+            continue; // the alternate screen took over
+        if (piece.ends_with(kFocusReportingOff))
+            m_regionFocus = false;
+        if (mark.start == 0 && mark.kind == 'C')
+            m_regionPrompt = false;
+        if (!m_regionFocus && !m_regionPrompt)
+            endInlineRegion();
     }
-    if (took && !text.empty()) {
+    if (!text.empty()) {
         if (usesScreenBuffer())
             feedAltScreen(text);
         else
             processNormalOutput(text);
     }
-    return took;
+    return true;
 }
 
 bool PTYSession::processInlinePiece(std::string_view text)
 {
     std::shared_ptr<InlineRegion> region = currentInlineRegion();
-    // A full-screen program that also asks for focus reports gets the
-    // alternate screen, not a region.
-    if (!region && text.find(kFocusReportingOn) != std::string_view::npos && !entersAltScreen(text)
-        && !usesScreenBuffer()) {
-        startInlineRegion();
-        region = currentInlineRegion();
-    }
     if (!region)
         return false;
     if (m_outputTap)
@@ -123,7 +198,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
     const std::size_t cut = unfinishedSequenceStart(m_inlineSequenceInput);
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
     if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
-        applyInlineSessionSequences(sequences);
+        applyInlineSessionSequences(sequences, *region);
     // Where each position query ends in `text`; one cut by the last read
     // ends in this one.
     std::vector<std::size_t> queryEnds;
@@ -145,15 +220,16 @@ bool PTYSession::processInlinePiece(std::string_view text)
         bufferRegionLines(region->process(text.substr(from, end - from)));
         from = end;
         const auto [row, col] = region->cursorPosition();
-        writeInput("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "R", false);
+        writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R", false);
     }
     if (from < text.size() || queryEnds.empty())
         bufferRegionLines(region->process(text.substr(from)));
+    publishRegionCursor(*region);
     scheduleFlush(false);
 
     // A switch to the alternate screen that reached here inside a stray
     // exit sequence's piece ends the region as a routed one would.
-    if (text.find(kFocusReportingOff) != std::string_view::npos || usesScreenBuffer())
+    if (usesScreenBuffer())
         endInlineRegion();
     return true;
 }
@@ -162,38 +238,56 @@ void PTYSession::startInlineRegion()
 {
     auto region = std::make_shared<InlineRegion>(std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1),
                                                  std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1));
-    // The prompt that was live on the normal screen goes on inside the
-    // region, the cursor after it. The model's own live line is the newest:
-    // the published copy of a long one may lag.
-    region->seedCurrentRow(m_normalScreen.liveLine(), std::nullopt);
+    // The line that was live on the normal screen goes on inside the
+    // region, its colours and cursor with it. The model's own live line is
+    // the newest: the published copy of a long one may lag.
+    m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
+    region->seedLine(m_normalScreen.liveLine(), m_normalScreen.liveCursorRow(), m_normalScreen.liveCursorColumn());
+    bufferRegionLines(region->process({}));
     {
         std::lock_guard guard(m_inlineRegionLock);
-        m_inlineRegionStore = std::move(region);
+        m_inlineRegionStore = region;
     }
+    m_regionFocus = false;
+    m_regionPrompt = false;
+    m_regionPromptSeen = false;
+    // The region starts on the row the live line started on.
+    m_regionTop = m_normalScreen.cursorRow() - 1;
+    resetLineEditor();
+    publishRegionCursor(*region);
+}
+
+// The terminal row of the region's top: the screen scrolls up once the
+// region's rows reach its bottom, and never back down.
+int PTYSession::regionTop(const InlineRegion& region)
+{
+    const int rows = std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1);
+    m_regionTop = std::clamp(std::min(m_regionTop, rows - region.shownRowCount()), 0, rows - 1);
+    return m_regionTop;
+}
+
+// While a region lasts, the cursor's line is the live line (what is being
+// typed at a prompt, for the command capture, a copy, the snapshot) and the
+// region's cursor is the pane's cursor.
+void PTYSession::publishRegionCursor(const InlineRegion& region)
+{
+    std::string line = region.cursorLine();
     {
         std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore.clear();
+        m_pendingOutputStore.swap(line);
         m_pendingTaken = false;
         m_pendingStale = false;
     }
-    resetLineEditor();
-    MainThread::async(weak_from_this(), [](PTYSession& s) {
-        bool changed = !s.m_rawCurrentLine.empty() || !s.m_currentLine.empty();
-        s.m_rawCurrentLine.clear();
-        s.m_currentLine = StyledText();
-        changed = changed || s.m_pendingCursorColumn != 0 || s.m_pendingCursorRow != 0;
-        s.m_pendingCursorColumn = 0;
-        s.m_pendingCursorRow = 0;
-        if (changed)
-            emit s.currentLineChanged();
-    });
+    const auto [row, col] = region.cursorPosition();
+    std::lock_guard guard(m_pendingCursorLock);
+    m_pendingCursorStore = {col, row};
 }
 
 // The region draws the screen; titles, the directory, prompt marks, modes
 // and the cursor shape still belong to the session. The live line is empty
 // while a region is active, so the normal screen's own escape handling reads
 // them as a live line of nothing else, and is emptied again after.
-void PTYSession::applyInlineSessionSequences(std::string_view sequences)
+void PTYSession::applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region)
 {
     std::vector<std::string> completed;
     std::vector<LiveLineEvent> events;
@@ -202,9 +296,13 @@ void PTYSession::applyInlineSessionSequences(std::string_view sequences)
     if (events.empty())
         return;
     // No line of the region's output is committed from here: the lines of
-    // the events are the region's own.
-    for (LiveLineEvent& event : events)
+    // the events are the region's own. The command a shell announces is the
+    // line its editor left last, above the cursor.
+    for (LiveLineEvent& event : events) {
         event.line = 0;
+        if (event.kind == LiveLineEvent::Kind::CommandStart)
+            event.text = region.lineAboveCursor();
+    }
     applyLiveLineEvents(events, [](std::size_t) {});
 }
 
@@ -232,8 +330,24 @@ void PTYSession::endInlineRegion()
     if (!region)
         return;
     m_inlineSequenceCarry.clear();
-    bufferRegionLines(region->foldRows());
-    scheduleFlush(true);
+    m_regionFocus = false;
+    m_regionPrompt = false;
+    m_regionPromptSeen = false;
+    // The rows above the cursor's line are committed; the cursor's line is
+    // live again, and output goes on where the cursor stands, as on a
+    // terminal.
+    InlineRegion::Ending ending = region->end();
+    bufferRegionLines(region->process({}));
+    bufferRegionLines(std::move(ending.lines));
+    m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
+    m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
+    const int top = regionTop(*region);
+    const int lineRow = region->cursorRow() - ending.cursorColumn / std::max(region->colCount(), 1);
+    m_normalScreen.continueLine(ending.liveLine, ending.cursorColumn, ending.pen,
+                                std::uint16_t(std::max(top + lineRow + 1, 1)));
+    publishLiveLine();
+    // As any output: at a command's start the pane flushes on its own beat.
+    scheduleFlush(false);
     MainThread::async(weak_from_this(), [](PTYSession& s) {
         if (!s.hasInlineRegion())
             s.clearInlineRegionLines();
@@ -241,6 +355,13 @@ void PTYSession::endInlineRegion()
 }
 
 // MARK: main thread
+
+std::optional<InlineRegion::Ending> PTYSession::inlineRegionEnding() const
+{
+    if (const std::shared_ptr<InlineRegion> region = currentInlineRegion())
+        return region->end();
+    return std::nullopt;
+}
 
 void PTYSession::resizeInlineRegion(std::uint16_t rows, std::uint16_t cols)
 {
@@ -286,7 +407,12 @@ void PTYSession::publishInlineRegionLines(bool force)
     // while the read queue goes on processing.
     region->snapshot(m_inlineSnapshot);
     setLastInlineRegionRevision(m_inlineSnapshot.processRevision);
-    const std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, m_cursorVisible);
+    // The view draws the cursor over the rows, as over the live line.
+    std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, false);
+    // The blank rows below what is drawn and below the cursor are not shown:
+    // the region ends where its program has got to, as the live line does.
+    while (int(rows.size()) > m_inlineSnapshot.cursorRow + 1 && rows.back().empty())
+        rows.pop_back();
     const Color color = AppTheme::terminalTextColor(m_defaultTextColorHex);
     const Color background = AppTheme::terminalBackground();
     std::vector<StyledText> styled;

@@ -189,10 +189,11 @@ TEST(InlineRegionTest, ScrolledRowsComeOutOfProcess)
 {
     InlineRegion region(2, 4);
     EXPECT_EQ(region.process("\033[32mone\r\ntwo\r\n"), Rows{"\033[32mone\033[0m"});
-    EXPECT_EQ(region.process("three\r\nfour"), (Rows{"\033[32mtwo\033[0m", "\033[32mthre\033[0m"}));
+    // A row that wrapped comes out with the rest of its line.
+    EXPECT_EQ(region.process("three\r\nfour"), (Rows{"\033[32mtwo\033[0m"}));
     EXPECT_EQ(shown(region), (Rows{"\033[32me\033[0m", "\033[32mfour\033[0m"}));
     EXPECT_EQ(region.processRevision(), 2);
-    EXPECT_EQ(region.process(""), Rows{});
+    EXPECT_EQ(region.process("\r\n"), Rows{"\033[32mthre\033[0m\033[32me\033[0m"});
     EXPECT_EQ(region.processRevision(), 3);
 }
 
@@ -436,6 +437,120 @@ TEST(InlineRegionTest, ExtractsTheSequencesThatChangeSessionState)
 
 // The read queue processes while the main thread copies; each copy is a
 // whole state. Run under ThreadSanitizer by test.sh --tsan.
+// What a region leaves when it ends: the rows above the cursor's line,
+// wrapped rows joined as the terminal reflows them, and the cursor's line
+// live with its cursor, so that what follows goes on where a terminal goes on.
+TEST(InlineRegionTest, EndingCommitsTheRowsAboveAndLeavesTheCursorsLineLive)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        int cols;
+        const char* output;
+        Rows lines;
+        const char* liveLine;
+        int cursorColumn;
+        Rows pushedOut = {};
+    };
+    const Case cases[] = {
+        {"the cursor's row goes on", 4, 10, "$ alpha\r\n  x\033[A\r\033[2C\033[J", {}, "$ ", 2},
+        {"rows above are committed in order", 4, 10, "a\r\nb\r\nc", {"a", "b"}, "c", 1},
+        {"blank rows above stay", 4, 10, "\r\n\r\nc", {"", ""}, "c", 1},
+        {"a line wrapped over rows is one", 4, 4, "abcdef\r\n$ ", {"abcdef"}, "$ ", 2},
+        {"the blanks at the wrap are kept", 4, 4, "ab  cd\r\n", {"ab  cd"}, "", 0},
+        {"the cursor's line wrapped: column in the line", 4, 4, "$ abcdef\033[D", {}, "$ abcdef", 6},
+        {"a pending wrap points at the next row", 4, 4, "$ ab", {}, "$ ab", 4},
+        {"an explicit line break keeps the wrap", 4, 4, "abcdef\033[A\r\n\r\n", {"abcdef"}, "", 0},
+        {"a row erased whole unwraps the row above", 4, 4, "abcdef\r\033[Kx", {"abcd"}, "x", 1},
+        {"a row erased from the middle stays joined", 4, 4, "abcdef\033[D\033[Kx", {}, "abcdex", 6},
+        {"erased below from the start too", 4, 4, "abcdef\r\033[Jx", {"abcd"}, "x", 1},
+        {"text below the cursor's line: every row, nothing live", 4, 10, "a\r\nb\r\nc\033[2A", {"a", "b", "c"}, "", 0},
+        {"rows wrapped off the top join the rest", 2, 4, "abcdefghij\r\n$ ", {"abcdefghij"}, "$ ", 2},
+        {"and leave with it", 2, 4, "abcdefghij\r\n$ \r\n", {"$"}, "", 0, {"abcdefghij"}},
+        {"a wrapped line scrolled half off stays live", 2, 4, "abcdefghij", {}, "abcdefghij", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineRegion region(c.rows, c.cols);
+        const Rows pushed = region.process(c.output);
+        const InlineRegion::Ending ending = region.end();
+        EXPECT_EQ(ending.lines, c.lines);
+        EXPECT_EQ(ending.liveLine, c.liveLine);
+        EXPECT_EQ(ending.cursorColumn, c.cursorColumn);
+        EXPECT_EQ(pushed, c.pushedOut);
+    }
+}
+
+TEST(InlineRegionTest, EndingKeepsThePenAndTheLinesTheirColours)
+{
+    InlineRegion region(3, 10);
+    region.process("\033[31mred\r\nmore");
+    const InlineRegion::Ending ending = region.end();
+    EXPECT_EQ(ending.lines, (Rows{"\033[31mred\033[0m"}));
+    EXPECT_EQ(ending.liveLine, "\033[31mmore\033[0m");
+    EXPECT_EQ(ending.pen.foreground, SGRStyle::ColorSpec::palette(1));
+}
+
+TEST(InlineRegionTest, TheLinesAboveAndAtTheCursorAreReadAsLines)
+{
+    InlineRegion region(4, 4);
+    region.process("$ echo\r\nlong-command\r\n$ ");
+    EXPECT_EQ(region.lineAboveCursor(), "long-command");
+    EXPECT_EQ(region.cursorLine(), "$ ");
+    EXPECT_EQ(region.shownRowCount(), 4);
+    region.process("\033[H");
+    EXPECT_EQ(region.lineAboveCursor(), "");
+    EXPECT_EQ(region.shownRowCount(), 4) << "rows below the cursor still show";
+    InlineRegion empty(4, 4);
+    EXPECT_EQ(empty.shownRowCount(), 1);
+}
+
+TEST(InlineRegionTest, SeedingContinuesTheLiveLineWithItsColoursAndCursor)
+{
+    InlineRegion region(3, 4);
+    // A live line of two rows, the cursor back on its first row.
+    region.seedLine("\033[32m$ abcd\033[0m\033[1m", 0, 1);
+    EXPECT_EQ(shown(region), (Rows{"\033[32m$ ab\033[0m", "\033[32mcd\033[0m", ""}));
+    EXPECT_EQ(region.cursorPosition(), std::pair(0, 1));
+    EXPECT_TRUE(region.isWrapped(0));
+    region.process("x");
+    EXPECT_EQ(shown(region)[0], "\033[32m$\033[0;1mx\033[0;32mab\033[0m") << "the pen goes on";
+
+    InlineRegion small(1, 4);
+    small.seedLine("abcdefgh", 1, 2);
+    EXPECT_EQ(shown(small), (Rows{"efgh"}));
+    EXPECT_EQ(small.cursorPosition(), std::pair(0, 2));
+    EXPECT_EQ(small.end().liveLine, "abcdefgh") << "the row scrolled off still belongs to the line";
+}
+
+// ESC, CAN and SUB end the control sequence they fall into, as every
+// terminal does; the ESC begins the next one.
+TEST(InlineRegionTest, EscCanAndSubCutAControlSequence)
+{
+    const struct {
+        const char* output;
+        const char* row;
+    } cases[] = {
+        {"ab\033[31\033[1mX", "ab\033[1mX\033[0m"},
+        {"ab\033[31\030cd", "abcd"},
+        {"ab\033[2\032ef", "abef"},
+        {"ab\033[31\033", "ab"},
+        // A line break inside executes, and the sequence goes on to its final
+        // byte, which it takes.
+        {"ab\033[31\ncd", "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.output)));
+        for (std::size_t split = 0; split <= std::string_view(c.output).size(); ++split) {
+            InlineRegion region(2, 12);
+            const std::string_view output(c.output);
+            region.process(output.substr(0, split));
+            region.process(output.substr(split));
+            EXPECT_EQ(shown(region)[0], c.row) << "split at " << split;
+        }
+    }
+}
+
 TEST(InlineRegionTest, ProcessingAndCopyingMayOverlap)
 {
     InlineRegion region(4, 20);

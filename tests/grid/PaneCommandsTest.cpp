@@ -234,9 +234,12 @@ TEST_F(PaneCommandsTest, PromptJumpsThroughTheirShortcutsOnceTheMovesAreRebound)
     PaneWindow w(state, first, QSize(640, 300));
     TerminalPaneView& pane = *w.pane;
     auto session = pane.session();
+    // Each prompt as our shell integration marks it: its start, then the
+    // command's start once the line is entered.
     std::string bytes;
     for (int i = 0; i < 40; ++i)
-        bytes += (i == 5 || i == 20) ? "\x1b]133;A\x07prompt$ ls\r\n" : "line " + std::to_string(i) + "\r\n";
+        bytes += (i == 5 || i == 20) ? "\x1b]133;A\x07prompt$ ls\r\n\x1b]133;B\x07\x1b]133;C\x07"
+                                     : "line " + std::to_string(i) + "\r\n";
     feed(session, bytes);
     ASSERT_EQ(session->promptMarkers(), (std::vector<int>{5, 20}));
     TerminalOutputView* output = pane.outputView();
@@ -318,7 +321,7 @@ TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsSta
         config.moveUp = ShortcutBinding{"\u2191", {M::command, M::control}};
     });
     auto session = pane.session();
-    feed(session, "\x1b]133;A\x07$ one\r\nout\r\n");
+    feed(session, "\x1b]133;A\x07$ one\r\n\x1b]133;B\x07\x1b]133;C\x07out\r\n");
     w.type(Qt::Key_K, Qt::MetaModifier);
     EXPECT_EQ(session->rawLines().size(), 2u) << "Super+K clears nothing now";
     w.type(Qt::Key_Up, Qt::MetaModifier);

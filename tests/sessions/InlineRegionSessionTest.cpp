@@ -96,10 +96,12 @@ TEST_F(InlineRegionSessionTest, FocusReportingStartsARegionHoldingThePromptAndWh
     feed(kMenuProgram);
     settle();
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
-    EXPECT_EQ(session->inlineRegionLines().size(), 24u) << "one line per row of the terminal";
-    // The live line went into the region; only the line before stays committed.
-    EXPECT_EQ(session->rawCurrentLine(), "");
-    EXPECT_EQ(session->pendingCursorColumn(), 0);
+    EXPECT_EQ(session->inlineRegionLines().size(), 3u) << "the rows down to the last one drawn";
+    // The live line went into the region; only the line before stays
+    // committed. The cursor's line and the cursor are the pane's.
+    EXPECT_EQ(plain(session->rawCurrentLine()), "  ONE");
+    EXPECT_EQ(session->pendingCursorColumn(), 5);
+    EXPECT_EQ(session->pendingCursorRow(), 1);
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"earlier"}));
     EXPECT_EQ(takeRoutes().back(), PTYSession::Route::Inline);
 }
@@ -110,9 +112,10 @@ TEST_F(InlineRegionSessionTest, ThePromptSeedsTheTopRowWithTheCursorAfterIt)
     feed(std::string(kFocusOn) + "ls");
     settle();
     ASSERT_EQ(regionRows(), (std::vector<std::string>{"$ ls"}));
-    // The cursor cell, after the text, is drawn in reverse video.
-    const StyledText& top = session->inlineRegionLines().front();
-    EXPECT_EQ(top.text(), "$ ls ");
+    // The view draws the cursor after the text, over the row.
+    EXPECT_EQ(session->inlineRegionLines().front().text(), "$ ls");
+    EXPECT_EQ(session->pendingCursorColumn(), 4);
+    EXPECT_EQ(session->pendingCursorRow(), 0);
 }
 
 TEST_F(InlineRegionSessionTest, RowsScrolledOutAreCommittedAndFocusOffFoldsTheRest)
@@ -124,25 +127,30 @@ TEST_F(InlineRegionSessionTest, RowsScrolledOutAreCommittedAndFocusOffFoldsTheRe
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"c", "d", "e"}));
     const std::int64_t revision = session->inlineRegionRevision();
 
+    // The rows above the cursor's are committed; the cursor's row is live
+    // again, and what follows goes on after it.
     feed(kFocusOff);
     settle();
-    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(plain(session->rawCurrentLine()), "e");
+    EXPECT_EQ(session->pendingCursorColumn(), 1);
     EXPECT_TRUE(session->inlineRegionLines().empty());
     EXPECT_GT(session->inlineRegionRevision(), revision);
-    // Colours come with the committed row.
-    EXPECT_NE(session->rawLines().back().find("\x1b[31m"), std::string::npos) << session->rawLines().back();
-    // What follows is the normal screen's again.
-    feed("$ ");
+    // What follows is the normal screen's again; colours come with the row.
+    feed("!\r\n$ ");
     settle();
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b", "c", "d", "e!"}));
+    EXPECT_NE(session->rawLines().back().find("\x1b[31m"), std::string::npos) << session->rawLines().back();
     EXPECT_EQ(plain(session->rawCurrentLine()), "$ ");
     EXPECT_TRUE(session->inlineRegionLines().empty());
 }
 
-TEST_F(InlineRegionSessionTest, ARegionThatStartsAndEndsInOneReadCommitsEverything)
+TEST_F(InlineRegionSessionTest, ARegionThatStartsAndEndsInOneReadLeavesItsLinesAndTheCursorsLine)
 {
     feed(std::string(kFocusOn) + "one\r\ntwo" + std::string(kFocusOff));
     settle();
-    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(plain(session->rawCurrentLine()), "two");
     EXPECT_TRUE(session->inlineRegionLines().empty());
 }
 
@@ -152,7 +160,8 @@ TEST_F(InlineRegionSessionTest, TitlesDirectoryModesAndCursorShapeTakeEffectInsi
     settle();
     const std::int64_t revision = session->inlineRegionRevision();
     // The program left the cursor after ONE.
-    ASSERT_EQ(session->inlineRegionLines()[1].text(), "  ONE ");
+    ASSERT_EQ(session->inlineRegionLines()[1].text(), "  ONE");
+    ASSERT_EQ(session->pendingCursorColumn(), 5);
 
     feed("\x1b]0;My title\x07\x1b]7;file:///tmp\x1b\\\x1b[2 q\x1b[?2004h\x1b[?25l");
     settle();
@@ -161,17 +170,14 @@ TEST_F(InlineRegionSessionTest, TitlesDirectoryModesAndCursorShapeTakeEffectInsi
     EXPECT_EQ(session->cursorStyle(), 2);
     EXPECT_TRUE(session->isBracketedPasteEnabled());
     EXPECT_FALSE(session->isCursorVisible());
-    // Hidden, the cursor cell is no longer drawn.
-    EXPECT_EQ(session->inlineRegionLines()[1].text(), "  ONE");
     EXPECT_GT(session->inlineRegionRevision(), revision);
-    // Nothing of it reached the live line or the rows.
-    EXPECT_EQ(session->rawCurrentLine(), "");
+    // Nothing of it reached the cursor's line or the rows.
+    EXPECT_EQ(plain(session->rawCurrentLine()), "  ONE");
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
 
     feed("\x1b[?25h");
     settle();
     EXPECT_TRUE(session->isCursorVisible());
-    EXPECT_EQ(session->inlineRegionLines()[1].text(), "  ONE ");
 }
 
 TEST_F(InlineRegionSessionTest, AStreamSplitAtEveryByteEndsAsTheWholeStreamDoes)
@@ -200,8 +206,8 @@ TEST_F(InlineRegionSessionTest, AStreamSplitAtEveryByteEndsAsTheWholeStreamDoes)
                       session->isCursorVisible(), session->cursorStyle()};
     };
     const Result whole = run(0);
-    EXPECT_EQ(whole.lines, (std::vector<std::string>{"> menu", "  ONE", "  TWO", "", "more"}));
-    EXPECT_EQ(whole.live, "$ ");
+    EXPECT_EQ(whole.lines, (std::vector<std::string>{"> menu", "  ONE", "  TWO", ""}));
+    EXPECT_EQ(whole.live, "more$ ");
     EXPECT_EQ(whole.title, "Split title");
     EXPECT_FALSE(whole.cursorVisible);
     EXPECT_EQ(whole.cursorStyle, 4);
@@ -430,20 +436,149 @@ TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCom
     EXPECT_FALSE(committed("  ONE"));
 
     session->writeInput("\n", true);
+    // Ended, the rows above the cursor are committed and the cursor's row is
+    // live: a new region goes on from it.
     ASSERT_TRUE(test::waitUntil([&] {
-        return session->inlineRegionLines().empty() && committed("  ONE") && committed("bottom")
-            && session->isCursorVisible();
+        return session->inlineRegionLines().empty() && committed("  ONE") && !committed("bottom")
+            && plain(session->rawCurrentLine()) == "bottom" && session->isCursorVisible();
     })) << describe();
 
     session->writeInput("\n", true);
-    ASSERT_TRUE(test::waitUntil([&] { return rows() == std::vector<std::string>{"inside"}; })) << describe();
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == std::vector<std::string>{"bottominside"}; })) << describe();
 
-    // The alternate screen ends the region; its rows are committed and come
-    // back with the normal screen when the program leaves.
+    // The alternate screen ends the region; its cursor's row is live again
+    // and comes back with the normal screen when the program leaves.
     session->writeInput("\n", true);
     ASSERT_TRUE(test::waitUntil([&] { return session->isAlternateScreen() && session->inlineRegionLines().empty(); }))
         << describe();
     session->writeInput("\n", true);
-    ASSERT_TRUE(test::waitUntil([&] { return !session->isAlternateScreen() && committed("inside"); })) << describe();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !session->isAlternateScreen() && plain(session->rawCurrentLine()).starts_with("bottominside");
+    })) << describe();
     session->terminate();
+}
+
+namespace {
+
+class CommandStore : public SessionAppState {
+public:
+    std::vector<SessionPane> panes() const override { return {}; }
+    void addRecentCommand(const std::string& line, const std::string&) override { commands.push_back(line); }
+    std::vector<std::string> commands;
+};
+
+constexpr std::string_view kPromptStart = "\x1b]133;A\a";
+constexpr std::string_view kCommandStart = "\x1b]133;B\a\x1b]133;C\a";
+constexpr std::string_view kCommandEnd = "\x1b]133;D;0\a";
+
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (std::string_view part : parts)
+        out += part;
+    return out;
+}
+
+} // namespace
+
+// From a prompt's start mark until its command starts, the shell's line
+// editor draws in a region: what it redraws in place ends as the lines it
+// last showed, once, with the prompt marks, the command and the colours.
+TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
+{
+    struct Case {
+        const char* name;
+        std::string output;
+        std::vector<std::string> lines;
+        std::string liveLine;
+        std::vector<int> marks;
+        std::vector<std::string> regionRows = {};
+    };
+    // A search line drawn below the prompt and walked back up to, then the
+    // command accepted: the search line is cleared and never committed.
+    const std::string search = cat({kPromptStart, "$ ",
+                                    "\r\n(search) ec_\x1b[A\r\x1b[2Cecho hi\x1b[1B\r\x1b[K\x1b[A\r\n", kCommandStart,
+                                    "hi\r\n", kCommandEnd});
+    const Case cases[] = {
+        {"a search then the command", search + cat({kPromptStart, "$ "}), {"$ echo hi", "hi"}, "$ ", {0, 2}, {"$"}},
+        {"a prompt starting again keeps the first",
+         cat({kPromptStart, "$ ab\r\n", kPromptStart, "$ "}),
+         {"$ ab"},
+         "$ ",
+         {0, 1},
+         {"$"}},
+        {"a prompt starting again on the same row goes on after it",
+         cat({kPromptStart, "$ ab", kPromptStart, "$ "}),
+         {},
+         "$ ab$ ",
+         {0, 0},
+         {"$ ab$"}},
+        {"a command start without a prompt", cat({"$ ls\r\n", kCommandStart, "out\r\n$ "}), {"$ ls", "out"}, "$ ", {}},
+        {"a prompt that starts with a line break",
+         cat({kPromptStart, "\r\n~\r\n$ x\r\n", kCommandStart, "y\r\n"}),
+         {"", "~", "$ x", "y"},
+         "",
+         {0}},
+        {"no mark at all", "$ ab\x1b[A\r\n", {"$ ab"}, "", {}},
+        {"focus reporting asked from the prompt",
+         cat({kPromptStart, "$ \x1b[?1004hmenu\r\nx\x1b[A\x1b[?1004l\r\x1b[2C\x1b[Jgo\r\n", kCommandStart, "ok\r\n"}),
+         {"$ go", "ok"},
+         "",
+         {0}},
+        // A prompt mark without our integration's command start (a prompt
+        // that sets only the start mark): each mark stays on its prompt's
+        // row, committed when the next prompt starts or when it scrolls off.
+        {"prompts without command starts",
+         cat({"a\r\n", kPromptStart, "$ ls\r\nb\r\n", kPromptStart, "$ ls\r\nc\r\nd\r\ne"}),
+         {"a", "$ ls", "b", "$ ls"},
+         "e",
+         {1, 3},
+         {"c", "d", "e"}},
+        {"a block taller than the terminal",
+         cat({kPromptStart, "1\r\n2\r\n3\r\n4\r\n5"}),
+         {"1", "2"},
+         "5",
+         {0},
+         {"3", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t step : {c.output.size(), std::size_t(1)}) {
+            restart(3, 20);
+            auto store = std::make_shared<CommandStore>();
+            session->appState = store;
+            for (std::size_t at = 0; at < c.output.size(); at += step)
+                feed(std::string_view(c.output).substr(at, step));
+            settle();
+            EXPECT_EQ(plainRawLines(), c.lines);
+            EXPECT_EQ(plain(session->rawCurrentLine()), c.liveLine);
+            EXPECT_EQ(session->promptMarkers(), c.marks);
+            EXPECT_EQ(regionRows(), c.regionRows);
+            if (std::string_view(c.name) == "a search then the command") {
+                EXPECT_EQ(store->commands, std::vector<std::string>{"echo hi"});
+            }
+        }
+    }
+}
+
+TEST_F(InlineRegionSessionTest, ARegionKeepsTheColourLaterLinesCarry)
+{
+    feed("\x1b[31mred\r\n\x1b[?1004hprog\x1b[?1004l\r\nmore\r\n");
+    settle();
+    ASSERT_EQ(plainRawLines(), (std::vector<std::string>{"red", "prog", "more"}));
+    for (const std::string& raw : session->rawLines())
+        EXPECT_NE(raw.find("\x1b[31m"), std::string::npos) << raw;
+}
+
+TEST_F(InlineRegionSessionTest, AFloodStartedFromThePromptRunsOnTheNormalScreen)
+{
+    std::string flood = cat({kPromptStart, "$ seq\r\n", kCommandStart});
+    for (int i = 0; i < 3000; ++i)
+        flood += std::to_string(i) + "\r\n";
+    feed(flood);
+    settle();
+    EXPECT_TRUE(session->inlineRegionLines().empty());
+    ASSERT_EQ(session->rawLines().size(), 1000u);
+    EXPECT_EQ(plain(session->rawLines().back()), "2999");
+    EXPECT_EQ(takeRoutes().back(), PTYSession::Route::Normal) << "the flood goes the normal road";
 }

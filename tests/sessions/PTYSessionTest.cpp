@@ -47,7 +47,9 @@ public:
         options.workingDirectory = options.workingDirectory.value_or(QDir::tempPath().toStdString());
         session = PTYSession::create(options);
         session->setOutputTap([this](PTYSession::Route route, std::string_view text) {
-            if (route != PTYSession::Route::Normal && route != PTYSession::Route::AltScreen)
+            // Prompts being edited go through the in-place region.
+            if (route != PTYSession::Route::Normal && route != PTYSession::Route::AltScreen
+                && route != PTYSession::Route::Inline)
                 return;
             std::lock_guard lock(m_mutex);
             m_output.append(text);

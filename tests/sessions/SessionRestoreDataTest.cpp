@@ -234,9 +234,11 @@ TEST(SessionRestoreDataTest, TheNewShellsFirstPromptMarkPointsAtItsPrompt)
     for (int i = 0; i < 30; ++i)
         data.rawLines.push_back("saved " + std::to_string(i));
     auto session = restoredWithoutShell(data);
-    ingest(*session, "\x1b]133;A\x07prompt$ ls\r\nfile\r\n");
+    ingest(*session, "\x1b]133;A\aprompt$ ls\r\n\x1b]133;B\a\x1b]133;C\afile\r\n");
     session->flushNow();
-    ASSERT_EQ(session->rawLines().size(), 32u);
+    ASSERT_EQ(session->rawLines().size(), 32u)
+        << ::testing::PrintToString(session->rawLines()) << " live "
+        << ::testing::PrintToString(session->rawCurrentLine()) << session->inlineRegionLines().size();
     ASSERT_FALSE(session->promptMarkers().empty());
     EXPECT_EQ(session->promptMarkers().front(), 30);
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 // Failures print JSON, not gtest's byte dump. Found by argument lookup, so
 // they live beside the Qt types in the global namespace.
@@ -202,5 +204,136 @@ TEST(ReplayTest, BadSizesExitWithStatus2)
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.output.isEmpty());
         EXPECT_TRUE(run.errors.contains("usage: vantile-replay")) << run.errors.toStdString();
+    }
+}
+
+namespace {
+
+// Rows as a terminal of `cols` columns shows them: a line of n columns takes
+// n / cols rows, rounded up, at least one. Tabs stop every 8 columns.
+std::vector<std::string> wrapped(const QString& line, int cols)
+{
+    std::string text;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('\t'))
+            text.append(8 - text.size() % 8, ' ');
+        else
+            text += QString(c).toStdString();
+    }
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size() || rows.empty(); at += std::size_t(cols))
+        rows.push_back(text.substr(at, std::size_t(cols)));
+    return rows;
+}
+
+std::string rstripped(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// What the pane shows of a model, row by row (the committed lines wrapped,
+// then the region's rows or the live line), without the blank rows below the
+// last drawn or the cursor's; the cursor's row and column; and the lines, a
+// wrapped line whole.
+struct Shown {
+    std::vector<std::string> rows;
+    std::vector<int> cursor;
+    std::vector<std::string> lines;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out)
+{
+    *out << "rows " << ::testing::PrintToString(shown.rows) << " cursor " << ::testing::PrintToString(shown.cursor)
+         << " lines " << ::testing::PrintToString(shown.lines);
+}
+
+Shown shownOf(const QJsonObject& model, int cols)
+{
+    Shown shown;
+    for (const QJsonValue line : model.value("lines").toArray()) {
+        for (std::string& row : wrapped(line.toString(), cols))
+            shown.rows.push_back(rstripped(std::move(row)));
+        shown.lines.push_back(rstripped(wrapped(line.toString(), 1 << 20).front()));
+    }
+    const QJsonObject cursor = model.value("cursor").toObject();
+    shown.cursor = {int(shown.rows.size()) + cursor.value("row").toInt(), cursor.value("col").toInt()};
+    const QJsonArray region = model.value("inlineRegion").toArray();
+    if (region.isEmpty()) {
+        for (std::string& row : wrapped(model.value("liveLine").toString(), cols))
+            shown.rows.push_back(rstripped(std::move(row)));
+        shown.lines.push_back(rstripped(model.value("liveLine").toString().toStdString()));
+    } else {
+        for (const QJsonValue row : region) {
+            shown.rows.push_back(rstripped(row.toString().toStdString()));
+            shown.lines.push_back(shown.rows.back());
+        }
+    }
+    while (int(shown.rows.size()) > shown.cursor[0] + 1 && shown.rows.back().empty())
+        shown.rows.pop_back();
+    while (shown.lines.size() > 1 && shown.lines.back().empty())
+        shown.lines.pop_back();
+    return shown;
+}
+
+Shown expectedOf(const QJsonObject& frame)
+{
+    Shown shown;
+    for (const QJsonValue row : frame.value("rows").toArray())
+        shown.rows.push_back(row.toString().toStdString());
+    for (const QJsonValue line : frame.value("lines").toArray())
+        shown.lines.push_back(line.toString().toStdString());
+    while (shown.lines.size() > 1 && shown.lines.back().empty())
+        shown.lines.pop_back();
+    const QJsonArray cursor = frame.value("cursor").toArray();
+    shown.cursor = {cursor.at(0).toInt(), cursor.at(1).toInt()};
+    return shown;
+}
+
+} // namespace
+
+// zsh and bash line editors recorded with our shell integration (Ctrl-R,
+// completion lists and menus, a pasted pair of lines, a wrapped line edited
+// at its start, Ctrl-C, a prompt that starts with a line break), compared
+// with what tmux showed for the same bytes after each key (oracle.py beside
+// them): every row and the cursor while editing, and the lines once done.
+TEST(ReplayTest, ShellLineEditorsShowWhatATerminalShows)
+{
+    const QDir folder(QStringLiteral(VANTILE_SOURCE_DIR "/tests/tools/prompt-sessions"));
+    const QStringList recordings = folder.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name);
+    ASSERT_GE(recordings.size(), 12) << "recordings missing";
+    for (const QString& name : recordings) {
+        const QString stem = name.chopped(3);
+        const QJsonObject expected = parseModel(readFile(folder.filePath(stem + ".json")));
+        const QJsonArray frames = expected.value("frames").toArray();
+        QStringList offsets;
+        for (const QJsonValue frame : frames)
+            offsets << QString::number(frame.toObject().value("offset").toInt());
+        const int cols = expected.value("cols").toInt();
+        for (const QStringList& chunking : {QStringList{}, QStringList{"--chunk", "1"}, QStringList{"--chunk", "7"}}) {
+            SCOPED_TRACE(stem.toStdString() + " " + chunking.join(' ').toStdString());
+            const ReplayResult run = replay(readFile(folder.filePath(name)),
+                                            QStringList{"--cols", QString::number(cols), "--rows",
+                                                        QString::number(expected.value("rows").toInt()), "--frames",
+                                                        offsets.join(',')}
+                                                + chunking);
+            ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+            const QJsonArray models = QJsonDocument::fromJson(run.output).array();
+            ASSERT_EQ(models.size(), frames.size() + 1);
+            for (qsizetype i = 0; i < frames.size(); ++i) {
+                SCOPED_TRACE("after byte " + offsets[i].toStdString());
+                Shown ours = shownOf(models[i].toObject(), cols);
+                Shown theirs = expectedOf(frames[i].toObject());
+                // A line the region shows is the region's row: its wrapping
+                // is known once it is committed.
+                if (i + 1 < frames.size()) {
+                    ours.lines.clear();
+                    theirs.lines.clear();
+                }
+                EXPECT_EQ(ours, theirs);
+            }
+        }
     }
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Records a shell's line editor, with our shell integration loaded, through a
+pseudo-terminal: the bytes it writes become a replay fixture (NAME.in), and
+the offsets at which it had settled after each key (NAME.frames, one a line)
+are the moments the oracle compares the screen at.
+
+    record.py SHELL SCENE OUTDIR [--cols N] [--rows N]
+
+SHELL is zsh or bash; SCENE one of the names in SCENES. A fresh HOME holds
+a fixed prompt, so the recordings do not depend on whoever records them.
+"""
+
+import argparse
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import fcntl
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+INTEGRATION = os.path.join(ROOT, "resources", "ShellIntegration")
+
+LONG = "echo " + "a" * 95  # 100 characters: wraps at 80 and 88 columns
+CTRL_A, CTRL_C, CTRL_R, TAB, ENTER, RIGHT = "\x01", "\x03", "\x12", "\t", "\r", "\x1b[C"
+PASTE = "\x1b[200~echo one\necho two\x1b[201~"
+
+# Each scene is a list of key groups; the recorder waits for the shell to
+# settle after each group.
+SCENES = {
+    "history-search": ["echo alpha-history", ENTER, CTRL_R, "alp", ENTER],
+    "completion": ["ls /usr/l", TAB, TAB, TAB, ENTER],
+    "bracketed-paste": [PASTE, ENTER],
+    "long-line-edit": [LONG, CTRL_A] + [RIGHT] * 5 + ["XY", ENTER],
+    "interrupt": ["echo half", CTRL_C, "echo next", ENTER],
+    "newline-prompt": ["echo one", ENTER, "echo two", ENTER],
+}
+
+
+def home_for(shell, scene, home):
+    newline = scene == "newline-prompt"
+    if shell == "zsh":
+        prompt = "$'\\nzsh$ '" if newline else "'zsh$ '"
+        with open(os.path.join(home, ".zshrc"), "w") as f:
+            f.write(f"PROMPT={prompt}\nHISTFILE=\nunsetopt beep\n")
+        zdot = os.path.join(home, "integration")
+        os.makedirs(zdot)
+        for name in ("zshenv", "zprofile", "zshrc"):
+            shutil.copy(os.path.join(INTEGRATION, "zsh", name), os.path.join(zdot, "." + name))
+        env = {"ZDOTDIR": zdot, "VANTILE_ORIGINAL_ZDOTDIR": home}
+        return ["zsh", "-i"], env
+    prompt = "'\\nbash\\$ '" if newline else "'bash\\$ '"
+    with open(os.path.join(home, ".bashrc"), "w") as f:
+        f.write(f"PS1={prompt}\nHISTFILE=/dev/null\nbind 'set bell-style none'\n")
+    return ["bash", "--rcfile", os.path.join(INTEGRATION, "bash", "bashrc"), "-i"], {}
+
+
+def read_until_quiet(fd, out, quiet=0.35, limit=5.0):
+    start = last = time.monotonic()
+    while time.monotonic() - last < quiet and time.monotonic() - start < limit:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            out += data
+            last = time.monotonic()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("shell", choices=["zsh", "bash"])
+    parser.add_argument("scene", choices=sorted(SCENES))
+    parser.add_argument("outdir")
+    parser.add_argument("--cols", type=int, default=80)
+    parser.add_argument("--rows", type=int, default=24)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as home:
+        argv, extra = home_for(args.shell, args.scene, home)
+        env = {
+            "HOME": home, "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+            "PATH": "/usr/bin:/bin", "HOSTNAME": "host", "HOST": "host", "SHELL": "/bin/" + args.shell,
+        }
+        env.update(extra)
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(home)
+            os.execvpe(argv[0], argv, env)
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", args.rows, args.cols, 0, 0))
+        os.kill(pid, 28)  # SIGWINCH
+        out = bytearray()
+        read_until_quiet(fd, out, quiet=0.8)
+        frames = [len(out)]
+        for keys in SCENES[args.scene]:
+            os.write(fd, keys.encode())
+            read_until_quiet(fd, out)
+            frames.append(len(out))
+        os.write(fd, b"exit\r")
+        time.sleep(0.2)
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+
+    name = f"{args.shell}-{args.scene}"
+    with open(os.path.join(args.outdir, name + ".in"), "wb") as f:
+        f.write(out)
+    with open(os.path.join(args.outdir, name + ".frames"), "w") as f:
+        f.write("".join(f"{n}\n" for n in frames))
+
+
+if __name__ == "__main__":
+    main()
