@@ -57,3 +57,20 @@ begin_pane_scenario() {
   trap 'rm -rf "$home"' EXIT
   use_private_xdg "$home" home
 }
+
+# The start every scenario of the whole program shares: BUILD_DIR and OUTDIR
+# from its arguments (sets build and outdir), the program checked, a private
+# HOME and XDG folders removed at exit (home), and bash with a plain prompt
+# as the shell, which keeps the shots' prompts predictable.
+begin_app_scenario() {
+  build=$(realpath "${1:?build dir}")
+  outdir=$(realpath -m "${2:?output dir}")
+  mkdir -p "$outdir"
+  [[ -x $build/vantile ]] || { echo "missing $build/vantile: build it first" >&2; exit 1; }
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  use_private_xdg "$home" home
+  printf 'PS1="user@host:\\w\\$ "\n' >"$HOME/.bashrc"
+  mkdir -p "$XDG_CONFIG_HOME/com.keldrin.vantile"
+  printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+}

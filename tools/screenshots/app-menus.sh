@@ -8,19 +8,8 @@
 # its File menu open, and the settings window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(realpath "${1:?build dir}")
-outdir=$(realpath -m "${2:?output dir}")
-mkdir -p "$outdir"
-[[ -x $build/vantile ]] || { echo "missing $build/vantile: build it first" >&2; exit 1; }
 source "$root/scripts/lib/screenshot-env.sh"
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-use_private_xdg "$home" home
-printf 'PS1="user@host:\\w\\$ "\n' >"$HOME/.bashrc"
-# bash keeps the shots' prompts plain; zsh is the program's default.
-mkdir -p "$XDG_CONFIG_HOME/com.keldrin.vantile"
-printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+begin_app_scenario "$@"
 
 xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   set -euo pipefail
