@@ -74,3 +74,14 @@ begin_app_scenario() {
   mkdir -p "$XDG_CONFIG_HOME/com.keldrin.vantile"
   printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
 }
+
+# Starts the program from BUILD_DIR in this display, ended at exit; sets app
+# and window (its main window, moved to the top-left and focused). Inside the
+# X display.
+open_vantile_window() {
+  "$1/vantile" & app=$!
+  trap "kill $app 2>/dev/null || true" EXIT
+  window=$(wait_for_window "^Vantile$")
+  xdotool windowmove "$window" 0 0
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}

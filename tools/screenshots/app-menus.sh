@@ -15,11 +15,7 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   set -euo pipefail
   source "$1/scripts/lib/screenshot-env.sh"
   out=$2
-  "$3/vantile" & app=$!
-  trap "kill $app 2>/dev/null || true" EXIT
-  window=$(wait_for_window "^Vantile$")
-  xdotool windowmove "$window" 0 0
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  open_vantile_window "$3"
   sleep 2
   shoot() { import -window root "$out/$1.png"; echo "app-menus: $out/$1.png"; }
   shoot launch
@@ -51,11 +47,7 @@ VANTILE_APPEARANCE=dark xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   set -euo pipefail
   source "$1/scripts/lib/screenshot-env.sh"
   out=$2
-  "$3/vantile" & app=$!
-  trap "kill $app 2>/dev/null || true" EXIT
-  window=$(wait_for_window "^Vantile$")
-  xdotool windowmove "$window" 0 0
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  open_vantile_window "$3"
   sleep 2
   shoot() { import -window root "$out/$1.png"; echo "app-menus: $out/$1.png"; }
   xdotool mousemove 76 12 click 1
