@@ -747,7 +747,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                         // DECSTBM homes the cursor: the editor's column too,
                         // or a position query after it answers the old column.
                         feedEditor(pending);
-                        m_cursorRow = std::uint16_t(std::max(1 - m_editor.cursorRow(), 1));
+                        m_cursorRow = 1;
                         m_cursorColumn = 1;
                         pending += "\x1b[1G";
                     }
