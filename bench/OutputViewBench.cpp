@@ -2,7 +2,7 @@
 // warm row caches, a 200-line flush at the 1000-line cap, and a width change
 // over 1000 lines, some 16384 bytes long. Offscreen; needs an application.
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "output/TerminalOutputView.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"

@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 
 #include "model/AppState.h"
-#include "model/SystemStats.h"
+#include "platform/qt/SystemStats.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
 

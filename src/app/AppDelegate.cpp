@@ -2,7 +2,7 @@
 
 #include "app/NativePalette.h"
 #include "app/TrayMenu.h"
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/SystemAppearance.h"

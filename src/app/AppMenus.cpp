@@ -1,7 +1,7 @@
 #include "app/AppMenus.h"
 
 #include "app/AppCommands.h"
-#include "grid/BindingKeySequence.h"
+#include "model/BindingKeySequence.h"
 #include "model/AppState.h"
 #include "model/LayoutType.h"
 #include "platform/qt/PlainText.h"

@@ -5,7 +5,7 @@
 #include "app/TitleBarView.h"
 #include "app/WindowChrome.h"
 #include "grid/TerminalGridView.h"
-#include "platform/qt/VisualEffectView.h"
+#include "widgets/VisualEffectView.h"
 #include "sidebars/LeftSidebarView.h"
 
 namespace vantile {

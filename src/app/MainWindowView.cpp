@@ -4,7 +4,7 @@
 #include "app/RenameDialog.h"
 #include "app/SettingsView.h"
 #include "app/WelcomeView.h"
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputNSView.h"
 #include "model/AppState.h"

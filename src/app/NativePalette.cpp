@@ -1,7 +1,7 @@
 #include "app/NativePalette.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "model/QtColor.h"
 #include "platform/qt/SystemAppearance.h"
 

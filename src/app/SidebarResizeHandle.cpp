@@ -1,6 +1,6 @@
 #include "app/SidebarResizeHandle.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/QtColor.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/PlainText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 #include "platform/qt/Clock.h"
 
 #include <QAbstractButton>

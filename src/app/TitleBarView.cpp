@@ -6,7 +6,7 @@
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/VisualEffectView.h"
+#include "widgets/VisualEffectView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

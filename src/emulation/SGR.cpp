@@ -1,6 +1,6 @@
 #include "emulation/SGR.h"
 
-#include "emulation/AppTheme.h"
+#include "emulation/AnsiPalette.h"
 
 #include <array>
 
@@ -128,7 +128,7 @@ std::optional<Color> basicColor(int code)
 Color color256(int index)
 {
     if (index >= 0 && index < 16)
-        return AppTheme::ansiPalette[static_cast<std::size_t>(index)];
+        return AnsiPalette::colors[static_cast<std::size_t>(index)];
     if (const auto rgb = rgb256(index))
         return Color::rgb8(rgb->r, rgb->g, rgb->b);
     return Color::white();

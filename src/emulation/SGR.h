@@ -134,7 +134,7 @@ bool parseParameters(std::string_view text, ParameterList& out);
 // 40-47, 90-97, 100-107); none for every other code.
 std::optional<Color> basicColor(int code);
 
-// A colour of the 256-colour palette: 0-15 the ANSI colours of AppTheme, then
+// A colour of the 256-colour palette: 0-15 the ANSI colours of AnsiPalette, then
 // the 6x6x6 cube and the grey ramp; white for an index outside 0-255.
 Color color256(int index);
 

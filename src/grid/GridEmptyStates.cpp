@@ -1,13 +1,13 @@
 #include "grid/GridEmptyStates.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

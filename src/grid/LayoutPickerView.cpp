@@ -1,14 +1,14 @@
 #include "grid/LayoutPickerView.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

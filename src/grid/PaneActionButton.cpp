@@ -1,10 +1,10 @@
 #include "grid/PaneActionButton.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "output/ViewColors.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QEnterEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "grid/ResizableSplitView.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "grid/DividerHandle.h"
 #include "grid/DragHandleModifier.h"
 #include "model/AppState.h"

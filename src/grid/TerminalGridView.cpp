@@ -1,7 +1,7 @@
 #include "grid/TerminalGridView.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
 #include "grid/TerminalPaneView.h"

@@ -1,8 +1,8 @@
 #include "grid/TerminalPaneView.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
-#include "grid/BindingKeySequence.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
+#include "model/BindingKeySequence.h"
 #include "grid/LayoutPickerView.h"
 #include "grid/PaneActionButton.h"
 #include "grid/PaneSearch.h"
@@ -15,12 +15,12 @@
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/DefaultsStore.h"
-#include "platform/qt/DotView.h"
+#include "widgets/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/KeyboardModifiers.h"
 #include "platform/qt/Pasteboard.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <QAction>

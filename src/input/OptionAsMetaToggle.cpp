@@ -1,6 +1,6 @@
 #include "input/OptionAsMetaToggle.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "input/TerminalInputNSView.h"
 #include "platform/qt/DefaultsStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "emulation/Color.h"
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 #include "model/CalendarEvent.h"
 #include "model/CommandRecord.h"
 #include "model/GridPreset.h"

@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "model/DefaultsKeys.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/qt/DefaultsStore.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // once and the setters store the values again.
 #include "model/AppState.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSessionManager.h"
 

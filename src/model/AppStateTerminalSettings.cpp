@@ -4,7 +4,7 @@
 #include "model/AppState.h"
 #include "model/DefaultsKeys.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "platform/Log.h"
 #include "platform/qt/DefaultsStore.h"

@@ -1,6 +1,6 @@
 #include "output/OutputFindBar.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "output/ViewColors.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PointingHandCursor.h"

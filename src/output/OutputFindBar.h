@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

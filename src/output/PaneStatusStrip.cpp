@@ -1,15 +1,15 @@
 #include "output/PaneStatusStrip.h"
 
-#include "emulation/AppTheme.h"
-#include "model/SystemStats.h"
+#include "theme/AppTheme.h"
+#include "platform/qt/SystemStats.h"
 #include "output/ShortDirectory.h"
 #include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
-#include "platform/qt/DotView.h"
+#include "widgets/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/SymbolIcon.h"
-#include "platform/qt/WidgetColors.h"
+#include "widgets/SymbolIcon.h"
+#include "widgets/WidgetColors.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "output/ViewColors.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "output/ShellPlaceholders.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "model/QtColor.h"
 #include "output/ShortDirectory.h"
 #include "output/ViewColors.h"
@@ -9,7 +9,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

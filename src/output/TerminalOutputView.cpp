@@ -1,7 +1,7 @@
 #include "output/TerminalOutputView.h"
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputNSView.h"
 #include "model/AppState.h"

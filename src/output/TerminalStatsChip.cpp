@@ -1,11 +1,11 @@
 #include "output/TerminalStatsChip.h"
 
-#include "model/SystemStats.h"
+#include "platform/qt/SystemStats.h"
 #include "output/ViewColors.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/SymbolIcon.h"
-#include "platform/qt/WidgetColors.h"
+#include "widgets/SymbolIcon.h"
+#include "widgets/WidgetColors.h"
 
 #include <QBoxLayout>
 #include <QLabel>

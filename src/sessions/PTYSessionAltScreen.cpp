@@ -4,7 +4,7 @@
 
 #include "sessions/PTYSession.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "emulation/LineText.h"
 #include "emulation/SessionEscapes.h"

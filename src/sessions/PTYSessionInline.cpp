@@ -6,7 +6,7 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"

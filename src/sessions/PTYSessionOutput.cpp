@@ -5,7 +5,7 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "emulation/CommandText.h"
 #include "platform/BackgroundQueue.h"

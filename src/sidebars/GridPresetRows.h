@@ -2,7 +2,7 @@
 
 #include "model/GridPreset.h"
 #include "platform/qt/Clock.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sidebars/SymbolTextButton.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/WidgetColors.h"
+#include "widgets/WidgetColors.h"
 #include "sidebars/PreviewCellView.h"
 #include "sidebars/SidebarColors.h"
 

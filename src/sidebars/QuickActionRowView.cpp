@@ -2,7 +2,7 @@
 
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sidebars/SidebarColors.h"
 
 #include <QContextMenuEvent>

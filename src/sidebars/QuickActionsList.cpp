@@ -5,7 +5,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "platform/qt/SystemBeep.h"
 #include "platform/qt/Workspace.h"
 #include "sidebars/QuickActionRowView.h"

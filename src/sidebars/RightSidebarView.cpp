@@ -1,6 +1,6 @@
 #include "sidebars/RightSidebarView.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Haptics.h"

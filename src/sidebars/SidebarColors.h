@@ -1,7 +1,7 @@
 #pragma once
 
-#include "emulation/AppTheme.h"
-#include "emulation/ThemePreset.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "model/QtColor.h"
 
 #include <QColor>

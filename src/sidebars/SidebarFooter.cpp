@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sidebars/SidebarColors.h"
 
 #include <QAbstractButton>

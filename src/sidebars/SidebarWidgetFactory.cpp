@@ -1,6 +1,6 @@
 #include "sidebars/SidebarWidgetFactory.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/qt/PlainText.h"

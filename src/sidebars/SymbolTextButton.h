@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/qt/Fonts.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "sidebars/WidgetDragCard.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/QtColor.h"
 #include "platform/qt/PlainText.h"
 #include "sidebars/SidebarWidgetFactory.h"

@@ -2,7 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "model/AppStateFixture.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSession.h"
 
 #include "platform/qt/PlainText.h"

@@ -3,7 +3,7 @@
 #include "app/TitleBarControls.h"
 #include "model/AppStateFixture.h"
 #include "platform/qt/AppearanceNotifier.h"
-#include "platform/qt/VisualEffectView.h"
+#include "widgets/VisualEffectView.h"
 
 #include "platform/qt/PlainText.h"
 #include <QApplication>

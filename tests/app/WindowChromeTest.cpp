@@ -1,6 +1,6 @@
 #include "app/WindowChrome.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/Log.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "emulation/ANSIParser.h"
 
-#include "emulation/AppTheme.h"
+#include "emulation/AnsiPalette.h"
 #include "fuzz/StylingChecks.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +72,11 @@ void expectRows(const std::vector<Row>& rows, bool renderBackgrounds)
 
 TEST(ANSIParserTest, SGRSequencesStyleTheText)
 {
-    TextStyle greenStrong = fg(AppTheme::ansiGreen);
+    TextStyle greenStrong = fg(AnsiPalette::green);
     greenStrong.strong = true;
-    TextStyle redStrong = fg(AppTheme::ansiRed);
+    TextStyle redStrong = fg(AnsiPalette::red);
     redStrong.strong = true;
-    TextStyle dimYellow = fg(AppTheme::ansiYellow.withOpacity(0.6f));
+    TextStyle dimYellow = fg(AnsiPalette::yellow.withOpacity(0.6f));
     TextStyle underlined = plain();
     underlined.underline = true;
     TextStyle italic = plain();
@@ -85,7 +85,7 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
     strike.strikethrough = true;
     TextStyle strong = plain();
     strong.strong = true;
-    TextStyle brightRedStrong = fg(AppTheme::ansiBrightRed);
+    TextStyle brightRedStrong = fg(AnsiPalette::brightRed);
     brightRedStrong.strong = true;
 
     expectRows(
@@ -94,7 +94,7 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
             {"plain text", {{"plain text", plain()}}},
             {"\x1b[1;32mbox\x1b[0m:~ ls", {{"box", greenStrong}, {":~ ls", plain()}}},
             {"\x1b[1;31mred", {{"red", redStrong}}},
-            {"\x1b[1;;31mred", {{"red", fg(AppTheme::ansiRed)}}},
+            {"\x1b[1;;31mred", {{"red", fg(AnsiPalette::red)}}},
             {"\x1b[mX", {{"X", plain()}}},
             {"\x1b[31m\x1b[mX", {{"X", plain()}}},
             {"\x1b[31;39mX", {{"X", plain()}}},
@@ -106,7 +106,7 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
             {"\x1b[4mA\x1b[24mB", {{"A", underlined}, {"B", plain()}}},
             {"\x1b[3mX\x1b[23mY", {{"X", italic}, {"Y", plain()}}},
             {"\x1b[9mX\x1b[29mY", {{"X", strike}, {"Y", plain()}}},
-            {"\x1b[90mX", {{"X", fg(AppTheme::ansiBrightBlack)}}},
+            {"\x1b[90mX", {{"X", fg(AnsiPalette::brightBlack)}}},
             {"\x1b[38;5;196mX", {{"X", fg(Color::rgb8(255, 0, 0))}}},
             {"\x1b[38;2;1;2;3mX", {{"X", fg(Color::rgb8(1, 2, 3))}}},
             {"\x1b[38:2::1:2:3mX", {{"X", fg(Color::rgb8(1, 2, 3))}}},
@@ -126,14 +126,14 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
 TEST(ANSIParserTest, BackgroundsAndInverse)
 {
     TextStyle onRed = plain();
-    onRed.background = AppTheme::ansiRed;
+    onRed.background = AnsiPalette::red;
     TextStyle inverse = fg(kBackground);
     inverse.background = kDefault;
-    TextStyle inverseOnBlue = fg(AppTheme::ansiBlue);
+    TextStyle inverseOnBlue = fg(AnsiPalette::blue);
     inverseOnBlue.background = kDefault;
     // Dim fades the foreground only, also when inverse swaps the colours.
-    TextStyle dimInverse = fg(AppTheme::ansiGreen.withOpacity(0.6f));
-    dimInverse.background = AppTheme::ansiRed;
+    TextStyle dimInverse = fg(AnsiPalette::green.withOpacity(0.6f));
+    dimInverse.background = AnsiPalette::red;
 
     expectRows(
         {
@@ -156,7 +156,7 @@ TEST(ANSIParserTest, BackgroundsAndInverse)
 
 TEST(ANSIParserTest, LineEditingControls)
 {
-    TextStyle red = fg(AppTheme::ansiRed);
+    TextStyle red = fg(AnsiPalette::red);
     expectRows(
         {
             {"abc\rxyz", {{"xyz", plain()}}},
@@ -191,7 +191,7 @@ TEST(ANSIParserTest, LineEditingControls)
 
 TEST(ANSIParserTest, OtherEscapesAreRemoved)
 {
-    TextStyle red = fg(AppTheme::ansiRed);
+    TextStyle red = fg(AnsiPalette::red);
     expectRows(
         {
             {"\x1b[?25hX", {{"X", plain()}}},
@@ -317,22 +317,22 @@ TEST(ANSIParserTest, StylingDoesNotDependOnTheLinesBefore)
                                             {kDefault, kBackground, false},
                                             {Color::rgb8(1, 2, 3), Color::rgb8(250, 251, 252), true}};
     // The same sequence on other pens, in one line and from line to line.
-    TextStyle blueStrong = fg(AppTheme::ansiBlue);
+    TextStyle blueStrong = fg(AnsiPalette::blue);
     blueStrong.strong = true;
-    TextStyle blueDim = fg(AppTheme::ansiBlue.withOpacity(0.6f));
+    TextStyle blueDim = fg(AnsiPalette::blue.withOpacity(0.6f));
     TextStyle strongPlain = plain();
     strongPlain.strong = true;
     for (int pass = 0; pass < 2; ++pass)
         expectRows(
             {
                 {"\x1b[34mA\x1b[1mB\x1b[0;34mC\x1b[1mD",
-                 {{"A", fg(AppTheme::ansiBlue)}, {"B", blueStrong}, {"C", fg(AppTheme::ansiBlue)}, {"D", blueStrong}}},
+                 {{"A", fg(AnsiPalette::blue)}, {"B", blueStrong}, {"C", fg(AnsiPalette::blue)}, {"D", blueStrong}}},
                 {"\x1b[1mA\x1b[34mB\x1b[22;2mC\x1b[34mD\x1b[0mE\x1b[34mF",
                  {{"A", strongPlain},
                   {"B", blueStrong},
                   {"CD", blueDim},
                   {"E", plain()},
-                  {"F", fg(AppTheme::ansiBlue)}}},
+                  {"F", fg(AnsiPalette::blue)}}},
             },
             true);
     for (int pass = 0; pass < 2; ++pass) {

@@ -1,6 +1,6 @@
 #include "emulation/SGR.h"
 
-#include "emulation/AppTheme.h"
+#include "emulation/AnsiPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,9 @@ TEST(SGRTest, PaletteColours)
         Color expected;
     };
     const Row rows[] = {
-        {0, AppTheme::ansiBlack},
+        {0, AnsiPalette::black},
         {7, Color::white()},
-        {9, AppTheme::ansiBrightRed},
+        {9, AnsiPalette::brightRed},
         {15, Color::rgb8(255, 255, 255)},
         {16, Color::rgb8(0, 0, 0)},
         {21, Color::rgb8(0, 0, 255)},
@@ -98,14 +98,14 @@ TEST(SGRTest, BasicColourCodes)
         std::optional<Color> expected;
     };
     const Row rows[] = {
-        {30, AppTheme::ansiBlack},
-        {37, AppTheme::ansiWhite},
-        {40, AppTheme::ansiBlack},
-        {47, AppTheme::ansiWhite},
-        {90, AppTheme::ansiBrightBlack},
-        {97, AppTheme::ansiBrightWhite},
-        {100, AppTheme::ansiBrightBlack},
-        {107, AppTheme::ansiBrightWhite},
+        {30, AnsiPalette::black},
+        {37, AnsiPalette::white},
+        {40, AnsiPalette::black},
+        {47, AnsiPalette::white},
+        {90, AnsiPalette::brightBlack},
+        {97, AnsiPalette::brightWhite},
+        {100, AnsiPalette::brightBlack},
+        {107, AnsiPalette::brightWhite},
         {29, std::nullopt},
         {38, std::nullopt},
         {39, std::nullopt},
@@ -133,7 +133,7 @@ TEST(SGRTest, ExtendedColoursAndHowFarTheyMoveTheIndex)
         {"38;2;;;", 0, Color::rgb8(0, 0, 0), 4},
         {"38;2;1;2", 0, std::nullopt, 3},
         {"38;5;196", 0, red, 2},
-        {"38;5;9;1", 0, AppTheme::ansiBrightRed, 2},
+        {"38;5;9;1", 0, AnsiPalette::brightRed, 2},
         {"38;5;256", 0, std::nullopt, 2},
         {"38;5;", 0, std::nullopt, 2},
         {"38;5", 0, std::nullopt, 1},
@@ -147,7 +147,7 @@ TEST(SGRTest, ExtendedColoursAndHowFarTheyMoveTheIndex)
         {"38:2:9:1:2:3:99", 0, Color::rgb8(1, 2, 3), 0},
         {"38:2:255:0", 0, std::nullopt, 0},
         {"38:2:256:0:0", 0, std::nullopt, 0},
-        {"38:5:9", 0, AppTheme::ansiBrightRed, 0},
+        {"38:5:9", 0, AnsiPalette::brightRed, 0},
         {"38:5", 0, std::nullopt, 0},
         {"38:5:", 0, std::nullopt, 0},
         {"38::5", 0, std::nullopt, 0},

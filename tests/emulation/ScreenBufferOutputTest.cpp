@@ -1,6 +1,6 @@
 #include "emulation/ScreenBuffer.h"
 
-#include "emulation/AppTheme.h"
+#include "emulation/AnsiPalette.h"
 #include "emulation/SGR.h"
 #include "fuzz/ScreenBufferChecks.h"
 
@@ -66,7 +66,7 @@ TEST(ScreenBufferOutputTest, RendersRunsWithTheCursorInverseAndDim)
         {"runs of equal attributes",
          "ab\x1b[31mcd\x1b[0me\x1b[?25l",
          6,
-         {{"ab", style(fg, bg)}, {"cd", style(AppTheme::ansiRed, bg)}, {"e ", style(fg, bg)}}},
+         {{"ab", style(fg, bg)}, {"cd", style(AnsiPalette::red, bg)}, {"e ", style(fg, bg)}}},
         {"the cursor reverses its cell",
          "ab\x1b[1;2H",
          3,

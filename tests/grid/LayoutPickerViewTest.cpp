@@ -8,7 +8,7 @@
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/AlertPresenter.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
 #include "sessions/ShellOutputRecorder.h"
 

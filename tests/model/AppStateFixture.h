@@ -4,7 +4,7 @@
 // the model layer. Sessions stay out unless a test asks: the warm pool is 0.
 #include "model/AppState.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSessionManager.h"

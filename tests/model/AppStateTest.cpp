@@ -1,6 +1,6 @@
 #include "model/AppStateFixture.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSessionManager.h"
 

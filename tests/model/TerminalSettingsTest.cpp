@@ -1,7 +1,7 @@
 #include "model/AppStateFixture.h"
 #include "model/PaneTestSupport.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/Log.h"
 #include "sessions/PTYSessionManager.h"
 

@@ -7,7 +7,7 @@
 #include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
 #include "platform/qt/DefaultsStore.h"
-#include "platform/qt/DotView.h"
+#include "widgets/DotView.h"
 #include "platform/qt/PlainText.h"
 #include "sessions/PTYSessionManager.h"
 

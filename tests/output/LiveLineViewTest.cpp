@@ -1,4 +1,4 @@
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 #include "input/TerminalInputNSView.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"

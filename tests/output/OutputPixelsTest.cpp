@@ -4,7 +4,7 @@
 // selection are) against what the terminal holds. Every case is fed whole and
 // a byte at a time.
 
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "output/TerminalOutputView.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"

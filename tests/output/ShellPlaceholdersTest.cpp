@@ -1,12 +1,12 @@
 #include "output/ShellPlaceholders.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "output/OutputViewFixture.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/DefaultsStore.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 #include "model/QuickActionFolder.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <gtest/gtest.h>
 

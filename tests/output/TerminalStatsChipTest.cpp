@@ -1,7 +1,7 @@
 #include "output/TerminalStatsChip.h"
 
-#include "emulation/AppTheme.h"
-#include "model/SystemStats.h"
+#include "theme/AppTheme.h"
+#include "platform/qt/SystemStats.h"
 #include "output/ViewColors.h"
 
 #include <QBoxLayout>

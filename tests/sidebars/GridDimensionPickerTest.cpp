@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "sidebars/GridDimensionPicker.h"
 #include "sidebars/SidebarColors.h"
 

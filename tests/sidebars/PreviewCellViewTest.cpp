@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/Unicode.h"
 #include "sidebars/PreviewCellView.h"
 #include "sidebars/SidebarColors.h"

@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/LayoutType.h"
 #include "platform/qt/PlainText.h"
 #include "sidebars/LayoutRowView.h"

@@ -2,7 +2,7 @@
 // the factory reset; the dump shows what the palette holds.
 #include "ModelDriver.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 
 namespace vantile {
 

@@ -1,6 +1,6 @@
 #include "ModelDriver.h"
 
-#include "model/SystemStats.h"
+#include "platform/qt/SystemStats.h"
 
 #include <QJsonArray>
 

@@ -5,7 +5,7 @@
 #include "app/TitleBarControls.h"
 #include "app/TitleBarView.h"
 #include "app/WindowChrome.h"
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/AccessibilityEnvironment.h"
@@ -13,7 +13,7 @@
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/SystemAppearance.h"
-#include "platform/qt/VisualEffectView.h"
+#include "widgets/VisualEffectView.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <QApplication>

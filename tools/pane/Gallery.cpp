@@ -1,12 +1,12 @@
 #include "Gallery.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "output/CopiedToastView.h"
 #include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "GridWindow.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "grid/TerminalGridView.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalFocusRouter.h"

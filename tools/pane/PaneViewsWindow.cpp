@@ -1,6 +1,6 @@
 #include "PaneViewsWindow.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "grid/TerminalPaneView.h"
 #include "model/AppState.h"
 #include "output/TerminalOutputView.h"

@@ -1,6 +1,6 @@
 #include "PaneWindow.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalFocusRouter.h"
 #include "output/TerminalOutputView.h"

@@ -1,6 +1,6 @@
 #include "SidebarWindow.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/PlainText.h"

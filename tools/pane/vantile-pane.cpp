@@ -17,7 +17,7 @@
 #include "PaneWindow.h"
 #include "SidebarWindow.h"
 
-#include "model/SystemStats.h"
+#include "platform/qt/SystemStats.h"
 #include "platform/qt/SystemAppearance.h"
 
 #include <QApplication>

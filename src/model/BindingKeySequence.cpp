@@ -1,4 +1,4 @@
-#include "grid/BindingKeySequence.h"
+#include "model/BindingKeySequence.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/VisualEffectView.h"
+#include "widgets/VisualEffectView.h"
 
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AppearanceNotifier.h"

@@ -1,4 +1,4 @@
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include "platform/AccessibilityEnvironment.h"
 

@@ -1,6 +1,6 @@
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 
-#include "emulation/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "platform/AccessibilityEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "emulation/AnsiPalette.h"
 #include "emulation/Color.h"
-#include "emulation/ThemePreset.h"
+#include "theme/ThemePreset.h"
 
 #include <array>
 #include <optional>
@@ -43,29 +44,24 @@ struct AppTheme {
     static constexpr Color highContrastLightTextMuted = Color::rgb8(99, 99, 102);
     static constexpr Color highContrastDarkTextMuted = Color::rgb8(152, 152, 158);
 
-    static constexpr Color ansiBlack = Color::rgb8(30, 30, 30);
-    static constexpr Color ansiRed = Color::rgb8(255, 107, 107);
-    static constexpr Color ansiGreen = Color::rgb8(52, 199, 89);
-    static constexpr Color ansiYellow = Color::rgb8(255, 214, 10);
-    static constexpr Color ansiBlue = Color::rgb8(87, 179, 227);
-    static constexpr Color ansiMagenta = Color::rgb8(191, 90, 242);
-    static constexpr Color ansiCyan = Color::rgb8(100, 210, 255);
-    static constexpr Color ansiWhite = Color::white();
-    static constexpr Color ansiBrightBlack = Color::rgb8(102, 102, 102);
-    static constexpr Color ansiBrightRed = Color::rgb8(255, 153, 153);
-    static constexpr Color ansiBrightGreen = Color::rgb8(105, 219, 124);
-    static constexpr Color ansiBrightYellow = Color::rgb8(255, 224, 102);
-    static constexpr Color ansiBrightBlue = Color::rgb8(142, 200, 240);
-    static constexpr Color ansiBrightMagenta = Color::rgb8(212, 138, 247);
-    static constexpr Color ansiBrightCyan = Color::rgb8(154, 225, 255);
-    static constexpr Color ansiBrightWhite = Color::rgb8(255, 255, 255);
-
-    // The 16 ANSI colours by palette index (0-7 normal, 8-15 bright).
-    static constexpr std::array<Color, 16> ansiPalette = {
-        ansiBlack,      ansiRed,           ansiGreen,       ansiYellow,      ansiBlue,        ansiMagenta,
-        ansiCyan,       ansiWhite,         ansiBrightBlack, ansiBrightRed,   ansiBrightGreen, ansiBrightYellow,
-        ansiBrightBlue, ansiBrightMagenta, ansiBrightCyan,  ansiBrightWhite,
-    };
+    // The terminal's ANSI colours under the names the interface uses.
+    static constexpr Color ansiBlack = AnsiPalette::black;
+    static constexpr Color ansiRed = AnsiPalette::red;
+    static constexpr Color ansiGreen = AnsiPalette::green;
+    static constexpr Color ansiYellow = AnsiPalette::yellow;
+    static constexpr Color ansiBlue = AnsiPalette::blue;
+    static constexpr Color ansiMagenta = AnsiPalette::magenta;
+    static constexpr Color ansiCyan = AnsiPalette::cyan;
+    static constexpr Color ansiWhite = AnsiPalette::white;
+    static constexpr Color ansiBrightBlack = AnsiPalette::brightBlack;
+    static constexpr Color ansiBrightRed = AnsiPalette::brightRed;
+    static constexpr Color ansiBrightGreen = AnsiPalette::brightGreen;
+    static constexpr Color ansiBrightYellow = AnsiPalette::brightYellow;
+    static constexpr Color ansiBrightBlue = AnsiPalette::brightBlue;
+    static constexpr Color ansiBrightMagenta = AnsiPalette::brightMagenta;
+    static constexpr Color ansiBrightCyan = AnsiPalette::brightCyan;
+    static constexpr Color ansiBrightWhite = AnsiPalette::brightWhite;
+    static constexpr std::array<Color, 16> ansiPalette = AnsiPalette::colors;
 
     // Whether the interface uses the light family. False until the GUI side
     // reports the system appearance through setLightMode.

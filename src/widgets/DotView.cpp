@@ -1,4 +1,4 @@
-#include "platform/qt/DotView.h"
+#include "widgets/DotView.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "model/SystemStats.h"
+#include "platform/qt/SystemStats.h"
 
 #include "common/TestSupport.h"
 

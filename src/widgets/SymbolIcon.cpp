@@ -1,4 +1,4 @@
-#include "platform/qt/SymbolIcon.h"
+#include "widgets/SymbolIcon.h"
 
 #include "platform/Log.h"
 
