@@ -3,7 +3,7 @@
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
 #include "input/TerminalCellMetrics.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "output/CompositionOverlay.h"
 #include "output/CopiedToastView.h"
@@ -18,7 +18,7 @@
 #include "output/ShortDirectory.h"
 #include "output/TerminalRowHeight.h"
 #include "platform/qt/AppearanceNotifier.h"
-#include "platform/qt/Pasteboard.h"
+#include "platform/qt/Clipboard.h"
 #include "sessions/PTYSession.h"
 
 #include <QGuiApplication>
@@ -101,7 +101,7 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
             requestFocus();
         emit focusRequested();
     };
-    m_inputView = bridge.makeNSView(this);
+    m_inputView = bridge.createWidget(this);
     m_inputView->setOutputSelection(this);
     m_inputView->setGeometry(rect());
     m_inputView->raise();
@@ -1470,7 +1470,7 @@ std::vector<TerminalOutputView::VisibleTextRow> TerminalOutputView::visibleTextR
 void TerminalOutputView::copySelection()
 {
     if (hasSelection())
-        Pasteboard::setString(selectedText());
+        Clipboard::setText(selectedText());
 }
 
 void TerminalOutputView::selectAll()

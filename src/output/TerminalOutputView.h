@@ -42,7 +42,7 @@ class OverlayScrollIndicator;
 class PaneStatusStrip;
 class ShellStrip;
 class PTYSession;
-class TerminalInputNSView;
+class TerminalInputWidget;
 class ScrollToBottomCapsule;
 class ShellStartingPlaceholder;
 class ShellNotRunningPlaceholder;
@@ -69,7 +69,7 @@ public:
     ~TerminalOutputView() override;
 
     const std::shared_ptr<PTYSession>& session() const { return m_session; }
-    TerminalInputNSView* inputView() const { return m_inputView; }
+    TerminalInputWidget* inputView() const { return m_inputView; }
     const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
 
     // What the pane hands its output view: the store (quick folders, the pane
@@ -335,7 +335,7 @@ private:
     int m_paneIndex = 0;
     Callbacks m_callbacks;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
-    TerminalInputNSView* m_inputView = nullptr;
+    TerminalInputWidget* m_inputView = nullptr;
 
     bool m_isActive = true;
     bool m_isTerminalFocused = true;
