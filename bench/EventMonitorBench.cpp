@@ -5,7 +5,7 @@
 //   event_monitor_bench   (runs on the offscreen platform unless told otherwise)
 
 #include "StandInOutputView.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "platform/qt/EventMonitors.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "BenchSupport.h"
 #include "StandInOutputView.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
 #include "input/TerminalInputView.h"
+#include "input/TerminalInputWidget.h"
 #include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSession.h"
 
@@ -71,9 +71,9 @@ int main(int argc, char** argv)
     TerminalFocusRouter::shared().setActivePaneID(bridge.paneID);
     TerminalFocusRouter::shared().focus(bridge.paneID);
     QCoreApplication::processEvents();
-    TerminalInputNSView* view = pane->inputView();
+    TerminalInputWidget* view = pane->inputView();
     // The setting is read at every key, as in the program.
-    DefaultsStore::standard().setValue(TerminalInputNSView::kOptionAsMetaKey, true);
+    DefaultsStore::standard().setValue(TerminalInputWidget::kOptionAsMetaKey, true);
 
     const Key keys[] = {
         {"printable", Qt::Key_A, Qt::NoModifier, "a"},      {"Up", Qt::Key_Up, Qt::NoModifier, ""},

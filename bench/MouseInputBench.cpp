@@ -8,8 +8,8 @@
 #include "StandInOutputView.h"
 #include "input/MouseDebugLog.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
 #include "input/TerminalInputView.h"
+#include "input/TerminalInputWidget.h"
 #include "sessions/PTYSession.h"
 
 #include <QApplication>
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     TerminalFocusRouter::shared().focus(bridge.paneID);
     QCoreApplication::processEvents();
     QWindow* handle = window.windowHandle();
-    TerminalInputNSView* view = pane->inputView();
+    TerminalInputWidget* view = pane->inputView();
 
     // A reported drag, mode 1002, both encodings.
     std::printf("mouse log %s\n", MouseDebugLog::isEnabled() ? "on" : "off");
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
         millis.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         const QString selected = pane->selectedText();
         const auto t2 = SteadyClock::now();
-        const QString trimmed = TerminalInputNSView::trimmingRowPadding(selected);
+        const QString trimmed = TerminalInputWidget::trimmingRowPadding(selected);
         trims.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t2).count());
         if (QGuiApplication::clipboard()->text().size() != trimmed.size())
             std::printf("copy mismatch %lld %lld\n", (long long)QGuiApplication::clipboard()->text().size(),

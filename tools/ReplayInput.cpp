@@ -3,13 +3,13 @@
 #include "StandInOutputView.h"
 #include "emulation/TerminalKeyEncoder.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
 #include "input/TerminalInputView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/ShortcutBinding.h"
+#include "platform/qt/Clipboard.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/KeyboardModifiers.h"
-#include "platform/qt/Pasteboard.h"
 #include "sessions/PTYSession.h"
 
 #include <QApplication>
@@ -164,7 +164,7 @@ bool ReplayInput::run(const QString& path, QString* error)
 
 bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
 {
-    TerminalInputNSView* view = d->pane->inputView();
+    TerminalInputWidget* view = d->pane->inputView();
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : view;
     if (event.contains(QLatin1String("key"))) {
         const QString name = event.value(QLatin1String("key")).toString();
@@ -207,7 +207,7 @@ bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
             *error = QStringLiteral("a paste needs its text");
             return false;
         }
-        Pasteboard::setString(text.toString());
+        Clipboard::setText(text.toString());
         if (escaped)
             view->pasteEscaped();
         else
@@ -227,7 +227,10 @@ bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
         return true;
     }
     if (event.contains(QLatin1String("command"))) {
-        view->doCommand(event.value(QLatin1String("command")).toString().toStdString());
+        // A name of no command here sends nothing, as a terminal does.
+        if (const std::optional<EditingCommand> command = editingCommandFromString(
+                event.value(QLatin1String("command")).toString().toStdString()))
+            view->doCommand(*command);
         return true;
     }
     if (event.contains(QLatin1String("defaults"))) {
@@ -338,7 +341,7 @@ bool ReplayInput::runWheelEvent(const QJsonObject& event, QString* error)
 
 QJsonObject ReplayInput::state() const
 {
-    const TerminalInputNSView* view = d->pane->inputView();
+    const TerminalInputWidget* view = d->pane->inputView();
     return QJsonObject{{"markedText", view->markedText()}, {"optionAsMeta", view->isOptionAsMeta()}};
 }
 

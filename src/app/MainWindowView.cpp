@@ -6,7 +6,7 @@
 #include "app/WelcomeView.h"
 #include "theme/AppTheme.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "platform/qt/AlertPresenter.h"
@@ -347,7 +347,7 @@ void MainWindowView::keyboardMoved(QWidget* now)
     QWidget* top = window();
     if (now ? now->window() != top : !top->isActiveWindow())
         return;
-    if (TerminalFocusRouter::isEditableText(now) || qobject_cast<TerminalInputNSView*>(now))
+    if (TerminalFocusRouter::isEditableText(now) || qobject_cast<TerminalInputWidget*>(now))
         return;
     if (m_keyboardReturnQueued)
         return;
@@ -361,7 +361,7 @@ void MainWindowView::returnKeyboardToActivePane()
     m_keyboardReturnQueued = false;
     QWidget* top = window();
     QWidget* holder = top->focusWidget();
-    if (holder && (TerminalFocusRouter::isEditableText(holder) || qobject_cast<TerminalInputNSView*>(holder)))
+    if (holder && (TerminalFocusRouter::isEditableText(holder) || qobject_cast<TerminalInputWidget*>(holder)))
         return;
     if (const std::optional<QUuid> active = m_state->activePaneID())
         TerminalFocusRouter::shared().focus(*active);

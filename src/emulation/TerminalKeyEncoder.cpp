@@ -172,55 +172,34 @@ std::optional<std::uint8_t> controlByte(std::string_view character)
     return controlByte(character[0]);
 }
 
-std::optional<std::string> bytes(std::string_view command, bool applicationCursorKeys)
+std::string bytes(EditingCommand command, bool applicationCursorKeys)
 {
-    struct Entry {
-        std::string_view selector;
-        std::string_view bytes;
-    };
-    // Cursor moves depend on the mode; their entries hold only the final.
-    static constexpr Entry kCommands[] = {
-        {"insertNewline:", "\r"},
-        {"insertLineBreak:", "\r"},
-        {"insertNewlineIgnoringFieldEditor:", "\r"},
-        {"insertParagraphSeparator:", "\r"},
-        {"insertTab:", "\t"},
-        {"insertTabIgnoringFieldEditor:", "\t"},
-        {"insertBacktab:", "\033[Z"},
-        {"deleteBackward:", "\x7f"},
-        {"deleteBackwardByDecomposingPreviousCharacter:", "\x7f"},
-        {"deleteForward:", "\033[3~"},
-        {"deleteWordBackward:", "\033\x7f"},
-        {"deleteWordForward:", "\033d"},
-        {"deleteToBeginningOfLine:", "\x15"},
-        {"deleteToEndOfLine:", "\x0b"},
-        {"deleteToEndOfParagraph:", "\x0b"},
-        {"cancelOperation:", "\033"},
-        {"moveWordLeft:", "\033b"},
-        {"moveWordBackward:", "\033b"},
-        {"moveWordRight:", "\033f"},
-        {"moveWordForward:", "\033f"},
-        {"moveToBeginningOfLine:", "\x01"},
-        {"moveToLeftEndOfLine:", "\x01"},
-        {"moveToBeginningOfParagraph:", "\x01"},
-        {"moveToEndOfLine:", "\x05"},
-        {"moveToRightEndOfLine:", "\x05"},
-        {"moveToEndOfParagraph:", "\x05"},
-        {"pageUp:", "\033[5~"},
-        {"scrollPageUp:", "\033[5~"},
-        {"pageDown:", "\033[6~"},
-        {"scrollPageDown:", "\033[6~"},
-    };
-    static constexpr Entry kMoves[] = {{"moveUp:", "A"}, {"moveDown:", "B"}, {"moveRight:", "C"}, {"moveLeft:", "D"}};
-    for (const Entry& entry : kCommands) {
-        if (entry.selector == command)
-            return std::string(entry.bytes);
+    // Cursor moves depend on the mode.
+    const auto move = [applicationCursorKeys](char final) { return cursorKey(final, 1, applicationCursorKeys); };
+    using C = EditingCommand;
+    switch (command) {
+    case C::insertNewline: return "\r";
+    case C::insertTab: return "\t";
+    case C::insertBacktab: return "\033[Z";
+    case C::deleteBackward: return "\x7f";
+    case C::deleteForward: return "\033[3~";
+    case C::deleteWordBackward: return "\033\x7f";
+    case C::deleteWordForward: return "\033d";
+    case C::deleteToBeginningOfLine: return "\x15";
+    case C::deleteToEndOfLine: return "\x0b";
+    case C::cancelOperation: return "\033";
+    case C::moveUp: return move('A');
+    case C::moveDown: return move('B');
+    case C::moveRight: return move('C');
+    case C::moveLeft: return move('D');
+    case C::moveWordLeft: return "\033b";
+    case C::moveWordRight: return "\033f";
+    case C::moveToBeginningOfLine: return "\x01";
+    case C::moveToEndOfLine: return "\x05";
+    case C::pageUp: return "\033[5~";
+    case C::pageDown: return "\033[6~";
     }
-    for (const Entry& entry : kMoves) {
-        if (entry.selector == command)
-            return std::string{kEsc, applicationCursorKeys ? 'O' : '[', entry.bytes[0]};
-    }
-    return std::nullopt;
+    return {};
 }
 
 namespace {
@@ -258,3 +237,72 @@ std::string strippingPrivateUse(std::string_view text)
 }
 
 } // namespace vantile::TerminalKeyEncoder
+
+namespace vantile {
+
+namespace {
+
+struct EditingCommandName {
+    std::string_view name;
+    EditingCommand command;
+};
+
+// The first name of each command is its own; the others are aliases.
+constexpr EditingCommandName kEditingCommandNames[] = {
+    {"insertNewline:", EditingCommand::insertNewline},
+    {"insertLineBreak:", EditingCommand::insertNewline},
+    {"insertNewlineIgnoringFieldEditor:", EditingCommand::insertNewline},
+    {"insertParagraphSeparator:", EditingCommand::insertNewline},
+    {"insertTab:", EditingCommand::insertTab},
+    {"insertTabIgnoringFieldEditor:", EditingCommand::insertTab},
+    {"insertBacktab:", EditingCommand::insertBacktab},
+    {"deleteBackward:", EditingCommand::deleteBackward},
+    {"deleteBackwardByDecomposingPreviousCharacter:", EditingCommand::deleteBackward},
+    {"deleteForward:", EditingCommand::deleteForward},
+    {"deleteWordBackward:", EditingCommand::deleteWordBackward},
+    {"deleteWordForward:", EditingCommand::deleteWordForward},
+    {"deleteToBeginningOfLine:", EditingCommand::deleteToBeginningOfLine},
+    {"deleteToEndOfLine:", EditingCommand::deleteToEndOfLine},
+    {"deleteToEndOfParagraph:", EditingCommand::deleteToEndOfLine},
+    {"cancelOperation:", EditingCommand::cancelOperation},
+    {"moveUp:", EditingCommand::moveUp},
+    {"moveDown:", EditingCommand::moveDown},
+    {"moveRight:", EditingCommand::moveRight},
+    {"moveLeft:", EditingCommand::moveLeft},
+    {"moveWordLeft:", EditingCommand::moveWordLeft},
+    {"moveWordBackward:", EditingCommand::moveWordLeft},
+    {"moveWordRight:", EditingCommand::moveWordRight},
+    {"moveWordForward:", EditingCommand::moveWordRight},
+    {"moveToBeginningOfLine:", EditingCommand::moveToBeginningOfLine},
+    {"moveToLeftEndOfLine:", EditingCommand::moveToBeginningOfLine},
+    {"moveToBeginningOfParagraph:", EditingCommand::moveToBeginningOfLine},
+    {"moveToEndOfLine:", EditingCommand::moveToEndOfLine},
+    {"moveToRightEndOfLine:", EditingCommand::moveToEndOfLine},
+    {"moveToEndOfParagraph:", EditingCommand::moveToEndOfLine},
+    {"pageUp:", EditingCommand::pageUp},
+    {"scrollPageUp:", EditingCommand::pageUp},
+    {"pageDown:", EditingCommand::pageDown},
+    {"scrollPageDown:", EditingCommand::pageDown},
+};
+
+} // namespace
+
+std::string_view toString(EditingCommand command)
+{
+    for (const EditingCommandName& entry : kEditingCommandNames) {
+        if (entry.command == command)
+            return entry.name;
+    }
+    return {};
+}
+
+std::optional<EditingCommand> editingCommandFromString(std::string_view name)
+{
+    for (const EditingCommandName& entry : kEditingCommandNames) {
+        if (entry.name == name)
+            return entry.command;
+    }
+    return std::nullopt;
+}
+
+} // namespace vantile

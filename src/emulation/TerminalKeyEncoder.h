@@ -21,6 +21,38 @@ struct TerminalKeyModifiers {
     bool operator==(const TerminalKeyModifiers&) const = default;
 };
 
+// The standard editing commands of a text field (a key with no text of its
+// own, or what an input method asks for), each of which a terminal sends as
+// bytes.
+enum class EditingCommand : std::uint8_t {
+    insertNewline,
+    insertTab,
+    insertBacktab,
+    deleteBackward,
+    deleteForward,
+    deleteWordBackward,
+    deleteWordForward,
+    deleteToBeginningOfLine,
+    deleteToEndOfLine,
+    cancelOperation,
+    moveUp,
+    moveDown,
+    moveRight,
+    moveLeft,
+    moveWordLeft,
+    moveWordRight,
+    moveToBeginningOfLine,
+    moveToEndOfLine,
+    pageUp,
+    pageDown,
+};
+
+// A command's name as the replay's input events spell it ("insertNewline:").
+std::string_view toString(EditingCommand command);
+// The command a name stands for, its aliases included ("insertLineBreak:" is
+// insertNewline); nothing for names of no command here.
+std::optional<EditingCommand> editingCommandFromString(std::string_view name);
+
 // What a key-down does: send bytes, or one of the actions without bytes.
 struct TerminalKeyAction {
     enum class Kind : std::uint8_t {
@@ -108,9 +140,8 @@ std::optional<char> controlBaseCharacter(std::uint16_t keyCode,
 std::optional<std::uint8_t> controlByte(std::string_view character);
 std::optional<std::uint8_t> controlByte(char character);
 
-// The bytes of a standard editing command of the text-input system, named by
-// its selector ("insertNewline:", "moveWordLeft:", ...); nothing for others.
-std::optional<std::string> bytes(std::string_view command, bool applicationCursorKeys);
+// The bytes a terminal sends for a standard editing command.
+std::string bytes(EditingCommand command, bool applicationCursorKeys);
 
 // The private-use scalars U+F700 to U+F8FF, in which the platform reports
 // function keys as event characters.

@@ -7,18 +7,18 @@
 #include "grid/PaneActionButton.h"
 #include "grid/PaneSearch.h"
 #include "input/TerminalCellMetrics.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "output/TerminalOutputView.h"
 #include "output/TerminalRowHeight.h"
 #include "output/ViewColors.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
+#include "platform/qt/Clipboard.h"
 #include "platform/qt/DefaultsStore.h"
 #include "widgets/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/KeyboardModifiers.h"
-#include "platform/qt/Pasteboard.h"
 #include "platform/qt/PlainText.h"
 #include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
@@ -458,7 +458,7 @@ void TerminalPaneView::updateBridge()
         [this] {
             m_bridgeUpdatePending = false;
             if (m_output && m_output->inputView())
-                inputBridge().updateNSView(*m_output->inputView());
+                inputBridge().updateWidget(*m_output->inputView());
         },
         Qt::QueuedConnection);
 }
@@ -934,7 +934,7 @@ void TerminalPaneView::copyAllOutput()
     const QString text = terminalOutputText();
     if (text.isEmpty())
         return;
-    Pasteboard::setString(text);
+    Clipboard::setText(text);
 }
 
 void TerminalPaneView::showCopiedToastBanner()

@@ -1,7 +1,7 @@
 #include "input/OptionAsMetaToggle.h"
 
+#include "input/TerminalInputWidget.h"
 #include "theme/AppTheme.h"
-#include "input/TerminalInputNSView.h"
 #include "platform/qt/DefaultsStore.h"
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@ namespace {
 
 QString key()
 {
-    return QString::fromLatin1(TerminalInputNSView::kOptionAsMetaKey);
+    return QString::fromLatin1(TerminalInputWidget::kOptionAsMetaKey);
 }
 
 } // namespace
@@ -54,7 +54,7 @@ OptionAsMetaToggle::OptionAsMetaToggle(DefaultsStore& defaults, QWidget* parent)
 
 bool OptionAsMetaToggle::optionAsMeta() const
 {
-    return TerminalInputNSView::isOptionAsMeta(m_defaults);
+    return TerminalInputWidget::isOptionAsMeta(m_defaults);
 }
 
 void OptionAsMetaToggle::setOptionAsMeta(bool on)

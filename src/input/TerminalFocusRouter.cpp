@@ -1,6 +1,6 @@
 #include "input/TerminalFocusRouter.h"
 
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "platform/ThreadCheck.h"
 #include "platform/qt/MainThread.h"
 
@@ -43,7 +43,7 @@ void TerminalFocusRouter::setActivePaneID(std::optional<QUuid> paneID)
     m_activePaneID = paneID;
 }
 
-TerminalInputNSView* TerminalFocusRouter::view(const QUuid& paneID) const
+TerminalInputWidget* TerminalFocusRouter::view(const QUuid& paneID) const
 {
     const auto it = m_views.constFind(paneID);
     return it == m_views.cend() ? nullptr : it->data();
@@ -52,7 +52,7 @@ TerminalInputNSView* TerminalFocusRouter::view(const QUuid& paneID) const
 void TerminalFocusRouter::focus(const QUuid& paneID)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    TerminalInputNSView* target = view(paneID);
+    TerminalInputWidget* target = view(paneID);
     QWidget* window = target ? target->hostWindow() : nullptr;
     if (!window) {
         m_pendingFocusPaneID = paneID;
@@ -68,18 +68,18 @@ void TerminalFocusRouter::focus(const QUuid& paneID)
     target->makeFirstResponder();
 }
 
-void TerminalFocusRouter::registerView(TerminalInputNSView* view, const QUuid& paneID)
+void TerminalFocusRouter::registerView(TerminalInputWidget* view, const QUuid& paneID)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!view)
         return;
-    m_views.insert(paneID, QPointer<TerminalInputNSView>(view));
+    m_views.insert(paneID, QPointer<TerminalInputWidget>(view));
     replayQueuedActions(paneID, view);
     if (m_activePaneID == paneID || m_pendingFocusPaneID == paneID)
         focus(paneID);
 }
 
-void TerminalFocusRouter::unregisterView(TerminalInputNSView* view, const QUuid& paneID)
+void TerminalFocusRouter::unregisterView(TerminalInputWidget* view, const QUuid& paneID)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     const auto it = m_views.find(paneID);
@@ -87,7 +87,7 @@ void TerminalFocusRouter::unregisterView(TerminalInputNSView* view, const QUuid&
         m_views.erase(it);
 }
 
-void TerminalFocusRouter::focusActivePane(TerminalInputNSView* fallback)
+void TerminalFocusRouter::focusActivePane(TerminalInputWidget* fallback)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_activePaneID) {
@@ -102,14 +102,14 @@ void TerminalFocusRouter::focusActivePane(TerminalInputNSView* fallback)
         fallback->makeFirstResponder();
 }
 
-bool TerminalFocusRouter::route(TerminalInputNSView* source, Action action)
+bool TerminalFocusRouter::route(TerminalInputWidget* source, Action action)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_activePaneID)
         return false;
     if (source && source->paneID() == m_activePaneID)
         return false;
-    TerminalInputNSView* target = view(*m_activePaneID);
+    TerminalInputWidget* target = view(*m_activePaneID);
     // A source registered under the active pane but serving another pane
     // would only route the action back to itself.
     if (!target || target == source) {
@@ -134,7 +134,7 @@ void TerminalFocusRouter::queue(Action action, const QUuid& paneID)
         actions.push_back(std::move(action));
 }
 
-void TerminalFocusRouter::replayQueuedActions(const QUuid& paneID, TerminalInputNSView* view)
+void TerminalFocusRouter::replayQueuedActions(const QUuid& paneID, TerminalInputWidget* view)
 {
     const auto it = m_queuedActions.find(paneID);
     if (it == m_queuedActions.end())
@@ -144,7 +144,7 @@ void TerminalFocusRouter::replayQueuedActions(const QUuid& paneID, TerminalInput
     if (actions.empty())
         return;
     // After the current event and after the registering view's own set-up.
-    MainThread::async([target = QPointer<TerminalInputNSView>(view), actions = std::move(actions)] {
+    MainThread::async([target = QPointer<TerminalInputWidget>(view), actions = std::move(actions)] {
         for (const Action& action : actions) {
             if (!target)
                 return;

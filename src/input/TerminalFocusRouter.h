@@ -15,7 +15,7 @@ class QWidget;
 
 namespace vantile {
 
-class TerminalInputNSView;
+class TerminalInputWidget;
 
 // Maps each pane to its input view and keeps the keyboard with the active
 // pane: a focus request for a view that is missing or not in a window waits
@@ -24,7 +24,7 @@ class TerminalInputNSView;
 // main thread only.
 class TerminalFocusRouter final : public PaneFocusSink {
 public:
-    using Action = std::function<void(TerminalInputNSView&)>;
+    using Action = std::function<void(TerminalInputWidget&)>;
     static constexpr std::size_t kMaxQueuedActions = 128;
 
     // Created on first use and installed as the store's focus sink.
@@ -38,16 +38,16 @@ public:
     // Replaces any earlier view of the pane, replays the actions queued for
     // it on the next main-thread turn, and focuses it when the pane is active
     // or its focus was requested.
-    void registerView(TerminalInputNSView* view, const QUuid& paneID);
+    void registerView(TerminalInputWidget* view, const QUuid& paneID);
     // Removes the pane's entry only while it still holds this very view.
-    void unregisterView(TerminalInputNSView* view, const QUuid& paneID);
-    TerminalInputNSView* view(const QUuid& paneID) const;
+    void unregisterView(TerminalInputWidget* view, const QUuid& paneID);
+    TerminalInputWidget* view(const QUuid& paneID) const;
     // After a paste, copy or selection: the active pane's view takes the
     // keyboard, or the fallback when no pane is active.
-    void focusActivePane(TerminalInputNSView* fallback);
+    void focusActivePane(TerminalInputWidget* fallback);
     // True when the event was taken over: performed on the active pane's view
     // or queued for it. False when the source must handle it itself.
-    bool route(TerminalInputNSView* source, Action action);
+    bool route(TerminalInputWidget* source, Action action);
 
     std::optional<QUuid> pendingFocusPaneID() const { return m_pendingFocusPaneID; }
     std::size_t queuedActionCount(const QUuid& paneID) const;
@@ -61,11 +61,11 @@ public:
 
 private:
     TerminalFocusRouter() = default;
-    void replayQueuedActions(const QUuid& paneID, TerminalInputNSView* view);
+    void replayQueuedActions(const QUuid& paneID, TerminalInputWidget* view);
     void queue(Action action, const QUuid& paneID);
 
     std::optional<QUuid> m_activePaneID;
-    QHash<QUuid, QPointer<TerminalInputNSView>> m_views;
+    QHash<QUuid, QPointer<TerminalInputWidget>> m_views;
     std::optional<QUuid> m_pendingFocusPaneID;
     QHash<QUuid, std::vector<Action>> m_queuedActions;
 };

@@ -1,14 +1,14 @@
 #include "input/TerminalInputView.h"
 
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "sessions/PTYSession.h"
 
 namespace vantile {
 
-TerminalInputNSView* TerminalInputView::makeNSView(QWidget* parent) const
+TerminalInputWidget* TerminalInputView::createWidget(QWidget* parent) const
 {
-    auto* view = new TerminalInputNSView(parent);
+    auto* view = new TerminalInputWidget(parent);
     view->setPaneID(paneID);
     // Focus changes are not reported back: the router decides who has it.
     view->onFocusChange = [](bool) {};
@@ -18,7 +18,7 @@ TerminalInputNSView* TerminalInputView::makeNSView(QWidget* parent) const
     return view;
 }
 
-void TerminalInputView::updateNSView(TerminalInputNSView& view) const
+void TerminalInputView::updateWidget(TerminalInputWidget& view) const
 {
     apply(view);
     if (!isFocused)
@@ -27,7 +27,7 @@ void TerminalInputView::updateNSView(TerminalInputNSView& view) const
         TerminalFocusRouter::shared().focus(*active);
 }
 
-void TerminalInputView::apply(TerminalInputNSView& view) const
+void TerminalInputView::apply(TerminalInputWidget& view) const
 {
     view.setSession(session);
     view.onInput = nullptr;

@@ -17,10 +17,10 @@ namespace vantile {
 
 class DefaultsStore;
 class PTYSession;
-class TerminalInputNSView;
+class TerminalInputWidget;
 
 // What a pane's output view hands its keyboard and mouse overlay. The output
-// view makes the overlay once with makeNSView and calls updateNSView whenever
+// view makes the overlay once with createWidget and calls updateWidget whenever
 // any of these change; the overlay stays bound to the pane it was made for.
 struct TerminalInputView {
     std::shared_ptr<PTYSession> session;
@@ -44,13 +44,13 @@ struct TerminalInputView {
     // Creates the overlay as a child of `parent`, wires it, and registers it
     // with the focus router (which replays keys queued for the pane and
     // focuses it when the pane is active or was asked to be).
-    TerminalInputNSView* makeNSView(QWidget* parent) const;
+    TerminalInputWidget* createWidget(QWidget* parent) const;
     // Re-applies every field (the pane id stays) and, when this pane wants the
     // keyboard, has the router re-assert the active pane's focus.
-    void updateNSView(TerminalInputNSView& view) const;
+    void updateWidget(TerminalInputWidget& view) const;
 
 private:
-    void apply(TerminalInputNSView& view) const;
+    void apply(TerminalInputWidget& view) const;
 };
 
 } // namespace vantile

@@ -1,6 +1,6 @@
 #include "output/OutputAccessibility.h"
 
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "output/TerminalOutputView.h"
 
 #include <QAccessibleWidget>
@@ -25,7 +25,7 @@ public:
 // rows its output view shows.
 class TerminalAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    TerminalAccessible(TerminalInputNSView* input, TerminalOutputView* output)
+    TerminalAccessible(TerminalInputWidget* input, TerminalOutputView* output)
         : QAccessibleWidget(input, QAccessible::Terminal)
         , m_output(output)
     {
@@ -129,7 +129,7 @@ QAccessibleInterface* outputAccessibleFactory(const QString&, QObject* object)
 {
     if (auto* view = qobject_cast<TerminalOutputView*>(object))
         return new OutputViewAccessible(view);
-    if (auto* input = qobject_cast<TerminalInputNSView*>(object))
+    if (auto* input = qobject_cast<TerminalInputWidget*>(object))
         if (auto* output = qobject_cast<TerminalOutputView*>(input->parentWidget()))
             return new TerminalAccessible(input, output);
     return nullptr;

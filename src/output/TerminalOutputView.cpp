@@ -1,29 +1,17 @@
 #include "output/TerminalOutputView.h"
 
-#include "theme/AppTheme.h"
-#include "theme/ThemePreset.h"
 #include "input/TerminalCellMetrics.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
-#include "output/CompositionOverlay.h"
-#include "output/CopiedToastView.h"
 #include "output/OutputAccessibility.h"
-#include "output/OutputFindBar.h"
-#include "output/OutputRowIdentity.h"
-#include "output/OutputRowPainter.h"
+#include "output/OutputOverlays.h"
 #include "output/OverlayScrollIndicator.h"
-#include "output/PaneStatusStrip.h"
-#include "output/ScrollToBottomCapsule.h"
 #include "output/ShellPlaceholders.h"
-#include "output/ShortDirectory.h"
-#include "output/TerminalRowHeight.h"
 #include "platform/qt/AppearanceNotifier.h"
-#include "platform/qt/Pasteboard.h"
+#include "platform/qt/Clipboard.h"
 #include "sessions/PTYSession.h"
 
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -37,7 +25,12 @@ namespace vantile {
 
 namespace {
 
-enum RowKind : int { Committed = 0, AltScrollback = 2, AltScreen = 3, InlineRow = 4, LiveRow = 5 };
+using RowKind = OutputRowRenderer::RowKind;
+constexpr RowKind Committed = OutputRowRenderer::Committed;
+constexpr RowKind AltScrollback = OutputRowRenderer::AltScrollback;
+constexpr RowKind AltScreen = OutputRowRenderer::AltScreen;
+constexpr RowKind InlineRow = OutputRowRenderer::InlineRow;
+constexpr RowKind LiveRow = OutputRowRenderer::LiveRow;
 
 const StyledText& emptyLine()
 {
@@ -52,13 +45,6 @@ FontDescription padFontOf(const QString& name, double size)
 
 } // namespace
 
-std::size_t TerminalOutputView::RowKeyHash::operator()(const RowKey& key) const noexcept
-{
-    std::size_t seed = hashCombine(std::size_t(key.kind), key.id);
-    seed = hashCombine(seed, key.epoch);
-    return hashCombine(seed, key.row);
-}
-
 TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, TerminalInputView bridge, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_session(std::move(session))
@@ -69,8 +55,8 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
         if (!cursor.isEmpty())
             viewport()->update(cursor.toAlignedRect().adjusted(-1, -1, 1, 1));
     })
-    , m_coalescer([this] { followNow(); })
-    , m_scrollMotion(0, [this](double y) { setScrollProgrammatically(y); })
+    , m_rows(m_session.get(), kContentInset)
+    , m_scroller(verticalScrollBar(), [this] { setScrollLocked(); })
 {
     installOutputAccessibility();
     setFocusPolicy(Qt::NoFocus);
@@ -101,14 +87,12 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
             requestFocus();
         emit focusRequested();
     };
-    m_inputView = bridge.makeNSView(this);
+    m_inputView = bridge.createWidget(this);
     m_inputView->setOutputSelection(this);
     m_inputView->setGeometry(rect());
     m_inputView->raise();
-    // Over the input view's right edge, in the content inset: shown by the
-    // user's scrolls, not by following output.
-    m_scrollIndicator = new OverlayScrollIndicator(this, Qt::Vertical);
-    m_scrollIndicator->setScrollFilter([this] { return m_programmaticScroll == 0; });
+    m_overlays = std::make_unique<OutputOverlays>(*this);
+    m_overlays->scrollIndicator()->setScrollFilter([this] { return !m_scroller.isProgrammaticScroll(); });
 
     m_autoscroll.setInterval(50);
     connect(&m_autoscroll, &QTimer::timeout, this, &TerminalOutputView::autoscrollStep);
@@ -136,10 +120,10 @@ void TerminalOutputView::connectSession()
         // While locked, lines trimmed at the top must not move the lines on
         // view: the offset drops by the height that left.
         double removed = 0;
-        if (isScrollLocked() && !m_lineInfo.empty() && !m_session->lineIDs().empty()) {
-            const std::int64_t dropped = m_session->lineIDs().front() - m_firstID;
-            if (dropped > 0 && std::size_t(dropped) < m_prefix.size())
-                removed = m_prefix[std::size_t(dropped)] * m_rowHeight;
+        if (isScrollLocked() && m_rows.lineCount() > 0 && !m_session->lineIDs().empty()) {
+            const std::int64_t dropped = m_session->lineIDs().front() - m_rows.firstID();
+            if (dropped > 0 && std::size_t(dropped) <= m_rows.lineCount())
+                removed = m_rows.rowsBeforeLine(std::size_t(dropped)) * rowHeight();
         }
         const double before = scrollY();
         syncLines();
@@ -153,7 +137,7 @@ void TerminalOutputView::connectSession()
     });
     connect(s, &PTYSession::currentLineChanged, this, [this] {
         onLiveLineChanged();
-        perform(m_follow.observeCurrentLineChange());
+        perform(m_scroller.follow().observeCurrentLineChange());
         // A first prompt arrives as a live line alone: the welcome screen
         // must give way to it. Checked cheaply, as this runs on every
         // change of the live line.
@@ -183,7 +167,7 @@ void TerminalOutputView::connectSession()
         connect(s, signal, this, &TerminalOutputView::updateLayers);
 }
 
-// MARK: fields
+// Fields the pane sets
 
 void TerminalOutputView::setEpoch(std::int64_t epoch)
 {
@@ -198,7 +182,7 @@ void TerminalOutputView::setActive(bool isActive)
     if (isActive == m_isActive)
         return;
     m_isActive = isActive;
-    m_follow.setActive(isActive);
+    m_scroller.follow().setActive(isActive);
     onLiveLineChanged();
 }
 
@@ -220,8 +204,7 @@ void TerminalOutputView::invalidateRows()
 {
     // Every committed, in-place and live row gets a new identity, and a
     // selection in them goes with them.
-    std::erase_if(m_rowCache,
-                  [](const auto& entry) { return entry.first.kind != AltScrollback && entry.first.kind != AltScreen; });
+    m_rows.invalidateRows();
     // A new live line shows its cursor at once.
     updateBlink();
     if (m_selection) {
@@ -242,7 +225,7 @@ void TerminalOutputView::setTerminalSize(std::uint16_t cols, std::uint16_t rows)
 
 int TerminalOutputView::fittingColumns() const
 {
-    const int fit = std::max(1, int(std::floor((viewport()->width() - 2 * kContentInset) / m_cellWidth + 1e-6)));
+    const int fit = std::max(1, int(std::floor((viewport()->width() - 2 * kContentInset) / cellWidth() + 1e-6)));
     // The shell wraps at its own width: lines wrap there too, so a line
     // keeps its rows when it is committed. A terminal wider than the pane
     // wraps at what fits.
@@ -252,11 +235,10 @@ int TerminalOutputView::fittingColumns() const
 void TerminalOutputView::updateColumns()
 {
     const int columns = fittingColumns();
-    if (columns == m_columns)
+    if (columns == m_rows.columns())
         return;
-    m_columns = columns;
-    remeasureAll();
-    m_rowCache.clear();
+    m_rows.setColumns(columns);
+    m_rows.clearCache();
     layoutLiveLine();
     updateBlink();
     relayout();
@@ -268,14 +250,9 @@ void TerminalOutputView::setTerminalFont(const QString& name, double size)
 {
     m_fontName = name;
     m_fontSize = size;
-    m_font = TerminalCellMetrics::font(name, size);
-    m_cellWidth = TerminalCellMetrics::cellWidth(m_font);
-    m_rowHeight = terminalRowHeight(m_font);
-    m_glyphs = OutputGlyphCache::shared(m_font, m_cellWidth, m_rowHeight);
-    m_rowCache.clear();
+    m_rows.setFont(TerminalCellMetrics::font(name, size));
     if (m_inputView) {
-        m_columns = fittingColumns();
-        remeasureAll();
+        m_rows.setColumns(fittingColumns());
         layoutLiveLine();
         relayout();
         if (!isScrollLocked())
@@ -308,6 +285,7 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
     m_appState = std::move(state);
     m_paneID = paneID;
     m_paneIndex = paneIndex;
+    m_overlays->setPaneContext(m_appState, m_paneID, m_paneIndex);
     for (auto& connection : m_stateConnections)
         disconnect(connection);
     if (m_appState) {
@@ -326,9 +304,8 @@ void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::u
     m_searchQuery = query;
     m_searchQueryUtf8 = query.toStdString();
     m_searchMatches = std::move(matchIndices);
-    m_follow.setSearchActive(m_showSearch && !m_searchQuery.isEmpty());
-    if (m_findBar)
-        m_findBar->setQuery(query);
+    m_scroller.follow().setSearchActive(m_showSearch && !m_searchQuery.isEmpty());
+    m_overlays->setSearchQuery(query);
     updateLayers();
     viewport()->update();
 }
@@ -339,7 +316,7 @@ void TerminalOutputView::setImeMarkedText(const QString& text)
     updateLayers();
 }
 
-// MARK: composition
+// What the view reads of its session
 
 OutputComposition TerminalOutputView::composition() const
 {
@@ -362,13 +339,6 @@ OutputComposition TerminalOutputView::composition() const
     return composeOutput(state);
 }
 
-const StyledText* TerminalOutputView::committedLine(int index) const
-{
-    if (!m_session || index < 0 || std::size_t(index) >= m_session->lines().size())
-        return nullptr;
-    return &m_session->lines()[std::size_t(index)];
-}
-
 PTYOutputLine TerminalOutputView::outputRow(int index) const
 {
     PTYOutputLine row;
@@ -386,7 +356,7 @@ std::optional<ScreenBufferRow> TerminalOutputView::screenBufferRow(int index) co
 {
     if (!m_session || index < 0 || std::size_t(index) >= m_session->screenBufferLines().size())
         return std::nullopt;
-    return ScreenBufferRow{m_session->screenBufferLines()[std::size_t(index)], m_rowHeight};
+    return ScreenBufferRow{m_session->screenBufferLines()[std::size_t(index)], rowHeight()};
 }
 
 std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) const
@@ -398,175 +368,45 @@ std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) cons
     return row;
 }
 
-// MARK: line metrics
+// Line metrics and the live line
 
 void TerminalOutputView::syncLines()
 {
-    // A clear starts the session's line ids again at 0: rows cached under
-    // the old ids must not stand for the new lines.
-    const auto dropCommittedRows = [this] {
-        std::erase_if(m_rowCache, [](const auto& entry) { return entry.first.kind == Committed; });
-    };
-    if (!m_session || m_session->lineIDs().empty()) {
-        if (!m_lineInfo.empty())
-            dropCommittedRows();
-        m_lineInfo.clear();
-        m_unmeasured = 0;
-        m_firstID = 0;
-        rebuildPrefix();
-        clampSelectionToLines();
-        return;
-    }
-    const auto& ids = m_session->lineIDs();
-    const std::int64_t first = ids.front();
-    const auto count = std::int64_t(ids.size());
-    const std::int64_t oldEnd = m_firstID + std::int64_t(m_lineInfo.size());
-    // Ids are consecutive: a trim drops from the front, a commit appends.
-    const bool continues = !m_lineInfo.empty() && first >= m_firstID && first <= oldEnd && first + count >= oldEnd;
-    if (!continues) {
-        dropCommittedRows();
-        m_lineInfo.assign(ids.size(), LineInfo{});
-        m_unmeasured = ids.size();
-    } else {
-        for (std::int64_t drop = first - m_firstID; drop > 0; --drop) {
-            if (!m_lineInfo.front().measured)
-                --m_unmeasured;
-            m_lineInfo.pop_front();
-        }
-        while (m_lineInfo.size() < ids.size()) {
-            m_lineInfo.push_back(LineInfo{});
-            ++m_unmeasured;
-        }
-    }
-    m_firstID = first;
-    if (m_unmeasured > 0) {
-        const std::size_t present = std::min(m_session->lines().size(), m_lineInfo.size());
-        // New lines are at the back: walk back to the last measured one.
-        for (std::size_t i = m_lineInfo.size(); i-- > 0 && m_unmeasured > 0;) {
-            LineInfo& info = m_lineInfo[i];
-            if (info.measured || i >= present)
-                continue;
-            info.metrics = measureOutputLine(m_session->lines()[i], m_columns);
-            info.measured = true;
-            --m_unmeasured;
-        }
-    }
-    rebuildPrefix();
+    m_rows.syncLines();
     clampSelectionToLines();
-}
-
-void TerminalOutputView::remeasureAll()
-{
-    if (!m_session)
-        return;
-    const auto& lines = m_session->lines();
-    for (std::size_t i = 0; i < m_lineInfo.size(); ++i) {
-        LineInfo& info = m_lineInfo[i];
-        if (!info.measured || i >= lines.size())
-            continue;
-        // A TAB's width, and so the line's, hangs on where its rows wrap.
-        if (info.metrics.hasTab)
-            info.metrics = measureOutputLine(lines[i], m_columns);
-        else
-            info.metrics.rows = wrappedRowCount(lines[i], info.metrics, m_columns);
-    }
-    rebuildPrefix();
-}
-
-void TerminalOutputView::rebuildPrefix()
-{
-    m_prefix.resize(m_lineInfo.size() + 1);
-    m_prefix[0] = 0;
-    for (std::size_t i = 0; i < m_lineInfo.size(); ++i)
-        m_prefix[i + 1] = m_prefix[i] + std::max(1, m_lineInfo[i].metrics.rows);
 }
 
 int TerminalOutputView::wrappedRows(int index) const
 {
-    if (index < 0 || std::size_t(index) >= m_lineInfo.size())
-        return 0;
-    return std::max(1, m_lineInfo[std::size_t(index)].metrics.rows);
-}
-
-int TerminalOutputView::liveRowCount() const
-{
-    if (!m_session)
-        return 1;
-    const std::size_t inlineRows = m_session->inlineRegionLines().size();
-    if (inlineRows > 0)
-        return int(inlineRows);
-    // An empty line without its cursor keeps one blank row, so the prompt
-    // does not make the rows above it jump when it comes back.
-    if (!m_liveLine || !(m_rowHeight > 0))
-        return 1;
-    return std::max(1, int(std::lround(m_liveLine->height / m_rowHeight)));
+    return m_rows.wrappedRows(index);
 }
 
 double TerminalOutputView::liveTopContentY() const
 {
-    return kContentInset + committedRowTotal() * m_rowHeight;
+    return m_rows.liveTopContentY();
 }
 
 bool TerminalOutputView::layoutLiveLine()
 {
-    const int rowsBefore = liveRowCount();
-    m_liveLine.reset();
-    m_liveRowPaints.clear();
-    if (m_session && m_glyphs) {
-        const PTYSession& s = *m_session;
-        LiveLineLayout::LiveLineInputs in;
-        in.line = &s.currentLine();
-        in.pendingCursorColumn = s.pendingCursorColumn();
-        in.pendingCursorRow = s.pendingCursorRow();
-        // Over rows redrawn in place the cursor stands on the region's row,
-        // shaped and blinking as on the live line.
-        const std::vector<StyledText>& region = s.inlineRegionLines();
-        if (!region.empty()) {
-            in.line = &region[std::size_t(std::clamp(s.pendingCursorRow(), 0, int(region.size()) - 1))];
-            in.pendingCursorRow = 0;
-        }
-        in.cursorStyle = s.cursorStyle();
-        in.isCursorVisible = s.isCursorVisible();
-        in.isRunning = s.isRunning();
-        in.isActive = m_isActive;
-        in.isTerminalFocused = m_isTerminalFocused;
-        in.outputViewportWidth = m_reportedSize ? viewport()->width() : 0;
-        in.terminalCols = m_terminalCols;
-        in.cellWidth = m_cellWidth;
-        in.cellHeight = m_rowHeight;
-        m_liveLine = LiveLineLayout::liveCurrentLine(in);
-        if (m_liveLine) {
-            m_liveRowPaints.reserve(m_liveLine->rows.size());
-            for (const StyledText& row : m_liveLine->rows) {
-                // Wrapped, not cut, at the width: a TAB stops in the last cell.
-                std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, row, m_columns, 0, 0, 0);
-                m_liveRowPaints.push_back(
-                    std::make_shared<OutputRowPaint>(built.empty() ? OutputRowPaint{} : std::move(built.front())));
-            }
-        }
-    }
-    return liveRowCount() != rowsBefore;
+    OutputRowRenderer::LiveLineContext context;
+    context.isActive = m_isActive;
+    context.isTerminalFocused = m_isTerminalFocused;
+    context.viewportWidth = m_reportedSize ? viewport()->width() : 0;
+    context.terminalCols = m_terminalCols;
+    return m_rows.layoutLiveLine(context);
 }
 
 QRectF TerminalOutputView::cursorViewportRect() const
 {
-    if (!m_liveLine || !m_liveLine->cursor || !m_session || m_session->isAlternateScreen())
-        return {};
-    const LiveLineLayout::PlacedCursor& cursor = *m_liveLine->cursor;
-    const std::size_t regionRows = m_session->inlineRegionLines().size();
-    const double regionTop = regionRows == 0
-        ? 0.0
-        : std::clamp(m_session->pendingCursorRow(), 0, int(regionRows) - 1) * m_rowHeight;
-    const QPointF origin(kContentInset + cursor.origin.x(),
-                         liveTopContentY() + regionTop - scrollY() + cursor.origin.y());
-    return cursor.drawing.rect.translated(origin);
+    return m_rows.cursorViewportRect(scrollY());
 }
 
 void TerminalOutputView::updateBlink()
 {
-    const bool shown = m_liveLine && m_liveLine->cursor && !cursorViewportRect().isEmpty();
+    const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
+    const bool shown = live && live->cursor && !cursorViewportRect().isEmpty();
     m_blink.setCursorStyle(m_session ? m_session->cursorStyle() : 0);
-    m_blink.setVisible(shown && m_liveLine->cursor->drawing.isVisible);
+    m_blink.setVisible(shown && live->cursor->drawing.isVisible);
     m_blink.setEpoch(std::uint64_t(rowEpoch()));
 }
 
@@ -583,7 +423,7 @@ void TerminalOutputView::onLiveLineChanged()
     }
     // Only the live rows and the cursor's old and new places are repainted.
     const double top = std::min(oldTop, liveTopContentY()) - scrollY();
-    QRect dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * m_rowHeight).toAlignedRect();
+    QRect dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * rowHeight()).toAlignedRect();
     if (!oldCursor.isEmpty())
         dirty |= oldCursor.toAlignedRect().adjusted(-1, -1, 1, 1);
     const QRectF cursor = cursorViewportRect();
@@ -592,7 +432,7 @@ void TerminalOutputView::onLiveLineChanged()
     viewport()->update(dirty.intersected(viewport()->rect()));
 }
 
-// MARK: following output and the scroll lock
+// Following output and the scroll lock
 
 void TerminalOutputView::observeSession()
 {
@@ -607,8 +447,8 @@ void TerminalOutputView::observeSession()
     now.screenLineCount = s.screenBufferLines().size();
     now.scrollbackRevision = s.screenBufferScrollbackRevision();
     now.inlineRegionRevision = s.inlineRegionRevision();
-    m_follow.setActive(m_isActive);
-    perform(m_follow.observe(now));
+    m_scroller.follow().setActive(m_isActive);
+    perform(m_scroller.follow().observe(now));
 }
 
 void TerminalOutputView::perform(const OutputFollowState::Actions& actions)
@@ -621,58 +461,17 @@ void TerminalOutputView::perform(const OutputFollowState::Actions& actions)
     }
     if (actions.refreshSearch)
         emit searchRefreshNeeded();
-    if (actions.followToBottom)
-        m_coalescer.request();
-    if (actions.animateToBottom) {
-        m_coalescer.cancel();
-        animateScrollTo(maxScrollY());
-    }
-    if (actions.scrollLineToTop) {
-        m_coalescer.cancel();
-        const std::size_t index = std::min(*actions.scrollLineToTop, m_prefix.empty() ? 0 : m_prefix.size() - 1);
-        animateScrollTo(std::min(maxScrollY(), kContentInset + m_prefix[index] * m_rowHeight));
-    }
-}
-
-double TerminalOutputView::maxScrollY() const
-{
-    return verticalScrollBar()->maximum();
-}
-
-void TerminalOutputView::followNow()
-{
-    if (isScrollLocked())
-        return;
-    if (m_scrollMotion.isAnimating())
-        m_scrollMotion.jumpTo(maxScrollY());
-    else
-        setScrollProgrammatically(maxScrollY());
-}
-
-void TerminalOutputView::animateScrollTo(double y)
-{
-    if (!m_scrollMotion.isAnimating())
-        m_scrollMotion.jumpTo(scrollY());
-    m_scrollMotion.animateTo(y, MotionCurve::spring(0.2, 0.85));
-}
-
-void TerminalOutputView::setScrollProgrammatically(double y)
-{
-    ++m_programmaticScroll;
-    setScrollY(y);
-    --m_programmaticScroll;
+    m_scroller.perform(actions, [this](std::size_t line) {
+        return kContentInset + m_rows.rowsBeforeLine(line) * rowHeight();
+    });
 }
 
 void TerminalOutputView::applyScrollLock()
 {
-    m_follow.setViewportHeight(viewport()->height());
-    const bool before = isScrollLocked();
-    m_follow.updateScrollLock(contentHeight() - kContentInset - scrollY());
-    if (isScrollLocked() != before)
-        setScrollLocked(isScrollLocked());
+    m_scroller.applyScrollLock(viewport()->height(), contentHeight() - kContentInset);
 }
 
-void TerminalOutputView::setScrollLocked(bool)
+void TerminalOutputView::setScrollLocked()
 {
     updateCapsule();
     emit scrollLockChanged(isScrollLocked());
@@ -688,55 +487,27 @@ void TerminalOutputView::requestPromptJump()
 {
     if (!m_session)
         return;
-    const bool before = isScrollLocked();
-    const OutputFollowState::Actions actions = m_follow.requestPromptJump(m_session->lineIDs().size());
-    if (isScrollLocked() != before)
-        setScrollLocked(isScrollLocked());
-    perform(actions);
+    perform(m_scroller.requestPromptJump(m_session->lineIDs().size()));
 }
 
 void TerminalOutputView::pressScrollToBottom()
 {
-    const bool before = isScrollLocked();
-    const OutputFollowState::Actions actions = m_follow.pressScrollToBottom();
-    if (isScrollLocked() != before)
-        setScrollLocked(isScrollLocked());
-    perform(actions);
+    perform(m_scroller.pressScrollToBottom());
 }
 
 QWidget* TerminalOutputView::scrollToBottomCapsule() const
 {
-    return m_capsule && !m_capsule->isHidden() ? m_capsule : nullptr;
+    return m_overlays->scrollToBottomCapsule();
 }
 
 void TerminalOutputView::updateCapsule()
 {
-    if (!isScrollLocked()) {
-        if (m_capsule)
-            m_capsule->hide();
-        return;
-    }
-    if (!m_capsule) {
-        m_capsule = new ScrollToBottomCapsule(this);
-        connect(m_capsule, &QAbstractButton::clicked, this, &TerminalOutputView::pressScrollToBottom);
-    }
-    m_capsule->resize(m_capsule->sizeHint());
-    // The widget has room for its shadow around the capsule itself (4 points,
-    // shifted 2 up), which sits 12 points from the trailing and bottom edges
-    // of the output area, above the strips.
-    const QRect area = outputArea();
-    m_capsule->move(int(area.right() + 1 - ScrollToBottomCapsule::kEdgeMargin - m_capsule->width() + 4),
-                    int(area.bottom() + 1 - ScrollToBottomCapsule::kEdgeMargin - m_capsule->height() + 6));
-    m_capsule->raise();
-    m_capsule->show();
+    m_overlays->updateCapsule(isScrollLocked(), outputArea());
 }
 
 double TerminalOutputView::altScreenTopContentY() const
 {
-    // The screen keeps an inset of its own below the scrollback, so that at
-    // the bottom no part of a scrollback row shows above the screen.
-    const auto scrollback = double(m_session->screenBufferScrollbackLines().size());
-    return kContentInset + scrollback * m_rowHeight + (scrollback > 0 ? kContentInset : 0);
+    return m_rows.altScreenTopContentY();
 }
 
 double TerminalOutputView::contentHeight() const
@@ -747,71 +518,53 @@ double TerminalOutputView::contentHeight() const
         const auto screen = double(m_session->screenBufferLines().size());
         const double screenTop = altScreenTopContentY();
         return screenTop - kContentInset
-            + std::max(double(viewport()->height()), 2 * kContentInset + screen * m_rowHeight + kBottomAnchorHeight);
+            + std::max(double(viewport()->height()), 2 * kContentInset + screen * rowHeight() + kBottomAnchorHeight);
     }
     const int rows = committedRowTotal() + liveRowCount();
-    return 2 * kContentInset + rows * m_rowHeight + kBottomAnchorHeight;
+    return 2 * kContentInset + rows * rowHeight() + kBottomAnchorHeight;
 }
 
 std::pair<int, int> TerminalOutputView::committedLineAt(double contentY) const
 {
     if (composition().alternateScreen || !std::isfinite(contentY))
         return {-1, 0};
-    const double offset = contentY - kContentInset;
-    if (offset < 0)
-        return {-1, 0};
-    const int row = int(std::floor(offset / m_rowHeight));
-    if (row >= committedRowTotal())
-        return {-1, 0};
-    const auto next = std::upper_bound(m_prefix.begin(), m_prefix.end(), row);
-    const int line = int(next - m_prefix.begin()) - 1;
-    return {line, row - m_prefix[std::size_t(line)]};
+    return m_rows.committedLineAt(contentY);
 }
 
-// MARK: scrolling and geometry
+// Scrolling and geometry
 
 double TerminalOutputView::scrollY() const
 {
-    return verticalScrollBar()->value();
+    return m_scroller.scrollY();
 }
 
 void TerminalOutputView::setScrollY(double y)
 {
-    verticalScrollBar()->setValue(int(std::lround(std::clamp(y, 0.0, double(verticalScrollBar()->maximum())))));
+    m_scroller.setScrollY(y);
 }
 
 void TerminalOutputView::scrollToBottom()
 {
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_scroller.scrollToBottom();
 }
 
 void TerminalOutputView::relayout()
 {
-    updateScrollRange(true);
+    updateScrollRange();
     updateLiveEdges();
     viewport()->update();
 }
 
-void TerminalOutputView::updateScrollRange(bool)
+void TerminalOutputView::updateScrollRange()
 {
-    // Following output is the coalesced scroll's work; a range that shrinks
-    // under the offset clamps it, which is no scroll of the user's.
-    QScrollBar* bar = verticalScrollBar();
-    const int before = bar->value();
-    const int maximum = std::max(0, int(std::ceil(contentHeight() - viewport()->height())));
-    bar->setPageStep(std::max(1, viewport()->height()));
-    bar->setSingleStep(std::max(1, int(m_rowHeight)));
-    ++m_programmaticScroll;
-    bar->setRange(0, maximum);
-    --m_programmaticScroll;
-    if (bar->value() != before)
+    if (m_scroller.updateRange(contentHeight(), viewport()->height(), rowHeight()))
         applyScrollLock();
 }
 
 void TerminalOutputView::scrollContentsBy(int, int)
 {
     updateLiveEdges();
-    if (m_programmaticScroll == 0)
+    if (!m_scroller.isProgrammaticScroll())
         applyScrollLock();
     viewport()->update();
 }
@@ -826,16 +579,15 @@ void TerminalOutputView::resizeEvent(QResizeEvent* event)
 void TerminalOutputView::outputAreaResized()
 {
     const int columns = fittingColumns();
-    if (columns != m_columns) {
-        m_columns = columns;
-        remeasureAll();
-        m_rowCache.clear();
+    if (columns != m_rows.columns()) {
+        m_rows.setColumns(columns);
+        m_rows.clearCache();
     }
     m_inputView->setGeometry(outputArea());
     layoutLiveLine();
     updateBlink();
     relayout();
-    m_follow.setViewportHeight(viewport()->height());
+    m_scroller.follow().setViewportHeight(viewport()->height());
     if (!isScrollLocked())
         setScrollProgrammatically(maxScrollY());
     updateTerminalSize();
@@ -868,9 +620,9 @@ void TerminalOutputView::updateTerminalSize()
     if (m_pinned)
         return;
     TerminalGridGeometry& geometry = m_geometry->geometry;
-    geometry.cellWidth = m_cellWidth;
-    geometry.cellHeight = m_rowHeight;
-    const auto grid = TerminalCellMetrics::gridSize(QSizeF(outputArea().size()), QSizeF(m_cellWidth, m_rowHeight),
+    geometry.cellWidth = cellWidth();
+    geometry.cellHeight = rowHeight();
+    const auto grid = TerminalCellMetrics::gridSize(QSizeF(outputArea().size()), QSizeF(cellWidth(), rowHeight()),
                                                     kContentInset);
     geometry.cols = grid.cols;
     geometry.rows = grid.rows;
@@ -887,73 +639,36 @@ void TerminalOutputView::updateLiveEdges()
     if (composition().alternateScreen) {
         const auto rows = double(m_session->screenBufferLines().size());
         geometry.liveTopY = altScreenTopContentY() - scroll;
-        geometry.liveBottomY = *geometry.liveTopY + rows * m_rowHeight;
+        geometry.liveBottomY = *geometry.liveTopY + rows * rowHeight();
         return;
     }
     // The live rows begin right after the committed lines.
     geometry.liveTopY = liveTopContentY() - scroll;
-    geometry.liveBottomY = kContentInset + (committedRowTotal() + liveRowCount()) * m_rowHeight - scroll;
+    geometry.liveBottomY = kContentInset + (committedRowTotal() + liveRowCount()) * rowHeight() - scroll;
 }
 
 void TerminalOutputView::updateLayers()
 {
     if (!m_inputView)
         return;
-    // Layers over the rows, bottom to top: the welcome screen, the input
-    // view, the exited screen or banner, the find bar, the composition
-    // overlay; each made when first shown.
-    const OutputComposition layout = composition();
-    const QRect area = outputArea();
-    updateShellPlaceholders(layout);
-    updateFindBar(layout.findBar, area);
-    updateCompositionOverlay(layout.compositionOverlay, area);
+    m_overlays->updateLayers(composition(), outputArea(), m_rows.font(), m_markedText);
 }
 
-// MARK: find bar and composition overlay
+// The hosted widgets
 
 QLineEdit* TerminalOutputView::findField() const
 {
-    return m_findBar ? m_findBar->field() : nullptr;
+    return m_overlays->findField();
 }
 
 void TerminalOutputView::focusFindField()
 {
-    if (m_findBar && !m_findBar->isHidden())
-        m_findBar->field()->setFocus(Qt::OtherFocusReason);
+    m_overlays->focusFindField();
 }
 
 QWidget* TerminalOutputView::compositionOverlay() const
 {
-    return m_compositionOverlay && !m_compositionOverlay->isHidden() ? m_compositionOverlay : nullptr;
-}
-
-void TerminalOutputView::updateFindBar(bool shown, const QRect& area)
-{
-    if (shown) {
-        if (!m_findBar) {
-            m_findBar = new OutputFindBar(this);
-            // The bar only reports; the pane owns the query and closes the bar.
-            m_findBar->onQueryChanged = [this](const QString& query) {
-                if (m_callbacks.onSearchQueryChanged)
-                    m_callbacks.onSearchQueryChanged(query);
-            };
-            m_findBar->onClose = [this] {
-                if (m_callbacks.onCloseSearch)
-                    m_callbacks.onCloseSearch();
-            };
-            m_findBar->setQuery(m_searchQuery);
-        }
-        m_findBar->setGeometry(area.left(), area.top(), area.width(), m_findBar->sizeHint().height());
-        m_findBar->raise();
-        m_findBar->show();
-    } else if (m_findBar && !m_findBar->isHidden()) {
-        // The keyboard goes back to this pane's terminal, not to whatever
-        // widget Qt would pick next.
-        const bool hadFocus = m_findBar->field()->hasFocus();
-        m_findBar->hide();
-        if (hadFocus)
-            m_inputView->setFocus(Qt::OtherFocusReason);
-    }
+    return m_overlays->compositionOverlay();
 }
 
 void TerminalOutputView::rerunSearch()
@@ -964,126 +679,27 @@ void TerminalOutputView::rerunSearch()
         m_callbacks.onSearchQueryChanged(m_searchQuery);
 }
 
-void TerminalOutputView::updateCompositionOverlay(bool shown, const QRect& area)
-{
-    if (shown) {
-        if (!m_compositionOverlay)
-            m_compositionOverlay = new CompositionOverlay(this);
-        m_compositionOverlay->setTerminalFont(m_font);
-        m_compositionOverlay->setMarkedText(m_markedText);
-        m_compositionOverlay->place(area);
-        m_compositionOverlay->raise();
-        m_compositionOverlay->show();
-    } else if (m_compositionOverlay) {
-        m_compositionOverlay->hide();
-    }
-}
-
-// MARK: shell placeholders
-
-void TerminalOutputView::restartShell()
-{
-    if (m_callbacks.onRestartShell)
-        m_callbacks.onRestartShell();
-}
-
-void TerminalOutputView::updateShellPlaceholders(const OutputComposition& layout)
-{
-    const QRect area = outputArea();
-    // Built in the palette's colours: a change of them builds them afresh.
-    const QString paletteKey = shellPlaceholderPaletteKey();
-    if (paletteKey != m_placeholderPaletteKey) {
-        m_placeholderPaletteKey = paletteKey;
-        delete m_notRunningPlaceholder;
-        m_notRunningPlaceholder = nullptr;
-        delete m_banner;
-        m_banner = nullptr;
-    }
-
-    // Under the input view, so a click on them still focuses the terminal.
-    if (layout.placeholder == OutputShellPlaceholder::Starting) {
-        if (!m_startingPlaceholder)
-            m_startingPlaceholder = new ShellStartingPlaceholder(this);
-        ShellStartingContent content;
-        if (m_session) {
-            content.shellName = QString::fromStdString(m_session->shellName());
-            content.shortDirectory = shortDirectory(QString::fromStdString(m_session->currentWorkingDirectory()));
-        }
-        if (m_appState)
-            content.folders = m_appState->quickActionFolders();
-        m_startingPlaceholder->setContent(content);
-        m_startingPlaceholder->setGeometry(area);
-        m_startingPlaceholder->stackUnder(m_inputView);
-        m_startingPlaceholder->show();
-    } else if (m_startingPlaceholder) {
-        m_startingPlaceholder->hide();
-    }
-
-    if (layout.placeholder == OutputShellPlaceholder::NotRunning) {
-        if (!m_notRunningPlaceholder)
-            m_notRunningPlaceholder = new ShellNotRunningPlaceholder([this] { restartShell(); }, this);
-        m_notRunningPlaceholder->setGeometry(area);
-        // Above the input view: its button takes clicks.
-        m_notRunningPlaceholder->raise();
-        m_notRunningPlaceholder->show();
-    } else if (m_notRunningPlaceholder) {
-        m_notRunningPlaceholder->hide();
-    }
-
-    if (layout.exitedBanner) {
-        if (!m_banner)
-            m_banner = new ShellExitedBanner([this] { restartShell(); }, this);
-        if (m_banner->isHidden()) {
-            // It moves in from the bottom edge (at once under reduce motion).
-            m_bannerSlide.setCallback([this](double) { placeExitedBanner(); });
-            m_bannerSlide.jumpTo(1);
-            m_bannerSlide.animateTo(0, MotionCurve::easeOut(0.3));
-        }
-        placeExitedBanner();
-        m_banner->raise();
-        m_banner->show();
-    } else if (m_banner) {
-        m_bannerSlide.jumpTo(0);
-        m_banner->hide();
-    }
-}
-
-void TerminalOutputView::placeExitedBanner()
-{
-    if (!m_banner)
-        return;
-    // Hugs the bottom edge; the rows above it stay the input view's.
-    const QRect area = outputArea();
-    const int height = std::min(area.height(), m_banner->sizeHint().height());
-    const int offset = int(std::lround(m_bannerSlide.value() * height));
-    m_banner->setGeometry(QRect(area.left(), area.bottom() + 1 - height + offset, area.width(), height));
-}
-
 OutputShellPlaceholder TerminalOutputView::shownShellPlaceholder() const
 {
-    if (shellStartingPlaceholder())
-        return OutputShellPlaceholder::Starting;
-    if (shellNotRunningPlaceholder())
-        return OutputShellPlaceholder::NotRunning;
-    return OutputShellPlaceholder::None;
+    return m_overlays->shownShellPlaceholder();
 }
 
 ShellStartingPlaceholder* TerminalOutputView::shellStartingPlaceholder() const
 {
-    return m_startingPlaceholder && !m_startingPlaceholder->isHidden() ? m_startingPlaceholder : nullptr;
+    return m_overlays->shellStartingPlaceholder();
 }
 
 ShellNotRunningPlaceholder* TerminalOutputView::shellNotRunningPlaceholder() const
 {
-    return m_notRunningPlaceholder && !m_notRunningPlaceholder->isHidden() ? m_notRunningPlaceholder : nullptr;
+    return m_overlays->shellNotRunningPlaceholder();
 }
 
 ShellExitedBanner* TerminalOutputView::shellExitedBanner() const
 {
-    return m_banner && !m_banner->isHidden() ? m_banner : nullptr;
+    return m_overlays->shellExitedBanner();
 }
 
-// MARK: strips
+// The strips
 
 QRect TerminalOutputView::outputArea() const
 {
@@ -1092,13 +708,12 @@ QRect TerminalOutputView::outputArea() const
 
 QWidget* TerminalOutputView::shellStrip() const
 {
-    return m_shellStrip;
+    return m_overlays->shellStrip();
 }
 
 void TerminalOutputView::setUpStrips()
 {
-    m_shellStrip = new ShellStrip(this);
-    m_statusStrip = new PaneStatusStrip(this);
+    m_overlays->setUpStrips();
     connect(this, &TerminalOutputView::searchRefreshNeeded, this, &TerminalOutputView::rerunSearch);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &TerminalOutputView::recolorStrips);
     if (m_session) {
@@ -1113,42 +728,16 @@ void TerminalOutputView::setUpStrips()
 
 void TerminalOutputView::updateStrips()
 {
-    if (!m_statusStrip)
-        return;
-    const bool isRunning = m_session && m_session->isRunning();
-    m_statusStrip->setRunning(isRunning);
-    if (m_session) {
-        m_shellStrip->setShellName(QString::fromStdString(m_session->shellName()));
-        m_statusStrip->setDirectory(QString::fromStdString(m_session->currentWorkingDirectory()));
-    }
-    QString sessionName;
-    int paneCount = 1;
-    if (m_appState) {
-        const auto& panes = m_appState->paneList();
-        paneCount = int(panes.size());
-        for (const PaneInfo& pane : panes)
-            if (pane.id == m_paneID)
-                sessionName = QString::fromStdString(pane.sessionName);
-    }
-    m_statusStrip->setSessionName(sessionName);
-    m_statusStrip->setPaneNumbers(m_paneIndex, std::max(paneCount, m_paneIndex + 1));
-    m_statusStrip->setTerminalSize(m_terminalCols, m_terminalRows);
-    if (m_shellStrip->isHidden() == isRunning)
+    if (m_overlays && m_overlays->updateStrips(m_terminalCols, m_terminalRows))
         layoutStrips();
 }
 
 void TerminalOutputView::layoutStrips()
 {
-    if (!m_statusStrip)
+    const std::optional<int> stripsHeight = m_overlays ? m_overlays->layoutStrips(size()) : std::nullopt;
+    if (!stripsHeight)
         return;
-    const bool showShell = m_session && m_session->isRunning();
-    const int statusHeight = m_statusStrip->sizeHint().height();
-    const int shellHeight = showShell ? m_shellStrip->sizeHint().height() : 0;
-    m_statusStrip->setGeometry(0, height() - statusHeight, width(), statusHeight);
-    m_shellStrip->setGeometry(0, height() - statusHeight - shellHeight, width(), shellHeight);
-    m_shellStrip->setVisible(showShell);
-    m_statusStrip->show();
-    const QMargins margins(0, 0, 0, statusHeight + shellHeight);
+    const QMargins margins(0, 0, 0, *stripsHeight);
     if (margins == viewportMargins())
         return;
     // The rows make room: the output area, and so the terminal's grid, is
@@ -1160,213 +749,38 @@ void TerminalOutputView::layoutStrips()
 
 void TerminalOutputView::recolorStrips()
 {
-    if (m_statusStrip)
-        m_statusStrip->refreshColors();
-    if (m_shellStrip)
-        m_shellStrip->refreshColors();
-    if (m_findBar)
-        m_findBar->refreshColors();
-    if (m_compositionOverlay)
-        m_compositionOverlay->update();
+    m_overlays->recolor();
 }
 
-// MARK: painting
-
-std::vector<TerminalOutputView::VisibleRow> TerminalOutputView::visibleRows(double top, double bottom) const
+PaneStatusStrip* TerminalOutputView::statusStrip() const
 {
-    std::vector<VisibleRow> rows;
-    const double h = m_rowHeight;
-    auto rowRange = [&](int total, double origin = kContentInset) {
-        const int first = std::max(0, int(std::floor((top - origin) / h)));
-        const int last = std::min(total - 1, int(std::floor((bottom - origin) / h)));
-        return std::pair(first, last);
-    };
-    if (composition().alternateScreen) {
-        const auto scrollback = int(m_session->screenBufferScrollbackLines().size());
-        const auto screen = int(m_session->screenBufferLines().size());
-        const auto [first, last] = rowRange(scrollback);
-        for (int r = first; r <= last; ++r)
-            rows.push_back({AltScrollback, r, -1, 0, kContentInset + r * h});
-        const double screenTop = altScreenTopContentY();
-        const auto [firstRow, lastRow] = rowRange(screen, screenTop);
-        for (int r = firstRow; r <= lastRow; ++r)
-            rows.push_back({AltScreen, r, -1, 0, screenTop + r * h});
-        return rows;
-    }
-    const int committed = committedRowTotal();
-    const int live = liveRowCount();
-    const bool inlineRows = m_session && !m_session->inlineRegionLines().empty();
-    const auto [first, last] = rowRange(committed + live);
-    std::size_t line = 0;
-    if (first < committed)
-        line = std::size_t(std::upper_bound(m_prefix.begin(), m_prefix.end(), first) - m_prefix.begin() - 1);
-    for (int r = first; r <= last; ++r) {
-        if (r < committed) {
-            while (m_prefix[line + 1] <= r)
-                ++line;
-            rows.push_back(
-                {Committed, m_firstID + std::int64_t(line), int(line), r - m_prefix[line], kContentInset + r * h});
-        } else {
-            rows.push_back({inlineRows ? InlineRow : LiveRow, r - committed, -1, 0, kContentInset + r * h});
-        }
-    }
-    return rows;
+    return m_overlays->statusStrip();
 }
 
-const OutputRowPaint& TerminalOutputView::rowPaint(const VisibleRow& row)
+OverlayScrollIndicator* TerminalOutputView::scrollIndicator() const
 {
-    static const OutputRowPaint kEmpty;
-    const StyledText* value = nullptr;
-    RowKey key{row.kind, row.id, 0, row.row};
-    switch (row.kind) {
-    case Committed: key.epoch = rowEpoch(); break;
-    case AltScrollback: value = &m_session->screenBufferScrollbackLines()[std::size_t(row.id)]; break;
-    case AltScreen: value = &m_session->screenBufferLines()[std::size_t(row.id)]; break;
-    case InlineRow:
-        key.epoch = rowEpoch();
-        value = &m_session->inlineRegionLines()[std::size_t(row.id)];
-        break;
-    case LiveRow:
-        // Built when the live line changes.
-        if (row.id >= 0 && std::size_t(row.id) < m_liveRowPaints.size())
-            return *m_liveRowPaints[std::size_t(row.id)];
-        return kEmpty;
-    default: return kEmpty;
-    }
-    auto found = m_rowCache.find(key);
-    if (found != m_rowCache.end() && (!value || found->second.value == *value)) {
-        found->second.lastUsed = m_paintGeneration;
-        return *found->second.paint;
-    }
-    if (row.kind == Committed) {
-        // Every missing row of the line that is on screen, in one walk.
-        const StyledText* line = committedLine(row.lineIndex);
-        const int lastRow = std::min(wrappedRows(row.lineIndex) - 1,
-                                     row.row + int(std::ceil(viewport()->height() / m_rowHeight)) + 1);
-        std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, line ? *line : emptyLine(), m_columns, 0,
-                                                            row.row, lastRow);
-        for (std::size_t i = 0; i < built.size(); ++i) {
-            RowKey other = key;
-            other.row = row.row + int(i);
-            CachedRow& entry = m_rowCache[other];
-            entry.paint = std::make_shared<OutputRowPaint>(std::move(built[i]));
-            entry.lastUsed = m_paintGeneration;
-        }
-        return *m_rowCache[key].paint;
-    }
-    // The grid gives blank cells the screen's own background, which the
-    // area's fill already shows.
-    const bool alternate = row.kind == AltScrollback || row.kind == AltScreen;
-    std::vector<OutputRowPaint> built = buildOutputRows(
-        *m_glyphs, *value, 0, m_columns, 0, 0,
-        alternate ? std::optional<Color>(AppTheme::alternateScreenBackground) : std::nullopt);
-    CachedRow& entry = m_rowCache[key];
-    entry.paint = std::make_shared<OutputRowPaint>(std::move(built.front()));
-    entry.value = *value;
-    entry.lastUsed = m_paintGeneration;
-    return *entry.paint;
+    return m_overlays->scrollIndicator();
 }
+
+// Painting
 
 void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
 {
-    // Full-screen programs draw on black in every appearance, edge to edge.
-    const bool alternate = composition().alternateScreen;
-    QColor background = toQColor(alternate ? AppTheme::alternateScreenBackground : AppTheme::terminalBackground());
-    if (m_opacity < 0.99)
-        background.setAlphaF(float(m_opacity));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
-    const double width = viewport()->width();
-    const QRectF rowArea(kContentInset, 0, std::max(0.0, width - 2 * kContentInset), viewport()->height());
-    painter.setClipRect(rowArea.intersected(area));
-    const double scroll = scrollY();
-    const std::vector<VisibleRow> rows = visibleRows(scroll + area.top(), scroll + area.bottom());
-    ++m_paintGeneration;
-    for (const VisibleRow& row : rows) {
-        const OutputRowPaint& paint = rowPaint(row);
-        const QPointF origin(kContentInset, row.top - scroll);
-        const bool dimmed = row.kind == Committed
-            && !isOutputLineHighlighted(row.lineIndex, m_showSearch, m_searchQueryUtf8, m_searchMatches);
-        if (dimmed)
-            painter.setOpacity(kDimmedLineOpacity);
-        paintOutputRow(painter, paint, origin, *m_glyphs);
-        if (dimmed)
-            painter.setOpacity(1);
-        if (m_selection && (row.kind == Committed || row.kind == LiveRow))
-            paintSelection(painter, row, paint, origin);
-    }
-    const QRectF cursor = cursorViewportRect();
-    if (!cursor.isEmpty() && cursor.intersects(area)) {
-        const QColor fill = TerminalCursor::fillColor(
-            m_liveLine->cursor->drawing, toQColor(vantile::accent(AppTheme::currentPreset())), m_blink.isBlinkOn());
-        if (fill.alpha() > 0) {
-            painter.fillRect(cursor, fill);
-            paintCharacterUnderCursor(painter, cursor);
-        }
-    }
-    m_visibleRowCount = rows.size();
-    evictRows();
-}
-
-void TerminalOutputView::paintCharacterUnderCursor(QPainter& painter, const QRectF& cursor)
-{
-    // A block shows its character inverse, in the terminal's background, as
-    // strongly as the block itself shows in its blink.
-    const LiveLineLayout::PlacedCursor& placed = *m_liveLine->cursor;
-    if (TerminalCursor::shapeForStyle(m_session->cursorStyle()).shape != TerminalCursor::Shape::Block)
-        return;
-    const auto row = std::size_t(std::max(0, placed.cell.row));
-    if (row >= m_liveRowPaints.size())
-        return;
-    const double opacity = TerminalCursor::drawnOpacity(placed.drawing, m_blink.isBlinkOn());
-    if (opacity <= 0)
-        return;
-    painter.save();
-    painter.setClipRect(cursor, Qt::IntersectClip);
-    painter.setOpacity(opacity);
-    const QPointF origin(kContentInset, liveTopContentY() - scrollY() + double(row) * m_rowHeight);
-    paintOutputRowInk(painter, *m_liveRowPaints[row], origin, *m_glyphs, toQColor(AppTheme::terminalBackground()));
-    painter.restore();
-}
-
-void TerminalOutputView::paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint,
-                                        QPointF origin)
-{
-    const OutputSelectionPoint start = m_selection->start();
-    const OutputSelectionPoint end = m_selection->end();
-    const OutputRowKind kind = row.kind == LiveRow ? OutputRowKind::Live : OutputRowKind::Committed;
-    const OutputSelectionPoint rowStart0{kind, row.id, 0};
-    const OutputSelectionPoint rowEnd0{kind, row.id, INT_MAX};
-    if (rowEnd0 < start || end < rowStart0 || m_selection->isEmpty())
-        return;
-    const bool startsHere = start.kind == kind && start.line == row.id;
-    const bool endsHere = end.kind == kind && end.line == row.id;
-    const int from = startsHere ? start.column : INT_MIN;
-    const int to = endsHere ? end.column : INT_MAX;
-    const int rowStart = paint.startColumn;
-    const int rowEnd = paint.endColumn;
-    const double left = std::max(0, from == INT_MIN ? 0 : from - rowStart) * m_cellWidth;
-    // A selection going on past the row's text covers the rest of the row.
-    const double right = to > rowEnd ? m_columns * m_cellWidth : double(std::max(0, to - rowStart)) * m_cellWidth;
-    if (right <= left)
-        return;
+    OutputRowRenderer::Frame frame;
+    frame.alternateScreen = composition().alternateScreen;
+    frame.scrollY = scrollY();
+    frame.viewportSize = QSizeF(viewport()->size());
+    frame.opacity = m_opacity;
+    frame.epoch = rowEpoch();
+    frame.showSearch = m_showSearch;
+    frame.searchQuery = &m_searchQueryUtf8;
+    frame.searchMatches = &m_searchMatches;
+    frame.selection = &m_selection;
     QColor highlight = palette().color(QPalette::Highlight);
     highlight.setAlpha(110);
-    painter.fillRect(QRectF(origin.x() + left, origin.y(), right - left, m_rowHeight), highlight);
-}
-
-void TerminalOutputView::evictRows()
-{
-    // Keep what is on screen and a margin around it.
-    const std::size_t limit = m_visibleRowCount * 2 + 32;
-    if (m_rowCache.size() <= limit)
-        return;
-    const std::uint64_t generation = m_paintGeneration;
-    std::erase_if(m_rowCache, [generation](const auto& entry) { return entry.second.lastUsed + 2 < generation; });
-    if (m_rowCache.size() > limit)
-        std::erase_if(m_rowCache, [generation](const auto& entry) { return entry.second.lastUsed != generation; });
+    frame.selectionColor = highlight;
+    frame.cursorBlinkOn = m_blink.isBlinkOn();
+    m_rows.paint(painter, area, frame);
 }
 
 void TerminalOutputView::paintEvent(QPaintEvent* event)
@@ -1390,7 +804,7 @@ void TerminalOutputView::paintViewport(QPainter& painter)
     paintContent(painter, QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
 }
 
-// MARK: selection
+// The selection
 
 void TerminalOutputView::setSelection(std::optional<OutputSelectionRange> selection)
 {
@@ -1419,14 +833,14 @@ QString TerminalOutputView::selectedText() const
             text.push_back('\n');
         first = false;
         if (const StyledText* line = selectableLine(rowStart))
-            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX, m_columns);
+            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX, rowAreaColumns());
     };
     if (start.kind == OutputRowKind::Committed) {
         const std::int64_t last = end.kind == OutputRowKind::Committed
             ? end.line
-            : m_firstID + std::int64_t(m_lineInfo.size()) - 1;
-        for (std::int64_t id = std::max(start.line, m_firstID); id <= last; ++id) {
-            if (std::size_t(id - m_firstID) >= m_lineInfo.size())
+            : m_rows.firstID() + std::int64_t(m_rows.lineCount()) - 1;
+        for (std::int64_t id = std::max(start.line, m_rows.firstID()); id <= last; ++id) {
+            if (std::size_t(id - m_rows.firstID()) >= m_rows.lineCount())
                 break;
             add({OutputRowKind::Committed, id, 0});
         }
@@ -1445,15 +859,15 @@ std::vector<TerminalOutputView::VisibleTextRow> TerminalOutputView::visibleTextR
     if (!m_session)
         return result;
     const double scroll = scrollY();
-    for (const VisibleRow& row : visibleRows(scroll, scroll + viewport()->height())) {
+    for (const VisibleRow& row : m_rows.visibleRows(scroll, scroll + viewport()->height(), composition().alternateScreen)) {
         const StyledText* line = nullptr;
         int from = 0;
         int to = INT_MAX;
         switch (row.kind) {
         case Committed:
             line = committedLine(row.lineIndex);
-            from = row.row * m_columns;
-            to = from + m_columns;
+            from = row.row * rowAreaColumns();
+            to = from + rowAreaColumns();
             break;
         case AltScrollback: line = &m_session->screenBufferScrollbackLines()[std::size_t(row.id)]; break;
         case AltScreen: line = &m_session->screenBufferLines()[std::size_t(row.id)]; break;
@@ -1470,18 +884,18 @@ std::vector<TerminalOutputView::VisibleTextRow> TerminalOutputView::visibleTextR
 void TerminalOutputView::copySelection()
 {
     if (hasSelection())
-        Pasteboard::setString(selectedText());
+        Clipboard::setText(selectedText());
 }
 
 void TerminalOutputView::selectAll()
 {
     const std::size_t liveRows = selectableLiveRows();
-    if (m_lineInfo.empty() && liveRows == 0)
+    if (m_rows.lineCount() == 0 && liveRows == 0)
         return;
-    const OutputSelectionPoint first = m_lineInfo.empty()
+    const OutputSelectionPoint first = m_rows.lineCount() == 0
         ? OutputSelectionPoint{OutputRowKind::Live, 0, 0}
-        : OutputSelectionPoint{OutputRowKind::Committed, m_firstID, 0};
-    OutputSelectionPoint last{OutputRowKind::Committed, m_firstID + std::int64_t(m_lineInfo.size()) - 1, 0};
+        : OutputSelectionPoint{OutputRowKind::Committed, m_rows.firstID(), 0};
+    OutputSelectionPoint last{OutputRowKind::Committed, m_rows.firstID() + std::int64_t(m_rows.lineCount()) - 1, 0};
     if (liveRows > 0)
         last = {OutputRowKind::Live, std::int64_t(liveRows) - 1, 0};
     last.column = selectableWidth(last);
@@ -1502,16 +916,16 @@ void TerminalOutputView::clampSelectionToLines()
     OutputSelectionRange range = *m_selection;
     if (range.start().kind == OutputRowKind::Live)
         return;
-    if (m_lineInfo.empty()) {
+    if (m_rows.lineCount() == 0) {
         setSelection(std::nullopt);
         return;
     }
-    const OutputSelectionPoint firstPoint{OutputRowKind::Committed, m_firstID, 0};
-    if (range.end().kind == OutputRowKind::Committed && range.end().line < m_firstID) {
+    const OutputSelectionPoint firstPoint{OutputRowKind::Committed, m_rows.firstID(), 0};
+    if (range.end().kind == OutputRowKind::Committed && range.end().line < m_rows.firstID()) {
         setSelection(std::nullopt);
         return;
     }
-    if (range.start().line < m_firstID) {
+    if (range.start().line < m_rows.firstID()) {
         // The lines it began in were trimmed: it now begins at the first line.
         if (range.anchor < range.focus)
             range.anchor = firstPoint;
@@ -1524,52 +938,54 @@ void TerminalOutputView::clampSelectionToLines()
 const StyledText* TerminalOutputView::selectableLine(const OutputSelectionPoint& point) const
 {
     if (point.kind == OutputRowKind::Live) {
-        if (!m_liveLine || point.line < 0 || std::size_t(point.line) >= m_liveLine->rows.size())
+        const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
+        if (!live || point.line < 0 || std::size_t(point.line) >= live->rows.size())
             return nullptr;
-        return &m_liveLine->rows[std::size_t(point.line)];
+        return &live->rows[std::size_t(point.line)];
     }
-    return committedLine(int(point.line - m_firstID));
+    return committedLine(int(point.line - m_rows.firstID()));
 }
 
 int TerminalOutputView::selectableWidth(const OutputSelectionPoint& point) const
 {
     if (point.kind == OutputRowKind::Live) {
         const StyledText* row = selectableLine(point);
-        return row ? measureOutputLine(*row, std::max(1, m_columns)).displayWidth : 0;
+        return row ? measureOutputLine(*row, std::max(1, rowAreaColumns())).displayWidth : 0;
     }
-    const auto index = std::size_t(point.line - m_firstID);
-    return index < m_lineInfo.size() ? m_lineInfo[index].metrics.displayWidth : 0;
+    const auto index = std::size_t(point.line - m_rows.firstID());
+    return index < m_rows.lineCount() ? m_rows.lineMetrics(index).displayWidth : 0;
 }
 
 std::size_t TerminalOutputView::selectableLiveRows() const
 {
-    if (!m_liveLine || !m_session || !m_session->inlineRegionLines().empty())
+    const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
+    if (!live || !m_session || !m_session->inlineRegionLines().empty())
         return 0;
-    return m_liveLine->rows.size();
+    return live->rows.size();
 }
 
 std::optional<OutputSelectionPoint> TerminalOutputView::pointAt(QPointF viewportPos, bool clampToLines) const
 {
     const std::size_t liveRows = selectableLiveRows();
-    if ((m_lineInfo.empty() && liveRows == 0) || composition().alternateScreen)
+    if ((m_rows.lineCount() == 0 && liveRows == 0) || composition().alternateScreen)
         return std::nullopt;
     const double contentY = viewportPos.y() + scrollY();
     auto [line, row] = committedLineAt(contentY);
-    double cell = (viewportPos.x() - kContentInset) / m_cellWidth;
+    double cell = (viewportPos.x() - kContentInset) / cellWidth();
     if (line < 0) {
         const double liveOffset = contentY - liveTopContentY();
         if (liveOffset >= 0 && liveRows > 0) {
-            const auto liveRow = std::size_t(std::floor(liveOffset / m_rowHeight));
+            const auto liveRow = std::size_t(std::floor(liveOffset / rowHeight()));
             if (liveRow < liveRows) {
                 const OutputSelectionPoint point{OutputRowKind::Live, std::int64_t(liveRow), 0};
                 return OutputSelectionPoint{OutputRowKind::Live, std::int64_t(liveRow),
-                                            outputColumnAt(*selectableLine(point), m_columns, 0, std::max(0.0, cell))};
+                                            outputColumnAt(*selectableLine(point), rowAreaColumns(), 0, std::max(0.0, cell))};
             }
         }
         if (!clampToLines)
             return std::nullopt;
         if (contentY < kContentInset) {
-            if (m_lineInfo.empty())
+            if (m_rows.lineCount() == 0)
                 return OutputSelectionPoint{OutputRowKind::Live, 0, 0};
             line = 0;
             row = 0;
@@ -1578,14 +994,14 @@ std::optional<OutputSelectionPoint> TerminalOutputView::pointAt(QPointF viewport
             const OutputSelectionPoint last{OutputRowKind::Live, std::int64_t(liveRows) - 1, 0};
             return OutputSelectionPoint{OutputRowKind::Live, last.line, selectableWidth(last)};
         } else {
-            line = int(m_lineInfo.size()) - 1;
-            return OutputSelectionPoint{OutputRowKind::Committed, m_firstID + line,
-                                        m_lineInfo.back().metrics.displayWidth};
+            line = int(m_rows.lineCount()) - 1;
+            return OutputSelectionPoint{OutputRowKind::Committed, m_rows.firstID() + line,
+                                        m_rows.lineMetrics(m_rows.lineCount() - 1).displayWidth};
         }
     }
     const StyledText* text = committedLine(line);
-    const int column = text ? outputColumnAt(*text, m_columns, row, std::max(0.0, cell)) : 0;
-    return OutputSelectionPoint{OutputRowKind::Committed, m_firstID + line, column};
+    const int column = text ? outputColumnAt(*text, rowAreaColumns(), row, std::max(0.0, cell)) : 0;
+    return OutputSelectionPoint{OutputRowKind::Committed, m_rows.firstID() + line, column};
 }
 
 void TerminalOutputView::mousePressEvent(QMouseEvent* event)
@@ -1615,7 +1031,7 @@ void TerminalOutputView::mousePressEvent(QMouseEvent* event)
     if (m_clickCount == 2) {
         m_selectUnit = SelectUnit::Word;
         const StyledText* line = selectableLine(*point);
-        const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column, m_columns);
+        const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column, rowAreaColumns());
         range = {{point->kind, point->line, first}, {point->kind, point->line, end}};
     } else if (m_clickCount == 3) {
         m_selectUnit = SelectUnit::Line;
@@ -1646,7 +1062,7 @@ void TerminalOutputView::extendSelectionTo(QPointF viewportPos)
         OutputSelectionRange unit{*point, *point};
         if (m_selectUnit == SelectUnit::Word) {
             const StyledText* line = selectableLine(*point);
-            const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column, m_columns);
+            const auto [first, end] = outputWordAt(line ? *line : emptyLine(), point->column, rowAreaColumns());
             unit = {{point->kind, point->line, first}, {point->kind, point->line, end}};
         } else {
             unit = {{point->kind, point->line, 0}, {point->kind, point->line, selectableWidth(*point)}};
@@ -1689,7 +1105,7 @@ void TerminalOutputView::autoscrollStep()
         return;
     }
     // Farther past the edge scrolls faster, up to three rows a step.
-    const double step = std::copysign(std::clamp(std::abs(beyond), m_rowHeight, 3 * m_rowHeight), beyond);
+    const double step = std::copysign(std::clamp(std::abs(beyond), rowHeight(), 3 * rowHeight()), beyond);
     setScrollY(scrollY() + step);
     extendSelectionTo(QPointF(m_dragPos.x(), std::clamp(m_dragPos.y(), 0.0, height - 1)));
 }
@@ -1710,16 +1126,15 @@ void TerminalOutputView::mouseReleaseEvent(QMouseEvent* event)
 void TerminalOutputView::wheelEvent(QWheelEvent* event)
 {
     // The welcome screen lies under the input view: it scrolls from here.
-    if (m_startingPlaceholder && !m_startingPlaceholder->isHidden()) {
-        QCoreApplication::sendEvent(m_startingPlaceholder->viewport(), event);
+    if (ShellStartingPlaceholder* welcome = shellStartingPlaceholder()) {
+        QCoreApplication::sendEvent(welcome->viewport(), event);
         return;
     }
     // The user's scroll wins over an animation under way.
-    if (m_scrollMotion.isAnimating())
-        m_scrollMotion.jumpTo(scrollY());
+    m_scroller.stopAnimation();
     double delta = event->pixelDelta().y();
     if (delta == 0)
-        delta = event->angleDelta().y() / 120.0 * 3 * m_rowHeight;
+        delta = event->angleDelta().y() / 120.0 * 3 * rowHeight();
     if (delta == 0) {
         event->ignore();
         return;
@@ -1728,50 +1143,21 @@ void TerminalOutputView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-// MARK: copied toast
-
-namespace {
-
-// Keeps the toast on the rows' area as the viewport moves and resizes (the
-// strips under the rows and the find bar change it without resizing us).
-class ViewportFollower final : public QObject {
-public:
-    ViewportFollower(QWidget* viewport, QWidget* follower)
-        : QObject(follower)
-        , m_follower(follower)
-    {
-        viewport->installEventFilter(this);
-        m_follower->setGeometry(viewport->geometry());
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
-            m_follower->setGeometry(static_cast<QWidget*>(watched)->geometry());
-        return false;
-    }
-
-private:
-    QWidget* m_follower;
-};
-
-} // namespace
+// The copied toast
 
 void TerminalOutputView::setShowCopiedToast(bool show)
 {
-    m_showCopiedToast = show;
-    if (show && !m_copiedToast) {
-        m_copiedToast = new CopiedToastView(this);
-        new ViewportFollower(viewport(), m_copiedToast);
-    }
-    if (!m_copiedToast)
-        return;
-    m_copiedToast->setVisible(show);
-    if (show) {
-        m_copiedToast->refreshColors();
-        m_copiedToast->raise();
-    }
+    m_overlays->setShowCopiedToast(show);
+}
+
+bool TerminalOutputView::showsCopiedToast() const
+{
+    return m_overlays->showsCopiedToast();
+}
+
+CopiedToastView* TerminalOutputView::copiedToast() const
+{
+    return m_overlays->copiedToast();
 }
 
 } // namespace vantile

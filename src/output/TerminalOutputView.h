@@ -6,48 +6,38 @@
 #include "output/BlinkingCursor.h"
 #include "output/LiveLineLayout.h"
 #include "output/OutputComposition.h"
-#include "output/OutputFollowState.h"
+#include "output/OutputRowRenderer.h"
+#include "output/OutputScroller.h"
 #include "output/OutputSelection.h"
 #include "output/PTYOutputLine.h"
-#include "output/ScrollCoalescer.h"
-#include "platform/qt/Motion.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 
 namespace vantile {
 
 class AppState;
-class CompositionOverlay;
-class OutputFindBar;
 class CopiedToastView;
-class OutputGlyphCache;
+class OutputOverlays;
 class OverlayScrollIndicator;
 class PaneStatusStrip;
-class ShellStrip;
 class PTYSession;
-class TerminalInputNSView;
-class ScrollToBottomCapsule;
+class TerminalInputWidget;
 class ShellStartingPlaceholder;
 class ShellNotRunningPlaceholder;
 class ShellExitedBanner;
-struct OutputRowPaint;
 
 // The terminal surface of one pane: the session's committed lines (wrapped
 // at the row area's width), then its in-place rows or live line, or the
@@ -55,7 +45,10 @@ struct OutputRowPaint;
 // The pane's input view lies over it and holds the keyboard; presses, drags
 // and releases it does not report to the program reach this view's viewport
 // and make the text selection, which the input view copies through
-// TerminalOutputSelection. The view never takes the keyboard focus.
+// TerminalOutputSelection. The view never takes the keyboard focus. It
+// composes its parts: the rows and their painting (OutputRowRenderer), the
+// scroll offset and following output (OutputScroller) and the widgets it
+// hosts (OutputOverlays).
 class TerminalOutputView final : public QAbstractScrollArea, public TerminalOutputSelection {
     Q_OBJECT
 public:
@@ -69,7 +62,7 @@ public:
     ~TerminalOutputView() override;
 
     const std::shared_ptr<PTYSession>& session() const { return m_session; }
-    TerminalInputNSView* inputView() const { return m_inputView; }
+    TerminalInputWidget* inputView() const { return m_inputView; }
     const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
 
     // What the pane hands its output view: the store (quick folders, the pane
@@ -96,7 +89,7 @@ public:
     void focusFindField();
     // The strips under the output area: the status strip always, the shell
     // strip while the shell runs (nullptr or hidden otherwise).
-    PaneStatusStrip* statusStrip() const { return m_statusStrip; }
+    PaneStatusStrip* statusStrip() const;
     QWidget* shellStrip() const;
     // The composition overlay while marked text is shown (tests).
     QWidget* compositionOverlay() const;
@@ -115,8 +108,8 @@ public:
     void setImeMarkedText(const QString& text);
     // The "Copied" toast over the rows, shown while the pane says so.
     void setShowCopiedToast(bool show);
-    bool showsCopiedToast() const { return m_showCopiedToast; }
-    CopiedToastView* copiedToast() const { return m_copiedToast; }
+    bool showsCopiedToast() const;
+    CopiedToastView* copiedToast() const;
     // The pane is the window's active pane / its terminal has the keyboard:
     // where the live line's cursor is drawn and how.
     void setActive(bool isActive);
@@ -136,10 +129,10 @@ public:
     std::optional<PTYOutputLine> inlineRegionRow(int index) const;
 
     // Geometry in points of the content (the scrolled column of rows).
-    double rowHeight() const { return m_rowHeight; }
-    double cellWidth() const { return m_cellWidth; }
+    double rowHeight() const { return m_rows.rowHeight(); }
+    double cellWidth() const { return m_rows.cellWidth(); }
     // Whole cells of the row area's width: where committed lines wrap.
-    int rowAreaColumns() const { return m_columns; }
+    int rowAreaColumns() const { return m_rows.columns(); }
     double contentHeight() const;
     // Content y of the alternate screen's first row.
     double altScreenTopContentY() const;
@@ -155,11 +148,11 @@ public:
     // Following output: while locked (the user scrolled up to read) new
     // output leaves the view where it is and the "Scroll to Bottom" capsule
     // shows.
-    bool isScrollLocked() const { return m_follow.isScrollLocked(); }
+    bool isScrollLocked() const { return m_scroller.isScrollLocked(); }
     // The committed line (index into the session's lineIDs) a prompt jump
     // goes to; the pane chooses it.
-    void setPromptNavTarget(std::optional<long long> target) { m_follow.setPromptNavTarget(target); }
-    std::optional<long long> promptNavTarget() const { return m_follow.promptNavTarget(); }
+    void setPromptNavTarget(std::optional<long long> target) { m_scroller.follow().setPromptNavTarget(target); }
+    std::optional<long long> promptNavTarget() const { return m_scroller.follow().promptNavTarget(); }
     // Brings the target's first row to the top (locking first), or, without a
     // valid target, goes back to the bottom and unlocks. Animated.
     void requestPromptJump();
@@ -169,12 +162,12 @@ public:
     // The capsule, while shown (tests).
     QWidget* scrollToBottomCapsule() const;
     // The overlay scroll indicator on the output area's trailing edge.
-    OverlayScrollIndicator* scrollIndicator() const { return m_scrollIndicator; }
+    OverlayScrollIndicator* scrollIndicator() const;
     // True while a prompt jump or the capsule's scroll animates.
-    bool isScrollAnimating() const { return m_scrollMotion.isAnimating(); }
+    bool isScrollAnimating() const { return m_scroller.isAnimating(); }
 
     // The live line as laid out now (nothing when it takes no room).
-    const std::optional<LiveLineLayout::LiveLine>& liveLine() const { return m_liveLine; }
+    const std::optional<LiveLineLayout::LiveLine>& liveLine() const { return m_rows.liveLine(); }
     // Content y of the first live row.
     double liveTopContentY() const;
     // The cursor's rectangle in viewport coordinates (empty when none).
@@ -186,7 +179,7 @@ public:
     // Paints the viewport as it stands at the painter's origin.
     void paintViewport(QPainter& painter);
     // Rows in the glyph cache now (tests, memory).
-    std::size_t cachedRowCount() const { return m_rowCache.size(); }
+    std::size_t cachedRowCount() const { return m_rows.cachedRowCount(); }
 
     // The rows on view as plain text, top to bottom, each with its top edge
     // in viewport coordinates: what the terminal's accessible text reads.
@@ -238,42 +231,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct LineInfo {
-        OutputLineMetrics metrics;
-        bool measured = false;
-    };
-    // A row in the cache: committed rows by (line id, epoch, wrapped row),
-    // the others by index and compared by value.
-    struct RowKey {
-        int kind = 0;
-        std::int64_t id = 0;
-        std::int64_t epoch = 0;
-        int row = 0;
-        bool operator==(const RowKey&) const = default;
-    };
-    struct RowKeyHash {
-        std::size_t operator()(const RowKey& key) const noexcept;
-    };
-    struct CachedRow {
-        std::shared_ptr<OutputRowPaint> paint;
-        StyledText value; // rows compared by value
-        std::uint64_t lastUsed = 0;
-    };
-    // One visible row as laid out now.
-    struct VisibleRow {
-        int kind = 0;
-        std::int64_t id = 0;
-        int lineIndex = -1;
-        int row = 0;
-        double top = 0; // content y
-    };
+    using VisibleRow = OutputRowRenderer::VisibleRow;
 
     void connectSession();
     void syncLines();
-    void rebuildPrefix();
-    void remeasureAll();
     void relayout();
-    void updateScrollRange(bool keepBottom);
+    void updateScrollRange();
     void updateTerminalSize();
     // Where committed lines wrap: the terminal's width, or what fits when
     // the pane is narrower.
@@ -281,13 +244,7 @@ private:
     void updateColumns();
     void updateLiveEdges();
     void updateLayers();
-    void updateShellPlaceholders(const OutputComposition& layout);
-    void placeExitedBanner();
     OutputShellPlaceholder shownShellPlaceholder() const;
-    void restartShell();
-    // The find bar and the composition overlay, each made when first shown.
-    void updateFindBar(bool shown, const QRect& area);
-    void updateCompositionOverlay(bool shown, const QRect& area);
     void rerunSearch();
     // The strips under the output area and the room they take from it.
     void setUpStrips();
@@ -302,23 +259,17 @@ private:
     void onLiveLineChanged();
     void observeSession();
     void perform(const OutputFollowState::Actions& actions);
-    void followNow();
-    void animateScrollTo(double y);
-    void setScrollProgrammatically(double y);
     void applyScrollLock();
-    void setScrollLocked(bool locked);
+    void setScrollLocked();
     void updateCapsule();
     void updateBlink();
-    double maxScrollY() const;
+    double maxScrollY() const { return m_scroller.maxScrollY(); }
+    void setScrollProgrammatically(double y) { m_scroller.setScrollProgrammatically(y); }
     std::int64_t rowEpoch() const { return m_epoch + m_localEpoch; }
-    int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }
-    int liveRowCount() const;
-    std::vector<VisibleRow> visibleRows(double top, double bottom) const;
-    const OutputRowPaint& rowPaint(const VisibleRow& row);
+    int committedRowTotal() const { return m_rows.committedRowTotal(); }
+    int liveRowCount() const { return m_rows.liveRowCount(); }
     void paintContent(QPainter& painter, const QRectF& area);
-    void paintCharacterUnderCursor(QPainter& painter, const QRectF& cursor);
-    void paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint, QPointF origin);
-    const StyledText* committedLine(int index) const;
+    const StyledText* committedLine(int index) const { return m_rows.committedLine(index); }
     // The committed line or live row a selection point lies in, and its width.
     const StyledText* selectableLine(const OutputSelectionPoint& point) const;
     int selectableWidth(const OutputSelectionPoint& point) const;
@@ -327,7 +278,6 @@ private:
     void extendSelectionTo(QPointF viewportPos);
     void autoscrollStep();
     void clampSelectionToLines();
-    void evictRows();
 
     std::shared_ptr<PTYSession> m_session;
     std::shared_ptr<AppState> m_appState;
@@ -335,19 +285,14 @@ private:
     int m_paneIndex = 0;
     Callbacks m_callbacks;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
-    TerminalInputNSView* m_inputView = nullptr;
+    TerminalInputWidget* m_inputView = nullptr;
 
     bool m_isActive = true;
     bool m_isTerminalFocused = true;
-    std::optional<LiveLineLayout::LiveLine> m_liveLine;
-    std::vector<std::shared_ptr<OutputRowPaint>> m_liveRowPaints; // per live row, built on change
     BlinkingCursor m_blink;
-    OutputFollowState m_follow;
-    ScrollCoalescer m_coalescer;
-    Motion m_scrollMotion;
-    int m_programmaticScroll = 0;
-    ScrollToBottomCapsule* m_capsule = nullptr;
-    OverlayScrollIndicator* m_scrollIndicator = nullptr;
+    OutputRowRenderer m_rows;
+    OutputScroller m_scroller;
+    std::unique_ptr<OutputOverlays> m_overlays;
 
     std::int64_t m_epoch = 0;
     std::int64_t m_localEpoch = 0;
@@ -355,10 +300,6 @@ private:
     std::uint16_t m_terminalRows = 24;
     QString m_fontName = QStringLiteral("SF Mono");
     double m_fontSize = 12;
-    QFont m_font;
-    double m_cellWidth = 8;
-    double m_rowHeight = 16;
-    int m_columns = 80;
     double m_opacity = 1;
     bool m_showSearch = false;
     QString m_searchQuery;
@@ -366,17 +307,6 @@ private:
     std::unordered_set<int> m_searchMatches;
     QString m_markedText;
     bool m_pinned = false;
-
-    // Per committed line, parallel to the session's lineIDs.
-    std::deque<LineInfo> m_lineInfo;
-    std::int64_t m_firstID = 0;
-    std::size_t m_unmeasured = 0;
-    std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
-
-    std::shared_ptr<OutputGlyphCache> m_glyphs;
-    std::unordered_map<RowKey, CachedRow, RowKeyHash> m_rowCache;
-    std::uint64_t m_paintGeneration = 0;
-    std::size_t m_visibleRowCount = 0;
 
     std::optional<OutputSelectionRange> m_selection;
     enum class SelectUnit { Cluster, Word, Line };
@@ -389,23 +319,10 @@ private:
     OutputSelectionRange m_unitAnchor; // the word or line first clicked
     QTimer m_autoscroll;
 
-    ShellStartingPlaceholder* m_startingPlaceholder = nullptr;
-    ShellNotRunningPlaceholder* m_notRunningPlaceholder = nullptr;
-    ShellExitedBanner* m_banner = nullptr;
-    QString m_placeholderPaletteKey;
-    // The banner's way in: 1 below the bottom edge, 0 in place.
-    Motion m_bannerSlide;
     std::vector<QMetaObject::Connection> m_placeholderStateConnections;
-    OutputFindBar* m_findBar = nullptr;
-    CompositionOverlay* m_compositionOverlay = nullptr;
-    ShellStrip* m_shellStrip = nullptr;
-    PaneStatusStrip* m_statusStrip = nullptr;
     QMetaObject::Connection m_stateConnections[2];
     bool m_reportedSize = false;
     QSizeF m_lastReportedSize;
-
-    bool m_showCopiedToast = false;
-    CopiedToastView* m_copiedToast = nullptr;
 };
 
 } // namespace vantile

@@ -3,7 +3,7 @@
 #include "app/WelcomeView.h"
 #include "app/WindowChrome.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"

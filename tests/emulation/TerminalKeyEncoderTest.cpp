@@ -212,8 +212,19 @@ TEST(TerminalKeyEncoderTest, EditingCommands)
         {"moveUp", false, std::nullopt},
         {"", false, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TerminalKeyEncoder::bytes(c.command, c.application), c.bytes) << c.command;
+    for (const Case& c : cases) {
+        const std::optional<EditingCommand> command = editingCommandFromString(c.command);
+        EXPECT_EQ(command ? std::optional(TerminalKeyEncoder::bytes(*command, c.application)) : std::nullopt, c.bytes)
+            << c.command;
+    }
+}
+
+TEST(TerminalKeyEncoderTest, EditingCommandNamesRoundTrip)
+{
+    for (auto raw = int(EditingCommand::insertNewline); raw <= int(EditingCommand::pageDown); ++raw) {
+        const auto command = EditingCommand(raw);
+        EXPECT_EQ(editingCommandFromString(toString(command)), command) << raw;
+    }
 }
 
 TEST(TerminalKeyEncoderTest, PrivateUseKeyCharacters)

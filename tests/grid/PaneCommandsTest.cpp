@@ -2,14 +2,14 @@
 
 #include "common/TestSupport.h"
 #include "grid/PaneWindowFixture.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "output/CopiedToastView.h"
 #include "output/TerminalOutputView.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
-#include "platform/qt/Pasteboard.h"
+#include "platform/qt/Clipboard.h"
 #include "sessions/PTYSessionManager.h"
 #include "sessions/ShellOutputRecorder.h"
 
@@ -84,7 +84,7 @@ protected:
         ASSERT_FALSE(state->paneList().empty());
         first = state->paneList().front().id;
         state->setActivePaneID(first);
-        Pasteboard::setString(QStringLiteral("before"));
+        Clipboard::setText(QStringLiteral("before"));
     }
     void TearDown() override
     {
@@ -343,7 +343,7 @@ TEST_F(PaneCommandsTest, CopyAllOutputPutsTheShownTextOnTheClipboardWithoutEscap
     PaneWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     auto session = pane.session();
-    TerminalInputNSView* input = pane.outputView()->inputView();
+    TerminalInputWidget* input = pane.outputView()->inputView();
     const auto copyFromMenu = [&] {
         QMenu* menu = input->makeContextMenu();
         QAction* item = menuItem(menu, QStringLiteral("Copy All Output"));
@@ -353,24 +353,24 @@ TEST_F(PaneCommandsTest, CopyAllOutputPutsTheShownTextOnTheClipboardWithoutEscap
     };
 
     // An empty pane leaves the clipboard as it was.
-    const long countBefore = Pasteboard::changeCount();
+    const long countBefore = Clipboard::changeCount();
     copyFromMenu();
-    EXPECT_EQ(Pasteboard::string(), QStringLiteral("before"));
-    EXPECT_EQ(Pasteboard::changeCount(), countBefore);
+    EXPECT_EQ(Clipboard::text(), QStringLiteral("before"));
+    EXPECT_EQ(Clipboard::changeCount(), countBefore);
 
     // Coloured lines and a coloured live prompt: the characters only.
     feed(session, "\x1b[31mred\x1b[0m line\r\n\x1b[1;32muser@host\x1b[0m:\x1b[34m~\x1b[0m$ ");
     EXPECT_NE(session->rawCurrentLine().find('\x1b'), std::string::npos) << "the live line's raw text is coloured";
     EXPECT_EQ(pane.terminalOutputText(), QStringLiteral("red line\nuser@host:~$ "));
     copyFromMenu();
-    EXPECT_EQ(Pasteboard::string(), QStringLiteral("red line\nuser@host:~$ "));
+    EXPECT_EQ(Clipboard::text(), QStringLiteral("red line\nuser@host:~$ "));
     EXPECT_FALSE(pane.showCopiedToast()) << "no toast for Copy All Output";
 
     // On the alternate screen only the visible rows.
     feed(session, "\x1b[?1049h\x1b[H\x1b[2J\x1b[7mtop row\x1b[0m\r\nsecond");
     ASSERT_TRUE(pane.outputView()->composition().alternateScreen);
     copyFromMenu();
-    const QString copied = Pasteboard::string().value_or(QString());
+    const QString copied = Clipboard::text().value_or(QString());
     const QStringList rows = copied.split(QLatin1Char('\n'));
     ASSERT_EQ(rows.size(), qsizetype(session->screenBufferLines().size()));
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("top row"))) << copied.toStdString();
@@ -410,7 +410,7 @@ TEST_F(PaneCommandsTest, TheCopiedToastStaysUntilAPauseAfterTheLastMouseCopy)
     QTest::mouseMove(handle, to);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Pasteboard::string().value_or(QString()).startsWith(QStringLiteral("some word")));
+    EXPECT_TRUE(Clipboard::text().value_or(QString()).startsWith(QStringLiteral("some word")));
     EXPECT_TRUE(pane.showCopiedToast());
     ASSERT_NE(output->copiedToast(), nullptr);
     EXPECT_TRUE(output->copiedToast()->isVisible());
@@ -434,7 +434,7 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
     state->setNoteContent("note");
     state->setShowNotes(false);
     const int trigger = state->notesFocusTrigger();
-    TerminalInputNSView* input = pane.outputView()->inputView();
+    TerminalInputWidget* input = pane.outputView()->inputView();
     const auto addFromMenu = [&] {
         QMenu* menu = input->makeContextMenu();
         QAction* item = menuItem(menu, QStringLiteral("Add to Notes"));

@@ -3,7 +3,7 @@
 #include "common/TestSupport.h"
 #include "grid/PaneActionButton.h"
 #include "grid/PaneWindowFixture.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "output/TerminalOutputView.h"
 #include "output/ViewColors.h"

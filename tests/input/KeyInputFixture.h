@@ -5,8 +5,8 @@
 // window with a window shortcut on Ctrl+R. The first pane is active.
 #include "StandInOutputView.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
 #include "input/TerminalInputView.h"
+#include "input/TerminalInputWidget.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
@@ -102,7 +102,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    TerminalInputNSView* view(int i) const { return panes[i]->inputView(); }
+    TerminalInputWidget* view(int i) const { return panes[i]->inputView(); }
 
     // Output from the shell, through the session's read queue, settled.
     void feed(int i, std::string_view bytes)

@@ -122,11 +122,11 @@ TEST_F(KeyInputTest, KeyDecision)
         activate(row.setup == Setup::otherPaneActive ? 1 : 0);
         const int target = row.setup == Setup::otherPaneActive ? 1 : 0;
         switch (row.meta) {
-        case Meta::absent: defaults->remove(TerminalInputNSView::kOptionAsMetaKey); break;
-        case Meta::on: defaults->setValue(TerminalInputNSView::kOptionAsMetaKey, true); break;
-        case Meta::off: defaults->setValue(TerminalInputNSView::kOptionAsMetaKey, false); break;
-        case Meta::storedNo: defaults->setValue(TerminalInputNSView::kOptionAsMetaKey, "no"); break;
-        case Meta::storedYes: defaults->setValue(TerminalInputNSView::kOptionAsMetaKey, "YES"); break;
+        case Meta::absent: defaults->remove(TerminalInputWidget::kOptionAsMetaKey); break;
+        case Meta::on: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, true); break;
+        case Meta::off: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, false); break;
+        case Meta::storedNo: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, "no"); break;
+        case Meta::storedYes: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, "YES"); break;
         }
         feed(0, row.setup == Setup::applicationCursor ? "\x1b[?1h" : "\x1b[?1l");
         if (row.setup == Setup::composing)
@@ -180,7 +180,7 @@ TEST_F(KeyInputTest, KeyDecision)
         }
 
         // Each row starts afresh.
-        bridges[0].updateNSView(*view(0));
+        bridges[0].updateWidget(*view(0));
         view(0)->clearMarkedText();
     }
 }
@@ -226,7 +226,7 @@ TEST_F(KeyInputTest, KeysTypedIntoTheOtherPaneReachOnlyTheActiveSession)
     QCoreApplication::processEvents();
     QTest::keyClicks(view(0), QStringLiteral("ls"));
     QTest::sendKeyEvent(QTest::Click, view(0), Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
-    view(0)->doCommand("deleteWordBackward:");
+    view(0)->doCommand(EditingCommand::deleteWordBackward);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("é"));
     QCoreApplication::sendEvent(view(0), &commit);
@@ -250,7 +250,7 @@ TEST_F(KeyInputTest, InputMethodComposition)
     sendIM(QStringLiteral("n"), {});
     sendIM(QStringLiteral("ni"), {});
     EXPECT_TRUE(view(0)->hasMarkedText());
-    EXPECT_EQ(view(0)->markedSelectedRange(), (TerminalInputNSView::MarkedRange{2, 0}));
+    EXPECT_EQ(view(0)->markedSelectedRange(), (TerminalInputWidget::MarkedRange{2, 0}));
     EXPECT_EQ(written(0), "");
     sendIM({}, QStringLiteral("你"));
     EXPECT_FALSE(view(0)->hasMarkedText());
@@ -299,7 +299,7 @@ TEST_F(KeyInputTest, CursorRectangleFollowsTheLiveLineAndTheGrid)
     // Without a session: the first column of the last row.
     TerminalInputView gone = bridges[0];
     gone.session.reset();
-    gone.updateNSView(*view(0));
+    gone.updateWidget(*view(0));
     EXPECT_EQ(view(0)->cursorCell(), (GridCell{1, geometry.rows}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(KeyInputTest, BridgeKeepsThePaneAndReappliesBindings)
     TerminalInputView changed = bridges[0];
     changed.paneID = QUuid::createUuid();
     changed.moveUpShortcut = {"\u2191", {ShortcutModifier::control, ShortcutModifier::option}};
-    changed.updateNSView(*view(0));
+    changed.updateWidget(*view(0));
     EXPECT_EQ(view(0)->paneID(), ids[0]);
 
     QTest::keyClick(view(0), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
@@ -318,7 +318,7 @@ TEST_F(KeyInputTest, BridgeKeepsThePaneAndReappliesBindings)
 
     // A bound key other than an arrow is never a move here.
     changed.moveDownShortcut = {"j", {ShortcutModifier::control}};
-    changed.updateNSView(*view(0));
+    changed.updateWidget(*view(0));
     QTest::sendKeyEvent(QTest::Click, view(0), Qt::Key_J, QStringLiteral("\n"), Qt::ControlModifier);
     EXPECT_EQ(navigations.size(), 1u);
     EXPECT_EQ(written(0), "\n");
@@ -327,11 +327,11 @@ TEST_F(KeyInputTest, BridgeKeepsThePaneAndReappliesBindings)
     // without an active pane it changes nothing.
     view(1)->setFocus();
     changed.isFocused = true;
-    changed.updateNSView(*view(0));
+    changed.updateWidget(*view(0));
     EXPECT_EQ(window->focusWidget(), view(0));
     TerminalFocusRouter::shared().setActivePaneID(std::nullopt);
     view(1)->setFocus();
-    changed.updateNSView(*view(0));
+    changed.updateWidget(*view(0));
     EXPECT_EQ(window->focusWidget(), view(1));
 }
 
@@ -371,7 +371,7 @@ TEST_F(KeyInputTest, OptionAsMetaToggle)
     EXPECT_EQ(toggle.caption()->text(), "Sends Esc+key for Alt combinations instead of typing the plain key.");
     EXPECT_EQ(toggle.caption()->font().pixelSize(), 9);
     EXPECT_TRUE(toggle.checkBox()->isChecked()); // absent reads as on
-    EXPECT_FALSE(defaults->contains(TerminalInputNSView::kOptionAsMetaKey));
+    EXPECT_FALSE(defaults->contains(TerminalInputWidget::kOptionAsMetaKey));
 
     // The very next key press follows it.
     toggle.checkBox()->click();
@@ -389,10 +389,10 @@ TEST_F(KeyInputTest, OptionAsMetaToggle)
     DefaultsStore relaunched(defaults->filePath());
     OptionAsMetaToggle again(relaunched);
     EXPECT_FALSE(again.checkBox()->isChecked());
-    EXPECT_FALSE(TerminalInputNSView::isOptionAsMeta(relaunched));
+    EXPECT_FALSE(TerminalInputWidget::isOptionAsMeta(relaunched));
 
     // A value written elsewhere shows.
-    defaults->setValue(TerminalInputNSView::kOptionAsMetaKey, true);
+    defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(toggle.checkBox()->isChecked());
 }

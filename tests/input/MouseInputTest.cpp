@@ -2,8 +2,8 @@
 // input view, driven through the window as the platform delivers them.
 #include "KeyInputFixture.h"
 #include "input/MouseDebugLog.h"
-#include "input/TerminalInputNSView.h"
-#include "platform/qt/Pasteboard.h"
+#include "input/TerminalInputWidget.h"
+#include "platform/qt/Clipboard.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -309,7 +309,7 @@ TEST_F(MouseInputTest, ContextMenuItemsAndEnabling)
     bool running = true;
     view(0)->onCopyAllOutput = [] {};
     view(0)->contextMenuActions = {[] {}, [&] { return running; }, {}};
-    Pasteboard::setString(QStringLiteral("x"));
+    Clipboard::setText(QStringLiteral("x"));
     selectOutput(0, QStringLiteral("hello world"), 0, 5);
     EXPECT_EQ(open(Qt::NoModifier), "Copy|Copy All Output|-|Paste|Paste with Escaping|-|Select All");
 
@@ -326,28 +326,6 @@ TEST_F(MouseInputTest, ContextMenuItemsAndEnabling)
     EXPECT_EQ(menu->title(), QStringLiteral("Terminal"));
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Copy\t\u2318C"));
     delete menu;
-}
-
-TEST_F(MouseInputTest, LookUpWord)
-{
-    const struct {
-        std::optional<QString> text;
-        std::optional<QString> word;
-    } cases[] = {
-        {std::nullopt, std::nullopt},
-        {QStringLiteral(""), std::nullopt},
-        {QStringLiteral(" \n\t "), std::nullopt},
-        {QStringLiteral("see (word),"), QStringLiteral("word")},
-        {QStringLiteral("mr. j.smith."), QStringLiteral("j.smith")},
-        {QStringLiteral("a\tb\nlast"), QStringLiteral("last")},
-        {QStringLiteral("x ([{\"'`.,;:!?}])"), std::nullopt},
-        {QStringLiteral("it's"), QStringLiteral("it's")},
-        {QStringLiteral("'quoted'  "), QStringLiteral("quoted")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.value_or(QStringLiteral("<none>")).toStdString());
-        EXPECT_EQ(TerminalInputNSView::lookUpWord(c.text), c.word);
-    }
 }
 
 TEST_F(MouseInputTest, CopyLeavesPlainTextWithoutRowPadding)
@@ -369,7 +347,7 @@ TEST_F(MouseInputTest, CopyLeavesPlainTextWithoutRowPadding)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ab\ncd"));
     EXPECT_EQ(clipboardFormats(), QStringList{QStringLiteral("text/plain")});
 
-    EXPECT_EQ(TerminalInputNSView::trimmingRowPadding(QStringLiteral("a \t \n\n b  \n")),
+    EXPECT_EQ(TerminalInputWidget::trimmingRowPadding(QStringLiteral("a \t \n\n b  \n")),
               QStringLiteral("a \t\n\n b\n"));
 }
 
@@ -401,7 +379,7 @@ TEST_F(MouseInputTest, PasteBytesWithAndWithoutBracketing)
         SCOPED_TRACE(c.what);
         feed(0, c.bracketed ? "\x1b[?2004h" : "\x1b[?2004l");
         takeWrites();
-        Pasteboard::setString(c.clip);
+        Clipboard::setText(c.clip);
         if (c.escaped)
             view(0)->pasteEscaped();
         else
@@ -425,7 +403,7 @@ TEST_F(MouseInputTest, FocusReturnsAfterPasteAndCopyButNotDuringADrag)
     field->show();
 
     field->setFocus();
-    Pasteboard::setString(QStringLiteral("x"));
+    Clipboard::setText(QStringLiteral("x"));
     view(1)->paste(); // pane 0 is active
     settle();
     EXPECT_EQ(QApplication::focusWidget(), view(0));
@@ -479,13 +457,13 @@ TEST_F(MouseInputTest, AMouseSelectionAlsoBecomesThePrimarySelection)
     for (const bool selectToCopy : {true, false}) {
         SCOPED_TRACE(selectToCopy ? "select to copy" : "no select to copy");
         view(0)->selectToCopyEnabled = selectToCopy;
-        Pasteboard::setString(QStringLiteral("clipboard"));
-        Pasteboard::setSelectionString(QStringLiteral("before"));
+        Clipboard::setText(QStringLiteral("clipboard"));
+        Clipboard::setSelectionText(QStringLiteral("before"));
         panes[0]->setPlainText(QStringLiteral("first line   \nsecond line"));
         // A plain click selects nothing and leaves the last selection.
         QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(12, 14));
         settle(50ms);
-        EXPECT_EQ(Pasteboard::selectionString(), QStringLiteral("before"));
+        EXPECT_EQ(Clipboard::selectionText(), QStringLiteral("before"));
 
         QTest::mousePress(handle(), Qt::LeftButton, {}, QPoint(12, 14));
         QTest::mouseMove(handle(), QPoint(200, 40));
@@ -494,8 +472,8 @@ TEST_F(MouseInputTest, AMouseSelectionAlsoBecomesThePrimarySelection)
         // Without the padding at the end of the row, as a copy has it.
         const QString selected = panes[0]->selectedText();
         ASSERT_TRUE(selected.startsWith(QStringLiteral("first line   \nsec"))) << selected.toStdString();
-        EXPECT_EQ(Pasteboard::selectionString(), TerminalInputNSView::trimmingRowPadding(selected));
-        EXPECT_EQ(Pasteboard::string() == QStringLiteral("clipboard"), !selectToCopy);
+        EXPECT_EQ(Clipboard::selectionText(), TerminalInputWidget::trimmingRowPadding(selected));
+        EXPECT_EQ(Clipboard::text() == QStringLiteral("clipboard"), !selectToCopy);
     }
 }
 
@@ -524,8 +502,8 @@ TEST_F(MouseInputTest, MiddleClickPastesThePrimarySelectionUnlessTheProgramTakes
         sessions[0]->applyMouseMode(1006, c.sgr);
         feed(0, c.bracketed ? "\x1b[?2004h" : "\x1b[?2004l");
         // The clipboard is not what a middle click pastes.
-        Pasteboard::setString(QStringLiteral("clipboard"));
-        Pasteboard::setSelectionString(QStringLiteral("echo hi\n"));
+        Clipboard::setText(QStringLiteral("clipboard"));
+        Clipboard::setSelectionText(QStringLiteral("echo hi\n"));
         takeWrites();
         QTest::mousePress(handle(), Qt::MiddleButton, c.mods, at(5, 3));
         QTest::mouseRelease(handle(), Qt::MiddleButton, c.mods, at(5, 3));

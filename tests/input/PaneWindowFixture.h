@@ -2,7 +2,7 @@
 
 #include "StandInOutputView.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/PaneFocusSink.h"
 #include "platform/qt/Clock.h"
 
@@ -66,7 +66,7 @@ protected:
     }
 
     QWindow* handle() const { return window->windowHandle(); }
-    TerminalInputNSView* view(int i) const { return panes[i]->inputView(); }
+    TerminalInputWidget* view(int i) const { return panes[i]->inputView(); }
     QRect paneRect(int i) const { return panes[i]->geometry(); }
     QPoint paneCentre(int i) const { return paneRect(i).center(); }
     QPoint outsidePanes() const { return QPoint(10, kPaneHeight + 30); }

@@ -37,7 +37,7 @@ TEST_F(FocusRouterTest, FocusForAViewOutsideAWindowIsCarriedOutWhenItEntersOne)
 {
     auto& router = TerminalFocusRouter::shared();
     const QUuid id = QUuid::createUuid();
-    auto* loose = new TerminalInputNSView;
+    auto* loose = new TerminalInputWidget;
     loose->setPaneID(id);
     router.registerView(loose, id);
     router.setActivePaneID(id);
@@ -89,8 +89,8 @@ TEST_F(FocusRouterTest, EditableTextKeepsTheKeyboard)
 TEST_F(FocusRouterTest, UnregisteringAnOldViewKeepsTheNewOne)
 {
     auto& router = TerminalFocusRouter::shared();
-    TerminalInputNSView* old = view(0);
-    auto* newer = new TerminalInputNSView(window.get());
+    TerminalInputWidget* old = view(0);
+    auto* newer = new TerminalInputWidget(window.get());
     newer->setPaneID(ids[0]);
     router.registerView(newer, ids[0]);
     router.unregisterView(old, ids[0]);
@@ -104,7 +104,7 @@ TEST_F(FocusRouterTest, KeysRouteToTheActivePanesView)
     auto& router = TerminalFocusRouter::shared();
     std::vector<std::pair<int, QString>> handled;
     auto typing = [&](QString text) {
-        return [&handled, this, text](TerminalInputNSView& target) {
+        return [&handled, this, text](TerminalInputWidget& target) {
             for (int i = 0; i < kPanes; ++i) {
                 if (&target == view(i))
                     handled.emplace_back(i, text);
@@ -135,9 +135,9 @@ TEST_F(FocusRouterTest, QueuedActionsReplayInOrderUpToTheLimit)
     const QUuid later = QUuid::createUuid();
     mirrorActivePaneToFocusSink(later);
     std::vector<int> replayed;
-    TerminalInputNSView* replayedOn = nullptr;
+    TerminalInputWidget* replayedOn = nullptr;
     for (int i = 0; i < 130; ++i) {
-        EXPECT_TRUE(router.route(view(0), [&, i](TerminalInputNSView& target) {
+        EXPECT_TRUE(router.route(view(0), [&, i](TerminalInputWidget& target) {
             replayed.push_back(i);
             replayedOn = &target;
         }));
@@ -162,7 +162,7 @@ TEST_F(FocusRouterTest, ActionsQueuedForAViewDestroyedBeforeTheReplayAreDropped)
     const QUuid later = QUuid::createUuid();
     mirrorActivePaneToFocusSink(later);
     int replayed = 0;
-    router.route(view(0), [&](TerminalInputNSView&) { ++replayed; });
+    router.route(view(0), [&](TerminalInputWidget&) { ++replayed; });
     delete new StandInOutputView(later, nullptr, window.get());
     settle();
     EXPECT_EQ(replayed, 0);

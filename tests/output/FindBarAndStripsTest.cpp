@@ -1,5 +1,5 @@
 #include "input/TerminalCellMetrics.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "output/OutputFindBar.h"
 #include "output/OutputViewFixture.h"

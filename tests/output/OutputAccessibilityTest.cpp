@@ -1,4 +1,4 @@
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "output/OutputViewFixture.h"
 #include "platform/qt/DefaultsStore.h"

@@ -1,5 +1,5 @@
 #include "input/TerminalCellMetrics.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"
 #include "output/TerminalRowHeight.h"

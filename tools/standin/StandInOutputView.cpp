@@ -2,8 +2,8 @@
 
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
-#include "platform/qt/Pasteboard.h"
+#include "input/TerminalInputWidget.h"
+#include "platform/qt/Clipboard.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -61,7 +61,7 @@ StandInOutputView::StandInOutputView(TerminalInputView bridge, QWidget* parent)
     bridge.gridGeometry = m_geometry;
     if (!bridge.onSelectionTornDown)
         bridge.onSelectionTornDown = [this] { clearSelection(); };
-    m_inputView = bridge.makeNSView(this);
+    m_inputView = bridge.createWidget(this);
     m_inputView->setOutputSelection(this);
     m_inputView->setGeometry(rect());
     m_inputView->raise();
@@ -109,7 +109,7 @@ QString StandInOutputView::selectedText() const
 void StandInOutputView::copySelection()
 {
     if (hasSelection())
-        Pasteboard::setString(selectedText());
+        Clipboard::setText(selectedText());
 }
 
 void StandInOutputView::selectAll()

@@ -14,7 +14,7 @@ class QPlainTextEdit;
 
 namespace vantile {
 
-class TerminalInputNSView;
+class TerminalInputWidget;
 
 // A small output for tools and widget tests, standing where a pane's output
 // view will stand: a scroll area holding a read-only, mouse-selectable plain
@@ -34,7 +34,7 @@ public:
     explicit StandInOutputView(TerminalInputView bridge, QWidget* parent = nullptr);
     ~StandInOutputView() override;
 
-    TerminalInputNSView* inputView() const { return m_inputView; }
+    TerminalInputWidget* inputView() const { return m_inputView; }
     QPlainTextEdit* textView() const { return m_text; }
     const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
     const QUuid& paneID() const { return m_paneID; }
@@ -65,7 +65,7 @@ private:
     QUuid m_paneID;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
     QPlainTextEdit* m_text = nullptr;
-    TerminalInputNSView* m_inputView = nullptr;
+    TerminalInputWidget* m_inputView = nullptr;
     QFont m_font;
     bool m_alternateScreen = false;
     bool m_pinned = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/TerminalKeyEncoder.h"
 #include "input/TerminalContextMenuActions.h"
 #include "input/TerminalGridGeometry.h"
 #include "model/PaneFocusDirection.h"
@@ -32,20 +33,12 @@ struct KeyEventInput;
 class PTYSession;
 class TerminalOutputSelection;
 
-// Shows a word's definition near a point of a view. None is installed on
-// this platform, and the context menu offers "Look Up" only while one is.
-class DefinitionPresenter {
-public:
-    virtual ~DefinitionPresenter() = default;
-    virtual void showDefinition(const QString& word, QWidget* view, const QPointF& at) = 0;
-};
-
 // The invisible view over a pane's output: it holds the keyboard for the pane
 // and sees every mouse and wheel event over the pane before anything else
 // does, through handlers in the application's event monitors. It paints
 // nothing and lets the mouse through to the output underneath, which selects
 // text itself. Main thread only.
-class TerminalInputNSView : public QWidget {
+class TerminalInputWidget : public QWidget {
     Q_OBJECT
 public:
     struct MarkedRange {
@@ -54,8 +47,8 @@ public:
         bool operator==(const MarkedRange&) const = default;
     };
 
-    explicit TerminalInputNSView(QWidget* parent = nullptr);
-    ~TerminalInputNSView() override;
+    explicit TerminalInputWidget(QWidget* parent = nullptr);
+    ~TerminalInputWidget() override;
 
     // Wiring done by the pane's output view.
     std::optional<QUuid> paneID() const { return m_paneID; }
@@ -98,8 +91,8 @@ public:
     // Super key other than the view's own, or a Ctrl key without a control
     // byte).
     bool keyDown(const QKeyEvent& event);
-    // An editing command by its selector name ("deleteWordBackward:").
-    void doCommand(const std::string& selector);
+    // An editing command: the bytes a terminal sends for it.
+    void doCommand(EditingCommand command);
     // Committed text: clears the composition, drops private-use characters.
     void insertText(const QString& text);
     bool hasMarkedText() const { return !m_markedText.isEmpty(); }
@@ -123,19 +116,14 @@ public:
     // middle click does).
     void pastePrimarySelection();
     void selectAll();
-    void lookUpFromMenu();
     void restartShellFromMenu();
     void addToNotesFromMenu();
-    // The last word of a selection, without surrounding punctuation.
-    static std::optional<QString> lookUpWord(const std::optional<QString>& text);
     // Every line without its trailing spaces (U+0020 only).
     static QString trimmingRowPadding(const QString& text);
-    static void setDefinitionPresenter(DefinitionPresenter* presenter);
-    static DefinitionPresenter* definitionPresenter();
 
     // The context menu: the state captured at its opening, then a new menu
     // "Terminal" with its items enabled as they stand now.
-    void prepareMenuState(const QPointF& windowPos);
+    void prepareMenuState();
     QMenu* makeContextMenu();
     // The menu last popped up, while it exists.
     QMenu* contextMenu() const { return m_contextMenu; }
@@ -242,7 +230,7 @@ private:
     // every X11 and Wayland program.
     void publishPrimarySelection();
     std::optional<QString> selectedText() const;
-    void sanitizePasteboardToPlainText();
+    void sanitizeClipboardToPlainText();
     void pasteText(const std::optional<QString>& text, bool escapeShell);
     void validateMenuItems(QMenu& menu);
 
@@ -263,9 +251,7 @@ private:
     std::optional<GridCell> m_trackingPressedCell;
     // A middle press over the pane was taken, so its release is too.
     bool m_middlePressTaken = false;
-    QPointF m_lastMenuLocation;
     std::optional<QString> m_contextSelectionText;
-    std::optional<QString> m_contextLookUpWord;
     QPointer<QMenu> m_contextMenu;
     WheelScrollAccumulator m_wheelAccumulator;
 

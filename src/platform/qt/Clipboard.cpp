@@ -1,11 +1,11 @@
-#include "platform/qt/Pasteboard.h"
+#include "platform/qt/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QObject>
 
-namespace vantile::Pasteboard {
+namespace vantile::Clipboard {
 
 namespace {
 
@@ -47,7 +47,7 @@ long changeCount()
     return state().count;
 }
 
-std::optional<QString> string()
+std::optional<QString> text()
 {
     QClipboard* board = clipboard();
     const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
@@ -56,12 +56,12 @@ std::optional<QString> string()
     return data->text();
 }
 
-bool hasString()
+bool hasText()
 {
-    return string().has_value();
+    return text().has_value();
 }
 
-void setString(const QString& text)
+void setText(const QString& text)
 {
     QClipboard* board = clipboard();
     if (!board)
@@ -87,7 +87,7 @@ void clear()
     ++s.count;
 }
 
-std::optional<QString> selectionString()
+std::optional<QString> selectionText()
 {
     QClipboard* board = clipboard();
     if (!board || !board->supportsSelection())
@@ -98,7 +98,7 @@ std::optional<QString> selectionString()
     return data->text();
 }
 
-void setSelectionString(const QString& text)
+void setSelectionText(const QString& text)
 {
     QClipboard* board = clipboard();
     if (!board || !board->supportsSelection()) {
@@ -110,4 +110,4 @@ void setSelectionString(const QString& text)
     board->setMimeData(data, QClipboard::Selection);
 }
 
-} // namespace vantile::Pasteboard
+} // namespace vantile::Clipboard

@@ -1,7 +1,7 @@
 // The keyboard half of the input view: the key decision, text from input
 // methods, editing commands, and where the candidate window goes.
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "input/TerminalOutputSelection.h"
 
 #include "emulation/ScreenBuffer.h"
@@ -67,8 +67,8 @@ bool isPrintableText(const QString& text)
 }
 
 // Keys that type nothing and are no special key, as editing commands.
-constexpr std::array<std::pair<int, const char*>, 1> kCommandKeys = {{
-    {Qt::Key_Cancel, "cancelOperation:"},
+constexpr std::array<std::pair<int, EditingCommand>, 1> kCommandKeys = {{
+    {Qt::Key_Cancel, EditingCommand::cancelOperation},
 }};
 
 std::size_t columns(std::string_view text)
@@ -84,7 +84,7 @@ std::size_t columns(std::string_view text)
 
 } // namespace
 
-void TerminalInputNSView::setSession(const std::shared_ptr<PTYSession>& session)
+void TerminalInputWidget::setSession(const std::shared_ptr<PTYSession>& session)
 {
     if (session == m_session.lock() && !m_session.expired())
         return;
@@ -105,18 +105,18 @@ void TerminalInputNSView::setSession(const std::shared_ptr<PTYSession>& session)
     };
 }
 
-DefaultsStore& TerminalInputNSView::defaultsStore() const
+DefaultsStore& TerminalInputWidget::defaultsStore() const
 {
     return m_defaults ? *m_defaults : DefaultsStore::standard();
 }
 
-bool TerminalInputNSView::isOptionAsMeta(const DefaultsStore& defaults)
+bool TerminalInputWidget::isOptionAsMeta(const DefaultsStore& defaults)
 {
     const QString key = QString::fromLatin1(kOptionAsMetaKey);
     return !defaults.contains(key) || defaults.boolConverting(key);
 }
 
-bool TerminalInputNSView::matches(const ShortcutBinding& binding, const KeyEventInput& key)
+bool TerminalInputWidget::matches(const ShortcutBinding& binding, const KeyEventInput& key)
 {
     std::uint16_t code = 0;
     if (binding.key == "\u2191" || binding.key == "\uF700")
@@ -136,7 +136,7 @@ bool TerminalInputNSView::matches(const ShortcutBinding& binding, const KeyEvent
         && lists(ShortcutModifier::control) == key.modifiers.control;
 }
 
-bool TerminalInputNSView::handlesKeyItself(const QKeyEvent& event) const
+bool TerminalInputWidget::handlesKeyItself(const QKeyEvent& event) const
 {
     // An unconnected view leaves keys to the window, unless they go on to
     // the active pane's view.
@@ -148,13 +148,13 @@ bool TerminalInputNSView::handlesKeyItself(const QKeyEvent& event) const
         || matches(moveDownShortcut, key);
 }
 
-void TerminalInputNSView::sendInput(const std::string& bytes)
+void TerminalInputWidget::sendInput(const std::string& bytes)
 {
     if (onInput && !bytes.empty())
         onInput(bytes);
 }
 
-bool TerminalInputNSView::keyDown(const QKeyEvent& event)
+bool TerminalInputWidget::keyDown(const QKeyEvent& event)
 {
     // A modifier pressed alone types nothing.
     switch (event.key()) {
@@ -172,7 +172,7 @@ bool TerminalInputNSView::keyDown(const QKeyEvent& event)
     default: break;
     }
     std::shared_ptr<QKeyEvent> copy(event.clone());
-    if (TerminalFocusRouter::shared().route(this, [copy](TerminalInputNSView& view) { view.keyDown(*copy); }))
+    if (TerminalFocusRouter::shared().route(this, [copy](TerminalInputWidget& view) { view.keyDown(*copy); }))
         return true;
     if (!onInput)
         return false;
@@ -255,41 +255,40 @@ bool TerminalInputNSView::keyDown(const QKeyEvent& event)
         insertText(key.characters);
         return true;
     }
-    for (const auto& [qtKey, selector] : kCommandKeys) {
+    for (const auto& [qtKey, command] : kCommandKeys) {
         if (event.key() == qtKey) {
-            doCommand(selector);
+            doCommand(command);
             return true;
         }
     }
     return true;
 }
 
-void TerminalInputNSView::doCommand(const std::string& selector)
+void TerminalInputWidget::doCommand(EditingCommand command)
 {
-    if (TerminalFocusRouter::shared().route(this, [selector](TerminalInputNSView& view) { view.doCommand(selector); }))
+    if (TerminalFocusRouter::shared().route(this, [command](TerminalInputWidget& view) { view.doCommand(command); }))
         return;
     const std::shared_ptr<PTYSession> session = m_session.lock();
     const bool applicationCursorKeys = session && session->isApplicationCursorKeysMode();
-    if (std::optional<std::string> bytes = TerminalKeyEncoder::bytes(selector, applicationCursorKeys))
-        sendInput(*bytes);
+    sendInput(TerminalKeyEncoder::bytes(command, applicationCursorKeys));
 }
 
-void TerminalInputNSView::insertText(const QString& text)
+void TerminalInputWidget::insertText(const QString& text)
 {
-    if (TerminalFocusRouter::shared().route(this, [text](TerminalInputNSView& view) { view.insertText(text); }))
+    if (TerminalFocusRouter::shared().route(this, [text](TerminalInputWidget& view) { view.insertText(text); }))
         return;
     clearMarkedText();
     sendInput(TerminalKeyEncoder::strippingPrivateUse(utf8(text)));
 }
 
-void TerminalInputNSView::unmarkText()
+void TerminalInputWidget::unmarkText()
 {
     const QString text = m_markedText;
     clearMarkedText();
     sendInput(TerminalKeyEncoder::strippingPrivateUse(utf8(text)));
 }
 
-GridCell TerminalInputNSView::cursorCell() const
+GridCell TerminalInputWidget::cursorCell() const
 {
     const TerminalGridGeometry& geometry = m_gridGeometry->geometry;
     const std::shared_ptr<PTYSession> session = m_session.lock();
@@ -303,18 +302,18 @@ GridCell TerminalInputNSView::cursorCell() const
     return {int(columns(session->currentLine().text()) % width) + 1, geometry.rows};
 }
 
-QRectF TerminalInputNSView::cursorRect() const
+QRectF TerminalInputWidget::cursorRect() const
 {
     const GridCell cell = cursorCell();
     return m_gridGeometry->geometry.rect(cell.col, cell.row);
 }
 
-void TerminalInputNSView::keyPressEvent(QKeyEvent* event)
+void TerminalInputWidget::keyPressEvent(QKeyEvent* event)
 {
     event->setAccepted(keyDown(*event));
 }
 
-void TerminalInputNSView::inputMethodEvent(QInputMethodEvent* event)
+void TerminalInputWidget::inputMethodEvent(QInputMethodEvent* event)
 {
     const QString commit = event->commitString();
     const QString preedit = event->preeditString();
@@ -333,7 +332,7 @@ void TerminalInputNSView::inputMethodEvent(QInputMethodEvent* event)
     event->accept();
 }
 
-QVariant TerminalInputNSView::inputMethodQuery(Qt::InputMethodQuery query) const
+QVariant TerminalInputWidget::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
     case Qt::ImEnabled: return true;
@@ -347,7 +346,7 @@ QVariant TerminalInputNSView::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
-bool TerminalInputNSView::focusNextPrevChild(bool)
+bool TerminalInputWidget::focusNextPrevChild(bool)
 {
     return false;
 }

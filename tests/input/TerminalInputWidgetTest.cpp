@@ -246,7 +246,7 @@ TEST_F(InputViewTest, RegistrationFollowsTheWindow)
 {
     auto& router = TerminalFocusRouter::shared();
     const QUuid id = QUuid::createUuid();
-    auto* loose = new TerminalInputNSView;
+    auto* loose = new TerminalInputWidget;
     loose->setPaneID(id);
     loose->setParent(window.get());
     EXPECT_EQ(router.view(id), loose);
@@ -268,7 +268,7 @@ TEST_F(InputViewTest, RegistrationFollowsTheWindow)
     EXPECT_EQ(router.view(id), nullptr);
 
     // Without a pane id a view never registers.
-    auto* anonymous = new TerminalInputNSView(window.get());
+    auto* anonymous = new TerminalInputWidget(window.get());
     anonymous->setParent(nullptr);
     anonymous->setParent(window.get());
     EXPECT_EQ(router.view(QUuid()), nullptr);
@@ -286,7 +286,7 @@ TEST_F(InputViewTest, ResigningDropsTheComposition)
     view(0)->setMarkedText(QStringLiteral("かな"), {1, 1});
     field->setFocus();
     EXPECT_TRUE(view(0)->markedText().isEmpty());
-    EXPECT_EQ(view(0)->markedSelectedRange(), TerminalInputNSView::MarkedRange());
+    EXPECT_EQ(view(0)->markedSelectedRange(), TerminalInputWidget::MarkedRange());
     EXPECT_EQ(marked, (std::vector<QString>{QStringLiteral("かな"), QString()}));
     EXPECT_EQ(focusChanges, std::vector<bool>{false});
 

@@ -2,7 +2,7 @@
 // mouse, the native fallback, hover and the wheel.
 #include "emulation/MouseReport.h"
 #include "input/MouseDebugLog.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
 
@@ -43,13 +43,13 @@ bool optionHeld(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-QPointF TerminalInputNSView::viewPoint(const QPointF& windowPos) const
+QPointF TerminalInputWidget::viewPoint(const QPointF& windowPos) const
 {
     const QWidget* top = window();
     return top == this ? windowPos : mapFrom(top, windowPos);
 }
 
-void TerminalInputNSView::noteMouseEvent(const char* source, const QPointF& windowPos)
+void TerminalInputWidget::noteMouseEvent(const char* source, const QPointF& windowPos)
 {
     if (!MouseDebugLog::isEnabled())
         return;
@@ -59,7 +59,7 @@ void TerminalInputNSView::noteMouseEvent(const char* source, const QPointF& wind
                         local.y(), m_gridGeometry->geometry, mouseCell(windowPos));
 }
 
-void TerminalInputNSView::sendMouseReport(const char* source, int button, bool pressed, bool motion, GridCell cell,
+void TerminalInputWidget::sendMouseReport(const char* source, int button, bool pressed, bool motion, GridCell cell,
                                           const QPointF& windowPos, bool send)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
@@ -83,7 +83,7 @@ void TerminalInputNSView::sendMouseReport(const char* source, int button, bool p
                            bytes);
 }
 
-bool TerminalInputNSView::handleTrackedMouseDown(const QWindow& window, const QMouseEvent& event)
+bool TerminalInputWidget::handleTrackedMouseDown(const QWindow& window, const QMouseEvent& event)
 {
     const QPointF position = event.position();
     const std::shared_ptr<PTYSession> session = m_session.lock();
@@ -94,7 +94,7 @@ bool TerminalInputNSView::handleTrackedMouseDown(const QWindow& window, const QM
     const std::optional<GridCell> cell = mouseCell(position);
     if (!cell)
         return false;
-    QPointer<TerminalInputNSView> self(this);
+    QPointer<TerminalInputWidget> self(this);
     if (onRequestFocus)
         onRequestFocus();
     if (!self)
@@ -106,7 +106,7 @@ bool TerminalInputNSView::handleTrackedMouseDown(const QWindow& window, const QM
     return true;
 }
 
-void TerminalInputNSView::handleTrackedMouseDrag(const QMouseEvent& event, const char* source)
+void TerminalInputWidget::handleTrackedMouseDrag(const QMouseEvent& event, const char* source)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (!session || !m_trackingPressedButton || session->mouseTrackingLevel() <= 1001)
@@ -117,7 +117,7 @@ void TerminalInputNSView::handleTrackedMouseDrag(const QMouseEvent& event, const
     sendMouseReport(source, *m_trackingPressedButton, true, true, *cell, event.position(), true);
 }
 
-void TerminalInputNSView::endTrackedPress(const QMouseEvent& event)
+void TerminalInputWidget::endTrackedPress(const QMouseEvent& event)
 {
     const int button = m_trackingPressedButton.value_or(kLeftButton);
     m_trackingPressedButton.reset();
@@ -132,7 +132,7 @@ void TerminalInputNSView::endTrackedPress(const QMouseEvent& event)
     m_trackingPressedCell.reset();
 }
 
-void TerminalInputNSView::mouseDown(const QMouseEvent& event)
+void TerminalInputWidget::mouseDown(const QMouseEvent& event)
 {
     noteMouseEvent("mouseDown", event.position());
     if (event.modifiers().testFlag(Qt::ControlModifier)) {
@@ -150,7 +150,7 @@ void TerminalInputNSView::mouseDown(const QMouseEvent& event)
     forwardToDocumentView(event);
 }
 
-void TerminalInputNSView::mouseDragged(const QMouseEvent& event)
+void TerminalInputWidget::mouseDragged(const QMouseEvent& event)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (m_trackingPressedButton && session && session->mouseTrackingLevel() > 1001) {
@@ -162,7 +162,7 @@ void TerminalInputNSView::mouseDragged(const QMouseEvent& event)
     forwardToDocumentView(event);
 }
 
-void TerminalInputNSView::mouseUp(const QMouseEvent& event)
+void TerminalInputWidget::mouseUp(const QMouseEvent& event)
 {
     noteMouseEvent("mouseUp", event.position());
     if (!m_trackingPressedButton) {
@@ -183,7 +183,7 @@ void TerminalInputNSView::mouseUp(const QMouseEvent& event)
         makeFirstResponder();
 }
 
-void TerminalInputNSView::rightMouseDown(const QMouseEvent& event)
+void TerminalInputWidget::rightMouseDown(const QMouseEvent& event)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (optionHeld(event.modifiers()) && session && session->mouseModeMask() != 0) {
@@ -198,7 +198,7 @@ void TerminalInputNSView::rightMouseDown(const QMouseEvent& event)
     showContextMenu(event);
 }
 
-void TerminalInputNSView::middleMouseDown(const QMouseEvent& event)
+void TerminalInputWidget::middleMouseDown(const QMouseEvent& event)
 {
     noteMouseEvent("middleMouseDown", event.position());
     const std::shared_ptr<PTYSession> session = m_session.lock();
@@ -213,23 +213,23 @@ void TerminalInputNSView::middleMouseDown(const QMouseEvent& event)
     pastePrimarySelection();
 }
 
-void TerminalInputNSView::middleMouseUp(const QMouseEvent& event)
+void TerminalInputWidget::middleMouseUp(const QMouseEvent& event)
 {
     if (m_trackingPressedButton == kMiddleButton)
         endTrackedPress(event);
 }
 
-void TerminalInputNSView::mouseMoved(const QMouseEvent& event)
+void TerminalInputWidget::mouseMoved(const QMouseEvent& event)
 {
     sendHoverReport(event);
 }
 
-void TerminalInputNSView::mouseExited()
+void TerminalInputWidget::mouseExited()
 {
     m_hoverCell.reset();
 }
 
-void TerminalInputNSView::sendHoverReport(const QMouseEvent& event)
+void TerminalInputWidget::sendHoverReport(const QMouseEvent& event)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (!session || session->mouseTrackingLevel() != 1003 || m_isSelecting)
@@ -250,7 +250,7 @@ void TerminalInputNSView::sendHoverReport(const QMouseEvent& event)
     sendMouseReport("hover", kHoverButton, true, true, *cell, event.position(), true);
 }
 
-void TerminalInputNSView::scrollWheel(const QWheelEvent& event)
+void TerminalInputWidget::scrollWheel(const QWheelEvent& event)
 {
     if (forwardScrollToApp(event))
         return;
@@ -273,7 +273,7 @@ void TerminalInputNSView::scrollWheel(const QWheelEvent& event)
     QCoreApplication::sendEvent(viewport, &forwarded);
 }
 
-bool TerminalInputNSView::forwardScrollToApp(const QWheelEvent& event)
+bool TerminalInputWidget::forwardScrollToApp(const QWheelEvent& event)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (!session || optionHeld(event.modifiers()))

@@ -1,10 +1,10 @@
 // The clipboard half of the input view: copy, paste, select all, the context
 // menu and the copy on release.
 #include "input/TerminalFocusRouter.h"
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 #include "input/TerminalOutputSelection.h"
+#include "platform/qt/Clipboard.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/Pasteboard.h"
 #include "sessions/PTYSession.h"
 
 #include <QAction>
@@ -13,14 +13,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace vantile {
 
 namespace {
-
-DefinitionPresenter* g_definitionPresenter = nullptr;
 
 // Stored as the action's data: what the item does.
 enum class MenuCommand {
@@ -31,14 +28,7 @@ enum class MenuCommand {
     selectAll,
     restartShell,
     addToNotes,
-    lookUp,
 };
-
-bool isLookUpPunctuation(QChar c)
-{
-    static const QString marks = QStringLiteral(".,;:!?()[]{}\"'`");
-    return marks.contains(c);
-}
 
 // Qt's own text widgets copy through their copy() slot.
 bool copyFromTextWidget(QWidget* widget)
@@ -60,17 +50,7 @@ bool copyFromTextWidget(QWidget* widget)
 
 } // namespace
 
-void TerminalInputNSView::setDefinitionPresenter(DefinitionPresenter* presenter)
-{
-    g_definitionPresenter = presenter;
-}
-
-DefinitionPresenter* TerminalInputNSView::definitionPresenter()
-{
-    return g_definitionPresenter;
-}
-
-std::optional<QString> TerminalInputNSView::selectedText() const
+std::optional<QString> TerminalInputWidget::selectedText() const
 {
     if (!m_outputSelection || !m_outputSelection->hasSelection())
         return std::nullopt;
@@ -80,14 +60,14 @@ std::optional<QString> TerminalInputNSView::selectedText() const
     return text;
 }
 
-bool TerminalInputNSView::hasSelectionForCopy() const
+bool TerminalInputWidget::hasSelectionForCopy() const
 {
     if (m_contextSelectionText && !m_contextSelectionText->isEmpty())
         return true;
     return selectedText().has_value();
 }
 
-QString TerminalInputNSView::trimmingRowPadding(const QString& text)
+QString TerminalInputWidget::trimmingRowPadding(const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
@@ -99,128 +79,96 @@ QString TerminalInputNSView::trimmingRowPadding(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<QString> TerminalInputNSView::lookUpWord(const std::optional<QString>& text)
+void TerminalInputWidget::sanitizeClipboardToPlainText()
 {
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QStringList pieces = trimmed.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return std::nullopt;
-    const QString& last = pieces.last();
-    qsizetype begin = 0;
-    qsizetype end = last.size();
-    while (begin < end && isLookUpPunctuation(last.at(begin)))
-        ++begin;
-    while (end > begin && isLookUpPunctuation(last.at(end - 1)))
-        --end;
-    if (begin == end)
-        return std::nullopt;
-    return last.mid(begin, end - begin);
-}
-
-void TerminalInputNSView::sanitizePasteboardToPlainText()
-{
-    const std::optional<QString> text = Pasteboard::string();
+    const std::optional<QString> text = Clipboard::text();
     if (!text)
         return;
-    Pasteboard::setString(trimmingRowPadding(*text));
+    Clipboard::setText(trimmingRowPadding(*text));
 }
 
-void TerminalInputNSView::copySelection()
+void TerminalInputWidget::copySelection()
 {
-    const long before = Pasteboard::changeCount();
+    const long before = Clipboard::changeCount();
     if (selectedText())
         m_outputSelection->copySelection();
-    if (Pasteboard::changeCount() == before) {
+    if (Clipboard::changeCount() == before) {
         std::optional<QString> text = m_contextSelectionText ? m_contextSelectionText : selectedText();
         if (!text) {
             reclaimFirstResponder();
             return;
         }
         if (!text->isEmpty())
-            Pasteboard::setString(trimmingRowPadding(*text));
+            Clipboard::setText(trimmingRowPadding(*text));
     } else {
-        sanitizePasteboardToPlainText();
+        sanitizeClipboardToPlainText();
     }
     reclaimFirstResponder();
 }
 
-void TerminalInputNSView::copyAllOutput()
+void TerminalInputWidget::copyAllOutput()
 {
     if (onCopyAllOutput)
         onCopyAllOutput();
     reclaimFirstResponder();
 }
 
-void TerminalInputNSView::pasteText(const std::optional<QString>& text, bool escapeShell)
+void TerminalInputWidget::pasteText(const std::optional<QString>& text, bool escapeShell)
 {
     if (!text)
         return;
     if (const std::shared_ptr<PTYSession> session = m_session.lock())
         session->pasteToPTY(text->toStdString(), escapeShell);
-    MainThread::async([self = QPointer<TerminalInputNSView>(this)] {
+    MainThread::async([self = QPointer<TerminalInputWidget>(this)] {
         if (self)
             TerminalFocusRouter::shared().focusActivePane(self);
     });
 }
 
-void TerminalInputNSView::paste()
+void TerminalInputWidget::paste()
 {
-    pasteText(Pasteboard::string(), false);
+    pasteText(Clipboard::text(), false);
 }
 
-void TerminalInputNSView::pasteEscaped()
+void TerminalInputWidget::pasteEscaped()
 {
-    pasteText(Pasteboard::string(), true);
+    pasteText(Clipboard::text(), true);
 }
 
-void TerminalInputNSView::pastePrimarySelection()
+void TerminalInputWidget::pastePrimarySelection()
 {
-    pasteText(Pasteboard::selectionString(), false);
+    pasteText(Clipboard::selectionText(), false);
 }
 
-void TerminalInputNSView::selectAll()
+void TerminalInputWidget::selectAll()
 {
     if (m_outputSelection)
         m_outputSelection->selectAll();
 }
 
-void TerminalInputNSView::lookUpFromMenu()
-{
-    const std::optional<QString> word = m_contextLookUpWord ? m_contextLookUpWord : lookUpWord(m_contextSelectionText);
-    if (!word || word->isEmpty() || !g_definitionPresenter)
-        return;
-    g_definitionPresenter->showDefinition(*word, this, m_lastMenuLocation);
-}
-
-void TerminalInputNSView::restartShellFromMenu()
+void TerminalInputWidget::restartShellFromMenu()
 {
     if (contextMenuActions.restartShell)
         contextMenuActions.restartShell();
 }
 
-void TerminalInputNSView::addToNotesFromMenu()
+void TerminalInputWidget::addToNotesFromMenu()
 {
     if (contextMenuActions.addToNotes)
         contextMenuActions.addToNotes();
 }
 
-void TerminalInputNSView::prepareMenuState(const QPointF& windowPos)
+void TerminalInputWidget::prepareMenuState()
 {
-    m_lastMenuLocation = viewPoint(windowPos);
     m_contextSelectionText = selectedText();
-    m_contextLookUpWord = lookUpWord(m_contextSelectionText);
 }
 
-QMenu* TerminalInputNSView::makeContextMenu()
+QMenu* TerminalInputWidget::makeContextMenu()
 {
     auto* menu = new QMenu(QStringLiteral("Terminal"), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<TerminalInputNSView> self(this);
-    auto add = [&](const QString& title, const char* key, MenuCommand command, void (TerminalInputNSView::*method)()) {
+    QPointer<TerminalInputWidget> self(this);
+    auto add = [&](const QString& title, const char* key, MenuCommand command, void (TerminalInputWidget::*method)()) {
         // The key equivalent is shown, not bound: the view's keys do the work.
         const QString text = key ? title + QStringLiteral("\t\u2318") + QString::fromLatin1(key).toUpper() : title;
         QAction* action = menu->addAction(text);
@@ -231,25 +179,22 @@ QMenu* TerminalInputNSView::makeContextMenu()
         });
         return action;
     };
-    add(QStringLiteral("Copy"), "c", MenuCommand::copy, &TerminalInputNSView::copySelection);
-    add(QStringLiteral("Copy All Output"), nullptr, MenuCommand::copyAllOutput, &TerminalInputNSView::copyAllOutput);
+    add(QStringLiteral("Copy"), "c", MenuCommand::copy, &TerminalInputWidget::copySelection);
+    add(QStringLiteral("Copy All Output"), nullptr, MenuCommand::copyAllOutput, &TerminalInputWidget::copyAllOutput);
     menu->addSeparator();
-    add(QStringLiteral("Paste"), "v", MenuCommand::paste, &TerminalInputNSView::paste);
-    add(QStringLiteral("Paste with Escaping"), nullptr, MenuCommand::pasteEscaped, &TerminalInputNSView::pasteEscaped);
+    add(QStringLiteral("Paste"), "v", MenuCommand::paste, &TerminalInputWidget::paste);
+    add(QStringLiteral("Paste with Escaping"), nullptr, MenuCommand::pasteEscaped, &TerminalInputWidget::pasteEscaped);
     menu->addSeparator();
-    add(QStringLiteral("Select All"), "a", MenuCommand::selectAll, &TerminalInputNSView::selectAll);
+    add(QStringLiteral("Select All"), "a", MenuCommand::selectAll, &TerminalInputWidget::selectAll);
     if (contextMenuActions.restartShell && contextMenuActions.isShellRunning && !contextMenuActions.isShellRunning()) {
         menu->addSeparator();
         add(QStringLiteral("Restart Shell"), nullptr, MenuCommand::restartShell,
-            &TerminalInputNSView::restartShellFromMenu);
+            &TerminalInputWidget::restartShellFromMenu);
     }
     if (contextMenuActions.addToNotes) {
         menu->addSeparator();
-        add(QStringLiteral("Add to Notes"), nullptr, MenuCommand::addToNotes, &TerminalInputNSView::addToNotesFromMenu);
+        add(QStringLiteral("Add to Notes"), nullptr, MenuCommand::addToNotes, &TerminalInputWidget::addToNotesFromMenu);
     }
-    // Without a definition presenter there is nothing to look a word up in.
-    if (g_definitionPresenter && (m_contextLookUpWord || lookUpWord(m_contextSelectionText)))
-        add(QStringLiteral("Look Up"), nullptr, MenuCommand::lookUp, &TerminalInputNSView::lookUpFromMenu);
     validateMenuItems(*menu);
     QObject::connect(menu, &QMenu::aboutToShow, this, [self, menu] {
         if (self)
@@ -258,9 +203,9 @@ QMenu* TerminalInputNSView::makeContextMenu()
     return menu;
 }
 
-void TerminalInputNSView::validateMenuItems(QMenu& menu)
+void TerminalInputWidget::validateMenuItems(QMenu& menu)
 {
-    const bool canPaste = Pasteboard::hasString();
+    const bool canPaste = Clipboard::hasText();
     for (QAction* action : menu.actions()) {
         if (action->isSeparator())
             continue;
@@ -274,9 +219,9 @@ void TerminalInputNSView::validateMenuItems(QMenu& menu)
     }
 }
 
-void TerminalInputNSView::showContextMenu(const QMouseEvent& event)
+void TerminalInputWidget::showContextMenu(const QMouseEvent& event)
 {
-    prepareMenuState(event.position());
+    prepareMenuState();
     if (m_contextMenu)
         m_contextMenu->close();
     QMenu* menu = makeContextMenu();
@@ -284,27 +229,27 @@ void TerminalInputNSView::showContextMenu(const QMouseEvent& event)
     menu->popup(event.globalPosition().toPoint());
 }
 
-void TerminalInputNSView::publishPrimarySelection()
+void TerminalInputWidget::publishPrimarySelection()
 {
     // A plain click leaves the last selection in place, as xterm does.
     if (const std::optional<QString> text = selectedText())
-        Pasteboard::setSelectionString(trimmingRowPadding(*text));
+        Clipboard::setSelectionText(trimmingRowPadding(*text));
 }
 
-void TerminalInputNSView::autoCopySelection()
+void TerminalInputWidget::autoCopySelection()
 {
-    const long before = Pasteboard::changeCount();
+    const long before = Clipboard::changeCount();
     if (selectedText())
         m_outputSelection->copySelection();
     else
         copyFromTextWidget(QApplication::focusWidget());
-    if (Pasteboard::changeCount() != before) {
-        QPointer<TerminalInputNSView> self(this);
+    if (Clipboard::changeCount() != before) {
+        QPointer<TerminalInputWidget> self(this);
         if (onAutoCopy)
             onAutoCopy();
         if (!self)
             return;
-        sanitizePasteboardToPlainText();
+        sanitizeClipboardToPlainText();
     }
     reclaimFirstResponder();
 }

@@ -1,9 +1,9 @@
-#include "input/TerminalInputNSView.h"
+#include "input/TerminalInputWidget.h"
 
 #include "input/TerminalFocusRouter.h"
+#include "platform/qt/Clipboard.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/Pasteboard.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ void collectScrollViews(QWidget* root, std::vector<QAbstractScrollArea*>& into,
 
 } // namespace
 
-TerminalInputNSView::TerminalInputNSView(QWidget* parent)
+TerminalInputWidget::TerminalInputWidget(QWidget* parent)
     : QWidget(parent)
     , m_gridGeometry(std::make_shared<TerminalGridGeometryBox>())
 {
@@ -54,7 +54,7 @@ TerminalInputNSView::TerminalInputNSView(QWidget* parent)
     installMonitors();
 }
 
-TerminalInputNSView::~TerminalInputNSView()
+TerminalInputWidget::~TerminalInputWidget()
 {
     m_mouseUpMonitor.reset();
     m_mouseDragMonitor.reset();
@@ -66,11 +66,11 @@ TerminalInputNSView::~TerminalInputNSView()
     m_hoverMonitor.reset();
 }
 
-void TerminalInputNSView::installMonitors()
+void TerminalInputWidget::installMonitors()
 {
     // Each handler holds the view weakly; a gone view passes the event on.
     using EventMonitors::Kind;
-    QPointer<TerminalInputNSView> self(this);
+    QPointer<TerminalInputWidget> self(this);
     m_mouseDownMonitor = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
         return self && event.button() == Qt::LeftButton && self->leftMouseDownMonitor(window, event);
     });
@@ -102,13 +102,13 @@ void TerminalInputNSView::installMonitors()
     });
 }
 
-bool TerminalInputNSView::leftMouseDownMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::leftMouseDownMonitor(QWindow& window, QMouseEvent& event)
 {
     if (handleTrackedMouseDown(window, event))
         return true;
     const QPointF position = event.position();
     if ((event.modifiers() & Qt::ControlModifier) && isClickInsidePane(window, position)) {
-        QPointer<TerminalInputNSView> self(this);
+        QPointer<TerminalInputWidget> self(this);
         focusOnMouseDown(window, position);
         if (self)
             showContextMenu(event);
@@ -121,7 +121,7 @@ bool TerminalInputNSView::leftMouseDownMonitor(QWindow& window, QMouseEvent& eve
     return false;
 }
 
-bool TerminalInputNSView::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
+bool TerminalInputWidget::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
 {
     if (!m_trackingPressedButton)
         return false;
@@ -129,7 +129,7 @@ bool TerminalInputNSView::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
     return true;
 }
 
-bool TerminalInputNSView::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
+bool TerminalInputWidget::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
 {
     m_isSelecting = false;
     if (m_trackingPressedButton) {
@@ -137,7 +137,7 @@ bool TerminalInputNSView::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
         return true;
     }
     if (containsWindowPoint(event.position())) {
-        MainThread::async([self = QPointer<TerminalInputNSView>(this)] {
+        MainThread::async([self = QPointer<TerminalInputWidget>(this)] {
             if (!self)
                 return;
             self->publishPrimarySelection();
@@ -150,7 +150,7 @@ bool TerminalInputNSView::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
     return false;
 }
 
-bool TerminalInputNSView::scrollWheelMonitor(QWindow& window, QWheelEvent& event)
+bool TerminalInputWidget::scrollWheelMonitor(QWindow& window, QWheelEvent& event)
 {
     if (!isClickInsidePane(window, event.position()))
         return false;
@@ -158,23 +158,23 @@ bool TerminalInputNSView::scrollWheelMonitor(QWindow& window, QWheelEvent& event
     return true;
 }
 
-bool TerminalInputNSView::rightMouseDownMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::rightMouseDownMonitor(QWindow& window, QMouseEvent& event)
 {
     if (!isClickInsidePane(window, event.position()))
         return false;
-    QPointer<TerminalInputNSView> self(this);
+    QPointer<TerminalInputWidget> self(this);
     focusOnMouseDown(window, event.position());
     if (self)
         rightMouseDown(event);
     return true;
 }
 
-bool TerminalInputNSView::middleMouseDownMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::middleMouseDownMonitor(QWindow& window, QMouseEvent& event)
 {
     m_middlePressTaken = false;
     if (!isClickInsidePane(window, event.position()))
         return false;
-    QPointer<TerminalInputNSView> self(this);
+    QPointer<TerminalInputWidget> self(this);
     focusOnMouseDown(window, event.position());
     if (!self)
         return true;
@@ -183,7 +183,7 @@ bool TerminalInputNSView::middleMouseDownMonitor(QWindow& window, QMouseEvent& e
     return true;
 }
 
-bool TerminalInputNSView::middleMouseUpMonitor(QWindow&, QMouseEvent& event)
+bool TerminalInputWidget::middleMouseUpMonitor(QWindow&, QMouseEvent& event)
 {
     if (!std::exchange(m_middlePressTaken, false))
         return false;
@@ -191,7 +191,7 @@ bool TerminalInputNSView::middleMouseUpMonitor(QWindow&, QMouseEvent& event)
     return true;
 }
 
-bool TerminalInputNSView::hoverMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::hoverMonitor(QWindow& window, QMouseEvent& event)
 {
     if (!window.isActive())
         return false;
@@ -206,31 +206,31 @@ bool TerminalInputNSView::hoverMonitor(QWindow& window, QMouseEvent& event)
     return false;
 }
 
-QWidget* TerminalInputNSView::hostWindow() const
+QWidget* TerminalInputWidget::hostWindow() const
 {
     QWidget* top = window();
     return top == this ? nullptr : top;
 }
 
-bool TerminalInputNSView::isFirstResponder() const
+bool TerminalInputWidget::isFirstResponder() const
 {
     const QWidget* top = hostWindow();
     return top && top->focusWidget() == this;
 }
 
-void TerminalInputNSView::makeFirstResponder()
+void TerminalInputWidget::makeFirstResponder()
 {
     setFocus(Qt::OtherFocusReason);
 }
 
-bool TerminalInputNSView::containsWindowPoint(const QPointF& windowPos) const
+bool TerminalInputWidget::containsWindowPoint(const QPointF& windowPos) const
 {
     const QWidget* top = window();
     const QPointF local = top == this ? windowPos : mapFrom(top, windowPos);
     return local.x() >= 0 && local.y() >= 0 && local.x() < width() && local.y() < height();
 }
 
-bool TerminalInputNSView::isClickInsidePane(const QWindow& eventWindow, const QPointF& windowPos) const
+bool TerminalInputWidget::isClickInsidePane(const QWindow& eventWindow, const QPointF& windowPos) const
 {
     const QWidget* top = hostWindow();
     if (!top || top->windowHandle() != &eventWindow || !isVisible())
@@ -238,18 +238,18 @@ bool TerminalInputNSView::isClickInsidePane(const QWindow& eventWindow, const QP
     return containsWindowPoint(windowPos);
 }
 
-void TerminalInputNSView::focusOnMouseDown(const QWindow& eventWindow, const QPointF& windowPos)
+void TerminalInputWidget::focusOnMouseDown(const QWindow& eventWindow, const QPointF& windowPos)
 {
     if (!isClickInsidePane(eventWindow, windowPos) || isEditableTextHit(windowPos, hostWindow()))
         return;
-    QPointer<TerminalInputNSView> self(this);
+    QPointer<TerminalInputWidget> self(this);
     if (onRequestFocus)
         onRequestFocus();
     if (self && !self->isFirstResponder())
         self->makeFirstResponder();
 }
 
-bool TerminalInputNSView::isEditableTextHit(const QPointF& windowPos, const QWidget* window)
+bool TerminalInputWidget::isEditableTextHit(const QPointF& windowPos, const QWidget* window)
 {
     if (!window)
         return false;
@@ -262,11 +262,11 @@ bool TerminalInputNSView::isEditableTextHit(const QPointF& windowPos, const QWid
     return false;
 }
 
-void TerminalInputNSView::reclaimFirstResponder()
+void TerminalInputWidget::reclaimFirstResponder()
 {
     // Only the keyboard comes back: the selection is the output view's and
     // stays highlighted until the user clears it, as in other terminals.
-    QPointer<TerminalInputNSView> self(this);
+    QPointer<TerminalInputWidget> self(this);
     Clock::shared()
         .schedule(kReclaimDelay,
                   [self] {
@@ -278,12 +278,12 @@ void TerminalInputNSView::reclaimFirstResponder()
         .detach();
 }
 
-void TerminalInputNSView::setGridGeometry(std::shared_ptr<TerminalGridGeometryBox> box)
+void TerminalInputWidget::setGridGeometry(std::shared_ptr<TerminalGridGeometryBox> box)
 {
     m_gridGeometry = box ? std::move(box) : std::make_shared<TerminalGridGeometryBox>();
 }
 
-void TerminalInputNSView::setMarkedText(const QString& text, MarkedRange selected)
+void TerminalInputWidget::setMarkedText(const QString& text, MarkedRange selected)
 {
     m_markedText = text;
     m_markedSelectedRange = selected;
@@ -291,7 +291,7 @@ void TerminalInputNSView::setMarkedText(const QString& text, MarkedRange selecte
         onMarkedTextChange(m_markedText);
 }
 
-void TerminalInputNSView::clearMarkedText()
+void TerminalInputWidget::clearMarkedText()
 {
     const bool hadText = !m_markedText.isEmpty();
     m_markedText.clear();
@@ -300,7 +300,7 @@ void TerminalInputNSView::clearMarkedText()
         onMarkedTextChange(QString());
 }
 
-QAbstractScrollArea* TerminalInputNSView::findScrollView(std::optional<QPointF> windowPoint) const
+QAbstractScrollArea* TerminalInputWidget::findScrollView(std::optional<QPointF> windowPoint) const
 {
     QWidget* top = hostWindow();
     if (!top)
@@ -309,7 +309,7 @@ QAbstractScrollArea* TerminalInputNSView::findScrollView(std::optional<QPointF> 
 
     std::vector<QAbstractScrollArea*> candidates;
     std::unordered_set<const QObject*> seen;
-    for (QWidget* widget = const_cast<TerminalInputNSView*>(this); widget;
+    for (QWidget* widget = const_cast<TerminalInputWidget*>(this); widget;
          widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
         if (auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget); scrollArea && seen.insert(scrollArea).second)
             candidates.push_back(scrollArea);
@@ -334,7 +334,7 @@ QAbstractScrollArea* TerminalInputNSView::findScrollView(std::optional<QPointF> 
     return best;
 }
 
-QWidget* TerminalInputNSView::documentView()
+QWidget* TerminalInputWidget::documentView()
 {
     if (m_cachedDocumentView)
         return m_cachedDocumentView;
@@ -349,7 +349,7 @@ QWidget* TerminalInputNSView::documentView()
     return document;
 }
 
-std::optional<GridCell> TerminalInputNSView::mouseCell(const QPointF& windowPos) const
+std::optional<GridCell> TerminalInputWidget::mouseCell(const QPointF& windowPos) const
 {
     if (m_session.expired())
         return std::nullopt;
@@ -362,7 +362,7 @@ std::optional<GridCell> TerminalInputNSView::mouseCell(const QPointF& windowPos)
     return geometry.cell(local.x(), local.y());
 }
 
-void TerminalInputNSView::forwardToDocumentView(const QMouseEvent& event)
+void TerminalInputWidget::forwardToDocumentView(const QMouseEvent& event)
 {
     QWidget* document = documentView();
     if (!document)
@@ -374,7 +374,7 @@ void TerminalInputNSView::forwardToDocumentView(const QMouseEvent& event)
     QCoreApplication::sendEvent(document, &forwarded);
 }
 
-bool TerminalInputNSView::event(QEvent* event)
+bool TerminalInputWidget::event(QEvent* event)
 {
     // Accepting the override delivers the key here instead of to a window
     // shortcut.
@@ -398,7 +398,7 @@ bool TerminalInputNSView::event(QEvent* event)
     return handled;
 }
 
-void TerminalInputNSView::syncWindowRegistration()
+void TerminalInputWidget::syncWindowRegistration()
 {
     QWidget* top = hostWindow();
     if (top == m_registeredWindow)
@@ -412,11 +412,11 @@ void TerminalInputNSView::syncWindowRegistration()
         TerminalFocusRouter::shared().unregisterView(this, *m_paneID);
 }
 
-void TerminalInputNSView::paintEvent(QPaintEvent*)
+void TerminalInputWidget::paintEvent(QPaintEvent*)
 {
 }
 
-void TerminalInputNSView::focusInEvent(QFocusEvent* event)
+void TerminalInputWidget::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     if (m_isFirstResponder)
@@ -426,7 +426,7 @@ void TerminalInputNSView::focusInEvent(QFocusEvent* event)
         onFocusChange(true);
 }
 
-void TerminalInputNSView::focusOutEvent(QFocusEvent* event)
+void TerminalInputWidget::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     // The window going inactive or a popup opening leaves this view the

@@ -12,24 +12,24 @@ namespace vantile {
 // on every write to the clipboard through here and on every clipboard change
 // Qt reports, ours or another program's; the primary selection leaves it
 // alone. Main thread only.
-namespace Pasteboard {
+namespace Clipboard {
 
 long changeCount();
 // The clipboard's plain text; none when it holds no text.
-std::optional<QString> string();
-bool hasString();
+std::optional<QString> text();
+bool hasText();
 // Replaces the whole clipboard with this plain text and no other format.
-void setString(const QString& text);
+void setText(const QString& text);
 void clear();
 
 // The primary selection's plain text; none when it holds no text. Where the
 // platform has none (a compositor without the protocol, the offscreen
 // platform) the layer keeps the last selection set here, so a middle click
 // still pastes what was selected in the program.
-std::optional<QString> selectionString();
+std::optional<QString> selectionText();
 // Replaces the primary selection with this plain text.
-void setSelectionString(const QString& text);
+void setSelectionText(const QString& text);
 
-} // namespace Pasteboard
+} // namespace Clipboard
 
 } // namespace vantile
