@@ -71,13 +71,13 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// The model of a stream on the normal screen with nothing but lines.
-QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cursorColumn)
+// The model of an empty normal screen: every field a stream leaves alone.
+QJsonObject emptyModel()
 {
     return QJsonObject{
-        {"lines", QJsonArray::fromStringList(lines)},
-        {"liveLine", liveLine},
-        {"cursor", QJsonObject{{"row", 0}, {"col", cursorColumn}}},
+        {"lines", QJsonArray()},
+        {"liveLine", ""},
+        {"cursor", QJsonObject{{"row", 0}, {"col", 0}}},
         {"title", ""},
         {"workingDirectory", ""},
         {"alternateScreen", false},
@@ -99,14 +99,42 @@ QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cu
     };
 }
 
+// A whole model from the fields a stream changes: the rest, and the rest of
+// an object's fields, as on an empty screen. An unknown field stays, so the
+// comparison still catches it.
+QJsonObject withEmptyDefaults(const QJsonObject& changed)
+{
+    QJsonObject model = emptyModel();
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+        QJsonObject merged = model.value(it.key()).toObject();
+        if (it.value().isObject() && !merged.isEmpty()) {
+            const QJsonObject fields = it.value().toObject();
+            for (auto field = fields.begin(); field != fields.end(); ++field)
+                merged.insert(field.key(), field.value());
+            model.insert(it.key(), merged);
+        } else {
+            model.insert(it.key(), it.value());
+        }
+    }
+    return model;
+}
+
+// The model of a stream on the normal screen with nothing but lines.
+QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cursorColumn)
+{
+    return withEmptyDefaults(QJsonObject{{"lines", QJsonArray::fromStringList(lines)},
+                                         {"liveLine", liveLine},
+                                         {"cursor", QJsonObject{{"col", cursorColumn}}}});
+}
+
 struct Case {
     std::string name;
     QByteArray input;
     QJsonObject expected;
 };
 
-// Every fixtures/NAME.in with its fixtures/NAME.json, then the streams too
-// long to keep as files.
+// Every fixtures/NAME.in with its fixtures/NAME.json (the fields that differ
+// from an empty screen's), then the streams too long to keep as files.
 std::vector<Case> cases()
 {
     std::vector<Case> all;
@@ -114,7 +142,7 @@ std::vector<Case> cases()
     for (const QString& name : fixtures.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name)) {
         const QString stem = name.chopped(3);
         all.push_back({stem.toStdString(), readFile(fixtures.filePath(name)),
-                       parseModel(readFile(fixtures.filePath(stem + ".json")))});
+                       withEmptyDefaults(parseModel(readFile(fixtures.filePath(stem + ".json"))))});
     }
 
     all.push_back({"over-long line", QByteArray(20000, 'x') + "\r\n$ ",
