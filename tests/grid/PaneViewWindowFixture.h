@@ -19,7 +19,7 @@ struct PaneViewWindow {
     enum class Activate { No, Yes };
 
     PaneViewWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(600, 400),
-               Activate activate = Activate::No)
+                   Activate activate = Activate::No)
     {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
