@@ -450,8 +450,7 @@ TEST_F(PaneCommandsTest, ClearAtAnIdlePromptSendsOneFormFeedAndTheShellRedrawsIt
     auto session = startShell(w, "/bin/bash");
     ASSERT_TRUE(session);
     TerminalPaneView& pane = *w->pane;
-    // A prompt of our own, so the wait below sees it whole: a prompt read
-    // while the shell was still writing it would never be drawn again.
+    // A prompt of our own, known in full whatever the system's PS1 shows.
     const std::string prompt = "prompt> ";
     session->writeInput("PS1='pro''mpt> '; echo one; echo two\n", true);
     ASSERT_TRUE(waitShell([&] { return session->rawLines().size() >= 3 && session->currentLine().text() == prompt; }))
@@ -464,9 +463,15 @@ TEST_F(PaneCommandsTest, ClearAtAnIdlePromptSendsOneFormFeedAndTheShellRedrawsIt
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_FALSE(pane.outputView()->promptNavTarget().has_value());
     EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
-    // Bash answers the form feed by clearing the screen and drawing its prompt.
+    // Bash answers the form feed by clearing the screen and drawing its
+    // prompt. It may draw the prompt once more before that, when the pane's
+    // size reaches it late, so the wait is for the prompt after the clear.
     ASSERT_TRUE(waitShell([&] { return session->currentLine().text() == prompt; }));
-    ASSERT_TRUE(waitShell([&] { return output.text().find(prompt.substr(0, 4)) != std::string::npos; }));
+    ASSERT_TRUE(waitShell([&] {
+        const std::string text = output.text();
+        const std::size_t clear = text.find("\x1b[2J");
+        return clear != std::string::npos && text.find(prompt, clear) != std::string::npos;
+    })) << output.text();
     EXPECT_EQ(count(output.text(), "\x1b[2J"), 1u) << output.text();
     EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
 }
