@@ -1,12 +1,13 @@
 // vantile-replay --input: keys and text typed into one pane, the session's
 // writes out.
 
+#include "tools/ReplayProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -30,25 +31,15 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(events);
         file.close();
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         environment.remove("QT_QPA_PLATFORM"); // the tool picks offscreen itself
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VANTILE_REPLAY_PATH), options + QStringList{"--input", file.fileName()});
-        if (!process.waitForStarted())
-            return {};
-        process.write(output);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
+        const auto replayed = vantile::test::runReplay(output, options + QStringList{"--input", file.fileName()},
+                                                       environment);
         TypingRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.model = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-        run.errors = process.readAllStandardError();
+        run.exitCode = replayed.exitCode;
+        run.model = QJsonDocument::fromJson(replayed.output).object();
+        run.errors = replayed.errors;
         return run;
     }
 

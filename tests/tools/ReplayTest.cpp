@@ -1,10 +1,11 @@
 // vantile-replay end to end: byte streams in, the session's model out as JSON.
 
+#include "tools/ReplayProcess.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -29,30 +30,11 @@ void PrintTo(const QJsonObject& value, std::ostream* out)
 
 namespace {
 
-struct ReplayResult {
-    int exitCode = -1; // -1 when the tool crashed or did not finish
-    QByteArray output;
-    QByteArray errors;
-};
+using ReplayResult = vantile::test::ReplayRun;
 
 ReplayResult replay(const QByteArray& input, const QStringList& arguments = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(VANTILE_REPLAY_PATH), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    ReplayResult run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
-    return run;
+    return vantile::test::runReplay(input, arguments);
 }
 
 QJsonObject parseModel(const QByteArray& json)
