@@ -56,8 +56,11 @@ function(vantile_layer name)
 endfunction()
 
 # One test executable per test folder, each test case registered with ctest.
+# SHELL lists the cases that run a real shell or program on a pseudo-terminal,
+# as gtest filter patterns (a bare suite name stands for all its cases): they
+# carry the label "shell", so `ctest -LE shell` runs only the fast ones.
 function(vantile_tests name)
-  cmake_parse_arguments(T "QT" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "QT" "DIR" "DEPS;SHELL" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -74,7 +77,24 @@ function(vantile_tests name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock)
   endif()
   target_compile_definitions(${name} PRIVATE VANTILE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTILE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120)
+  # One variable only: the discovery passes a list value on as separate
+  # arguments, which would shift every property after it. No TIMEOUT: ctest's
+  # own limit (test.sh gives 300 s) holds, also for the slow sanitizer builds.
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(NOT T_SHELL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  set(patterns)
+  foreach(pattern IN LISTS T_SHELL)
+    if(NOT pattern MATCHES "\\.")
+      string(APPEND pattern ".*")
+    endif()
+    list(APPEND patterns ${pattern})
+  endforeach()
+  list(JOIN patterns ":" filter)
+  gtest_discover_tests(${name} TEST_FILTER "${filter}" TEST_LIST ${name}_SHELL DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${environment}" LABELS shell)
+  gtest_discover_tests(${name} TEST_FILTER "-${filter}" DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${environment}")
 endfunction()

@@ -178,12 +178,8 @@ TEST_F(MainWindowTest, TheFirstKeysTypedAtLaunchReachTheShell)
         state->completeLaunchAfterFirstFrame();
         const auto session = state->sessionManager().registeredSession(*state->activePaneID());
         ASSERT_NE(session, nullptr);
-        // Output reaches the session through tasks on the test clock.
         const auto waitFor = [&](const std::function<bool()>& condition) {
-            return test::waitUntil([&] {
-                m_clock.advance(std::chrono::milliseconds(10));
-                return condition();
-            });
+            return test::waitMovingClock(m_clock, condition);
         };
         ASSERT_TRUE(waitFor([&] { return !session->rawCurrentLine().empty(); })) << "a prompt";
         for (const char c : std::string("echo first-key-$((6*7))"))

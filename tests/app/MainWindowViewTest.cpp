@@ -2,6 +2,7 @@
 #include "app/RenameDialog.h"
 #include "app/WelcomeView.h"
 #include "app/WindowChrome.h"
+#include "common/TestSupport.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
@@ -45,16 +46,6 @@ protected:
 };
 
 // Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 TEST_F(MainWindowViewTest, HidingTheLeftSidebarTakesTheHandleAndWidensTheGrid)
 {
     auto state = launch();
@@ -120,14 +111,12 @@ TEST_F(MainWindowViewTest, AccentChangeRepaintsTheWholeWindow)
     auto state = launch();
     auto view = show(state);
     QCoreApplication::processEvents();
-    PaintCounter titleCounter;
-    PaintCounter gridCounter;
-    view->titleBar()->installEventFilter(&titleCounter);
-    view->grid()->installEventFilter(&gridCounter);
+    test::EventCounter titlePaints(view->titleBar(), QEvent::Paint);
+    test::EventCounter gridPaints(view->grid(), QEvent::Paint);
     state->setAccentPreset(state->accentPreset() == ThemePreset::green ? ThemePreset::blue : ThemePreset::green);
-    QTest::qWait(50);
-    EXPECT_GT(titleCounter.paints, 0);
-    EXPECT_GT(gridCounter.paints, 0);
+    // The repaint is posted: it lands on a later turn of the event loop.
+    EXPECT_TRUE(test::waitUntil([&] { return titlePaints.count > 0 && gridPaints.count > 0; }))
+        << "title bar " << titlePaints.count << ", grid " << gridPaints.count;
 }
 
 TEST_F(MainWindowViewTest, RenameDialogPrefillsAndAppliesExactlyWhatWasTyped)

@@ -49,7 +49,13 @@ protected:
             m_steps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(step));
             if (m_duringStep)
                 m_duringStep();
-            QTest::qWait(30);
+            // Shells that end on the signal take real time to go: the step
+            // lasts until they are gone. A stubborn one never goes, so its
+            // steps only turn the event loop.
+            if (m_shellsEnd)
+                waitUntil([this] { return !m_state->sessionManager().hasAliveSessions(); });
+            else
+                QCoreApplication::processEvents();
             m_clock.advance(step);
         });
     }
@@ -64,16 +70,11 @@ protected:
 
     // Output reaches a session through tasks on the clock: the test clock
     // moves along while the test waits for a shell.
-    bool waitForShell(const std::function<bool()>& condition)
-    {
-        return waitUntil([&] {
-            m_clock.advance(10ms);
-            return condition();
-        });
-    }
+    bool waitForShell(const std::function<bool()>& condition) { return waitMovingClock(m_clock, condition); }
     // A store whose panes run these shells, each at its prompt.
     void launchShells(const std::vector<std::string>& shells, int warmPool = 0)
     {
+        m_shellsEnd = true;
         m_defaults->clear();
         store({{"recentCommandsStorageVersion", 1}});
         AppState::Options options;
@@ -89,13 +90,20 @@ protected:
         m_quit.setAppState(m_state);
         m_log.clear();
     }
-    // A /bin/sh that ignores both the hang-up and the termination signal.
-    void makeStubborn(PTYSession& session)
+    // Runs a command and waits for the shell to answer after it: a shell
+    // that answers is running and took every signal sent before.
+    void runAndWaitForAnswer(PTYSession& session, const std::string& command = {})
     {
         // A marker of its own: a restored pane shows the earlier ones.
         const std::string marker = std::to_string(++m_markers);
-        session.writeInput("trap '' HUP TERM; echo READ''Y" + marker + "\n", false);
+        session.writeInput(command + "echo READ''Y" + marker + "\n", false);
         ASSERT_TRUE(waitForShell([&] { return hasLine(session, "READY" + marker); }));
+    }
+    // A /bin/sh that ignores both the hang-up and the termination signal.
+    void makeStubborn(PTYSession& session)
+    {
+        runAndWaitForAnswer(session, "trap '' HUP TERM; ");
+        m_shellsEnd = false;
     }
     // The quit flow's breadcrumbs (not the sessions' own).
     std::vector<std::string> breadcrumbs() const
@@ -125,6 +133,7 @@ protected:
     std::vector<std::shared_ptr<PTYSession>> m_sessions;
     std::vector<std::chrono::milliseconds> m_steps;
     std::function<void()> m_duringStep;
+    bool m_shellsEnd = true;
     int m_terminated = 0;
     int m_markers = 0;
 };
@@ -180,7 +189,7 @@ TEST_F(QuitControllerTest, CancelSendsNothingAndTheNextQuitWritesTheLaterState)
     EXPECT_EQ(m_terminated, 0);
     EXPECT_TRUE(QFileInfo::exists(snapshotPath())) << "written before asking";
     EXPECT_FALSE(contains(breadcrumbs(), "Sent SIGTERM to 1 sessions"));
-    QTest::qWait(100);
+    runAndWaitForAnswer(*m_sessions[0]);
     EXPECT_TRUE(m_sessions[0]->isRunning()) << "nothing was signalled";
 
     // Edits after the cancelled quit: new output and a note.
@@ -272,7 +281,7 @@ TEST_F(QuitControllerTest, AShellThatIgnoresBothSignalsBringsTheSecondAlert)
         if (row.killed) {
             EXPECT_TRUE(waitForShell([&] { return !m_sessions[0]->isRunning(); }));
         } else {
-            QTest::qWait(100);
+            runAndWaitForAnswer(*m_sessions[0]);
             EXPECT_TRUE(m_sessions[0]->isRunning()) << "the program stays with its shell";
             EXPECT_FALSE(m_state->didSaveSessionThisQuit()) << "re-armed for the next quit";
         }
@@ -291,8 +300,10 @@ TEST_F(QuitControllerTest, WaitLongerQuitsWhenTheShellEnds)
     const auto start = m_clock.now();
     // The shell ends by itself four seconds after the signal.
     m_duringStep = [&] {
-        if (m_clock.now() - start >= 4s)
+        if (m_clock.now() - start >= 4s && !m_shellsEnd) {
             ::kill(shell, SIGKILL);
+            m_shellsEnd = true;
+        }
     };
     EXPECT_EQ(m_quit.requestQuit(), QuitController::Reply::TerminateNow);
     EXPECT_EQ(m_terminated, 1);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/BackgroundQueue.h"
+#include "platform/qt/Clock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,6 +32,76 @@ inline bool waitUntil(const std::function<bool()>& condition, int limitMs = 5000
         QThread::msleep(1);
     }
     return true;
+}
+
+// Counts the events of one type that reach an object, before it handles them.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* target, QEvent::Type type)
+        : m_type(type)
+    {
+        target->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// What the main thread has queued, posted from other threads too, runs now.
+inline void handOffs()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Lets time pass on the main thread: what is queued, then the test clock's
+// tasks due by then, then what they queued.
+inline void settle(ManualClock& clock, Clock::Duration time = Clock::Duration::zero())
+{
+    handOffs();
+    clock.advance(time);
+    handOffs();
+}
+
+// Lets a session finish what is under way: hand-offs, the read queue's work,
+// flush delays (`step` of clock time a round) and the alternate screen's
+// batches, then renders what a shown pane still lacks.
+template <typename Session>
+void settleSession(ManualClock& clock, Session& session, Clock::Duration step = std::chrono::seconds(1), int rounds = 8)
+{
+    for (int round = 0; round < rounds; ++round) {
+        handOffs();
+        clock.advance(step);
+        BackgroundQueue::waitUntilIdle();
+        QCoreApplication::processEvents();
+        session.readQueue().sync([] {});
+        QCoreApplication::processEvents();
+        if (!session.isFlushScheduled() && !session.isAltScreenPublicationPending())
+            break;
+    }
+    session.reparseIfNeeded();
+    QCoreApplication::processEvents();
+}
+
+// Waits on a real shell while the test clock moves along, since its output
+// reaches the session through tasks on that clock.
+inline bool waitMovingClock(ManualClock& clock, const std::function<bool()>& condition, int limitMs = 10000)
+{
+    return waitUntil(
+        [&] {
+            clock.advance(std::chrono::milliseconds(10));
+            return condition();
+        },
+        limitMs);
 }
 
 // Points XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME and XDG_STATE_HOME at a

@@ -1,15 +1,15 @@
 #include "grid/LayoutPickerView.h"
 
 #include "common/TestSupport.h"
-#include "grid/PaneWindowFixture.h"
+#include "grid/PaneViewWindowFixture.h"
 #include "grid/TerminalGridView.h"
 #include "grid/TerminalPaneView.h"
 #include "model/AppStateFixture.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/PlainText.h"
-#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,9 +26,9 @@ namespace vantile {
 namespace {
 
 // The picker is laid out for a window a little taller than the default.
-struct PaneWindow : test::PaneWindow {
+struct PaneWindow : test::PaneViewWindow {
     PaneWindow(std::shared_ptr<AppState> state, QUuid id)
-        : test::PaneWindow(std::move(state), id, QSize(600, 460))
+        : test::PaneViewWindow(std::move(state), id, QSize(600, 460))
     {
     }
 };
@@ -58,12 +58,7 @@ protected:
                 pane.needsLayoutPicker = true;
         state->setPanes(std::move(panes));
     }
-    void settle()
-    {
-        QCoreApplication::processEvents();
-        m_clock.advance(1s);
-        QCoreApplication::processEvents();
-    }
+    void settle() { test::settle(m_clock, 1s); }
     bool listed(const QUuid& id) const
     {
         for (const PaneInfo& pane : state->paneList())

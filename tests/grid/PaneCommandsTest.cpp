@@ -1,7 +1,7 @@
 #include "grid/TerminalPaneView.h"
 
 #include "common/TestSupport.h"
-#include "grid/PaneWindowFixture.h"
+#include "grid/PaneViewWindowFixture.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "output/CopiedToastView.h"
@@ -34,14 +34,14 @@ namespace vantile {
 namespace {
 
 // Active and with the keyboard, so the pane's window shortcuts fire.
-struct PaneWindow : test::PaneWindow {
+struct PaneWindow : test::PaneViewWindow {
     PaneWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(640, 420))
-        : test::PaneWindow(std::move(state), id, size, Activate::Yes)
+        : test::PaneViewWindow(std::move(state), id, size, Activate::Yes)
     {
     }
 };
 
-using test::ShellOutput;
+using test::ShellOutputRecorder;
 
 std::size_t count(const std::string& text, const std::string& needle)
 {
@@ -101,35 +101,12 @@ protected:
         session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
         flush(session);
     }
-    void flush(const std::shared_ptr<PTYSession>& session)
-    {
-        for (int round = 0; round < 20; ++round) {
-            QCoreApplication::processEvents();
-            m_clock.advance(5ms);
-            BackgroundQueue::waitUntilIdle();
-            session->readQueue().sync([] {});
-            QCoreApplication::processEvents();
-            if (!session->isFlushScheduled() && !session->isAltScreenPublicationPending())
-                break;
-        }
-        session->reparseIfNeeded();
-        QCoreApplication::processEvents();
-    }
-    void advance(Clock::Duration time)
-    {
-        QCoreApplication::processEvents();
-        m_clock.advance(time);
-        QCoreApplication::processEvents();
-    }
+    void flush(const std::shared_ptr<PTYSession>& session) { test::settleSession(m_clock, *session, 5ms, 20); }
+    void advance(Clock::Duration time) { test::settle(m_clock, time); }
     // Waits on a real shell, moving the clock so its output is committed.
     bool waitShell(const std::function<bool()>& condition, int limitMs = 10000)
     {
-        return test::waitUntil(
-            [&] {
-                m_clock.advance(10ms);
-                return condition();
-            },
-            limitMs);
+        return test::waitMovingClock(m_clock, condition, limitMs);
     }
     // A real shell in the pane, idle at its prompt (its live line), in a
     // private home.
@@ -473,20 +450,28 @@ TEST_F(PaneCommandsTest, ClearAtAnIdlePromptSendsOneFormFeedAndTheShellRedrawsIt
     auto session = startShell(w, "/bin/bash");
     ASSERT_TRUE(session);
     TerminalPaneView& pane = *w->pane;
-    session->writeInput("echo one; echo two\n", true);
-    ASSERT_TRUE(waitShell([&] { return session->rawLines().size() >= 3 && !session->currentLine().text().empty(); }));
+    // A prompt of our own, known in full whatever the system's PS1 shows.
+    const std::string prompt = "prompt> ";
+    session->writeInput("PS1='pro''mpt> '; echo one; echo two\n", true);
+    ASSERT_TRUE(waitShell([&] { return session->rawLines().size() >= 3 && session->currentLine().text() == prompt; }))
+        << session->currentLine().text();
     pane.navigateToPrompt(-1);
     ASSERT_TRUE(pane.outputView()->promptNavTarget().has_value());
-    const std::string prompt = session->currentLine().text();
 
-    ShellOutput output(session);
+    ShellOutputRecorder output(session);
     w->type(Qt::Key_K, Qt::MetaModifier);
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_FALSE(pane.outputView()->promptNavTarget().has_value());
     EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
-    // Bash answers the form feed by clearing the screen and drawing its prompt.
+    // Bash answers the form feed by clearing the screen and drawing its
+    // prompt. It may draw the prompt once more before that, when the pane's
+    // size reaches it late, so the wait is for the prompt after the clear.
     ASSERT_TRUE(waitShell([&] { return session->currentLine().text() == prompt; }));
-    ASSERT_TRUE(waitShell([&] { return output.text().find(prompt.substr(0, 4)) != std::string::npos; }));
+    ASSERT_TRUE(waitShell([&] {
+        const std::string text = output.text();
+        const std::size_t clear = text.find("\x1b[2J");
+        return clear != std::string::npos && text.find(prompt, clear) != std::string::npos;
+    })) << output.text();
     EXPECT_EQ(count(output.text(), "\x1b[2J"), 1u) << output.text();
     EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
 }
@@ -504,7 +489,7 @@ TEST_F(PaneCommandsTest, ClearSendsExactlyOneFormFeedToAShellAtItsPrompt)
     PaneWindow* w = nullptr;
     auto session = startShell(w, path.toStdString(), false);
     ASSERT_TRUE(waitShell([&] { return !session->rawLines().empty() && session->shellIsForegroundProcess(); }));
-    ShellOutput output(session);
+    ShellOutputRecorder output(session);
     w->pane->clearTerminal();
     session->writeInput("x", true);
     ASSERT_TRUE(waitShell([&] { return output.text().find("78") != std::string::npos; }));
@@ -522,7 +507,7 @@ TEST_F(PaneCommandsTest, ClearSendsNothingWhileACommandRunsOrAFullScreenProgramI
 
     // A command holding the foreground: the terminal would echo a form feed
     // typed now as ^L before the next command's output.
-    ShellOutput output(session);
+    ShellOutputRecorder output(session);
     session->writeInput("sleep 1; echo after-sleep\n", true);
     ASSERT_TRUE(waitShell([&] { return !session->shellIsForegroundProcess(); }));
     w->type(Qt::Key_K, Qt::MetaModifier);

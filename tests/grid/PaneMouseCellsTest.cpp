@@ -2,7 +2,8 @@
 // the grid: the pane's header, rows of an earlier screen, the strips below.
 // Clicks go through the window as the platform delivers them.
 
-#include "grid/PaneWindowFixture.h"
+#include "common/TestSupport.h"
+#include "grid/PaneViewWindowFixture.h"
 #include "model/AppStateFixture.h"
 #include "output/TerminalOutputView.h"
 #include "platform/BackgroundQueue.h"
@@ -27,7 +28,7 @@ protected:
     {
         state = launchWithoutShells();
         ASSERT_FALSE(state->paneList().empty());
-        window = std::make_unique<test::PaneWindow>(state, state->paneList().front().id, QSize(640, 560));
+        window = std::make_unique<test::PaneViewWindow>(state, state->paneList().front().id, QSize(640, 560));
         settle();
         session = window->pane->session();
         ASSERT_TRUE(session);
@@ -41,19 +42,12 @@ protected:
 
     void settle()
     {
-        for (int round = 0; round < 8; ++round) {
-            QCoreApplication::processEvents();
-            m_clock.advance(1s);
-            BackgroundQueue::waitUntilIdle();
-            if (session)
-                session->readQueue().sync([] {});
-            QCoreApplication::processEvents();
-            if (session && !session->isFlushScheduled() && !session->isAltScreenPublicationPending())
-                break;
-        }
+        if (session)
+            test::settleSession(m_clock, *session);
+        else
+            test::settle(m_clock, 1s);
         // The view's follow of the output runs on the clock's next turn.
-        m_clock.advance(1s);
-        QCoreApplication::processEvents();
+        test::settle(m_clock, 1s);
     }
     void feed(const std::string& bytes)
     {
@@ -76,7 +70,7 @@ protected:
     }
 
     std::shared_ptr<AppState> state;
-    std::unique_ptr<test::PaneWindow> window;
+    std::unique_ptr<test::PaneViewWindow> window;
     std::shared_ptr<PTYSession> session;
     std::string writes;
 };

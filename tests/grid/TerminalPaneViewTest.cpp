@@ -2,7 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "grid/PaneActionButton.h"
-#include "grid/PaneWindowFixture.h"
+#include "grid/PaneViewWindowFixture.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "output/TerminalOutputView.h"
@@ -10,9 +10,9 @@
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/AlertPresenter.h"
-#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
 #include "sessions/ShellOutputRecorder.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 namespace vantile {
 namespace {
 
-using test::PaneWindow;
+using test::PaneViewWindow;
 
 class TerminalPaneViewTest : public AppStateTest {
 protected:
@@ -53,12 +53,7 @@ protected:
         state->newTab();
         return state->paneList().back().id;
     }
-    void settle(Clock::Duration time = 1s)
-    {
-        QCoreApplication::processEvents();
-        m_clock.advance(time);
-        QCoreApplication::processEvents();
-    }
+    void settle(Clock::Duration time = 1s) { test::settle(m_clock, time); }
 
     std::shared_ptr<AppState> state;
     QUuid first;
@@ -87,7 +82,7 @@ TEST_F(TerminalPaneViewTest, TheHeaderShowsTheTitleTheDotAndFourButtonsThatRunOn
     state->setActivePaneID(first);
     const QUuid second = addPane();
     state->setActivePaneID(first);
-    PaneWindow w(state, second);
+    PaneViewWindow w(state, second);
     TerminalPaneView& pane = *w.pane;
 
     const PaneInfo info = *pane.pane();
@@ -148,7 +143,7 @@ TEST_F(TerminalPaneViewTest, TheHeaderShowsTheTitleTheDotAndFourButtonsThatRunOn
 
 TEST_F(TerminalPaneViewTest, TheLockMarkFollowsTheOutputViewsScrollLock)
 {
-    PaneWindow w(state, first);
+    PaneViewWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     ASSERT_NE(pane.outputView(), nullptr);
     auto session = pane.session();
@@ -178,7 +173,7 @@ TEST_F(TerminalPaneViewTest, ClosingAsksOnlyWhileTheShellRunsAndRemembersTheChec
 
     // A shell that is not running closes at once.
     {
-        PaneWindow w(state, first);
+        PaneViewWindow w(state, first);
         int closes = 0;
         w.pane->setCallbacks(closing([&] { ++closes; }));
         w.pane->handleClose();
@@ -191,7 +186,7 @@ TEST_F(TerminalPaneViewTest, ClosingAsksOnlyWhileTheShellRunsAndRemembersTheChec
     state->sessionManager().releaseAll();
     state->sessionManager().setSpawnsShells(true);
     state->sessionManager().setDefaultShell("/bin/sh");
-    PaneWindow w(state, first);
+    PaneViewWindow w(state, first);
     auto session = w.pane->session();
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
     int closes = 0;
@@ -236,8 +231,8 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
 {
     const QUuid second = addPane();
     state->setActivePaneID(first);
-    PaneWindow a(state, first);
-    PaneWindow b(state, second);
+    PaneViewWindow a(state, first);
+    PaneViewWindow b(state, second);
     TerminalPaneView& active = *a.pane;
     TerminalPaneView& inactive = *b.pane;
 
@@ -278,7 +273,7 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
     EXPECT_DOUBLE_EQ(active.glowOpacity(), 0.2);
     EXPECT_DOUBLE_EQ(active.secondaryGlowOpacity(), 0.15);
 
-    PaneWindow fresh(state, first);
+    PaneViewWindow fresh(state, first);
     EXPECT_FALSE(fresh.pane->isGlowPulsing());
     EXPECT_DOUBLE_EQ(fresh.pane->glowOpacity(), 0.2);
     EXPECT_DOUBLE_EQ(fresh.pane->secondaryGlowOpacity(), 0.35) << "active from its first appearance";
@@ -286,7 +281,7 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
 
 TEST_F(TerminalPaneViewTest, ACollapsedPaneIsItsHeaderAndReportsNoSizesUntilExpanded)
 {
-    PaneWindow w(state, first);
+    PaneViewWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     settle();
     ASSERT_NE(pane.outputView(), nullptr);
@@ -320,7 +315,7 @@ TEST_F(TerminalPaneViewTest, APaneWaitingForItsLayoutHasNoSessionAndAnEmptyBody)
     auto panes = state->paneList();
     panes.front().needsLayoutPicker = true;
     state->setPanes(panes);
-    PaneWindow w(state, first);
+    PaneViewWindow w(state, first);
     settle();
     EXPECT_EQ(w.pane->session(), nullptr);
     EXPECT_EQ(state->sessionManager().registeredSession(first), nullptr);
@@ -337,7 +332,7 @@ TEST_F(TerminalPaneViewTest, APaneWaitingForItsLayoutHasNoSessionAndAnEmptyBody)
 
 TEST_F(TerminalPaneViewTest, ANewSessionObjectIsShownAndGetsThePanesGrid)
 {
-    PaneWindow w(state, first);
+    PaneViewWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     settle();
     const auto old = pane.session();
@@ -376,9 +371,9 @@ TEST_F(TerminalPaneViewTest, ANewSessionObjectIsShownAndGetsThePanesGrid)
 
 TEST_F(TerminalPaneViewTest, TwoViewsOfOnePaneKeepItsSessionShownUntilBothAreGone)
 {
-    auto a = std::make_unique<PaneWindow>(state, first);
+    auto a = std::make_unique<PaneViewWindow>(state, first);
     auto session = a->pane->session();
-    auto b = std::make_unique<PaneWindow>(state, first); // a grid rebuild: the new view first
+    auto b = std::make_unique<PaneViewWindow>(state, first); // a grid rebuild: the new view first
     a.reset();
     EXPECT_TRUE(session->isDisplayed());
     const std::string text = "one\r\ntwo\r\n";
@@ -396,7 +391,7 @@ TEST_F(TerminalPaneViewTest, TwoViewsOfOnePaneKeepItsSessionShownUntilBothAreGon
 
 TEST_F(TerminalPaneViewTest, WhatThePaneHandsItsOutputView)
 {
-    PaneWindow w(state, first);
+    PaneViewWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     settle();
     TerminalOutputView* output = pane.outputView();
@@ -432,8 +427,8 @@ TEST_F(TerminalPaneViewTest, PaneShortcutsExistOnlyOnTheActivePane)
 {
     const QUuid second = addPane();
     state->setActivePaneID(first);
-    PaneWindow a(state, first);
-    PaneWindow b(state, second);
+    PaneViewWindow a(state, first);
+    PaneViewWindow b(state, second);
     int runsA = 0;
     int runsB = 0;
     a.pane->setPaneShortcuts({{"Clear", QKeySequence(Qt::CTRL | Qt::Key_K), [&] { ++runsA; }}});
@@ -481,7 +476,7 @@ TEST_F(TerminalPaneViewTest, AClickOnAnInactivePanesTerminalMakesItActive)
 
 // MARK: real shells
 
-using test::ShellOutput;
+using test::ShellOutputRecorder;
 
 TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
 {
@@ -493,7 +488,7 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
     state->setTerminalDimensions(100, 30, state->currentLayout());
     state->sessionManager().setSpawnsShells(true);
     state->sessionManager().setDefaultShell("/bin/bash");
-    PaneWindow w(state, first, QSize(700, 450));
+    PaneViewWindow w(state, first, QSize(700, 450));
     TerminalPaneView& pane = *w.pane;
     auto session = pane.session();
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
@@ -503,7 +498,7 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
         const auto grid = pane.sizeSync().lastSentSize();
         ASSERT_TRUE(grid);
         EXPECT_EQ(pane.geometryBox()->geometry.cols, grid->cols);
-        ShellOutput output(s);
+        ShellOutputRecorder output(s);
         s->writeInput("stty size\n", true);
         const std::string expected = std::to_string(grid->rows) + " " + std::to_string(grid->cols) + "\r\n";
         EXPECT_TRUE(output.waitFor(expected)) << expected << " in " << output.text();

@@ -181,7 +181,7 @@ TEST(TerminalSizeSyncTest, BeforeTheFirstSendTheSessionsOwnSizeIsReported)
     EXPECT_EQ(applied(*h.session), (GridSize{66, 18}));
 }
 
-using test::ShellOutput;
+using test::ShellOutputRecorder;
 
 TEST(TerminalSizeSyncTest, ARealShellSeesThePanesGrid)
 {
@@ -201,7 +201,7 @@ TEST(TerminalSizeSyncTest, ARealShellSeesThePanesGrid)
     options.terminalCols = 100;
     options.terminalRows = 30;
     auto session = PTYSession::create(options);
-    ShellOutput output(session);
+    ShellOutputRecorder output(session);
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
 
     auto geometry = std::make_shared<TerminalGridGeometryBox>();

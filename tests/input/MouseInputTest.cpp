@@ -1,6 +1,7 @@
 // Mouse reports, the wheel, copy, paste and the context menu of a pane's
 // input view, driven through the window as the platform delivers them.
 #include "KeyInputFixture.h"
+#include "common/TestSupport.h"
 #include "input/MouseDebugLog.h"
 #include "input/TerminalInputWidget.h"
 #include "platform/qt/Clipboard.h"
@@ -79,12 +80,7 @@ protected:
         QCoreApplication::sendEvent(handle(), &event);
     }
 
-    void settle(std::chrono::milliseconds advance = 0ms)
-    {
-        QCoreApplication::processEvents();
-        clock.advance(advance);
-        QCoreApplication::processEvents();
-    }
+    void settle(std::chrono::milliseconds advance = 0ms) { test::settle(clock, advance); }
 
     void selectOutput(int i, const QString& text, int from, int to)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandInOutputView.h"
+#include "common/TestSupport.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/PaneFocusSink.h"
@@ -73,12 +74,7 @@ protected:
     QWidget* focusWidget() const { return window->focusWidget(); }
 
     // Runs what the main thread has queued, and the clock's due tasks.
-    void settle(std::chrono::milliseconds advance = std::chrono::milliseconds(0))
-    {
-        QCoreApplication::processEvents();
-        clock.advance(advance);
-        QCoreApplication::processEvents();
-    }
+    void settle(std::chrono::milliseconds advance = std::chrono::milliseconds(0)) { test::settle(clock, advance); }
 
     ManualClock clock;
     ScopedClock scopedClock{clock};

@@ -157,28 +157,6 @@ TEST_F(InputViewTest, ControlClickAndRightPressInAPaneFocusItAndGoNoFurther)
     }
 }
 
-// Counts the events of one type that reach a widget.
-class EventCounter : public QObject {
-public:
-    EventCounter(QObject* target, QEvent::Type type)
-        : m_type(type)
-    {
-        target->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == m_type)
-            ++count;
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-};
-
 TEST_F(InputViewTest, WheelOverAPaneScrollsItsOutputOnly)
 {
     // The monitor swallows the wheel and hands it on itself, once.

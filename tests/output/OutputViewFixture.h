@@ -66,22 +66,7 @@ protected:
 
     // Hand-offs, flush delays and the alternate screen's batches, until
     // nothing is under way.
-    void settle()
-    {
-        for (int round = 0; round < 8; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            clock.advance(std::chrono::seconds(1));
-            BackgroundQueue::waitUntilIdle();
-            QCoreApplication::processEvents();
-            session->readQueue().sync([] {});
-            QCoreApplication::processEvents();
-            if (!session->isFlushScheduled() && !session->isAltScreenPublicationPending())
-                break;
-        }
-        session->reparseIfNeeded();
-        QCoreApplication::processEvents();
-    }
+    void settle() { settleSession(clock, *session); }
 
     // The centre of a cell of a committed line's wrapped row, in viewport
     // coordinates.

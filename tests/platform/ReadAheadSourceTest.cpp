@@ -1,5 +1,6 @@
 #include "platform/ReadAheadSource.h"
 
+#include "common/Eventually.h"
 #include "common/Pipe.h"
 #include "platform/SerialQueue.h"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace vantile;
+using test::eventually;
 using test::Pipe;
 
 namespace {
@@ -27,17 +29,6 @@ int waiting(int fd)
 {
     int count = 0;
     return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
-}
-
-// Waits for a condition another thread brings about, up to a generous limit.
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
 }
 
 std::string pattern(std::size_t size)

@@ -1,6 +1,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/Log.h"
 
+#include "common/Eventually.h"
 #include "common/Pipe.h"
 
 #include <gtest/gtest.h>
@@ -47,23 +48,21 @@ TEST(SerialQueueTest, SyncWaitsForEarlierBlocksAndRunsOnTheQueue)
 {
     SerialQueue queue("com.vantile.test.sync");
     std::atomic<bool> earlierDone{false};
-    std::promise<void> release;
-    auto gate = release.get_future().share();
+    // The earlier block holds the queue until the sync is asked for, so the
+    // sync finds it still running.
+    std::atomic<bool> syncAsked{false};
     queue.async([&] {
-        gate.wait();
+        syncAsked.wait(false);
         earlierDone = true;
-    });
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        release.set_value();
     });
     bool ranOnQueue = false;
     bool sawEarlier = false;
+    syncAsked = true;
+    syncAsked.notify_one();
     EXPECT_TRUE(queue.sync([&] {
         ranOnQueue = queue.isCurrent() && SerialQueue::current() == &queue;
         sawEarlier = earlierDone.load();
     }));
-    releaser.join();
     EXPECT_TRUE(ranOnQueue);
     EXPECT_TRUE(sawEarlier);
     EXPECT_FALSE(queue.isCurrent());
@@ -135,14 +134,10 @@ TEST(SerialQueueTest, ReadSourceDeliversOnTheQueueUntilCancelledThenRunsCancelOn
     ASSERT_EQ(::write(pipe.fds[1], "early", 5), 5); // waits for resume
     source->resume();
     ASSERT_EQ(::write(pipe.fds[1], " and more text", 14), 14);
-    for (int i = 0; i < 500; ++i) {
+    EXPECT_TRUE(test::eventually([&] {
         std::lock_guard lock(mutex);
-        if (received.size() == 19)
-            break;
-        mutex.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        mutex.lock();
-    }
+        return received.size() == 19;
+    }));
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(received, "early and more text");
@@ -178,8 +173,7 @@ TEST(SerialQueueTest, BlocksStillRunWhileASourceWaitsAndCancelFromTheHandlerIsCl
     EXPECT_TRUE(queue.sync([&] { ran = true; })); // not starved by the idle source
     EXPECT_TRUE(ran);
     pipe.close(1); // hang-up wakes the source
-    for (int i = 0; i < 500 && cancels == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(test::eventually([&] { return cancels != 0; }));
     queue.sync([] {});
     EXPECT_EQ(events, 1);
     EXPECT_EQ(cancels, 1);

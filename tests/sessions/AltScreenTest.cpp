@@ -1,7 +1,7 @@
 #include "sessions/PTYSession.h"
 
 #include "common/TestSupport.h"
-#include "sessions/OutputHarness.h"
+#include "sessions/SessionOutputFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,7 @@
 
 using namespace vantile;
 using namespace std::chrono_literals;
+using test::handOffs;
 using test::plain;
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kEnter = "\x1b[?1049h";
 constexpr const char* kLeave = "\x1b[?1049l";
 
-class AltScreenTest : public ::testing::Test, protected test::OutputHarness {
+class AltScreenTest : public ::testing::Test, protected test::SessionOutputFixture {
 protected:
     AltScreenTest() { restart(); }
 

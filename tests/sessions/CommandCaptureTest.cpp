@@ -1,7 +1,7 @@
 #include "sessions/PTYSession.h"
 
 #include "common/TestSupport.h"
-#include "sessions/OutputHarness.h"
+#include "sessions/SessionOutputFixture.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "sessions/OutputHarness.h"
+#include "sessions/SessionOutputFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@ using namespace std::chrono_literals;
 namespace vantile {
 namespace {
 
-using test::OutputHarness;
+using test::SessionOutputFixture;
 
 // Two views over one session, as while a grid is rebuilt: the new view shows
 // the session before the old one lets it go.
 TEST(DisplayCountTest, ASessionStaysShownWhileAnyViewShowsIt)
 {
-    OutputHarness h;
+    SessionOutputFixture h;
     h.feed("before\r\n");
     h.settle();
 
@@ -46,7 +46,7 @@ TEST(DisplayCountTest, ASessionStaysShownWhileAnyViewShowsIt)
 
 TEST(DisplayCountTest, ShowingAgainWithinTheDelayKeepsTheRenderingAndStrayReleasesDoNothing)
 {
-    OutputHarness h;
+    SessionOutputFixture h;
     h.feed("one\r\ntwo\r\n");
     h.settle();
     h.session->retainDisplay();

@@ -1,7 +1,7 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/MouseReport.h"
-#include "sessions/OutputHarness.h"
+#include "sessions/SessionOutputFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ std::string rstrip(std::string text)
 }
 
 // The harness with the session's writes and the output road recorded.
-class InlineRegionSessionTest : public ::testing::Test, protected test::OutputHarness {
+class InlineRegionSessionTest : public ::testing::Test, protected test::SessionOutputFixture {
 protected:
     InlineRegionSessionTest() { restart(); }
 

@@ -1,6 +1,6 @@
 #include "sessions/PTYSession.h"
 
-#include "sessions/OutputHarness.h"
+#include "sessions/SessionOutputFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ public:
 };
 
 // The harness with the session's writes recorded in place of a shell.
-class LiveLineTest : public ::testing::Test, protected test::OutputHarness {
+class LiveLineTest : public ::testing::Test, protected test::SessionOutputFixture {
 protected:
     LiveLineTest() { restart(); }
 

@@ -37,11 +37,7 @@ public:
     std::vector<SessionPane> paneList;
 };
 
-void handOffs()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
+using test::handOffs;
 
 bool reaped(pid_t pid)
 {

@@ -5,7 +5,7 @@
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/Unicode.h"
-#include "sessions/OutputHarness.h"
+#include "sessions/SessionOutputFixture.h"
 
 #include "common/Pipe.h"
 
@@ -22,10 +22,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::OutputHarness;
 using test::plain;
+using test::SessionOutputFixture;
 
-class SessionOutputTest : public ::testing::Test, protected OutputHarness {};
+class SessionOutputTest : public ::testing::Test, protected SessionOutputFixture {};
 
 } // namespace
 
@@ -49,7 +49,7 @@ TEST_F(SessionOutputTest, SplitsChunksIntoCommittedLinesAndALiveLine)
         {{"\xE4\xB8", "\xAD\n"}, {"\xE4\xB8\xAD"}, ""},
     };
     for (const auto& c : cases) {
-        OutputHarness fixture; // a fresh session per row
+        SessionOutputFixture fixture; // a fresh session per row
         SCOPED_TRACE(::testing::PrintToString(c.chunks));
         for (const auto& chunk : c.chunks)
             fixture.feed(chunk);
@@ -107,7 +107,7 @@ TEST_F(SessionOutputTest, FlushWaitsLongerForHiddenPanesAndAtOnceForABurst)
 TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize)
 {
     for (const bool displayed : {true, false}) {
-        OutputHarness fixture;
+        SessionOutputFixture fixture;
         SCOPED_TRACE(displayed ? "shown" : "hidden");
         fixture.session->setDisplayed(displayed);
         int commits = 0;
@@ -303,17 +303,25 @@ TEST_F(SessionOutputTest, AFlushDuringAChunkNeverPublishesTheUnsplitChunk)
 {
     session->setDisplayed(true);
     const std::string chunk = numberedLines(0, 300) + "$ ";
+    // The reads go on until the main thread has flushed while they ran a few
+    // times, however the two threads happen to be scheduled.
+    std::atomic<int> flushesWhileReading{0};
     std::atomic<bool> done{false};
     session->readQueue().async([&] {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200 || (flushesWhileReading < 3 && i < 20000); ++i)
             session->ingestOutput(chunk.data(), chunk.size());
         done = true;
     });
+    const auto lastID = [&] { return session->lineIDs().empty() ? std::int64_t(-1) : session->lineIDs().back(); };
     std::size_t longest = 0;
     while (!done) {
+        const std::int64_t before = lastID();
         settle(8ms);
         longest = std::max(longest, session->rawCurrentLine().size());
+        if (!done && lastID() != before)
+            ++flushesWhileReading;
     }
+    EXPECT_GE(flushesWhileReading, 3) << "no flush ran while the chunks were read";
     EXPECT_LE(longest, 2u) << "the live line is only ever the prompt";
 }
 

@@ -220,16 +220,6 @@ TEST(SessionRestoreDataTest, NumberingContinuesAfterTheRestoredLines)
 
 TEST(SessionRestoreDataTest, TheNewShellsFirstPromptMarkPointsAtItsPrompt)
 {
-    // Prompt marks are read from committed lines by the live road.
-    {
-        PTYSession::Options options;
-        options.autoSpawn = false;
-        auto probe = PTYSession::create(options);
-        ingest(*probe, "x\r\n\x1b]133;A\x07prompt$ ls\r\n");
-        probe->flushNow();
-        if (probe->promptMarkers().empty())
-            GTEST_SKIP() << "prompt marks of committed lines are not read yet";
-    }
     SessionRestoreData data;
     for (int i = 0; i < 30; ++i)
         data.rawLines.push_back("saved " + std::to_string(i));

@@ -12,9 +12,9 @@ namespace vantile::test {
 
 // What a session's shell wrote, as read, for tests that wait for a real
 // shell's answer. Taps the session while it lives.
-class ShellOutput {
+class ShellOutputRecorder {
 public:
-    explicit ShellOutput(const std::shared_ptr<PTYSession>& session)
+    explicit ShellOutputRecorder(const std::shared_ptr<PTYSession>& session)
         : m_session(session)
     {
         session->setOutputTap([this](PTYSession::Route, std::string_view text) {
@@ -22,9 +22,9 @@ public:
             m_text.append(text);
         });
     }
-    ~ShellOutput() { m_session->setOutputTap({}); }
-    ShellOutput(const ShellOutput&) = delete;
-    ShellOutput& operator=(const ShellOutput&) = delete;
+    ~ShellOutputRecorder() { m_session->setOutputTap({}); }
+    ShellOutputRecorder(const ShellOutputRecorder&) = delete;
+    ShellOutputRecorder& operator=(const ShellOutputRecorder&) = delete;
 
     bool waitFor(const std::string& needle)
     {

@@ -1,5 +1,6 @@
-#include "SidebarTestSupport.h"
+#include "SidebarViewFixture.h"
 
+#include "common/TestSupport.h"
 #include "model/AppStateFixture.h"
 #include "model/PaneTestSupport.h"
 #include "platform/qt/AlertPresenter.h"
@@ -8,6 +9,7 @@
 #include "sidebars/LeftSidebarView.h"
 
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -237,15 +239,27 @@ TEST_F(GridPresetRowsTest, DropsNotFromThisListChangeNothingAndEveryDragEndClear
         return data;
     };
 
+    // Text dropped on the third row as the window delivers it: the row sees
+    // the drag enter first, and the drop only when it took the enter.
+    test::EventCounter enters(row(2), QEvent::DragEnter);
+    const auto dropOnRow = [&](const QMimeData& data) {
+        QDragEnterEvent enter(onRow(row(2)), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(row(2), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(onRow(row(2))), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(row(2), &drop);
+        return drop.isAccepted();
+    };
+
     // Another program's text dropped on a row, with no drag of ours running:
     // the row refuses it.
     {
         const auto data = mime(kA);
-        QDropEvent drop(QPointF(onRow(row(2))), Qt::MoveAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(row(2), &drop);
-        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_FALSE(dropOnRow(*data));
         EXPECT_FALSE(m_controls->handleDrop(kC, *data, row(0)));
     }
+    ASSERT_EQ(enters.count, 1) << "the drag reached the row";
 
     // During a drag of A, drops that are not that drag are refused and the
     // drag ends cancelled outside the list: the mark goes.
@@ -256,9 +270,7 @@ TEST_F(GridPresetRowsTest, DropsNotFromThisListChangeNothingAndEveryDragEndClear
         // The dragged id, from outside the list (a real drop event has no
         // source of ours).
         const auto same = mime(kA);
-        QDropEvent drop(QPointF(onRow(row(2))), Qt::MoveAction, same.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(row(2), &drop);
-        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_FALSE(dropOnRow(*same));
         EXPECT_FALSE(m_controls->handleDrop(kC, *same, nullptr));
         // From this list but with another id or no id at all.
         EXPECT_FALSE(m_controls->handleDrop(kC, *mime(kB), drag->source()));
@@ -271,6 +283,7 @@ TEST_F(GridPresetRowsTest, DropsNotFromThisListChangeNothingAndEveryDragEndClear
     });
     dragFrom(row(0));
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(enters.count, 2) << "the drag during ours reached the row";
     EXPECT_EQ(m_controls->draggedPresetID(), std::nullopt);
     EXPECT_EQ(m_controls->row(kA)->rowOpacity(), 1.0);
     EXPECT_EQ(names(m_state->savedPresets()), order);
@@ -285,13 +298,17 @@ TEST_F(GridPresetRowsTest, DropsNotFromThisListChangeNothingAndEveryDragEndClear
 TEST_F(GridPresetRowsTest, ADropOnTheListBesideTheRowsIsRefusedAndClearsTheMark)
 {
     open({{kA, "A", 1, 2}, {kB, "B", 2, 2}});
+    int runs = 0;
     ScopedDragRunner runner([&](QDrag*) {
+        ++runs;
+        EXPECT_EQ(m_controls->draggedPresetID(), kA) << "the drag is marked before the drop";
         EXPECT_FALSE(m_controls->handleDropOutsideRows());
         EXPECT_EQ(m_controls->draggedPresetID(), std::nullopt);
         EXPECT_EQ(m_controls->row(kA)->rowOpacity(), 1.0);
         return Qt::IgnoreAction;
     });
     dragFrom(row(0));
+    EXPECT_EQ(runs, 1);
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"A", "B"}));
 }
 

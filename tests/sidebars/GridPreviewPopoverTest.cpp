@@ -1,4 +1,4 @@
-#include "SidebarTestSupport.h"
+#include "SidebarViewFixture.h"
 
 #include "model/AppStateFixture.h"
 #include "platform/qt/PlainText.h"
@@ -37,7 +37,8 @@ protected:
         QTest::mouseClick(row->glyph(), Qt::LeftButton);
         return row->popover();
     }
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // A closed popover is deleted later: now.
+    static void deleteClosedPopover() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 TEST(GridPreviewMetricsTest, CompactGridsGetLargeCellsAndEveryPopoverStaysWithinItsCaps)
@@ -136,7 +137,7 @@ TEST_F(GridPreviewPopoverTest, TheGlyphOpensAPopupBesideItSizedByTheGridWithACel
                     1);
         EXPECT_NEAR(square(0, 0).width(), c.cell, 0.01);
         popover->close();
-        settle();
+        deleteClosedPopover();
         EXPECT_FALSE(sidebar->totalTerminalsRow()->showGridPreview());
     }
 }
@@ -155,7 +156,7 @@ TEST_F(GridPreviewPopoverTest, ACellClickActivatesItsPaneAndClosesAnEmptyCellOnl
     QTest::mouseClick(second, Qt::LeftButton, {}, second->cellRect().center().toPoint());
     EXPECT_EQ(state->activePaneID(), panes[3].id);
     EXPECT_FALSE(popover->isVisible());
-    settle();
+    deleteClosedPopover();
     EXPECT_FALSE(sidebar->totalTerminalsRow()->showGridPreview());
     EXPECT_EQ(state->customGridRows(), 3);
     EXPECT_EQ(state->customGridColumns(), 3);
@@ -169,7 +170,7 @@ TEST_F(GridPreviewPopoverTest, ACellClickActivatesItsPaneAndClosesAnEmptyCellOnl
     EXPECT_EQ(empty->cellText(), QStringLiteral("8"));
     QTest::mouseClick(empty, Qt::LeftButton, {}, empty->cellRect().center().toPoint());
     EXPECT_FALSE(popover->isVisible());
-    settle();
+    deleteClosedPopover();
     EXPECT_FALSE(sidebar->totalTerminalsRow()->showGridPreview());
     EXPECT_EQ(state->activePaneID(), panes[3].id);
 }
@@ -191,7 +192,7 @@ TEST_F(GridPreviewPopoverTest, NamesArePlainTextAndShowUnderTheCellsOnlyWhereThe
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_TRUE(popover->rect().contains(QRect(cell->mapTo(popover, QPoint(0, 0)), cell->size())));
     popover->close();
-    settle();
+    deleteClosedPopover();
 
     // Six rows of names would run past the popup: the cells go without.
     state->requestCustomGridSize(6, 6);

@@ -1,4 +1,4 @@
-#include "SidebarTestSupport.h"
+#include "SidebarViewFixture.h"
 
 #include "model/AppStateFixture.h"
 #include "model/PaneTestSupport.h"

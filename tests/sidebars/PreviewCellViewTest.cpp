@@ -1,4 +1,4 @@
-#include "SidebarTestSupport.h"
+#include "SidebarViewFixture.h"
 
 #include "theme/AppTheme.h"
 #include "platform/Unicode.h"

@@ -1,36 +1,19 @@
 // The store driver's layout and pane operations end to end, with the real
 // shells of the panes it shows.
+#include "tools/ModelDriverProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QList<QJsonObject> run(const QByteArray& script, const QString& configHome)
-{
-    QProcess driver;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        environment.insert(name, configHome + "/" + name);
-    driver.setProcessEnvironment(environment);
-    driver.start(VANTILE_MODEL_PATH, {});
-    EXPECT_TRUE(driver.waitForStarted());
-    driver.write(script);
-    driver.closeWriteChannel();
-    EXPECT_TRUE(driver.waitForFinished(30000));
-    EXPECT_EQ(driver.exitCode(), 0);
-    QList<QJsonObject> replies;
-    for (const QByteArray& line : driver.readAllStandardOutput().trimmed().split('\n'))
-        replies.append(QJsonDocument::fromJson(line).object());
-    return replies;
-}
+using Driver = vantile::test::ModelDriverProcess;
 
 QStringList titles(const QJsonObject& dump, const char* list = "panes")
 {
@@ -73,7 +56,9 @@ TEST(LayoutDriverTest, LayoutsPanesAndSessions)
 {"op":"resetTerminalDimensions","layout":"2 Columns"}
 {"op":"quit"}
 )";
-    const QList<QJsonObject> replies = run(script, home.path());
+    const auto run = Driver::run(home.path(), script);
+    EXPECT_EQ(run.exitCode, 0);
+    const QList<QJsonObject>& replies = run.replies;
     ASSERT_EQ(replies.size(), 26);
 
     EXPECT_EQ(replies[3], (QJsonObject{{"error", "the pane has no session; show it first"}}));
@@ -111,7 +96,7 @@ TEST(LayoutDriverTest, LayoutsPanesAndSessions)
     EXPECT_DOUBLE_EQ(last.value("effectiveTerminalFontSize").toDouble(), 12 * 0.9);
     EXPECT_EQ(last.value("beeps"), 0);
 
-    QFile file(home.path() + "/XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json");
+    QFile file(Driver::defaultsFile(home.path()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(stored.value("layoutTerminalCols"), QJsonObject());

@@ -1,27 +1,21 @@
+#include "tools/ModelDriverProcess.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using Driver = vantile::test::ModelDriverProcess;
+
 TEST(ModelDriverTest, ScriptGivesTheExpectedDumpAndFile)
 {
-    QTemporaryDir config;
-    QProcess driver;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", config.path());
-    // The quit leaves its session snapshot in this run's own cache folder.
-    environment.insert("XDG_CACHE_HOME", config.path() + "/cache");
-    driver.setProcessEnvironment(environment);
-    driver.start(VANTILE_MODEL_PATH, {});
-    ASSERT_TRUE(driver.waitForStarted());
-    driver.write(R"({"op":"set","property":"leftSidebarWidth","value":300}
+    QTemporaryDir home;
+    const auto run = Driver::run(home.path(), R"({"op":"set","property":"leftSidebarWidth","value":300}
 {"op":"toggleRightSidebar"}
 not json
 {"op":"nope"}
@@ -31,11 +25,9 @@ not json
 {"op":"wait","seconds":0.4}
 {"op":"quit"}
 )");
-    driver.closeWriteChannel();
-    ASSERT_TRUE(driver.waitForFinished(20000));
-    EXPECT_EQ(driver.exitCode(), 0);
+    EXPECT_EQ(run.exitCode, 0);
 
-    const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray>& lines = run.lines;
     ASSERT_EQ(lines.size(), 9);
     const std::vector<QByteArray> simple = {
         R"({"ok":true})",
@@ -58,7 +50,7 @@ not json
     EXPECT_EQ(lines[7], R"({"ok":true})");
     EXPECT_EQ(lines[8], R"({"ok":true})");
 
-    QFile file(config.path() + "/com.keldrin.vantile/defaults.json");
+    QFile file(Driver::defaultsFile(home.path()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
     // The quit flush writes every debounced value; the note's date is the launch's.
@@ -79,7 +71,7 @@ not json
                            // The launch writes the presets list back, an empty one too.
                            {"savedGridPresets", QJsonArray()}}));
     // The quit also leaves the session snapshot in the cache folder.
-    EXPECT_TRUE(QFile::exists(config.path() + "/cache/com.vantile.sessionrestore.json"));
+    EXPECT_TRUE(QFile::exists(Driver::cacheHome(home.path()) + "/com.vantile.sessionrestore.json"));
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // vantile-replay --input: keys and text typed into one pane, the session's
 // writes out.
 
+#include "tools/ReplayProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -28,34 +31,55 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(events);
         file.close();
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         environment.remove("QT_QPA_PLATFORM"); // the tool picks offscreen itself
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VANTILE_REPLAY_PATH), options + QStringList{"--input", file.fileName()});
-        if (!process.waitForStarted())
-            return {};
-        process.write(output);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
+        const auto replayed = vantile::test::runReplay(output, options + QStringList{"--input", file.fileName()},
+                                                       environment);
         TypingRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.model = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-        run.errors = process.readAllStandardError();
+        run.exitCode = replayed.exitCode;
+        run.model = QJsonDocument::fromJson(replayed.output).object();
+        run.errors = replayed.errors;
         return run;
     }
 
     QTemporaryDir dir;
 };
 
-QJsonObject typed(const char* hex)
+// What reaches the shell, by name.
+const std::string kReturn = "\r";
+const std::string kControlC = "\x03";
+const std::string kAltPeriod = "\x1b.";
+const std::string kCursorUpApplication = "\x1bOA";
+const std::string kBacktab = "\x1b[Z";
+const std::string kShiftF5 = "\x1b[15;2~";
+const std::string kEAcute = "\xc3\xa9";
+const std::string kAltBackspace = "\x1b\x7f";
+const std::string kCursorUp = "\x1b[A";
+const std::string kPasteStart = "\x1b[200~";
+const std::string kPasteEnd = "\x1b[201~";
+
+// Mouse reports in the normal encoding: ESC [ M, then the button, column and
+// row, each plus 32.
+const std::string kNormalPressLeftAt100x3 = "\x1b[M\x20\x84\x23";
+const std::string kNormalDragLeftAt101x3 = "\x1b[M\x40\x85\x23";
+const std::string kNormalReleaseAt101x3 = "\x1b[M\x23\x85\x23";
+// And in the SGR encoding: ESC [ < button ; column ; row, M pressed, m released.
+const std::string kSGRWheelUpAt10x5 = "\x1b[<64;10;5M";
+const std::string kSGRShiftWheelDownAt10x5 = "\x1b[<67;10;5M";
+const std::string kSGRPressRightAt2x2 = "\x1b[<2;2;2M";
+const std::string kSGRReleaseRightAt2x2 = "\x1b[<2;2;2m";
+const std::string kSGRPressMiddleAt3x2 = "\x1b[<1;3;2M";
+const std::string kSGRReleaseMiddleAt3x2 = "\x1b[<1;3;2m";
+
+QJsonObject sent(const std::string& bytes, bool typed)
 {
-    return QJsonObject{{"hex", hex}, {"typed", true}};
+    return QJsonObject{{"hex", QString::fromLatin1(QByteArray::fromStdString(bytes).toHex())}, {"typed", typed}};
+}
+
+QJsonObject typed(const std::string& bytes)
+{
+    return sent(bytes, true);
 }
 
 TEST_F(ReplayInputTest, KeysTextAndCommandsReachTheSessionInOrder)
@@ -80,10 +104,10 @@ TEST_F(ReplayInputTest, KeysTextAndCommandsReachTheSessionInOrder)
 {"command":"deleteWordBackward:"}
 )");
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_EQ(
-        run.model.value("writes").toArray(),
-        (QJsonArray{typed("6c"), typed("73"), typed("0d"), typed("03"), typed("1b2e"), typed("62"), typed("1b4f41"),
-                    typed("0d"), typed("1b5b5a"), typed("1b5b31353b327e"), typed("c3a9"), typed("1b7f")}));
+    EXPECT_EQ(run.model.value("writes").toArray(),
+              (QJsonArray{typed("l"), typed("s"), typed(kReturn), typed(kControlC), typed(kAltPeriod), typed("b"),
+                          typed(kCursorUpApplication), typed(kReturn), typed(kBacktab), typed(kShiftF5), typed(kEAcute),
+                          typed(kAltBackspace)}));
     EXPECT_EQ(run.model.value("input").toObject(), (QJsonObject{{"markedText", "ni"}, {"optionAsMeta", false}}));
     // The setting went to the standard store, under XDG_CONFIG_HOME.
     QFile stored(dir.filePath("config/com.keldrin.vantile/defaults.json"));
@@ -91,9 +115,9 @@ TEST_F(ReplayInputTest, KeysTextAndCommandsReachTheSessionInOrder)
     EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object().value("useOptionAsMetaKey"), QJsonValue(false));
 }
 
-QJsonObject raw(const char* hex)
+QJsonObject raw(const std::string& bytes)
 {
-    return QJsonObject{{"hex", hex}, {"typed", false}};
+    return sent(bytes, false);
 }
 
 TEST_F(ReplayInputTest, MouseWheelAndPasteEvents)
@@ -121,11 +145,11 @@ TEST_F(ReplayInputTest, MouseWheelAndPasteEvents)
                                  {"--cols", "120"});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.model.value("writes").toArray(),
-              (QJsonArray{raw("1b5b4d208423"), raw("1b5b4d408523"), raw("1b5b4d238523"), raw("1b5b3c36343b31303b354d"),
-                          raw("1b5b3c36373b31303b354d"), raw("1b5b3c36343b31303b354d"), raw("1b5b3c323b323b324d"),
-                          raw("1b5b3c323b323b326d"), raw("1b5b3c313b333b324d"), raw("1b5b3c313b333b326d"),
-                          raw("1b5b411b5b41"), typed("1b5b3230307e6c731b5b3230317e"),
-                          typed("1b5b3230307e615c20621b5b3230317e")}));
+              (QJsonArray{raw(kNormalPressLeftAt100x3), raw(kNormalDragLeftAt101x3), raw(kNormalReleaseAt101x3),
+                          raw(kSGRWheelUpAt10x5), raw(kSGRShiftWheelDownAt10x5), raw(kSGRWheelUpAt10x5),
+                          raw(kSGRPressRightAt2x2), raw(kSGRReleaseRightAt2x2), raw(kSGRPressMiddleAt3x2),
+                          raw(kSGRReleaseMiddleAt3x2), raw(kCursorUp + kCursorUp),
+                          typed(kPasteStart + "ls" + kPasteEnd), typed(kPasteStart + "a\\ b" + kPasteEnd)}));
 }
 
 TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)

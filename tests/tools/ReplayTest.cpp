@@ -1,10 +1,11 @@
 // vantile-replay end to end: byte streams in, the session's model out as JSON.
 
+#include "tools/ReplayProcess.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -29,30 +30,11 @@ void PrintTo(const QJsonObject& value, std::ostream* out)
 
 namespace {
 
-struct ReplayResult {
-    int exitCode = -1; // -1 when the tool crashed or did not finish
-    QByteArray output;
-    QByteArray errors;
-};
+using ReplayResult = vantile::test::ReplayRun;
 
 ReplayResult replay(const QByteArray& input, const QStringList& arguments = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(VANTILE_REPLAY_PATH), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    ReplayResult run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
-    return run;
+    return vantile::test::runReplay(input, arguments);
 }
 
 QJsonObject parseModel(const QByteArray& json)
@@ -71,13 +53,13 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// The model of a stream on the normal screen with nothing but lines.
-QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cursorColumn)
+// The model of an empty normal screen: every field a stream leaves alone.
+QJsonObject emptyModel()
 {
     return QJsonObject{
-        {"lines", QJsonArray::fromStringList(lines)},
-        {"liveLine", liveLine},
-        {"cursor", QJsonObject{{"row", 0}, {"col", cursorColumn}}},
+        {"lines", QJsonArray()},
+        {"liveLine", ""},
+        {"cursor", QJsonObject{{"row", 0}, {"col", 0}}},
         {"title", ""},
         {"workingDirectory", ""},
         {"alternateScreen", false},
@@ -99,14 +81,42 @@ QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cu
     };
 }
 
+// A whole model from the fields a stream changes: the rest, and the rest of
+// an object's fields, as on an empty screen. An unknown field stays, so the
+// comparison still catches it.
+QJsonObject withEmptyDefaults(const QJsonObject& changed)
+{
+    QJsonObject model = emptyModel();
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+        QJsonObject merged = model.value(it.key()).toObject();
+        if (it.value().isObject() && !merged.isEmpty()) {
+            const QJsonObject fields = it.value().toObject();
+            for (auto field = fields.begin(); field != fields.end(); ++field)
+                merged.insert(field.key(), field.value());
+            model.insert(it.key(), merged);
+        } else {
+            model.insert(it.key(), it.value());
+        }
+    }
+    return model;
+}
+
+// The model of a stream on the normal screen with nothing but lines.
+QJsonObject linesModel(const QStringList& lines, const QString& liveLine, int cursorColumn)
+{
+    return withEmptyDefaults(QJsonObject{{"lines", QJsonArray::fromStringList(lines)},
+                                         {"liveLine", liveLine},
+                                         {"cursor", QJsonObject{{"col", cursorColumn}}}});
+}
+
 struct Case {
     std::string name;
     QByteArray input;
     QJsonObject expected;
 };
 
-// Every fixtures/NAME.in with its fixtures/NAME.json, then the streams too
-// long to keep as files.
+// Every fixtures/NAME.in with its fixtures/NAME.json (the fields that differ
+// from an empty screen's), then the streams too long to keep as files.
 std::vector<Case> cases()
 {
     std::vector<Case> all;
@@ -114,7 +124,7 @@ std::vector<Case> cases()
     for (const QString& name : fixtures.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name)) {
         const QString stem = name.chopped(3);
         all.push_back({stem.toStdString(), readFile(fixtures.filePath(name)),
-                       parseModel(readFile(fixtures.filePath(stem + ".json")))});
+                       withEmptyDefaults(parseModel(readFile(fixtures.filePath(stem + ".json"))))});
     }
 
     all.push_back({"over-long line", QByteArray(20000, 'x') + "\r\n$ ",

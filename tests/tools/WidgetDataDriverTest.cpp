@@ -1,9 +1,9 @@
+#include "tools/ModelDriverProcess.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,32 +12,21 @@ namespace {
 
 // Runs the store driver over the lines on a fresh settings folder; gives its
 // answers and the settings file it leaves.
-std::pair<std::vector<QJsonObject>, QJsonObject> runDriver(const QTemporaryDir& config, const QByteArray& script)
+std::pair<std::vector<QJsonObject>, QJsonObject> runDriver(const QTemporaryDir& home, const QByteArray& script)
 {
-    QProcess driver;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", config.path());
-    // The quit leaves its session snapshot in this run's own cache folder.
-    environment.insert("XDG_CACHE_HOME", config.path() + "/cache");
-    driver.setProcessEnvironment(environment);
-    driver.start(VANTILE_MODEL_PATH, {});
-    EXPECT_TRUE(driver.waitForStarted());
-    driver.write(script);
-    driver.closeWriteChannel();
-    EXPECT_TRUE(driver.waitForFinished(20000));
-    EXPECT_EQ(driver.exitCode(), 0);
-    std::vector<QJsonObject> answers;
-    for (const QByteArray& line : driver.readAllStandardOutput().trimmed().split('\n'))
-        answers.push_back(QJsonDocument::fromJson(line).object());
-    QFile file(config.path() + "/com.keldrin.vantile/defaults.json");
+    using Driver = vantile::test::ModelDriverProcess;
+    const auto run = Driver::run(home.path(), script);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<QJsonObject> answers(run.replies.begin(), run.replies.end());
+    QFile file(Driver::defaultsFile(home.path()));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return {answers, QJsonDocument::fromJson(file.readAll()).object()};
 }
 
 TEST(WidgetDataDriverTest, OperationsOnTheSidebarsData)
 {
-    QTemporaryDir config;
-    const auto [answers, file] = runDriver(config,
+    QTemporaryDir home;
+    const auto [answers, file] = runDriver(home,
                                            R"({"op":"addRecentCommand","line":"box ~ % git status","paneTitle":"T1"}
 {"op":"addRecentCommand","line":"export API_KEY=x","paneTitle":"T1"}
 {"op":"addRecentCommand","line":"ls","paneTitle":"T2"}
@@ -83,7 +72,7 @@ TEST(WidgetDataDriverTest, OperationsOnTheSidebarsData)
     const QString commandID = commands[0].toObject().value("id").toString();
     const QString eventID = day[0].toObject().value("id").toString();
     const QString folderID = folders.last().toObject().value("id").toString();
-    const auto [later, after] = runDriver(config,
+    const auto [later, after] = runDriver(home,
                                           QStringLiteral(R"({"op":"removeRecentCommand","id":"%1"}
 {"op":"updateCalendarEvent","dateKey":"2999-01-01","eventID":"%2","newTitle":"Moved","newColor":"red"}
 {"op":"removeQuickActionFolder","id":"%3"}

@@ -15,11 +15,11 @@ namespace vantile::test {
 
 // A window holding one pane view that fills it; made the active window when
 // asked, so the pane's window shortcuts and the keyboard reach it.
-struct PaneWindow {
+struct PaneViewWindow {
     enum class Activate { No, Yes };
 
-    PaneWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(600, 400),
-               Activate activate = Activate::No)
+    PaneViewWindow(std::shared_ptr<AppState> state, QUuid id, QSize size = QSize(600, 400),
+                   Activate activate = Activate::No)
     {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -24,9 +24,9 @@ inline std::string plain(std::string_view raw)
 
 // A session without a shell, fed as its read queue would be, on a clock the
 // test moves.
-class OutputHarness {
+class SessionOutputFixture {
 public:
-    OutputHarness()
+    SessionOutputFixture()
     {
         PTYSession::Options options;
         options.autoSpawn = false;
@@ -39,21 +39,8 @@ public:
         handOffs();
     }
 
-    // The read queue's hand-offs, delivered now: one turn of the event loop
-    // may leave an event posted from another thread for a later turn.
-    static void handOffs()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-
     // Lets time pass on the main thread: hand-offs, then timers due by then.
-    void settle(Clock::Duration time)
-    {
-        handOffs();
-        clock.advance(time);
-        handOffs();
-    }
+    void settle(Clock::Duration time) { test::settle(clock, time); }
 
     // Lets everything under way finish. A flush that found the live line
     // stale asks the read queue for the newer one, which schedules another
