@@ -73,7 +73,7 @@ std::size_t liveCharacters(const PTYSession& session)
     return session.currentLine().text().size();
 }
 
-// MARK: keystroke echo
+// keystroke echo
 
 void echoRun(int keystrokes, int streaming, bool markedPrompt = false)
 {
@@ -116,7 +116,7 @@ void echoRun(int keystrokes, int streaming, bool markedPrompt = false)
     session->terminate();
 }
 
-// MARK: a live line at its bound
+// a live line at its bound
 
 int boundRun(int megabytes)
 {

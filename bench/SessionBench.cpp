@@ -103,7 +103,7 @@ bool roadIsDone(const PTYSession& session)
         && !session.needsReparse();
 }
 
-// MARK: a file through a real pseudo-terminal
+// a file through a real pseudo-terminal
 
 // The session's program is a script that turns the terminal raw (no \n to
 // \r\n, no echo: the bytes arrive as the replay feeds them), prints a start
@@ -244,7 +244,7 @@ int catRun(const std::string& path)
     return 0;
 }
 
-// MARK: memory
+// memory
 
 // Feeds bytes to the session as reads of the pseudo-terminal would come,
 // letting the main thread commit as it goes, and waits for the whole road.
@@ -348,7 +348,7 @@ int linesMemory(const std::string& path, int cap)
     return measure(false) && measure(true) ? 0 : 1;
 }
 
-// MARK: idle
+// idle
 
 // A bash session shown in a pane, waiting at its prompt.
 class ShellUnderTest {

@@ -88,7 +88,7 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// MARK: time to prompt
+// time to prompt
 
 int promptTimes()
 {
@@ -136,7 +136,7 @@ int promptTimes()
     return 0;
 }
 
-// MARK: memory per session
+// memory per session
 
 bool filled(const PTYSession& session, int cap)
 {

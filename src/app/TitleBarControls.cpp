@@ -45,7 +45,7 @@ void strokeRounded(QPainter& painter, const QRectF& rect, double radius, double 
 
 } // namespace
 
-// MARK: TitleBarIconButton
+// TitleBarIconButton
 
 TitleBarIconButton::TitleBarIconButton(QString systemName, std::function<void()> action, QString label, QWidget* parent)
     : QAbstractButton(parent)
@@ -138,7 +138,7 @@ void TitleBarIconButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
-// MARK: TerminalPromptIcon
+// TerminalPromptIcon
 
 TerminalPromptIcon::TerminalPromptIcon(QWidget* parent)
     : QWidget(parent)
@@ -162,7 +162,7 @@ void TerminalPromptIcon::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(-1, 0.5, s, height()), Qt::AlignCenter, QStringLiteral(">_"));
 }
 
-// MARK: AccentThemeButton
+// AccentThemeButton
 
 AccentThemeButton::AccentThemeButton(ThemePreset currentPreset, std::function<void()> onCycle, QWidget* parent)
     : QAbstractButton(parent)
@@ -261,7 +261,7 @@ void AccentThemeButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
-// MARK: TerminalTransparencySlider
+// TerminalTransparencySlider
 
 class TerminalTransparencySlider::ToggleButton : public QAbstractButton {
 public:

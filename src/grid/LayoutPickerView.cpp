@@ -76,9 +76,9 @@ protected:
 
 } // namespace
 
-// MARK: tile
+// tile
 
-// MARK: picker
+// picker
 
 LayoutPickerView::LayoutPickerView(std::shared_ptr<AppState> state, std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent)

@@ -257,7 +257,7 @@ void TerminalPaneView::setCollapseAlignment(Qt::Alignment alignment)
     relayout();
 }
 
-// MARK: header
+// header
 
 void TerminalPaneView::buildHeader()
 {
@@ -327,7 +327,7 @@ void TerminalPaneView::refreshHeader()
     m_header->update();
 }
 
-// MARK: body
+// body
 
 QWidget* TerminalPaneView::header() const
 {
@@ -498,7 +498,7 @@ void TerminalPaneView::setScrollLocked(bool locked)
     m_lockMark->setVisible(locked);
 }
 
-// MARK: geometry
+// geometry
 
 QRect TerminalPaneView::cardRect() const
 {
@@ -578,7 +578,7 @@ void TerminalPaneView::updateFrame()
     m_frame->update(QRegion(card).subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand))));
 }
 
-// MARK: store changes
+// store changes
 
 void TerminalPaneView::refreshFromStore()
 {
@@ -638,7 +638,7 @@ void TerminalPaneView::checkSessionIdentity()
     refreshHeader();
 }
 
-// MARK: showing
+// showing
 
 void TerminalPaneView::displayCurrentSession()
 {
@@ -681,7 +681,7 @@ void TerminalPaneView::hideEvent(QHideEvent* event)
     m_displayToken.reset();
 }
 
-// MARK: actions
+// actions
 
 void TerminalPaneView::handleClose()
 {
@@ -730,7 +730,7 @@ void TerminalPaneView::forceTerminalSizeSync()
     m_sizeSync.forceTerminalSizeSync();
 }
 
-// MARK: glow
+// glow
 
 void TerminalPaneView::startGlowPulse()
 {
@@ -753,7 +753,7 @@ void TerminalPaneView::stopGlowPulse()
     updateFrame();
 }
 
-// MARK: pane shortcuts
+// pane shortcuts
 
 void TerminalPaneView::setPaneShortcuts(std::vector<PaneShortcut> shortcuts)
 {
@@ -804,7 +804,7 @@ std::vector<TerminalPaneView::PaneShortcut> TerminalPaneView::commandShortcuts()
     return shortcuts;
 }
 
-// MARK: search
+// search
 
 std::shared_ptr<PTYSession> TerminalPaneView::shownSession() const
 {
@@ -885,7 +885,7 @@ void TerminalPaneView::navigateToPrompt(int direction)
     m_output->requestPromptJump(target);
 }
 
-// MARK: pane commands
+// pane commands
 
 void TerminalPaneView::clearTerminal()
 {

@@ -22,7 +22,7 @@ constexpr double kDonePoints = 10;
 
 } // namespace
 
-// MARK: field
+// field
 
 FindField::FindField(QWidget* parent)
     : QLineEdit(parent)
@@ -70,7 +70,7 @@ void FindField::keyReleaseEvent(QKeyEvent* event)
     QLineEdit::keyReleaseEvent(event);
 }
 
-// MARK: buttons
+// buttons
 
 FindBarButton::FindBarButton(const SymbolIcon& symbol, double points, QWidget* parent)
     : QAbstractButton(parent)
@@ -126,7 +126,7 @@ void FindBarButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-// MARK: bar
+// bar
 
 OutputFindBar::OutputFindBar(QWidget* parent)
     : QWidget(parent)

@@ -89,7 +89,7 @@ void paintStrip(QWidget* strip, double opacity)
 
 } // namespace
 
-// MARK: shell strip
+// shell strip
 
 ShellStrip::ShellStrip(QWidget* parent)
     : QWidget(parent)
@@ -148,7 +148,7 @@ void ShellStrip::paintEvent(QPaintEvent*)
     paintStrip(this, 0.5);
 }
 
-// MARK: status strip
+// status strip
 
 PaneStatusStrip::PaneStatusStrip(QWidget* parent)
     : QWidget(parent)

@@ -257,7 +257,7 @@ QString shellPlaceholderPaletteKey()
         .arg(colorOf(AppTheme::border()).name());
 }
 
-// MARK: AnimatedDots
+// AnimatedDots
 
 AnimatedDots::AnimatedDots(QWidget* parent)
     : QWidget(parent)
@@ -324,7 +324,7 @@ void AnimatedDots::paintEvent(QPaintEvent*)
     }
 }
 
-// MARK: RestartShellButton
+// RestartShellButton
 
 RestartShellButton::RestartShellButton(Form form, std::function<void()> onRestart, QWidget* parent)
     : QAbstractButton(parent)
@@ -389,7 +389,7 @@ void RestartShellButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-// MARK: ElidedLabel
+// ElidedLabel
 
 ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent)
@@ -427,7 +427,7 @@ void ElidedLabel::elide()
     setPlainLabelText(this, shown);
 }
 
-// MARK: ShellStartingPlaceholder
+// ShellStartingPlaceholder
 
 ShellStartingPlaceholder::ShellStartingPlaceholder(QWidget* parent)
     : QScrollArea(parent)
@@ -528,7 +528,7 @@ void ShellStartingPlaceholder::rebuild()
     setWidget(content);
 }
 
-// MARK: ShellNotRunningPlaceholder
+// ShellNotRunningPlaceholder
 
 ShellNotRunningPlaceholder::ShellNotRunningPlaceholder(std::function<void()> onRestart, QWidget* parent)
     : QWidget(parent)
@@ -559,7 +559,7 @@ void ShellNotRunningPlaceholder::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), opaqueTerminalBackground());
 }
 
-// MARK: ShellExitedBanner
+// ShellExitedBanner
 
 ShellExitedBanner::ShellExitedBanner(std::function<void()> onRestart, QWidget* parent)
     : QWidget(parent)

@@ -21,7 +21,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 } // namespace
 
-// MARK: writer
+// writer
 
 Writer::Writer(Sink sink)
     : m_sink(std::move(sink))
@@ -161,7 +161,7 @@ bool Writer::finish()
     return !m_failed;
 }
 
-// MARK: reader
+// reader
 
 Reader::Reader(Source source)
     : m_source(std::move(source))

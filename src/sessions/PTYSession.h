@@ -284,7 +284,7 @@ public:
     static constexpr auto kBurstFlushInterval = kVisibleFlushDelay;
     static constexpr auto kDeferredDiscardDelay = std::chrono::milliseconds(350);
 
-    // MARK: for the session manager and saved panes (PTYSessionRestore.cpp)
+    // for the session manager and saved panes (PTYSessionRestore.cpp)
 
     // A session filled from a pane's saved record before its shell starts
     // (when options.autoSpawn): the restored lines come before anything the
@@ -308,7 +308,7 @@ public:
     // The terminal's foreground process group; -1 without a descriptor.
     pid_t foregroundProcessGroup() const;
 
-    // MARK: inline region, pastes and mouse reports (PTYSessionInline.cpp)
+    // inline region, pastes and mouse reports (PTYSessionInline.cpp)
 
     // A program that asks for focus reporting outside the alternate screen
     // redraws a few rows in place: its output goes to an InlineRegion shown
@@ -561,11 +561,11 @@ private:
     bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;
 
-    // MARK: restore (PTYSessionRestore.cpp; main thread)
+    // restore (PTYSessionRestore.cpp; main thread)
     void applyRestoreData(const SessionRestoreData& record);
     bool m_isRestoredSession = false;
 
-    // MARK: alternate screen (PTYSessionAltScreen.cpp)
+    // alternate screen (PTYSessionAltScreen.cpp)
 public:
     // Output for the grid is interpreted and published in batches this far
     // apart; the raw text waiting meanwhile is bounded.
@@ -643,7 +643,7 @@ private:
     std::vector<std::string> m_savedRawLines;
     std::vector<std::int64_t> m_savedLineIDs;
     std::string m_savedRawCurrentLine;
-    // MARK: end of alternate screen
+    // end of alternate screen
 
     // Declared last: its queues stop before the state their blocks use goes.
     ShellProcess m_process;

@@ -122,7 +122,7 @@ void PTYSession::updateGridSettings()
     }
 }
 
-// MARK: read queue
+// read queue
 
 void PTYSession::enterScreenBuffer()
 {
@@ -265,7 +265,7 @@ void PTYSession::dropScreenBuffer()
     m_screenBufferStore.reset();
 }
 
-// MARK: the batched flush
+// the batched flush
 
 void PTYSession::scheduleAltScreenFlush()
 {
@@ -348,7 +348,7 @@ void PTYSession::finishAltScreenFlush(std::uint64_t generation)
         scheduleAltScreenFlush();
 }
 
-// MARK: main thread
+// main thread
 
 void PTYSession::publishAltScreenOutput()
 {

@@ -95,7 +95,7 @@ std::size_t unfinishedSequenceStart(std::string_view text)
 
 } // namespace
 
-// MARK: read queue
+// read queue
 
 std::shared_ptr<InlineRegion> PTYSession::currentInlineRegion() const
 {
@@ -354,7 +354,7 @@ void PTYSession::endInlineRegion()
     });
 }
 
-// MARK: main thread
+// main thread
 
 std::optional<InlineRegion::Ending> PTYSession::inlineRegionEnding() const
 {
@@ -427,7 +427,7 @@ void PTYSession::publishInlineRegionLines(bool force)
     emit inlineRegionRevisionChanged();
 }
 
-// MARK: pastes and mouse reports
+// pastes and mouse reports
 
 void PTYSession::pasteToPTY(std::string_view text, bool escapeShell)
 {

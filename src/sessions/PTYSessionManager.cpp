@@ -56,7 +56,7 @@ PTYSessionManager::PTYSessionManager(QObject* parent)
 // Lets go of its sessions and nothing more: the last owner of each ends its shell.
 PTYSessionManager::~PTYSessionManager() = default;
 
-// MARK: registry
+// registry
 
 PTYSessionManager::SessionPtr PTYSessionManager::registeredSession(const QUuid& paneID) const
 {
@@ -218,7 +218,7 @@ void PTYSessionManager::recalculateMaxLinesForAllSessions()
         entry.session->adjustMaxLines(cap);
 }
 
-// MARK: warm pool
+// warm pool
 
 bool PTYSessionManager::isUsableWarmSession(const PTYSession& session)
 {
@@ -362,7 +362,7 @@ void PTYSessionManager::setSuppressRefillUntil(std::optional<Clock::TimePoint> u
     emit suppressRefillUntilChanged();
 }
 
-// MARK: restore data, application store, active pane
+// restore data, application store, active pane
 
 void PTYSessionManager::setPendingRestoreData(std::map<QUuid, SessionRestoreData> data)
 {
@@ -399,7 +399,7 @@ void PTYSessionManager::setActiveSession(SessionPtr session)
     emit activeSessionChanged();
 }
 
-// MARK: settings
+// settings
 
 void PTYSessionManager::setDefaultShell(const std::string& shell)
 {
@@ -514,7 +514,7 @@ void PTYSessionManager::handleMemoryPressure()
     }
 }
 
-// MARK: restart and quit
+// restart and quit
 
 std::optional<std::string> PTYSessionManager::restartDirectory(const std::string& liveDirectory,
                                                                const std::optional<std::string>& paneDirectory)

@@ -51,7 +51,7 @@ public:
     PTYSessionManager(const PTYSessionManager&) = delete;
     PTYSessionManager& operator=(const PTYSessionManager&) = delete;
 
-    // MARK: registry
+    // registry
 
     // The pane's session: the registered one (no other effect), else a new
     // one, registered and spawned; the spare when the pane has neither a
@@ -72,7 +72,7 @@ public:
     void releaseSessionsForGridShrink(const std::vector<QUuid>& ids);
     void reparseSurvivingSessions();
 
-    // MARK: warm pool
+    // warm pool
 
     // Tops the pool up to warmPoolTargetSize() spares (no-op while held).
     void refillWarmPool();
@@ -92,7 +92,7 @@ public:
     // on the normal screen.
     static bool isUsableWarmSession(const PTYSession& session);
 
-    // MARK: restore data, application store, active pane
+    // restore data, application store, active pane
 
     const std::map<QUuid, SessionRestoreData>& pendingRestoreData() const { return m_pendingRestoreData; }
     void setPendingRestoreData(std::map<QUuid, SessionRestoreData> data);
@@ -102,7 +102,7 @@ public:
     void setActivePaneID(std::optional<QUuid> paneID);
     SessionPtr activeSession() const { return m_activeSession; }
 
-    // MARK: settings
+    // settings
 
     const std::string& defaultShell() const { return m_defaultShell; }
     void setDefaultShell(const std::string& shell);
@@ -128,7 +128,7 @@ public:
     // every session (at the handler's temporary cap while it holds).
     void handleMemoryPressure();
 
-    // MARK: restart and quit
+    // restart and quit
 
     // A new shell for the pane in its last live directory (else the pane's,
     // else home) at the old size; null, changing nothing, when the pane has

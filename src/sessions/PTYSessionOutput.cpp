@@ -47,7 +47,7 @@ struct LineRenderer {
 
 } // namespace
 
-// MARK: read queue
+// read queue
 
 void PTYSession::processNormalOutput(std::string_view text)
 {
@@ -236,7 +236,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         });
 }
 
-// MARK: flush and commit
+// flush and commit
 
 void PTYSession::scheduleFlush(bool immediate)
 {
@@ -629,7 +629,7 @@ void PTYSession::rebuildLinesNow()
     }
 }
 
-// MARK: the live line
+// the live line
 
 StyledText PTYSession::renderLine(std::string_view raw, bool renderBackgrounds) const
 {
@@ -676,7 +676,7 @@ bool PTYSession::refreshPublishedCursor()
     return changed;
 }
 
-// MARK: modes, title, directory and marks (main thread unless noted)
+// modes, title, directory and marks (main thread unless noted)
 
 int PTYSession::mouseTrackingLevel() const
 {
@@ -813,7 +813,7 @@ void PTYSession::clearFromLiveLine(bool keepLiveLine)
     emit linesChanged();
 }
 
-// MARK: cap, cache and clearing
+// cap, cache and clearing
 
 void PTYSession::setDisplayed(bool displayed)
 {

@@ -213,7 +213,7 @@ QString importLimitMessage(int count)
         + QStringLiteral(".\n\nThese presets will be clamped when applied.");
 }
 
-// MARK: - PresetRowView
+// PresetRowView
 
 PresetRowView::PresetRowView(GridPresetControls& controls, const GridPreset& preset, bool renaming, QWidget* parent)
     : QWidget(parent)
@@ -430,7 +430,7 @@ void PresetRowView::showEvent(QShowEvent* event)
         m_renameField->setFocus(Qt::OtherFocusReason);
 }
 
-// MARK: - GridPresetControls
+// GridPresetControls
 
 // The vertical stack of rows. A drop between or beside the rows is refused
 // and ends the drag mark.

@@ -109,7 +109,7 @@ public:
     using DragRunner = std::function<Qt::DropAction(QDrag*)>;
     static void setDragRunner(DragRunner runner); // empty: QDrag::exec
 
-    // MARK: what it shows, for tests, tools and the sidebar
+    // what it shows, for tests, tools and the sidebar
     QWidget* saveField() const { return m_saveField; }
     QLineEdit* nameField() const { return m_nameField; }
     QAbstractButton* saveButton() const { return m_saveButton; }
@@ -124,7 +124,7 @@ public:
     std::optional<QUuid> renamingPresetID() const { return m_renamingID; }
     std::optional<QUuid> draggedPresetID() const { return m_draggedID; }
 
-    // MARK: what the rows and buttons do
+    // what the rows and buttons do
     void toggleSaveField();
     void saveCurrentPreset();
     void startRename(const QUuid& id);

@@ -46,7 +46,7 @@ public:
 
     static constexpr double kGridSizeResponse = 0.15;
 
-    // MARK: what it shows, for tests and tools
+    // what it shows, for tests and tools
     SidebarSection* layoutsSection() const { return m_layoutsSection; }
     SidebarSection* quickActionsSection() const { return m_quickActionsSection; }
     const std::array<LayoutRowView*, 5>& layoutRows() const { return m_layoutRows; }

@@ -129,7 +129,7 @@ protected:
     std::unique_ptr<PaneWindow> m_window;
 };
 
-// MARK: search
+// search
 
 TEST_F(PaneCommandsTest, SearchRunsOnceAfterThePauseAndFollowsNewOutput)
 {
@@ -204,7 +204,7 @@ TEST_F(PaneCommandsTest, SearchRunsOnceAfterThePauseAndFollowsNewOutput)
     EXPECT_TRUE(pane.searchQuery().isEmpty());
 }
 
-// MARK: prompt jumps
+// prompt jumps
 
 TEST_F(PaneCommandsTest, PromptJumpsThroughTheirShortcutsOnceTheMovesAreRebound)
 {
@@ -254,7 +254,7 @@ TEST_F(PaneCommandsTest, PromptJumpsThroughTheirShortcutsOnceTheMovesAreRebound)
     }
 }
 
-// MARK: shortcuts
+// shortcuts
 
 TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsStay)
 {
@@ -313,7 +313,7 @@ TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsSta
     EXPECT_TRUE(pane.activeShortcutActions().empty());
 }
 
-// MARK: copy all output, the toast, notes
+// copy all output, the toast, notes
 
 TEST_F(PaneCommandsTest, CopyAllOutputPutsTheShownTextOnTheClipboardWithoutEscapes)
 {
@@ -440,7 +440,7 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
     EXPECT_EQ(state->notesFocusTrigger(), trigger + 2);
 }
 
-// MARK: clear, with real shells
+// clear, with real shells
 
 TEST_F(PaneCommandsTest, ClearAtAnIdlePromptSendsOneFormFeedAndTheShellRedrawsItsPrompt)
 {

@@ -474,7 +474,7 @@ TEST_F(TerminalPaneViewTest, AClickOnAnInactivePanesTerminalMakesItActive)
     EXPECT_FALSE(left->isGlowPulsing());
 }
 
-// MARK: real shells
+// real shells
 
 using test::ShellOutputRecorder;
 

@@ -201,7 +201,7 @@ TEST_F(FindBarTest, NewLinesSearchAgainOnlyWhileTheBarIsOpenWithAQuery)
     }
 }
 
-// MARK: strips
+// strips
 
 class StripsTest : public FindBarTest {
 protected:
@@ -388,7 +388,7 @@ TEST(ShellStrips, RunningAndEndedShells)
     EXPECT_EQ(view.outputArea().height(), runningArea + shellHeight);
 }
 
-// MARK: composition overlay
+// composition overlay
 
 TEST_F(FindBarTest, TheCompositionOverlaySitsBottomLeadingAndLetsClicksThrough)
 {

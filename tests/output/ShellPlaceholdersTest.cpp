@@ -55,7 +55,7 @@ std::vector<QuickActionFolder> folders(int count)
     return list;
 }
 
-// MARK: which view shows
+// which view shows
 
 // A session whose shell runs but prints nothing: a script that sleeps.
 class ShellPlaceholderView : public OutputViewFixture {
@@ -335,7 +335,7 @@ TEST_F(ShellPlaceholderView, ThePlaceholdersStayOpaqueUnderATranslucentTerminal)
     }
 }
 
-// MARK: the welcome screen's sections
+// the welcome screen's sections
 
 class WelcomeScreen : public ::testing::Test {
 protected:

@@ -177,7 +177,7 @@ TEST(PTYSessionManagerTierTest, LinesPerSessionFallAtSixTwelveAndTwentyFourSessi
         EXPECT_EQ(PTYSessionManager::tier(count), lines) << count;
 }
 
-// MARK: registry
+// registry
 
 TEST_F(PTYSessionManagerTest, TheSameIdentifierGivesTheSameSessionAndOneShell)
 {
@@ -272,7 +272,7 @@ TEST_F(PTYSessionManagerTest, ReleasingAPaneEndsItsSessionAndDropsItsUnusedSaved
     EXPECT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));
 }
 
-// MARK: warm pool
+// warm pool
 
 TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedContent)
 {
@@ -389,7 +389,7 @@ TEST_F(PTYSessionManagerTest, ASpareWaitsOnlyForTheTargetAndNeverWithoutShells)
     EXPECT_TRUE(manager->warmPool().empty());
 }
 
-// MARK: tiers
+// tiers
 
 TEST_F(PTYSessionManagerTest, EveryRegistrationAndReleaseSetsTheTierOfTheNewCount)
 {
@@ -482,7 +482,7 @@ TEST_F(PTYSessionManagerTest, AGridShrinkKillsTheSpareAndRefillsHalfASecondLater
     EXPECT_GT(onlySpare()->childPid(), 0);
 }
 
-// MARK: settings
+// settings
 
 TEST_F(PTYSessionManagerTest, SettingsRerenderShownSessionsAndMarkHiddenOnesEvenWhenUnchanged)
 {
@@ -569,7 +569,7 @@ TEST_F(PTYSessionManagerTest, NewDimensionsReachEverySessionAndTheSpareButNotThe
     EXPECT_EQ(manager->defaultRows(), 20);
 }
 
-// MARK: memory pressure
+// memory pressure
 
 TEST_F(PTYSessionManagerTest, MemoryPressureCapsEverySessionKillsTheSpareAndHoldsRefillForThirtySeconds)
 {
@@ -645,7 +645,7 @@ TEST_F(PTYSessionManagerTest, MemoryPressureCapsEverySessionKillsTheSpareAndHold
     }
 }
 
-// MARK: restart and quit
+// restart and quit
 
 TEST_F(PTYSessionManagerTest, RestartStartsInTheLastLiveDirectoryElseThePanesElseHomeAtTheOldSize)
 {
