@@ -49,13 +49,13 @@ struct Fixture {
     // Settings far from the factory ones, every save landed on disk.
     void customise()
     {
-        store->setCalendarEvents(events);
+        store->widgetData().setCalendarEvents(events);
         store->setAccentPreset(ThemePreset::indigo);
         store->applyRingColorPreset(RingColorPreset::pastel);
         store->setTerminalFontName("DejaVu Sans Mono");
         store->setTerminalDimensions(120, 30, store->currentLayout());
-        store->setNoteContent("a note of some length\n" + std::string(2000, 'x'));
-        store->setShowNotes(false);
+        store->widgetData().setNoteContent("a note of some length\n" + std::string(2000, 'x'));
+        store->widgetData().setShowNotes(false);
         clock.advance(2s);
         defaults.flush();
     }

@@ -62,7 +62,7 @@ void AppCommands::toggleRightSidebar()
 
 void AppCommands::focusNotes()
 {
-    m_state->raiseNotesFocusTrigger();
+    m_state->widgetData().raiseNotesFocusTrigger();
 }
 
 void AppCommands::selectLayout(LayoutType layout)

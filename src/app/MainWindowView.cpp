@@ -114,7 +114,7 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     m_divider->setObjectName(QStringLiteral("rightDivider"));
     m_divider->setFixedWidth(1);
     row->addWidget(m_divider);
-    m_rightSidebar = new RightSidebarView(m_state, kWidgetSlotHeight, m_column);
+    m_rightSidebar = new RightSidebarView(m_state->widgetData(), kWidgetSlotHeight, m_column);
     row->addWidget(m_rightSidebar);
     column->addLayout(row, 1);
 

@@ -955,9 +955,9 @@ void TerminalPaneView::addOutputToNotes()
     if (text.isEmpty())
         return;
     const QString trimmed = text.trimmed();
-    m_state->setNoteContent(m_state->noteContent() + "\n> " + trimmed.toStdString() + "\n");
-    m_state->setShowNotes(true);
-    m_state->raiseNotesFocusTrigger();
+    m_state->widgetData().setNoteContent(m_state->widgetData().noteContent() + "\n> " + trimmed.toStdString() + "\n");
+    m_state->widgetData().setShowNotes(true);
+    m_state->widgetData().raiseNotesFocusTrigger();
 }
 
 } // namespace vantile

@@ -15,7 +15,6 @@ namespace vantile {
 namespace {
 
 // Keys of the defaults store, spelled as the settings have always been stored.
-constexpr const char* kNotesPreviewModeKey = "notesPreviewMode";
 constexpr const char* kSidebarLeftVisibleKey = "sidebarLeftVisible";
 constexpr const char* kSidebarRightVisibleKey = "sidebarRightVisible";
 constexpr const char* kSidebarLayoutsCollapsedKey = "sidebarLayoutsCollapsed";
@@ -24,28 +23,7 @@ constexpr const char* kSidebarLeftWidthKey = "sidebarLeftWidth";
 constexpr const char* kCpuColorHexKey = "cpuColorHex";
 constexpr const char* kRamColorHexKey = "ramColorHex";
 constexpr const char* kDiskColorHexKey = "diskColorHex";
-constexpr const char* kWidgetSystemStatsKey = "widgetSystemStats";
-constexpr const char* kWidgetShortcutsKey = "widgetShortcuts";
-constexpr const char* kWidgetCalendarKey = "widgetCalendar";
-constexpr const char* kWidgetNotesKey = "widgetNotes";
-constexpr const char* kWidgetRecentCommandsKey = "widgetRecentCommands";
 constexpr const char* kHasLaunchedBeforeKey = "hasLaunchedBefore";
-
-std::string stringOr(const DefaultsStore& defaults, const char* key, const char* fallback)
-{
-    const std::optional<QString> value = defaults.stringValue(QString::fromLatin1(key));
-    return value ? value->toStdString() : std::string(fallback);
-}
-
-bool boolOr(const DefaultsStore& defaults, const char* key, bool fallback)
-{
-    return defaults.boolValue(QString::fromLatin1(key)).value_or(fallback);
-}
-
-double doubleOr(const DefaultsStore& defaults, const char* key, double fallback)
-{
-    return defaults.doubleValue(QString::fromLatin1(key)).value_or(fallback);
-}
 
 // An empty colour leaves the palette's own colour; anything else is parsed.
 std::optional<Color> colorOverride(const std::string& hex)
@@ -65,6 +43,7 @@ std::shared_ptr<AppState> AppState::create(DefaultsStore& defaults, Options opti
 AppState::AppState(DefaultsStore& defaults, Options options)
     : m_defaults(defaults)
     , m_sessionManager(std::make_unique<PTYSessionManager>())
+    , m_widgetData(std::make_unique<WidgetDataStore>(defaults))
 {
     m_sessionManager->setWarmPoolTargetSize(options.warmPoolTargetSize);
     m_systemDefaultShell = LoginShell::defaultShell(options.loginShell ? options.loginShell() : std::nullopt,
@@ -81,15 +60,7 @@ void AppState::runStartUp()
     // Steps up to the palette hand-over store straight into the fields: no
     // change handler runs for a value just read.
     m_accentPreset.store(themePresetFromString(stringOr(d, kAccentPresetKey, "green")).value_or(ThemePreset::green));
-    m_noteContent.store(stringOr(d, kNoteContentKey, kSampleNote));
-    m_isPreviewing.store(boolOr(d, kNotesPreviewModeKey, false));
-    const std::optional<double> edited = d.doubleValue(QString::fromLatin1(kNoteLastEditedKey));
-    m_noteLastEdited.store(edited
-                               ? QDateTime::fromMSecsSinceEpoch(qint64(*edited * 1000.0), Qt::UTC)
-                               : QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                    Clock::shared().wallNow().time_since_epoch())
-                                                                    .count(),
-                                                                Qt::UTC));
+    m_widgetData->loadNote();
     m_showLeftSidebar.store(boolOr(d, kSidebarLeftVisibleKey, true));
     m_showRightSidebar.store(boolOr(d, kSidebarRightVisibleKey, true));
     m_isLayoutsCollapsed.store(d.boolConverting(QString::fromLatin1(kSidebarLayoutsCollapsedKey)));
@@ -119,16 +90,10 @@ void AppState::runStartUp()
     loadTerminalSizes();
     loadShortcutConfig();
 
-    m_showSystemStats.store(boolOr(d, kWidgetSystemStatsKey, true));
-    m_showShortcuts.store(boolOr(d, kWidgetShortcutsKey, true));
-    m_showCalendar.store(boolOr(d, kWidgetCalendarKey, true));
-    m_showNotes.store(boolOr(d, kWidgetNotesKey, true));
-    m_showRecentCommands.store(boolOr(d, kWidgetRecentCommandsKey, true));
-    m_widgetOrder.store(loadWidgetOrder());
-    loadRecentCommandsAtStartUp();
+    m_widgetData->loadWidgetsAndRecentCommands();
 
     m_showWelcome.store(!d.boolConverting(QString::fromLatin1(kHasLaunchedBeforeKey)));
-    m_quickActionFolders.store(loadQuickActionFolders());
+    m_widgetData->loadQuickActionFolders();
 
     AppTheme::setCurrentPreset(accentPreset());
 
@@ -143,9 +108,7 @@ void AppState::runStartUp()
     manager.setAppState(weak_from_this());
 
     loadPresetsAtStartUp();
-    // Through the property: the loaded days are written back, pruned, once
-    // the save's delay has passed.
-    setCalendarEvents(loadCalendarEvents());
+    m_widgetData->loadCalendarEvents();
 
     rebuildPanesForCurrentLayout();
     loadPaneProportions();
@@ -184,12 +147,17 @@ void AppState::flushPendingSaves()
     // Every debounced value in its fixed order, pending or not, so all of
     // them are on disk before the session snapshot is written.
     flushProportionsPersist();
-    persistNoteNow();
-    flushRecentCommandsPersist();
+    m_widgetData->persistNoteNow();
+    m_widgetData->flushRecentCommandsPersist();
     flushSidebarWidthPersist();
-    flushCalendarEventsPersist();
+    m_widgetData->flushCalendarEventsPersist();
     m_layoutTerminalDimensionsPersistTask = TaskHandle();
     persistVantileDimensionsNow();
+}
+
+void AppState::addRecentCommand(const std::string& line, const std::string& paneTitle)
+{
+    m_widgetData->addRecentCommand(line, paneTitle);
 }
 
 std::vector<SessionPane> AppState::panes() const
@@ -232,26 +200,13 @@ void AppState::writeBool(const char* key, bool value)
     m_defaults.setValue(QString::fromLatin1(key), value);
 }
 
-// MARK: setters
+// Setters
 
 void AppState::setAccentPreset(ThemePreset value)
 {
     assignDrawn(
         m_accentPreset, value, &AppState::accentPresetChanged, [this] { accentPresetDidChange(); },
         AppearanceNotifier::Change::AccentPreset);
-}
-void AppState::setNoteContent(std::string value)
-{
-    assign(m_noteContent, std::move(value), &AppState::noteContentChanged, [this] { scheduleNotePersist(); });
-}
-void AppState::setIsPreviewing(bool value)
-{
-    assign(m_isPreviewing, value, &AppState::isPreviewingChanged,
-           [this] { writeBool(kNotesPreviewModeKey, isPreviewing()); });
-}
-void AppState::setNoteLastEdited(QDateTime value)
-{
-    assign(m_noteLastEdited, std::move(value), &AppState::noteLastEditedChanged, [this] { scheduleNotePersist(); });
 }
 void AppState::setShowLeftSidebar(bool value)
 {
@@ -338,30 +293,6 @@ void AppState::setDefaultShell(std::string value)
 {
     assign(m_defaultShell, std::move(value), &AppState::defaultShellChanged, [this] { defaultShellDidChange(); });
 }
-void AppState::setShowSystemStats(bool value)
-{
-    assign(m_showSystemStats, value, &AppState::showSystemStatsChanged,
-           [this] { writeBool(kWidgetSystemStatsKey, showSystemStats()); });
-}
-void AppState::setShowShortcuts(bool value)
-{
-    assign(m_showShortcuts, value, &AppState::showShortcutsChanged,
-           [this] { writeBool(kWidgetShortcutsKey, showShortcuts()); });
-}
-void AppState::setShowCalendar(bool value)
-{
-    assign(m_showCalendar, value, &AppState::showCalendarChanged,
-           [this] { writeBool(kWidgetCalendarKey, showCalendar()); });
-}
-void AppState::setShowNotes(bool value)
-{
-    assign(m_showNotes, value, &AppState::showNotesChanged, [this] { writeBool(kWidgetNotesKey, showNotes()); });
-}
-void AppState::setShowRecentCommands(bool value)
-{
-    assign(m_showRecentCommands, value, &AppState::showRecentCommandsChanged,
-           [this] { writeBool(kWidgetRecentCommandsKey, showRecentCommands()); });
-}
 void AppState::setPanes(std::vector<PaneInfo> value)
 {
     assign(m_panes, std::move(value), &AppState::panesChanged, [this] {
@@ -371,10 +302,6 @@ void AppState::setPanes(std::vector<PaneInfo> value)
             ids.push_back(pane.id);
         assign(m_currentPaneIDs, std::move(ids), &AppState::currentPaneIDsChanged);
     });
-}
-void AppState::setNotesFocusTrigger(int value)
-{
-    assign(m_notesFocusTrigger, value, &AppState::notesFocusTriggerChanged);
 }
 void AppState::setShowWelcome(bool value)
 {

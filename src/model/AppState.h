@@ -1,7 +1,6 @@
 #pragma once
 
 #include "emulation/Color.h"
-#include "theme/ThemePreset.h"
 #include "model/CalendarEvent.h"
 #include "model/CommandRecord.h"
 #include "model/GridPreset.h"
@@ -13,11 +12,14 @@
 #include "model/RingColorPreset.h"
 #include "model/SavedSessionState.h"
 #include "model/ShortcutConfig.h"
+#include "model/StoreSupport.h"
+#include "model/WidgetDataStore.h"
 #include "model/WidgetType.h"
 #include "platform/LoginShell.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
+#include "theme/ThemePreset.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -37,28 +39,6 @@ namespace vantile {
 
 class DefaultsStore;
 class PTYSessionManager;
-
-// A value of the store that views observe: written through its owner's
-// setter, which announces it only when it changes (see AppState::assign).
-template <typename T> class Observed {
-public:
-    Observed() = default;
-    explicit Observed(T value)
-        : m_value(std::move(value))
-    {
-    }
-    const T& get() const { return m_value; }
-    // Stores the value; true when it differs from the one held before.
-    bool store(T value)
-    {
-        const bool changed = !(m_value == value);
-        m_value = std::move(value);
-        return changed;
-    }
-
-private:
-    T m_value{};
-};
 
 // The single application store: every setting the user chose, read from the
 // defaults at start, written back as it changes. Owns the session manager,
@@ -86,7 +66,6 @@ public:
     static constexpr double kMinSidebarWidth = 210;
     static constexpr double kMaxSidebarWidth = 380;
     static constexpr std::chrono::milliseconds kSidebarWidthSaveDelay{300};
-    static constexpr const char* kSampleNote = "Remember to deploy the new version to production today.";
 
     // Reads every setting from `defaults` (which must outlive the store) and
     // hands the terminal settings to a new session manager.
@@ -110,9 +89,10 @@ public:
     // slots; the first thing the quit save does.
     void flushPendingSaves();
 
-    // SessionAppState. A command line as a session captured it (escapes,
-    // prompt, several lines): cleaned, refused when implausible or secret,
-    // then put at the top of the recent commands, once.
+    // The stores views are handed.
+    WidgetDataStore& widgetData() const { return *m_widgetData; }
+
+    // SessionAppState: the command goes to the recent commands.
     void addRecentCommand(const std::string& line, const std::string& paneTitle) override;
     std::vector<SessionPane> panes() const override;
 
@@ -120,12 +100,6 @@ public:
 
     ThemePreset accentPreset() const { return m_accentPreset.get(); }
     void setAccentPreset(ThemePreset value);
-    const std::string& noteContent() const { return m_noteContent.get(); }
-    void setNoteContent(std::string value);
-    bool isPreviewing() const { return m_isPreviewing.get(); }
-    void setIsPreviewing(bool value);
-    const QDateTime& noteLastEdited() const { return m_noteLastEdited.get(); }
-    void setNoteLastEdited(QDateTime value);
 
     bool showLeftSidebar() const { return m_showLeftSidebar.get(); }
     void setShowLeftSidebar(bool value);
@@ -165,23 +139,9 @@ public:
     // /bin/zsh. Read once at launch.
     const std::string& systemDefaultShell() const { return m_systemDefaultShell; }
 
-    bool showSystemStats() const { return m_showSystemStats.get(); }
-    void setShowSystemStats(bool value);
-    bool showShortcuts() const { return m_showShortcuts.get(); }
-    void setShowShortcuts(bool value);
-    bool showCalendar() const { return m_showCalendar.get(); }
-    void setShowCalendar(bool value);
-    bool showNotes() const { return m_showNotes.get(); }
-    void setShowNotes(bool value);
-    bool showRecentCommands() const { return m_showRecentCommands.get(); }
-    void setShowRecentCommands(bool value);
-
     const std::vector<PaneInfo>& paneList() const { return m_panes.get(); }
     void setPanes(std::vector<PaneInfo> value);
 
-    int notesFocusTrigger() const { return m_notesFocusTrigger.get(); }
-    void setNotesFocusTrigger(int value);
-    void raiseNotesFocusTrigger() { setNotesFocusTrigger(notesFocusTrigger() + 1); }
     bool showWelcome() const { return m_showWelcome.get(); }
     void setShowWelcome(bool value);
     bool showSettings() const { return m_showSettings.get(); }
@@ -308,48 +268,6 @@ public:
     // A row is known by its first pane's id.
     std::vector<QUuid> buildRowIDs() const;
 
-    // MARK: widget order
-    // Each widget type exactly once; an order that repeats or misses a type
-    // is repaired as a stored one is at launch.
-    const std::vector<WidgetType>& widgetOrder() const { return m_widgetOrder.get(); }
-    void setWidgetOrder(std::vector<WidgetType> value);
-
-    // MARK: recent commands
-    static constexpr std::size_t kMaxRecentCommands = 50;
-    static constexpr std::chrono::milliseconds kRecentCommandsSaveDelay{1000};
-    // Newest first.
-    const std::vector<CommandRecord>& recentCommands() const { return m_recentCommands; }
-    void setRecentCommands(std::vector<CommandRecord> value);
-    void removeRecentCommand(QUuid id);
-    void clearRecentCommands();
-    bool isRecentCommandsSavePending() const { return m_recentCommandsPersistTask.isPending(); }
-
-    // MARK: calendar
-    static constexpr std::chrono::milliseconds kCalendarEventsSaveDelay{1000};
-    const CalendarEvents& calendarEvents() const { return m_calendarEvents.get(); }
-    void setCalendarEvents(CalendarEvents value);
-    // A title blank after trimming spaces and tabs adds nothing.
-    void addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color);
-    void removeCalendarEvent(std::string dateKey, QUuid eventID);
-    // The title as given: the widget trims and refuses a blank one first.
-    void updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor);
-    bool isCalendarEventsSavePending() const { return m_calendarEventsPersistTask.isPending(); }
-
-    // MARK: note
-    static constexpr std::chrono::milliseconds kNoteSaveDelay{500};
-    // Writes the note and its date at once, cancelling a pending save; the
-    // notes widget flushes its own autosave through it.
-    void persistNoteNow();
-    bool isNoteSavePending() const { return m_notePersistTask.isPending(); }
-
-    // MARK: quick-action folders
-    const std::vector<QuickActionFolder>& quickActionFolders() const { return m_quickActionFolders.get(); }
-    void setQuickActionFolders(std::vector<QuickActionFolder> value);
-    // Refused (silently) when the label is blank after trimming spaces and
-    // tabs, or the path is listed already (compared exactly).
-    void addQuickActionFolder(const std::string& label, const std::string& path);
-    void removeQuickActionFolder(QUuid id);
-
     // MARK: session snapshot and grid presets
     static constexpr const char* kSessionRestoreFileName = "com.vantile.sessionrestore.json";
     static constexpr std::size_t kMaxSavedLines = 100;
@@ -390,9 +308,6 @@ public:
 
 signals:
     void accentPresetChanged();
-    void noteContentChanged();
-    void isPreviewingChanged();
-    void noteLastEditedChanged();
     void showLeftSidebarChanged();
     void showRightSidebarChanged();
     void leftSidebarWidthChanged();
@@ -409,13 +324,7 @@ signals:
     void ringOpacityChanged();
     void terminalOpacityChanged();
     void defaultShellChanged();
-    void showSystemStatsChanged();
-    void showShortcutsChanged();
-    void showCalendarChanged();
-    void showNotesChanged();
-    void showRecentCommandsChanged();
     void panesChanged();
-    void notesFocusTriggerChanged();
     void showWelcomeChanged();
     void showSettingsChanged();
 
@@ -435,12 +344,6 @@ signals:
     void paneProportionsChanged();
     void rowProportionsChanged();
 
-    // widget data
-    void widgetOrderChanged();
-    void recentCommandsChanged();
-    void calendarEventsChanged();
-    void quickActionFoldersChanged();
-
     // grid presets
     void savedPresetsChanged();
 
@@ -448,37 +351,21 @@ private:
     AppState(DefaultsStore& defaults, Options options);
     void runStartUp();
 
-    // Rule 1: announce on change, run the handler on every write. The handler
-    // runs before the announcement, so an observer that reads what the handler
-    // puts in force (the theme's accent, the rings' colours) reads the new one.
     template <typename T, typename Handler>
     void assign(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler)
     {
-        const bool changed = field.store(std::move(value));
-        handler();
-        if (changed)
-            emit(this->*signal)();
+        assignObserved(*this, field, std::move(value), signal, std::forward<Handler>(handler));
     }
     template <typename T> void assign(Observed<T>& field, T value, void (AppState::*signal)())
     {
-        assign(field, std::move(value), signal, [] {});
+        assignObserved(*this, field, std::move(value), signal);
     }
-    // Rule 1 for values that views draw with: the appearance notifier
-    // announces a change too, after the store's own signal.
     template <typename T, typename Handler>
     void assignDrawn(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler,
                      AppearanceNotifier::Change change)
     {
-        const bool changed = field.store(std::move(value));
-        handler();
-        if (!changed)
-            return;
-        emit(this->*signal)();
-        AppearanceNotifier::shared().notify(change);
+        vantile::assignDrawn(*this, field, std::move(value), signal, std::forward<Handler>(handler), change);
     }
-
-    // The one debounce: cancels the slot's pending task and starts a new one
-    // that runs `work` after `delay`, unless the store is gone by then.
     void schedulePersist(TaskHandle& slot, Clock::Duration delay, void (AppState::*work)());
     void scheduleSidebarWidthPersist();
     void flushSidebarWidthPersist();
@@ -523,24 +410,6 @@ private:
     // Drops a closed pane's weights, each through its setter (so a save follows).
     void forgetProportions(QUuid paneID);
 
-    // widget data: loaders of the start-up steps, immediate and debounced saves
-    std::vector<WidgetType> loadWidgetOrder() const;
-    void persistWidgetOrder();
-    void loadRecentCommandsAtStartUp();
-    std::vector<CommandRecord> loadRecentCommands();
-    void scheduleRecentCommandsPersist();
-    void persistRecentCommandsNow();
-    void flushRecentCommandsPersist();
-    CalendarEvents loadCalendarEvents();
-    void scheduleCalendarEventsPersist();
-    void persistCalendarEventsNow();
-    void flushCalendarEventsPersist();
-    std::string calendarCutoffKeyNow() const;
-    void scheduleNotePersist();
-    void writeNote();
-    std::vector<QuickActionFolder> loadQuickActionFolders();
-    void persistQuickActionFolders();
-
     // session snapshot and grid presets (AppStateSnapshot.cpp, AppStatePresets.cpp)
     void attemptSessionRestore();
     static void deleteSavedSessionState();
@@ -551,6 +420,7 @@ private:
 
     DefaultsStore& m_defaults;
     std::unique_ptr<PTYSessionManager> m_sessionManager;
+    std::unique_ptr<WidgetDataStore> m_widgetData;
 
     Observed<std::vector<PaneInfo>> m_panes;
     Observed<bool> m_showLeftSidebar{true};
@@ -559,15 +429,6 @@ private:
     TaskHandle m_sidebarWidthPersistTask;
     Observed<bool> m_isLayoutsCollapsed{false};
     Observed<bool> m_isQuickActionsCollapsed{true};
-    Observed<bool> m_showSystemStats{true};
-    Observed<bool> m_showShortcuts{true};
-    Observed<bool> m_showCalendar{true};
-    Observed<bool> m_showNotes{true};
-    Observed<bool> m_showRecentCommands{true};
-    Observed<std::string> m_noteContent;
-    Observed<bool> m_isPreviewing{false};
-    Observed<QDateTime> m_noteLastEdited;
-    Observed<int> m_notesFocusTrigger{0};
     Observed<double> m_terminalFontSize{12};
     Observed<std::string> m_terminalFontName;
     Observed<std::string> m_terminalTextColorHex;
@@ -603,17 +464,6 @@ private:
     Observed<Proportions> m_rowProportions;
     bool m_proportionsPersistenceEnabled = false;
     TaskHandle m_proportionsPersistTask;
-
-    // widget data
-    Observed<std::vector<WidgetType>> m_widgetOrder{
-        std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end())};
-    // No equality: every change announces.
-    std::vector<CommandRecord> m_recentCommands;
-    TaskHandle m_recentCommandsPersistTask;
-    Observed<CalendarEvents> m_calendarEvents;
-    TaskHandle m_calendarEventsPersistTask;
-    TaskHandle m_notePersistTask;
-    Observed<std::vector<QuickActionFolder>> m_quickActionFolders;
 
     // keyboard shortcuts (AppStateShortcuts.cpp)
 public:

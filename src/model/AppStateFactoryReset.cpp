@@ -65,9 +65,9 @@ void AppState::resetAllSettings()
     setAccentPreset(ThemePreset::green);
     setDefaultShell(systemDefaultShell());
     m_sessionManager->setDefaultShell(systemDefaultShell());
-    setNoteContent(kSampleNote);
-    setIsPreviewing(false);
-    setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(
+    m_widgetData->setNoteContent(WidgetDataStore::kSampleNote);
+    m_widgetData->setIsPreviewing(false);
+    m_widgetData->setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::shared().wallNow().time_since_epoch()).count(),
         Qt::UTC));
     setShowLeftSidebar(true);
@@ -96,14 +96,14 @@ void AppState::resetAllSettings()
     setLayoutTerminalRows({});
     pushTerminalDimensionsToSessions();
 
-    setShowSystemStats(true);
-    setShowShortcuts(true);
-    setShowCalendar(true);
-    setShowNotes(true);
-    setWidgetOrder(std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end()));
-    setQuickActionFolders(QuickActionFolder::defaults());
+    m_widgetData->setShowSystemStats(true);
+    m_widgetData->setShowShortcuts(true);
+    m_widgetData->setShowCalendar(true);
+    m_widgetData->setShowNotes(true);
+    m_widgetData->setWidgetOrder(std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end()));
+    m_widgetData->setQuickActionFolders(QuickActionFolder::defaults());
     setSavedPresets({});
-    setCalendarEvents({});
+    m_widgetData->setCalendarEvents({});
     setPaneProportions({});
 }
 

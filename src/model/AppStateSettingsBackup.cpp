@@ -381,9 +381,9 @@ AppState::SettingsExport AppState::makeSettingsExport() const
 {
     SettingsExport s;
     s.accentPreset = std::string(toString(accentPreset()));
-    s.noteContent = noteContent();
-    s.isPreviewing = isPreviewing();
-    s.noteLastEdited = noteLastEdited();
+    s.noteContent = m_widgetData->noteContent();
+    s.isPreviewing = m_widgetData->isPreviewing();
+    s.noteLastEdited = m_widgetData->noteLastEdited();
     s.showLeftSidebar = showLeftSidebar();
     s.showRightSidebar = showRightSidebar();
     s.isLayoutsCollapsed = isLayoutsCollapsed();
@@ -410,14 +410,14 @@ AppState::SettingsExport AppState::makeSettingsExport() const
         s.layoutTerminalRows = widened(layoutTerminalRows());
     s.terminalCols = currentTerminalCols();
     s.terminalRows = currentTerminalRows();
-    s.showSystemStats = showSystemStats();
-    s.showShortcuts = showShortcuts();
-    s.showCalendar = showCalendar();
-    s.showNotes = showNotes();
-    s.widgetOrder = widgetOrder();
+    s.showSystemStats = m_widgetData->showSystemStats();
+    s.showShortcuts = m_widgetData->showShortcuts();
+    s.showCalendar = m_widgetData->showCalendar();
+    s.showNotes = m_widgetData->showNotes();
+    s.widgetOrder = m_widgetData->widgetOrder();
     s.shortcutConfig = shortcutConfig();
     s.savedPresets = savedPresets();
-    s.calendarEvents = calendarEvents();
+    s.calendarEvents = m_widgetData->calendarEvents();
     return s;
 }
 
@@ -461,10 +461,10 @@ AppState::SettingsImportResult AppState::importSettingsData()
 void AppState::applySettingsImport(const SettingsExport& s)
 {
     setAccentPreset(themePresetFromString(s.accentPreset).value_or(ThemePreset::green));
-    setNoteContent(s.noteContent);
-    setIsPreviewing(s.isPreviewing);
+    m_widgetData->setNoteContent(s.noteContent);
+    m_widgetData->setIsPreviewing(s.isPreviewing);
     if (s.noteLastEdited)
-        setNoteLastEdited(*s.noteLastEdited);
+        m_widgetData->setNoteLastEdited(*s.noteLastEdited);
     setShowLeftSidebar(s.showLeftSidebar);
     setShowRightSidebar(s.showRightSidebar);
     setIsLayoutsCollapsed(s.isLayoutsCollapsed);
@@ -510,13 +510,13 @@ void AppState::applySettingsImport(const SettingsExport& s)
         setLayoutTerminalRows(everyLayout(layoutTerminalRows(), *s.terminalRows, kMinLegacyRows));
     pushTerminalDimensionsToSessions();
 
-    setShowSystemStats(s.showSystemStats);
-    setShowShortcuts(s.showShortcuts);
-    setShowCalendar(s.showCalendar);
-    setShowNotes(s.showNotes);
+    m_widgetData->setShowSystemStats(s.showSystemStats);
+    m_widgetData->setShowShortcuts(s.showShortcuts);
+    m_widgetData->setShowCalendar(s.showCalendar);
+    m_widgetData->setShowNotes(s.showNotes);
     // The setter keeps each type once and appends the missing ones, so no
     // file can hide a widget whose flag is on.
-    setWidgetOrder(s.widgetOrder);
+    m_widgetData->setWidgetOrder(s.widgetOrder);
     setShortcutConfig(s.shortcutConfig);
 
     // A later preset repeating an earlier id gets a fresh one, so a delete
@@ -527,14 +527,14 @@ void AppState::applySettingsImport(const SettingsExport& s)
         while (!ids.insert(entry.id).second)
             entry.id = QUuid::createUuid();
     setSavedPresets(std::move(presets));
-    setCalendarEvents(s.calendarEvents);
+    m_widgetData->setCalendarEvents(s.calendarEvents);
 
     if (s.quickActionFolders) {
         std::vector<QuickActionFolder> kept;
         for (const QuickActionFolder& folder : *s.quickActionFolders)
             if (QFileInfo(QString::fromStdString(folder.path)).isDir())
                 kept.push_back(folder);
-        setQuickActionFolders(std::move(kept));
+        m_widgetData->setQuickActionFolders(std::move(kept));
     }
 }
 

@@ -300,9 +300,11 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
         m_placeholderStateConnections.clear();
         if (state) {
             // The welcome screen lists the quick folders in the accent colour.
-            for (auto signal : {&AppState::quickActionFoldersChanged, &AppState::accentPresetChanged})
-                m_placeholderStateConnections.push_back(
-                    connect(state.get(), signal, this, &TerminalOutputView::updateLayers));
+            m_placeholderStateConnections.push_back(connect(&state->widgetData(),
+                                                            &WidgetDataStore::quickActionFoldersChanged, this,
+                                                            &TerminalOutputView::updateLayers));
+            m_placeholderStateConnections.push_back(
+                connect(state.get(), &AppState::accentPresetChanged, this, &TerminalOutputView::updateLayers));
         }
     }
     m_appState = std::move(state);
@@ -1010,7 +1012,7 @@ void TerminalOutputView::updateShellPlaceholders(const OutputComposition& layout
             content.shortDirectory = shortDirectory(QString::fromStdString(m_session->currentWorkingDirectory()));
         }
         if (m_appState)
-            content.folders = m_appState->quickActionFolders();
+            content.folders = m_appState->widgetData().quickActionFolders();
         m_startingPlaceholder->setContent(content);
         m_startingPlaceholder->setGeometry(area);
         m_startingPlaceholder->stackUnder(m_inputView);

@@ -42,7 +42,7 @@ bool openQuickActionFolder(const QString& path)
     return true;
 }
 
-void promptAddQuickActionFolder(AppState& state)
+void promptAddQuickActionFolder(WidgetDataStore& widgetData)
 {
     const std::optional<QString> chosen = FilePanelPresenter::current().chooseFolder(
         QStringLiteral("Add Folder to Quick Actions"),
@@ -50,7 +50,7 @@ void promptAddQuickActionFolder(AppState& state)
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = QDir::cleanPath(*chosen);
-    state.addQuickActionFolder(QFileInfo(path).fileName().toStdString(), path.toStdString());
+    widgetData.addQuickActionFolder(QFileInfo(path).fileName().toStdString(), path.toStdString());
 }
 
 QuickActionsList::QuickActionsList(std::shared_ptr<AppState> state, QWidget* parent)
@@ -72,9 +72,9 @@ QuickActionsList::QuickActionsList(std::shared_ptr<AppState> state, QWidget* par
     addRow->addStretch(1);
     m_column->addLayout(addRow);
     AppState* store = m_state.get();
-    connect(m_addButton, &QAbstractButton::clicked, this, [store] { promptAddQuickActionFolder(*store); });
+    connect(m_addButton, &QAbstractButton::clicked, this, [store] { promptAddQuickActionFolder(store->widgetData()); });
 
-    connect(store, &AppState::quickActionFoldersChanged, this, [this] { rebuildRows(); });
+    connect(&store->widgetData(), &WidgetDataStore::quickActionFoldersChanged, this, [this] { rebuildRows(); });
     rebuildRows();
 }
 
@@ -90,14 +90,14 @@ void QuickActionsList::rebuildRows()
     m_rows.clear();
     AppState* store = m_state.get();
     int position = 0;
-    for (const QuickActionFolder& folder : store->quickActionFolders()) {
+    for (const QuickActionFolder& folder : store->widgetData().quickActionFolders()) {
         const QString label = QString::fromStdString(folder.label);
         const QString path = QString::fromStdString(folder.path);
         const QUuid id = folder.id;
         auto* row = new QuickActionRowView(
             QString::fromStdString(folder.iconName()), label, [path] { openQuickActionFolder(path); },
             [store, path, label] { store->openTerminalHere(path.toStdString(), label.toStdString()); },
-            [store, id] { store->removeQuickActionFolder(id); });
+            [store, id] { store->widgetData().removeQuickActionFolder(id); });
         m_column->insertWidget(position++, row);
         // A layout shows a new child of a shown parent only later.
         row->show();

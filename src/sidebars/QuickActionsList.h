@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace vantile {
 
 class AppState;
+class WidgetDataStore;
 class QuickActionRowView;
 class SymbolIcon;
 
@@ -27,7 +28,7 @@ bool openQuickActionFolder(const QString& path);
 
 // Asks for one existing folder and adds it to the store's list under its
 // own name; a cancelled panel changes nothing.
-void promptAddQuickActionFolder(AppState& state);
+void promptAddQuickActionFolder(WidgetDataStore& widgetData);
 
 // The QUICK ACTIONS section's content: one row per folder of the store, in
 // its order, then the add row. Rows follow every change of the list.

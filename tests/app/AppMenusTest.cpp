@@ -211,9 +211,9 @@ TEST_F(AppMenusTest, TheOtherItemsRunTheirCommands)
     item("Help", "Show Welcome")->trigger();
     EXPECT_TRUE(m_state->showWelcome());
 
-    const int trigger = m_state->notesFocusTrigger();
+    const int trigger = m_state->widgetData().notesFocusTrigger();
     item("View", "Focus Notes")->trigger();
-    EXPECT_EQ(m_state->notesFocusTrigger(), trigger + 1);
+    EXPECT_EQ(m_state->widgetData().notesFocusTrigger(), trigger + 1);
 
     item("Layout", "2 Rows")->trigger();
     EXPECT_EQ(m_state->currentLayout(), LayoutType::twoRows);

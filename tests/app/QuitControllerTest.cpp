@@ -186,7 +186,7 @@ TEST_F(QuitControllerTest, CancelSendsNothingAndTheNextQuitWritesTheLaterState)
     // Edits after the cancelled quit: new output and a note.
     m_sessions[0]->writeInput("echo LATER''MARK\n", false);
     ASSERT_TRUE(waitForShell([&] { return hasLine(*m_sessions[0], "LATERMARK"); }));
-    m_state->setNoteContent("written after the cancel");
+    m_state->widgetData().setNoteContent("written after the cancel");
 
     m_alerts.queueButton("Quit");
     EXPECT_EQ(m_quit.requestQuit(), QuitController::Reply::TerminateNow);
@@ -197,7 +197,7 @@ TEST_F(QuitControllerTest, CancelSendsNothingAndTheNextQuitWritesTheLaterState)
     EXPECT_EQ(fileContents(path()).value("noteContent").toString(), QStringLiteral("written after the cancel"));
     // The program's own end writes nothing more.
     const auto written = QFileInfo(snapshotPath()).lastModified();
-    m_state->setNoteContent("after the quit");
+    m_state->widgetData().setNoteContent("after the quit");
     m_quit.willTerminate();
     EXPECT_EQ(QFileInfo(snapshotPath()).lastModified(), written);
     EXPECT_TRUE(m_state->didSaveSessionThisQuit());
@@ -362,7 +362,7 @@ TEST_F(QuitControllerTest, ClosingTheWindowAsksToQuitAndKeepsTheWindow)
 TEST_F(QuitControllerTest, ATerminationSignalSavesAndEndsTheShellsWithoutAsking)
 {
     launchShells({"/bin/zsh", "/bin/bash"});
-    m_state->setNoteContent("before the signal");
+    m_state->widgetData().setNoteContent("before the signal");
     ASSERT_TRUE(m_quit.installTerminationSignalHandlers());
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signalNumber);

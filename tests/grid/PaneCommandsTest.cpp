@@ -431,9 +431,9 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
     PaneWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     auto session = pane.session();
-    state->setNoteContent("note");
-    state->setShowNotes(false);
-    const int trigger = state->notesFocusTrigger();
+    state->widgetData().setNoteContent("note");
+    state->widgetData().setShowNotes(false);
+    const int trigger = state->widgetData().notesFocusTrigger();
     TerminalInputNSView* input = pane.outputView()->inputView();
     const auto addFromMenu = [&] {
         QMenu* menu = input->makeContextMenu();
@@ -444,23 +444,23 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
 
     // Nothing to add: nothing changes.
     addFromMenu();
-    EXPECT_EQ(state->noteContent(), "note");
-    EXPECT_FALSE(state->showNotes());
-    EXPECT_EQ(state->notesFocusTrigger(), trigger);
+    EXPECT_EQ(state->widgetData().noteContent(), "note");
+    EXPECT_FALSE(state->widgetData().showNotes());
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger);
 
     feed(session, "  \x1b[33mfirst\x1b[0m\r\nsecond  \r\n\x1b[32m$\x1b[0m ");
     addFromMenu();
-    EXPECT_EQ(state->noteContent(), "note\n> first\nsecond  \n$\n");
-    EXPECT_TRUE(state->showNotes());
-    EXPECT_EQ(state->notesFocusTrigger(), trigger + 1);
+    EXPECT_EQ(state->widgetData().noteContent(), "note\n> first\nsecond  \n$\n");
+    EXPECT_TRUE(state->widgetData().showNotes());
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger + 1);
 
     // Output of blank lines only.
     session->clearAllScrollback();
     feed(session, "   \r\n\r\n\t\r\n");
-    state->setNoteContent("");
+    state->widgetData().setNoteContent("");
     addFromMenu();
-    EXPECT_EQ(state->noteContent(), "\n> \n");
-    EXPECT_EQ(state->notesFocusTrigger(), trigger + 2);
+    EXPECT_EQ(state->widgetData().noteContent(), "\n> \n");
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger + 2);
 }
 
 // MARK: clear, with real shells

@@ -24,17 +24,18 @@ TEST_F(AppStateTest, EmptyDefaultsGiveTheDocumentedValues)
     const auto state = makeState();
     EXPECT_EQ(state->accentPreset(), ThemePreset::green);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
-    EXPECT_EQ(state->noteContent(), AppState::kSampleNote);
-    EXPECT_FALSE(state->isPreviewing());
-    EXPECT_EQ(state->noteLastEdited().toMSecsSinceEpoch(),
+    EXPECT_EQ(state->widgetData().noteContent(), WidgetDataStore::kSampleNote);
+    EXPECT_FALSE(state->widgetData().isPreviewing());
+    EXPECT_EQ(state->widgetData().noteLastEdited().toMSecsSinceEpoch(),
               std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.wallNow().time_since_epoch()).count());
     EXPECT_TRUE(state->showLeftSidebar());
     EXPECT_TRUE(state->showRightSidebar());
     EXPECT_EQ(state->leftSidebarWidth(), 230);
     EXPECT_FALSE(state->isLayoutsCollapsed());
     EXPECT_TRUE(state->isQuickActionsCollapsed());
-    EXPECT_TRUE(state->showSystemStats() && state->showShortcuts() && state->showCalendar() && state->showNotes()
-                && state->showRecentCommands());
+    EXPECT_TRUE(state->widgetData().showSystemStats() && state->widgetData().showShortcuts()
+                && state->widgetData().showCalendar() && state->widgetData().showNotes()
+                && state->widgetData().showRecentCommands());
     EXPECT_EQ(state->terminalFontName(), "SF Mono");
     EXPECT_EQ(state->terminalFontSize(), 12);
     EXPECT_EQ(state->terminalTextColorHex(), "#FFFFFF");
@@ -47,7 +48,7 @@ TEST_F(AppStateTest, EmptyDefaultsGiveTheDocumentedValues)
     EXPECT_EQ(state->defaultShell(), "/bin/zsh");
     EXPECT_TRUE(state->showWelcome());
     EXPECT_FALSE(state->showSettings());
-    EXPECT_EQ(state->notesFocusTrigger(), 0);
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), 0);
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
 
     // The version gate and the presets list written back are the only
@@ -117,14 +118,14 @@ TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
              EXPECT_TRUE(s.showLeftSidebar());
              EXPECT_TRUE(s.showRightSidebar());
              EXPECT_TRUE(s.isQuickActionsCollapsed());
-             EXPECT_TRUE(s.showNotes());
+             EXPECT_TRUE(s.widgetData().showNotes());
          }},
         {"strict Booleans read stored Booleans",
          {{"sidebarLeftVisible", false}, {"widgetCalendar", false}, {"notesPreviewMode", true}},
          [](const AppState& s) {
              EXPECT_FALSE(s.showLeftSidebar());
-             EXPECT_FALSE(s.showCalendar());
-             EXPECT_TRUE(s.isPreviewing());
+             EXPECT_FALSE(s.widgetData().showCalendar());
+             EXPECT_TRUE(s.widgetData().isPreviewing());
          }},
         {"empty background leaves the override alone",
          {{"terminalBgColorHex", ""}, {"cpuColorHex", ""}},
@@ -144,8 +145,8 @@ TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
         {"note and its date",
          {{"noteContent", ""}, {"noteLastEdited", 1700000000.5}},
          [](const AppState& s) {
-             EXPECT_EQ(s.noteContent(), "");
-             EXPECT_EQ(s.noteLastEdited().toMSecsSinceEpoch(), 1700000000500);
+             EXPECT_EQ(s.widgetData().noteContent(), "");
+             EXPECT_EQ(s.widgetData().noteLastEdited().toMSecsSinceEpoch(), 1700000000500);
          }},
     };
     for (const Row& row : rows) {
@@ -318,10 +319,10 @@ TEST_F(AppStateTest, WelcomeSettingsAndNotesFocus)
     state = makeState();
     EXPECT_FALSE(state->showWelcome());
 
-    QSignalSpy trigger(state.get(), &AppState::notesFocusTriggerChanged);
-    state->raiseNotesFocusTrigger();
-    state->raiseNotesFocusTrigger();
-    EXPECT_EQ(state->notesFocusTrigger(), 2);
+    QSignalSpy trigger(&state->widgetData(), &WidgetDataStore::notesFocusTriggerChanged);
+    state->widgetData().raiseNotesFocusTrigger();
+    state->widgetData().raiseNotesFocusTrigger();
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), 2);
     EXPECT_EQ(trigger.count(), 2);
     EXPECT_FALSE(defaults().contains("notesFocusTrigger"));
 
@@ -419,11 +420,11 @@ TEST_F(AppStateTest, CapturedCommandsReachTheStoreWhileItLives)
     session->setWriteSink([&](std::string_view bytes, bool) { written.emplace_back(bytes); });
 
     session->writeInput("ls -la\r", true);
-    EXPECT_TRUE(state->recentCommands().empty()) << "never from inside the write";
+    EXPECT_TRUE(state->widgetData().recentCommands().empty()) << "never from inside the write";
     QCoreApplication::processEvents();
-    ASSERT_EQ(state->recentCommands().size(), 1u);
-    EXPECT_EQ(state->recentCommands()[0].command, "ls -la");
-    EXPECT_EQ(state->recentCommands()[0].paneTitle, session->paneTitle);
+    ASSERT_EQ(state->widgetData().recentCommands().size(), 1u);
+    EXPECT_EQ(state->widgetData().recentCommands()[0].command, "ls -la");
+    EXPECT_EQ(state->widgetData().recentCommands()[0].paneTitle, session->paneTitle);
     EXPECT_EQ(written, std::vector<std::string>{"ls -la\r"});
 
     state.reset();

@@ -180,7 +180,7 @@ TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsI
 
     // Settings that are not drawn stay quiet.
     QSignalSpy spy(&AppearanceNotifier::shared(), &AppearanceNotifier::changed);
-    state->setNoteContent("x");
+    state->widgetData().setNoteContent("x");
     state->setTerminalFontName("Mono");
     state->setRingColorPreset(std::nullopt);
     EXPECT_EQ(spy.count(), 0);

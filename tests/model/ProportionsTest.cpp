@@ -109,7 +109,7 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
         // Nothing loaded at launch is written back.
         EXPECT_FALSE(state->isProportionsSavePending());
         // The calendar's own launch write-back lands first.
-        m_clock.advance(AppState::kCalendarEventsSaveDelay);
+        m_clock.advance(WidgetDataStore::kCalendarEventsSaveDelay);
         QCoreApplication::processEvents();
         const int writes = defaults().writeCount();
         m_clock.advance(1s);

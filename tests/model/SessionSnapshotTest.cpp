@@ -168,10 +168,10 @@ TEST_F(SessionSnapshotTest, SavesEveryPaneWithoutCreatingSessions)
 TEST_F(SessionSnapshotTest, QuitWritesSettingsFirstOncePerAttempt)
 {
     auto state = launch();
-    state->setNoteContent("typed just before quitting");
+    state->widgetData().setNoteContent("typed just before quitting");
     state->setLeftSidebarWidth(300);
-    state->addCalendarEvent("2999-01-01", "Launch", EventColor::blue);
-    ASSERT_TRUE(state->isNoteSavePending());
+    state->widgetData().addCalendarEvent("2999-01-01", "Launch", EventColor::blue);
+    ASSERT_TRUE(state->widgetData().isNoteSavePending());
 
     // Every defaults write lands before the snapshot exists.
     bool snapshotExistedAtDefaultsWrite = false;
@@ -192,11 +192,11 @@ TEST_F(SessionSnapshotTest, QuitWritesSettingsFirstOncePerAttempt)
     ASSERT_FALSE(first.isEmpty());
 
     // The second call of the same attempt (at termination) does nothing.
-    state->setNoteContent("after the first save");
+    state->widgetData().setNoteContent("after the first save");
     state->selectLayout(LayoutType::twoColumns, false);
     const int writes = m_defaults->writeCount();
     state->saveSessionState();
-    EXPECT_TRUE(state->isNoteSavePending());
+    EXPECT_TRUE(state->widgetData().isNoteSavePending());
     EXPECT_EQ(m_defaults->writeCount(), writes);
     EXPECT_EQ(readSnapshot(), first);
 

@@ -63,9 +63,9 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
     QTemporaryDir folder;
     const auto source = launchWithoutShells();
     source->setAccentPreset(ThemePreset::teal);
-    source->setNoteContent("line one\n\"quoted\" \u00e9");
-    source->setIsPreviewing(true);
-    source->setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
+    source->widgetData().setNoteContent("line one\n\"quoted\" \u00e9");
+    source->widgetData().setIsPreviewing(true);
+    source->widgetData().setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
     source->setShowLeftSidebar(false);
     source->setShowRightSidebar(false);
     source->setIsLayoutsCollapsed(true);
@@ -79,17 +79,17 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
     source->setDefaultShell("/bin/sh");
     source->setTerminalDimensions(120, 30, LayoutType::grid4);
     source->setTerminalDimensions(100, 40, LayoutType::twoRows);
-    source->setShowCalendar(false);
-    source->setShowNotes(false);
-    source->setWidgetOrder({WidgetType::notes, WidgetType::calendar, WidgetType::systemStats, WidgetType::shortcuts,
-                            WidgetType::recentCommands});
+    source->widgetData().setShowCalendar(false);
+    source->widgetData().setShowNotes(false);
+    source->widgetData().setWidgetOrder({WidgetType::notes, WidgetType::calendar, WidgetType::systemStats,
+                                         WidgetType::shortcuts, WidgetType::recentCommands});
     ShortcutConfig shortcuts;
     shortcuts.moveUp = {"k", {ShortcutModifier::control, ShortcutModifier::option}};
     source->setShortcutConfig(shortcuts);
     source->setCustomGridRows(3);
     source->setCustomGridColumns(2);
     source->savePreset("three by two");
-    source->addCalendarEvent("2030-05-01", "Launch", EventColor::purple);
+    source->widgetData().addCalendarEvent("2030-05-01", "Launch", EventColor::purple);
     const AppState::SettingsExport exported = source->makeSettingsExport();
 
     m_presenter.queueAnswer(filePath("out.json"));
@@ -184,7 +184,7 @@ TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
               QJsonArray({"systemStats", "shortcuts", "notes", "calendar", "recentCommands"}));
     // Seconds since 2001.
     const double edited = file.value("noteLastEdited").toDouble();
-    EXPECT_NEAR(edited, double(state->noteLastEdited().toMSecsSinceEpoch()) / 1000.0 - 978307200.0, 0.001);
+    EXPECT_NEAR(edited, double(state->widgetData().noteLastEdited().toMSecsSinceEpoch()) / 1000.0 - 978307200.0, 0.001);
 
     // A place that cannot be written gives the text to show.
     m_presenter.queueAnswer(filePath("missing-folder/settings.json"));
@@ -258,7 +258,7 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
         ASSERT_TRUE(result.errorMessage);
         EXPECT_EQ(result.errorMessage->rfind(row.prefix, 0), 0u) << *result.errorMessage;
         EXPECT_NE(result.errorMessage->find(row.mentions), std::string::npos) << *result.errorMessage;
-        EXPECT_EQ(state->noteContent(), "mine");
+        EXPECT_EQ(state->widgetData().noteContent(), "mine");
         EXPECT_EQ(onDisk(), fileContents(path()));
         EXPECT_EQ(readAll(path()), before);
     }
@@ -314,9 +314,9 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
          },
          [](AppState& s) {
              EXPECT_EQ(s.terminalOpacity(), 1.0);
-             EXPECT_EQ(s.noteLastEdited(), QDateTime::fromMSecsSinceEpoch(5000, Qt::UTC));
+             EXPECT_EQ(s.widgetData().noteLastEdited(), QDateTime::fromMSecsSinceEpoch(5000, Qt::UTC));
              EXPECT_EQ(s.layoutTerminalCols(), (AppState::TerminalSizes{{"Grid 4", 50}}));
-             EXPECT_EQ(s.quickActionFolders().size(), 1u);
+             EXPECT_EQ(s.widgetData().quickActionFolders().size(), 1u);
          }},
         {"an unknown accent", [](QJsonObject& o) { o.insert("accentPreset", "Indigo"); },
          [](AppState& s) {
@@ -395,14 +395,15 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
          }},
         {"an empty widget order hides nothing", [](QJsonObject& o) { o.insert("widgetOrder", QJsonArray{}); },
          [](AppState& s) {
-             EXPECT_EQ(s.widgetOrder(), std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end()));
+             EXPECT_EQ(s.widgetData().widgetOrder(),
+                       std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end()));
          }},
         {"a repeated widget stands once",
          [](QJsonObject& o) {
              o.insert("widgetOrder", QJsonArray{"notes", "notes", "calendar"});
          },
          [](AppState& s) {
-             EXPECT_EQ(s.widgetOrder(),
+             EXPECT_EQ(s.widgetData().widgetOrder(),
                        (std::vector<WidgetType>{WidgetType::notes, WidgetType::calendar, WidgetType::systemStats,
                                                 WidgetType::shortcuts, WidgetType::recentCommands}));
          }},
@@ -434,15 +435,15 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
                                  QuickActionFolder{QUuid::createUuid(), "File", "/etc/hostname"}.toJson()});
          },
          [&existing](AppState& s) {
-             ASSERT_EQ(s.quickActionFolders().size(), 1u);
-             EXPECT_EQ(s.quickActionFolders()[0].path, existing.toStdString());
+             ASSERT_EQ(s.widgetData().quickActionFolders().size(), 1u);
+             EXPECT_EQ(s.widgetData().quickActionFolders()[0].path, existing.toStdString());
          }},
         {"only missing folders",
          [](QJsonObject& o) {
              o.insert("quickActionFolders",
                       QJsonArray{QuickActionFolder{QUuid::createUuid(), "Gone", "/nonexistent/a"}.toJson()});
          },
-         [](AppState& s) { EXPECT_TRUE(s.quickActionFolders().empty()); }},
+         [](AppState& s) { EXPECT_TRUE(s.widgetData().quickActionFolders().empty()); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -146,7 +146,7 @@ TEST_F(TerminalSettingsTest, ABurstOfSizeChangesIsWrittenOnce)
 {
     const auto state = launchWithoutShells();
     // The calendar's own launch write-back lands first.
-    m_clock.advance(AppState::kCalendarEventsSaveDelay);
+    m_clock.advance(WidgetDataStore::kCalendarEventsSaveDelay);
     QCoreApplication::processEvents();
     const int writes = defaults().writeCount();
     for (int i = 0; i < 5; ++i) {

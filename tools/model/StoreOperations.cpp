@@ -73,6 +73,7 @@ QJsonObject paneJson(const AppState& state, const PaneInfo& pane)
 void registerStoreOperations(ModelDriver& driver)
 {
     using S = AppState;
+    using W = WidgetDataStore;
     AppState& state = driver.state;
     driver.operations.insert({
         {"toggleLeftSidebar", [&state](const QJsonObject&) { return state.toggleLeftSidebar(), std::nullopt; }},
@@ -87,24 +88,26 @@ void registerStoreOperations(ModelDriver& driver)
               const auto preset = themePresetFromString(v.toString().toStdString());
               return preset && ((s.setAccentPreset(*preset)), true);
           }}},
-        {"noteContent", stringProperty(&S::noteContent, &S::setNoteContent)},
-        {"isPreviewing", boolProperty(&S::isPreviewing, &S::setIsPreviewing)},
+        {"noteContent", stringProperty(&W::noteContent, &W::setNoteContent)},
+        {"isPreviewing", boolProperty(&W::isPreviewing, &W::setIsPreviewing)},
         {"noteLastEdited",
-         {[](const S& s) { return QJsonValue(double(s.noteLastEdited().toMSecsSinceEpoch()) / 1000.0); },
+         {[](const S& s) { return QJsonValue(double(s.widgetData().noteLastEdited().toMSecsSinceEpoch()) / 1000.0); },
           [](S& s, const QJsonValue& v) {
               return v.isDouble()
-                  && (s.setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble() * 1000), Qt::UTC)), true);
+                  && (s.widgetData().setNoteLastEdited(
+                          QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble() * 1000), Qt::UTC)),
+                      true);
           }}},
         {"showLeftSidebar", boolProperty(&S::showLeftSidebar, &S::setShowLeftSidebar)},
         {"showRightSidebar", boolProperty(&S::showRightSidebar, &S::setShowRightSidebar)},
         {"leftSidebarWidth", doubleProperty(&S::leftSidebarWidth, &S::setLeftSidebarWidth)},
         {"isLayoutsCollapsed", boolProperty(&S::isLayoutsCollapsed, &S::setIsLayoutsCollapsed)},
         {"isQuickActionsCollapsed", boolProperty(&S::isQuickActionsCollapsed, &S::setIsQuickActionsCollapsed)},
-        {"showSystemStats", boolProperty(&S::showSystemStats, &S::setShowSystemStats)},
-        {"showShortcuts", boolProperty(&S::showShortcuts, &S::setShowShortcuts)},
-        {"showCalendar", boolProperty(&S::showCalendar, &S::setShowCalendar)},
-        {"showNotes", boolProperty(&S::showNotes, &S::setShowNotes)},
-        {"showRecentCommands", boolProperty(&S::showRecentCommands, &S::setShowRecentCommands)},
+        {"showSystemStats", boolProperty(&W::showSystemStats, &W::setShowSystemStats)},
+        {"showShortcuts", boolProperty(&W::showShortcuts, &W::setShowShortcuts)},
+        {"showCalendar", boolProperty(&W::showCalendar, &W::setShowCalendar)},
+        {"showNotes", boolProperty(&W::showNotes, &W::setShowNotes)},
+        {"showRecentCommands", boolProperty(&W::showRecentCommands, &W::setShowRecentCommands)},
         {"terminalFontSize", doubleProperty(&S::terminalFontSize, &S::setTerminalFontSize)},
         {"terminalFontName", stringProperty(&S::terminalFontName, &S::setTerminalFontName)},
         {"terminalTextColorHex", stringProperty(&S::terminalTextColorHex, &S::setTerminalTextColorHex)},
@@ -135,8 +138,10 @@ void registerStoreOperations(ModelDriver& driver)
           },
           [](S&, const QJsonValue&) { return false; }}},
         {"notesFocusTrigger",
-         {[](const S& s) { return QJsonValue(s.notesFocusTrigger()); },
-          [](S& s, const QJsonValue& v) { return v.isDouble() && (s.setNotesFocusTrigger(v.toInt()), true); }}},
+         {[](const S& s) { return QJsonValue(s.widgetData().notesFocusTrigger()); },
+          [](S& s, const QJsonValue& v) {
+              return v.isDouble() && (s.widgetData().setNotesFocusTrigger(v.toInt()), true);
+          }}},
         {"showWelcome", boolProperty(&S::showWelcome, &S::setShowWelcome)},
         {"showSettings", boolProperty(&S::showSettings, &S::setShowSettings)},
     });

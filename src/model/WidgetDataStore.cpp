@@ -1,6 +1,6 @@
 // The store's widget data: widget order, recent commands, calendar events,
 // the note's saves and the quick-action folders.
-#include "model/AppState.h"
+#include "model/WidgetDataStore.h"
 #include "model/DefaultsKeys.h"
 
 #include "emulation/CommandText.h"
@@ -39,9 +39,16 @@ constexpr const char* kRecentCommandsKey = "recentCommands";
 constexpr const char* kCalendarEventsKey = "calendarEvents";
 constexpr const char* kQuickActionFoldersKey = "quickActionFolders";
 
+constexpr const char* kNotesPreviewModeKey = "notesPreviewMode";
+constexpr const char* kWidgetSystemStatsKey = "widgetSystemStats";
+constexpr const char* kWidgetShortcutsKey = "widgetShortcuts";
+constexpr const char* kWidgetCalendarKey = "widgetCalendar";
+constexpr const char* kWidgetNotesKey = "widgetNotes";
+constexpr const char* kWidgetRecentCommandsKey = "widgetRecentCommands";
+
 QString key(const char* name)
 {
-    return QString::fromLatin1(name);
+    return defaultsKey(name);
 }
 
 // Spaces and tabs only: a line break in a title or label stays.
@@ -55,9 +62,112 @@ std::string trimmedSpacesAndTabs(const std::string& text)
 
 } // namespace
 
-// MARK: widget order
+WidgetDataStore::WidgetDataStore(DefaultsStore& defaults)
+    : m_defaults(defaults)
+{
+}
 
-std::vector<WidgetType> AppState::loadWidgetOrder() const
+WidgetDataStore::~WidgetDataStore() = default;
+
+void WidgetDataStore::loadNote()
+{
+    const DefaultsStore& d = m_defaults;
+    m_noteContent.store(stringOr(d, kNoteContentKey, kSampleNote));
+    m_isPreviewing.store(boolOr(d, kNotesPreviewModeKey, false));
+    const std::optional<double> edited = d.doubleValue(key(kNoteLastEditedKey));
+    m_noteLastEdited.store(edited
+                               ? QDateTime::fromMSecsSinceEpoch(qint64(*edited * 1000.0), Qt::UTC)
+                               : QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    Clock::shared().wallNow().time_since_epoch())
+                                                                    .count(),
+                                                                Qt::UTC));
+}
+
+void WidgetDataStore::loadWidgetsAndRecentCommands()
+{
+    const DefaultsStore& d = m_defaults;
+    m_showSystemStats.store(boolOr(d, kWidgetSystemStatsKey, true));
+    m_showShortcuts.store(boolOr(d, kWidgetShortcutsKey, true));
+    m_showCalendar.store(boolOr(d, kWidgetCalendarKey, true));
+    m_showNotes.store(boolOr(d, kWidgetNotesKey, true));
+    m_showRecentCommands.store(boolOr(d, kWidgetRecentCommandsKey, true));
+    m_widgetOrder.store(readWidgetOrder());
+    // Lists recorded before commands were cleaned of prompts and secrets are
+    // not trusted: dropped once, and the version marks the new form.
+    if (m_defaults.integerConverting(key(kRecentCommandsStorageVersionKey)) < 1) {
+        m_defaults.remove(key(kRecentCommandsKey));
+        m_defaults.setValue(key(kRecentCommandsStorageVersionKey), 1);
+        m_recentCommands.clear();
+        return;
+    }
+    m_recentCommands = readRecentCommands();
+}
+
+void WidgetDataStore::loadQuickActionFolders()
+{
+    m_quickActionFolders.store(readQuickActionFolders());
+}
+
+void WidgetDataStore::loadCalendarEvents()
+{
+    setCalendarEvents(readCalendarEvents());
+}
+
+void WidgetDataStore::writeBool(const char* name, bool value)
+{
+    m_defaults.setValue(key(name), value);
+}
+
+// The note and which widgets show
+
+void WidgetDataStore::setNoteContent(std::string value)
+{
+    assignObserved(*this, m_noteContent, std::move(value), &WidgetDataStore::noteContentChanged,
+                   [this] { scheduleNotePersist(); });
+}
+void WidgetDataStore::setIsPreviewing(bool value)
+{
+    assignObserved(*this, m_isPreviewing, value, &WidgetDataStore::isPreviewingChanged,
+                   [this] { writeBool(kNotesPreviewModeKey, isPreviewing()); });
+}
+void WidgetDataStore::setNoteLastEdited(QDateTime value)
+{
+    assignObserved(*this, m_noteLastEdited, std::move(value), &WidgetDataStore::noteLastEditedChanged,
+                   [this] { scheduleNotePersist(); });
+}
+void WidgetDataStore::setNotesFocusTrigger(int value)
+{
+    assignObserved(*this, m_notesFocusTrigger, value, &WidgetDataStore::notesFocusTriggerChanged);
+}
+void WidgetDataStore::setShowSystemStats(bool value)
+{
+    assignObserved(*this, m_showSystemStats, value, &WidgetDataStore::showSystemStatsChanged,
+                   [this] { writeBool(kWidgetSystemStatsKey, showSystemStats()); });
+}
+void WidgetDataStore::setShowShortcuts(bool value)
+{
+    assignObserved(*this, m_showShortcuts, value, &WidgetDataStore::showShortcutsChanged,
+                   [this] { writeBool(kWidgetShortcutsKey, showShortcuts()); });
+}
+void WidgetDataStore::setShowCalendar(bool value)
+{
+    assignObserved(*this, m_showCalendar, value, &WidgetDataStore::showCalendarChanged,
+                   [this] { writeBool(kWidgetCalendarKey, showCalendar()); });
+}
+void WidgetDataStore::setShowNotes(bool value)
+{
+    assignObserved(*this, m_showNotes, value, &WidgetDataStore::showNotesChanged,
+                   [this] { writeBool(kWidgetNotesKey, showNotes()); });
+}
+void WidgetDataStore::setShowRecentCommands(bool value)
+{
+    assignObserved(*this, m_showRecentCommands, value, &WidgetDataStore::showRecentCommandsChanged,
+                   [this] { writeBool(kWidgetRecentCommandsKey, showRecentCommands()); });
+}
+
+// Widget order
+
+std::vector<WidgetType> WidgetDataStore::readWidgetOrder() const
 {
     const std::vector<WidgetType> fallback(kAllWidgetTypes.begin(), kAllWidgetTypes.end());
     const std::optional<QJsonArray> stored = m_defaults.arrayValue(key(kWidgetOrderKey));
@@ -72,12 +182,13 @@ std::vector<WidgetType> AppState::loadWidgetOrder() const
     return widgetOrderFromNames(names);
 }
 
-void AppState::setWidgetOrder(std::vector<WidgetType> value)
+void WidgetDataStore::setWidgetOrder(std::vector<WidgetType> value)
 {
-    assign(m_widgetOrder, repairedWidgetOrder(value), &AppState::widgetOrderChanged, [this] { persistWidgetOrder(); });
+    assignObserved(*this, m_widgetOrder, repairedWidgetOrder(value), &WidgetDataStore::widgetOrderChanged,
+                   [this] { persistWidgetOrder(); });
 }
 
-void AppState::persistWidgetOrder()
+void WidgetDataStore::persistWidgetOrder()
 {
     QJsonArray names;
     for (WidgetType type : widgetOrder())
@@ -85,9 +196,9 @@ void AppState::persistWidgetOrder()
     m_defaults.setValue(key(kWidgetOrderKey), names);
 }
 
-// MARK: recent commands
+// recent commands
 
-void AppState::addRecentCommand(const std::string& line, const std::string& paneTitle)
+void WidgetDataStore::addRecentCommand(const std::string& line, const std::string& paneTitle)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::string command = ANSIParser::commandFromEchoedLine(line);
@@ -108,41 +219,28 @@ void AppState::addRecentCommand(const std::string& line, const std::string& pane
     setRecentCommands(std::move(list));
 }
 
-void AppState::setRecentCommands(std::vector<CommandRecord> value)
+void WidgetDataStore::setRecentCommands(std::vector<CommandRecord> value)
 {
     m_recentCommands = std::move(value);
     emit recentCommandsChanged();
     scheduleRecentCommandsPersist();
 }
 
-void AppState::removeRecentCommand(QUuid id)
+void WidgetDataStore::removeRecentCommand(QUuid id)
 {
     std::vector<CommandRecord> list = m_recentCommands;
     std::erase_if(list, [&id](const CommandRecord& record) { return record.id == id; });
     setRecentCommands(std::move(list));
 }
 
-void AppState::clearRecentCommands()
+void WidgetDataStore::clearRecentCommands()
 {
     if (m_recentCommands.empty())
         return;
     setRecentCommands({});
 }
 
-void AppState::loadRecentCommandsAtStartUp()
-{
-    // Lists recorded before commands were cleaned of prompts and secrets are
-    // not trusted: dropped once, and the version marks the new form.
-    if (m_defaults.integerConverting(key(kRecentCommandsStorageVersionKey)) < 1) {
-        m_defaults.remove(key(kRecentCommandsKey));
-        m_defaults.setValue(key(kRecentCommandsStorageVersionKey), 1);
-        m_recentCommands.clear();
-        return;
-    }
-    m_recentCommands = loadRecentCommands();
-}
-
-std::vector<CommandRecord> AppState::loadRecentCommands()
+std::vector<CommandRecord> WidgetDataStore::readRecentCommands()
 {
     const QJsonValue stored = m_defaults.value(key(kRecentCommandsKey));
     if (stored.isUndefined())
@@ -166,12 +264,12 @@ std::vector<CommandRecord> AppState::loadRecentCommands()
     return result;
 }
 
-void AppState::scheduleRecentCommandsPersist()
+void WidgetDataStore::scheduleRecentCommandsPersist()
 {
-    schedulePersist(m_recentCommandsPersistTask, kRecentCommandsSaveDelay, &AppState::persistRecentCommandsNow);
+    schedulePersist(m_recentCommandsPersistTask, kRecentCommandsSaveDelay, [this] { persistRecentCommandsNow(); });
 }
 
-void AppState::persistRecentCommandsNow()
+void WidgetDataStore::persistRecentCommandsNow()
 {
     QJsonArray list;
     for (const CommandRecord& record : m_recentCommands)
@@ -179,41 +277,38 @@ void AppState::persistRecentCommandsNow()
     m_defaults.setValue(key(kRecentCommandsKey), list);
 }
 
-void AppState::flushRecentCommandsPersist()
+void WidgetDataStore::flushRecentCommandsPersist()
 {
     m_recentCommandsPersistTask = TaskHandle();
     persistRecentCommandsNow();
 }
 
-// MARK: calendar
+// calendar
 
-std::string AppState::calendarCutoffKeyNow() const
+std::string WidgetDataStore::calendarCutoffKeyNow() const
 {
     const auto now = Clock::shared().wallNow();
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     return calendarCutoffKey(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date());
 }
 
-void AppState::setCalendarEvents(CalendarEvents value)
+void WidgetDataStore::setCalendarEvents(CalendarEvents value)
 {
-    assign(m_calendarEvents, std::move(value), &AppState::calendarEventsChanged,
-           [this] { scheduleCalendarEventsPersist(); });
+    assignObserved(*this, m_calendarEvents, std::move(value), &WidgetDataStore::calendarEventsChanged,
+                   [this] { scheduleCalendarEventsPersist(); });
 }
 
-void AppState::addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color)
+void WidgetDataStore::addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color)
 {
     std::string trimmed = trimmedSpacesAndTabs(title);
     if (trimmed.empty())
         return;
     CalendarEvents events = calendarEvents();
     events[dateKey].push_back({QUuid::createUuid(), std::move(trimmed), color});
-    // An edit in place always announces, though events compare by id.
-    m_calendarEvents.store(std::move(events));
-    emit calendarEventsChanged();
-    scheduleCalendarEventsPersist();
+    replaceCalendarEvents(std::move(events));
 }
 
-void AppState::removeCalendarEvent(std::string dateKey, QUuid eventID)
+void WidgetDataStore::removeCalendarEvent(std::string dateKey, QUuid eventID)
 {
     if (!calendarEvents().contains(dateKey))
         return;
@@ -222,12 +317,10 @@ void AppState::removeCalendarEvent(std::string dateKey, QUuid eventID)
     std::erase_if(day, [&eventID](const CalendarEvent& event) { return event.id == eventID; });
     if (day.empty())
         events.erase(dateKey);
-    m_calendarEvents.store(std::move(events));
-    emit calendarEventsChanged();
-    scheduleCalendarEventsPersist();
+    replaceCalendarEvents(std::move(events));
 }
 
-void AppState::updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor)
+void WidgetDataStore::updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor)
 {
     const auto day = calendarEvents().find(dateKey);
     if (day == calendarEvents().end())
@@ -241,12 +334,17 @@ void AppState::updateCalendarEvent(std::string dateKey, QUuid eventID, std::stri
     CalendarEvent& event = events[dateKey][index];
     event.title = newTitle;
     event.color = newColor;
+    replaceCalendarEvents(std::move(events));
+}
+
+void WidgetDataStore::replaceCalendarEvents(CalendarEvents events)
+{
     m_calendarEvents.store(std::move(events));
     emit calendarEventsChanged();
     scheduleCalendarEventsPersist();
 }
 
-CalendarEvents AppState::loadCalendarEvents()
+CalendarEvents WidgetDataStore::readCalendarEvents()
 {
     const QJsonValue stored = m_defaults.value(key(kCalendarEventsKey));
     if (stored.isUndefined())
@@ -265,45 +363,45 @@ CalendarEvents AppState::loadCalendarEvents()
     return recent.empty() ? std::move(*decoded) : recent;
 }
 
-void AppState::scheduleCalendarEventsPersist()
+void WidgetDataStore::scheduleCalendarEventsPersist()
 {
-    schedulePersist(m_calendarEventsPersistTask, kCalendarEventsSaveDelay, &AppState::persistCalendarEventsNow);
+    schedulePersist(m_calendarEventsPersistTask, kCalendarEventsSaveDelay, [this] { persistCalendarEventsNow(); });
 }
 
-void AppState::persistCalendarEventsNow()
+void WidgetDataStore::persistCalendarEventsNow()
 {
     // Old days leave the stored value here and memory at the next launch.
     m_defaults.setValue(key(kCalendarEventsKey), encodeCalendarEvents(calendarEvents(), calendarCutoffKeyNow()));
 }
 
-void AppState::flushCalendarEventsPersist()
+void WidgetDataStore::flushCalendarEventsPersist()
 {
     m_calendarEventsPersistTask = TaskHandle();
     persistCalendarEventsNow();
 }
 
-// MARK: note
+// note
 
-void AppState::scheduleNotePersist()
+void WidgetDataStore::scheduleNotePersist()
 {
-    schedulePersist(m_notePersistTask, kNoteSaveDelay, &AppState::writeNote);
+    schedulePersist(m_notePersistTask, kNoteSaveDelay, [this] { writeNote(); });
 }
 
-void AppState::persistNoteNow()
+void WidgetDataStore::persistNoteNow()
 {
     m_notePersistTask = TaskHandle();
     writeNote();
 }
 
-void AppState::writeNote()
+void WidgetDataStore::writeNote()
 {
     m_defaults.setValue(key(kNoteContentKey), QString::fromStdString(noteContent()));
     m_defaults.setValue(key(kNoteLastEditedKey), double(noteLastEdited().toMSecsSinceEpoch()) / 1000.0);
 }
 
-// MARK: quick-action folders
+// quick-action folders
 
-std::vector<QuickActionFolder> AppState::loadQuickActionFolders()
+std::vector<QuickActionFolder> WidgetDataStore::readQuickActionFolders()
 {
     const QJsonValue stored = m_defaults.value(key(kQuickActionFoldersKey));
     if (stored.isUndefined())
@@ -317,13 +415,13 @@ std::vector<QuickActionFolder> AppState::loadQuickActionFolders()
     return read->empty() ? QuickActionFolder::defaults() : std::move(*read);
 }
 
-void AppState::setQuickActionFolders(std::vector<QuickActionFolder> value)
+void WidgetDataStore::setQuickActionFolders(std::vector<QuickActionFolder> value)
 {
-    assign(m_quickActionFolders, std::move(value), &AppState::quickActionFoldersChanged,
-           [this] { persistQuickActionFolders(); });
+    assignObserved(*this, m_quickActionFolders, std::move(value), &WidgetDataStore::quickActionFoldersChanged,
+                   [this] { persistQuickActionFolders(); });
 }
 
-void AppState::addQuickActionFolder(const std::string& label, const std::string& path)
+void WidgetDataStore::addQuickActionFolder(const std::string& label, const std::string& path)
 {
     std::string trimmed = trimmedSpacesAndTabs(label);
     if (trimmed.empty())
@@ -336,14 +434,14 @@ void AppState::addQuickActionFolder(const std::string& label, const std::string&
     setQuickActionFolders(std::move(list));
 }
 
-void AppState::removeQuickActionFolder(QUuid id)
+void WidgetDataStore::removeQuickActionFolder(QUuid id)
 {
     std::vector<QuickActionFolder> list = quickActionFolders();
     std::erase_if(list, [&id](const QuickActionFolder& folder) { return folder.id == id; });
     setQuickActionFolders(std::move(list));
 }
 
-void AppState::persistQuickActionFolders()
+void WidgetDataStore::persistQuickActionFolders()
 {
     QJsonArray list;
     for (const QuickActionFolder& folder : quickActionFolders())
