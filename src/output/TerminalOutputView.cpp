@@ -303,8 +303,8 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
             m_placeholderStateConnections.push_back(connect(&state->widgetData(),
                                                             &WidgetDataStore::quickActionFoldersChanged, this,
                                                             &TerminalOutputView::updateLayers));
-            m_placeholderStateConnections.push_back(
-                connect(state.get(), &AppState::accentPresetChanged, this, &TerminalOutputView::updateLayers));
+            m_placeholderStateConnections.push_back(connect(
+                &state->appearance(), &AppearanceStore::accentPresetChanged, this, &TerminalOutputView::updateLayers));
         }
     }
     m_appState = std::move(state);
@@ -313,9 +313,9 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
     for (auto& connection : m_stateConnections)
         disconnect(connection);
     if (m_appState) {
-        m_stateConnections[0] = connect(m_appState.get(), &AppState::panesChanged, this,
+        m_stateConnections[0] = connect(&m_appState->layouts(), &LayoutStore::panesChanged, this,
                                         &TerminalOutputView::updateStrips);
-        m_stateConnections[1] = connect(m_appState.get(), &AppState::accentPresetChanged, this,
+        m_stateConnections[1] = connect(&m_appState->appearance(), &AppearanceStore::accentPresetChanged, this,
                                         &TerminalOutputView::recolorStrips);
     }
     updateStrips();
@@ -1126,7 +1126,7 @@ void TerminalOutputView::updateStrips()
     QString sessionName;
     int paneCount = 1;
     if (m_appState) {
-        const auto& panes = m_appState->paneList();
+        const auto& panes = m_appState->layouts().paneList();
         paneCount = int(panes.size());
         for (const PaneInfo& pane : panes)
             if (pane.id == m_paneID)

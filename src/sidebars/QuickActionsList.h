@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace vantile {
 
-class AppState;
+class LayoutStore;
 class WidgetDataStore;
 class QuickActionRowView;
 class SymbolIcon;
@@ -35,7 +35,7 @@ void promptAddQuickActionFolder(WidgetDataStore& widgetData);
 class QuickActionsList : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickActionsList(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    QuickActionsList(WidgetDataStore& widgetData, LayoutStore& layouts, QWidget* parent = nullptr);
 
     const std::vector<QuickActionRowView*>& rows() const { return m_rows; }
     QAbstractButton* addButton() const { return m_addButton; }
@@ -44,7 +44,8 @@ public:
 private:
     void rebuildRows();
 
-    std::shared_ptr<AppState> m_state;
+    WidgetDataStore& m_widgetData;
+    LayoutStore& m_layouts;
     QVBoxLayout* m_column;
     std::vector<QuickActionRowView*> m_rows;
     SymbolTextButton* m_addButton;

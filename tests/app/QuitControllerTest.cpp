@@ -82,7 +82,7 @@ protected:
         PTYSessionManager& manager = m_state->sessionManager();
         for (std::size_t i = 0; i < shells.size(); ++i) {
             manager.setDefaultShell(shells[i]);
-            m_sessions.push_back(manager.session(m_state->paneList().at(i).id, std::nullopt));
+            m_sessions.push_back(manager.session(m_state->layouts().paneList().at(i).id, std::nullopt));
         }
         for (const auto& session : m_sessions)
             ASSERT_TRUE(waitForShell([&] { return !session->rawCurrentLine().empty(); })) << "at its prompt";
@@ -113,7 +113,7 @@ protected:
             titles.push_back(request.title);
         return titles;
     }
-    QString snapshotPath() const { return *AppState::sessionRestorePath(); }
+    QString snapshotPath() const { return *SnapshotStore::sessionRestorePath(); }
 
     ScopedXdgHome m_xdg;
     QByteArray m_savedHome;

@@ -76,9 +76,9 @@ TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
     m_clock.advance(1s); // past the calendar's write-back
     state->widgetData().setNoteContent("quitting");
     state->addRecentCommand("make install", "T");
-    state->setLeftSidebarWidth(300);
+    state->sidebars().setLeftSidebarWidth(300);
     state->widgetData().addCalendarEvent("2024-01-02", "Release", EventColor::red);
-    state->setTerminalDimensions(120, 30, LayoutType::grid4);
+    state->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
     m_clock.advance(100ms);
     QStringList order;
     QObject::connect(&defaults(), &DefaultsStore::changed, [&order](const QString& key) { order << key; });
@@ -88,8 +88,8 @@ TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
                            "recentCommands", "sidebarLeftWidth", "calendarEvents", "layoutTerminalCols",
                            "layoutTerminalRows"}));
     EXPECT_FALSE(state->widgetData().isNoteSavePending() || state->widgetData().isRecentCommandsSavePending()
-                 || state->widgetData().isCalendarEventsSavePending() || state->isTerminalDimensionsSavePending()
-                 || state->isProportionsSavePending());
+                 || state->widgetData().isCalendarEventsSavePending()
+                 || state->layouts().isTerminalDimensionsSavePending() || state->layouts().isProportionsSavePending());
     EXPECT_EQ(m_clock.pendingCount(), 0u);
 }
 

@@ -296,7 +296,7 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
     auto state = makeVersionedState();
     PTYSessionManager& manager = state->sessionManager();
     const QUuid pane = QUuid::createUuid();
-    state->setPanes({PaneInfo{pane, "Terminal 1", "", false, false, home.toStdString()}});
+    state->layouts().setPanes({PaneInfo{pane, "Terminal 1", "", false, false, home.toStdString()}});
     const auto session = manager.session(pane, home.toStdString());
     ASSERT_TRUE(session);
     session->setDisplayed(true);

@@ -75,7 +75,7 @@ protected:
 TEST_F(QuickActionsTest, AFoldedSectionShowsNoRowsAndAnOpenOneListsTheStoredFoldersThenTheAddRow)
 {
     const auto state = launchWithoutShells();
-    ASSERT_TRUE(state->isQuickActionsCollapsed()); // the first launch's fold
+    ASSERT_TRUE(state->sidebars().isQuickActionsCollapsed()); // the first launch's fold
     const auto sidebar = makeSidebar(state);
     ASSERT_FALSE(state->widgetData().quickActionFolders().empty());
     EXPECT_FALSE(sidebar->quickActionsSection()->isContentShown());
@@ -124,10 +124,10 @@ TEST_F(QuickActionsTest, AChosenFolderAddsARowWhoseTerminalStartsThereAndRemoveT
     EXPECT_TRUE(row->isVisible());
 
     chooseFromContextMenu(row, "Open Terminal Here");
-    const PaneInfo& opened = state->paneList().back();
+    const PaneInfo& opened = state->layouts().paneList().back();
     EXPECT_EQ(opened.workingDirectory, clientSite.toStdString());
     EXPECT_EQ(opened.title, "Client Site");
-    EXPECT_EQ(state->activePaneID(), opened.id);
+    EXPECT_EQ(state->layouts().activePaneID(), opened.id);
 
     chooseFromContextMenu(sidebar->quickActionsList()->rows().back(), "Remove from Quick Actions");
     EXPECT_EQ(storedLabels(*state), before);

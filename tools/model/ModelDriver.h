@@ -63,6 +63,22 @@ template <> struct StoreAccess<WidgetDataStore> {
     static WidgetDataStore& of(const AppState& state) { return state.widgetData(); }
 };
 
+template <> struct StoreAccess<AppearanceStore> {
+    static AppearanceStore& of(const AppState& state) { return state.appearance(); }
+};
+
+template <> struct StoreAccess<TerminalSettingsStore> {
+    static TerminalSettingsStore& of(const AppState& state) { return state.terminalSettings(); }
+};
+
+template <> struct StoreAccess<LayoutStore> {
+    static LayoutStore& of(const AppState& state) { return state.layouts(); }
+};
+
+template <> struct StoreAccess<SidebarStore> {
+    static SidebarStore& of(const AppState& state) { return state.sidebars(); }
+};
+
 template <typename> struct GetterClass;
 template <typename R, typename C> struct GetterClass<R (C::*)() const> {
     using type = C;
