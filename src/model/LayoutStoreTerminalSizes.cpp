@@ -32,11 +32,6 @@ constexpr int kSessionMinRows = 5;
 
 constexpr double kMinEffectiveFontSize = 6;
 
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
 QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
 {
     QJsonObject object;
@@ -164,13 +159,13 @@ void LayoutStore::flushTerminalDimensionsPersist()
 
 void LayoutStore::persistVantileDimensionsNow()
 {
-    m_defaults.setValue(key(kLayoutTerminalColsKey), sizesJson(layoutTerminalCols()));
-    m_defaults.setValue(key(kLayoutTerminalRowsKey), sizesJson(layoutTerminalRows()));
+    m_defaults.setValue(defaultsKey(kLayoutTerminalColsKey), sizesJson(layoutTerminalCols()));
+    m_defaults.setValue(defaultsKey(kLayoutTerminalRowsKey), sizesJson(layoutTerminalRows()));
 }
 
 LayoutStore::TerminalSizes LayoutStore::readTerminalSizes(const char* name)
 {
-    const QJsonValue stored = m_defaults.value(key(name));
+    const QJsonValue stored = m_defaults.value(defaultsKey(name));
     if (stored.isUndefined())
         return {};
     TerminalSizes sizes;
@@ -187,7 +182,7 @@ LayoutStore::TerminalSizes LayoutStore::readTerminalSizes(const char* name)
     if (decodes)
         return sizes;
     // The next save replaces it: the user's value goes beside the file first.
-    m_defaults.keepAsideUndecodable(key(name));
+    m_defaults.keepAsideUndecodable(defaultsKey(name));
     return {};
 }
 
@@ -209,7 +204,7 @@ void LayoutStore::migrateLegacyTerminalSize()
                                         &LayoutStore::setLayoutTerminalCols},
                                  Legacy{kLegacyTerminalRowsKey, kMinRows, &LayoutStore::layoutTerminalRows,
                                         &LayoutStore::setLayoutTerminalRows}}) {
-        const std::optional<qint64> stored = m_defaults.intValue(key(legacy.key));
+        const std::optional<qint64> stored = m_defaults.intValue(defaultsKey(legacy.key));
         if (!(this->*legacy.get)().empty() || !stored)
             continue;
         const auto value = std::uint16_t(std::clamp<qint64>(*stored, legacy.minimum, kMaxSide));
@@ -218,7 +213,7 @@ void LayoutStore::migrateLegacyTerminalSize()
             sizes[std::string(toString(layout))] = value;
             (this->*legacy.set)(std::move(sizes));
         }
-        m_defaults.remove(key(legacy.key));
+        m_defaults.remove(defaultsKey(legacy.key));
     }
 }
 

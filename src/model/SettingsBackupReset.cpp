@@ -1,10 +1,11 @@
 // The reset to factory values: the stored keys go first, then every setting
 // is assigned through its setter, so views, palette and sessions follow at
 // once and the setters store the values again.
+#include "model/SettingsBackup.h"
+
 #include "model/AppearanceStore.h"
 #include "model/LayoutStore.h"
 #include "model/PresetStore.h"
-#include "model/SettingsBackup.h"
 #include "model/ShortcutStore.h"
 #include "model/SidebarStore.h"
 #include "model/TerminalSettingsStore.h"

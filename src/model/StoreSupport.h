@@ -86,6 +86,15 @@ inline QString defaultsKey(const char* name)
     return QString::fromLatin1(name);
 }
 
+// Spaces and tabs only: a line break in a title, label or path stays.
+inline std::string trimmedSpacesAndTabs(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 inline std::string stringOr(const DefaultsStore& defaults, const char* key, const char* fallback)
 {
     const std::optional<QString> value = defaults.stringValue(defaultsKey(key));

@@ -22,15 +22,6 @@ const Logger& appStateLog()
     return *logger;
 }
 
-std::string trimmedSpacesAndTabs(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 } // namespace
 
 TerminalSettingsStore::TerminalSettingsStore(DefaultsStore& defaults, PTYSessionManager& sessionManager,

@@ -46,20 +46,6 @@ constexpr const char* kWidgetCalendarKey = "widgetCalendar";
 constexpr const char* kWidgetNotesKey = "widgetNotes";
 constexpr const char* kWidgetRecentCommandsKey = "widgetRecentCommands";
 
-QString key(const char* name)
-{
-    return defaultsKey(name);
-}
-
-// Spaces and tabs only: a line break in a title or label stays.
-std::string trimmedSpacesAndTabs(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 } // namespace
 
 WidgetDataStore::WidgetDataStore(DefaultsStore& defaults)
@@ -74,7 +60,7 @@ void WidgetDataStore::loadNote()
     const DefaultsStore& d = m_defaults;
     m_noteContent.store(stringOr(d, kNoteContentKey, kSampleNote));
     m_isPreviewing.store(boolOr(d, kNotesPreviewModeKey, false));
-    const std::optional<double> edited = d.doubleValue(key(kNoteLastEditedKey));
+    const std::optional<double> edited = d.doubleValue(defaultsKey(kNoteLastEditedKey));
     m_noteLastEdited.store(edited
                                ? QDateTime::fromMSecsSinceEpoch(qint64(*edited * 1000.0), Qt::UTC)
                                : QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -94,9 +80,9 @@ void WidgetDataStore::loadWidgetsAndRecentCommands()
     m_widgetOrder.store(readWidgetOrder());
     // Lists recorded before commands were cleaned of prompts and secrets are
     // not trusted: dropped once, and the version marks the new form.
-    if (m_defaults.integerConverting(key(kRecentCommandsStorageVersionKey)) < 1) {
-        m_defaults.remove(key(kRecentCommandsKey));
-        m_defaults.setValue(key(kRecentCommandsStorageVersionKey), 1);
+    if (m_defaults.integerConverting(defaultsKey(kRecentCommandsStorageVersionKey)) < 1) {
+        m_defaults.remove(defaultsKey(kRecentCommandsKey));
+        m_defaults.setValue(defaultsKey(kRecentCommandsStorageVersionKey), 1);
         m_recentCommands.clear();
         return;
     }
@@ -115,7 +101,7 @@ void WidgetDataStore::loadCalendarEvents()
 
 void WidgetDataStore::writeBool(const char* name, bool value)
 {
-    m_defaults.setValue(key(name), value);
+    m_defaults.setValue(defaultsKey(name), value);
 }
 
 // The note and which widgets show
@@ -170,7 +156,7 @@ void WidgetDataStore::setShowRecentCommands(bool value)
 std::vector<WidgetType> WidgetDataStore::readWidgetOrder() const
 {
     const std::vector<WidgetType> fallback(kAllWidgetTypes.begin(), kAllWidgetTypes.end());
-    const std::optional<QJsonArray> stored = m_defaults.arrayValue(key(kWidgetOrderKey));
+    const std::optional<QJsonArray> stored = m_defaults.arrayValue(defaultsKey(kWidgetOrderKey));
     if (!stored)
         return fallback;
     std::vector<std::string> names;
@@ -193,7 +179,7 @@ void WidgetDataStore::persistWidgetOrder()
     QJsonArray names;
     for (WidgetType type : widgetOrder())
         names.append(QString::fromLatin1(toString(type).data(), qsizetype(toString(type).size())));
-    m_defaults.setValue(key(kWidgetOrderKey), names);
+    m_defaults.setValue(defaultsKey(kWidgetOrderKey), names);
 }
 
 // recent commands
@@ -242,13 +228,13 @@ void WidgetDataStore::clearRecentCommands()
 
 std::vector<CommandRecord> WidgetDataStore::readRecentCommands()
 {
-    const QJsonValue stored = m_defaults.value(key(kRecentCommandsKey));
+    const QJsonValue stored = m_defaults.value(defaultsKey(kRecentCommandsKey));
     if (stored.isUndefined())
         return {};
     std::optional<std::vector<CommandRecord>> read = decodedArray<CommandRecord>(stored);
     if (!read) {
         // The quit flush writes the list whatever happens: keep the old one.
-        m_defaults.keepAsideUndecodable(key(kRecentCommandsKey));
+        m_defaults.keepAsideUndecodable(defaultsKey(kRecentCommandsKey));
         return {};
     }
     // Cleaned again by today's rules; the stored time keeps each age.
@@ -274,7 +260,7 @@ void WidgetDataStore::persistRecentCommandsNow()
     QJsonArray list;
     for (const CommandRecord& record : m_recentCommands)
         list.append(record.toJson());
-    m_defaults.setValue(key(kRecentCommandsKey), list);
+    m_defaults.setValue(defaultsKey(kRecentCommandsKey), list);
 }
 
 void WidgetDataStore::flushRecentCommandsPersist()
@@ -346,14 +332,14 @@ void WidgetDataStore::replaceCalendarEvents(CalendarEvents events)
 
 CalendarEvents WidgetDataStore::readCalendarEvents()
 {
-    const QJsonValue stored = m_defaults.value(key(kCalendarEventsKey));
+    const QJsonValue stored = m_defaults.value(defaultsKey(kCalendarEventsKey));
     if (stored.isUndefined())
         return {};
     std::optional<CalendarEvents> decoded = decodeCalendarEvents(stored);
     if (!decoded) {
         // One unknown colour (a newer build, a hand edit) would otherwise
         // cost every event at the write-back a second after launch.
-        m_defaults.keepAsideUndecodable(key(kCalendarEventsKey));
+        m_defaults.keepAsideUndecodable(defaultsKey(kCalendarEventsKey));
         return {};
     }
     if (decoded->empty())
@@ -371,7 +357,8 @@ void WidgetDataStore::scheduleCalendarEventsPersist()
 void WidgetDataStore::persistCalendarEventsNow()
 {
     // Old days leave the stored value here and memory at the next launch.
-    m_defaults.setValue(key(kCalendarEventsKey), encodeCalendarEvents(calendarEvents(), calendarCutoffKeyNow()));
+    m_defaults.setValue(defaultsKey(kCalendarEventsKey),
+                        encodeCalendarEvents(calendarEvents(), calendarCutoffKeyNow()));
 }
 
 void WidgetDataStore::flushCalendarEventsPersist()
@@ -395,21 +382,21 @@ void WidgetDataStore::persistNoteNow()
 
 void WidgetDataStore::writeNote()
 {
-    m_defaults.setValue(key(kNoteContentKey), QString::fromStdString(noteContent()));
-    m_defaults.setValue(key(kNoteLastEditedKey), double(noteLastEdited().toMSecsSinceEpoch()) / 1000.0);
+    m_defaults.setValue(defaultsKey(kNoteContentKey), QString::fromStdString(noteContent()));
+    m_defaults.setValue(defaultsKey(kNoteLastEditedKey), double(noteLastEdited().toMSecsSinceEpoch()) / 1000.0);
 }
 
 // quick-action folders
 
 std::vector<QuickActionFolder> WidgetDataStore::readQuickActionFolders()
 {
-    const QJsonValue stored = m_defaults.value(key(kQuickActionFoldersKey));
+    const QJsonValue stored = m_defaults.value(defaultsKey(kQuickActionFoldersKey));
     if (stored.isUndefined())
         return QuickActionFolder::defaults();
     std::optional<std::vector<QuickActionFolder>> read = decodedArray<QuickActionFolder>(stored);
     if (!read) {
         // The next change of the list writes over it: keep the user's folders.
-        m_defaults.keepAsideUndecodable(key(kQuickActionFoldersKey));
+        m_defaults.keepAsideUndecodable(defaultsKey(kQuickActionFoldersKey));
         return QuickActionFolder::defaults();
     }
     return read->empty() ? QuickActionFolder::defaults() : std::move(*read);
@@ -446,7 +433,7 @@ void WidgetDataStore::persistQuickActionFolders()
     QJsonArray list;
     for (const QuickActionFolder& folder : quickActionFolders())
         list.append(folder.toJson());
-    m_defaults.setValue(key(kQuickActionFoldersKey), list);
+    m_defaults.setValue(defaultsKey(kQuickActionFoldersKey), list);
 }
 
 } // namespace vantile
