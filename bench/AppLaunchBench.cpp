@@ -38,7 +38,7 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 20000)
 
 bool everyPaneAtPrompt(AppState& state)
 {
-    for (const auto& pane : state.displayedPanes()) {
+    for (const auto& pane : state.layouts().displayedPanes()) {
         const auto session = state.sessionManager().registeredSession(pane.id);
         if (!session || session->rawCurrentLine().empty())
             return false;
@@ -96,11 +96,11 @@ int main(int argc, char** argv)
         AppState::Options options;
         options.warmPoolTargetSize = 0;
         auto state = AppState::create(defaults, options);
-        state->selectLayout(LayoutType::custom, true);
-        state->requestCustomGridSize(4, 4);
-        for (const auto& pane : state->displayedPanes())
+        state->layouts().selectLayout(LayoutType::custom, true);
+        state->layouts().requestCustomGridSize(4, 4);
+        for (const auto& pane : state->layouts().displayedPanes())
             state->sessionManager().session(pane.id, pane.workingDirectory);
-        if (state->displayedPanes().size() != 16 || !waitUntil([&] { return everyPaneAtPrompt(*state); })) {
+        if (state->layouts().displayedPanes().size() != 16 || !waitUntil([&] { return everyPaneAtPrompt(*state); })) {
             std::fprintf(stderr, "sixteen shells did not start\n");
             return 1;
         }

@@ -71,7 +71,7 @@ struct Bench {
     std::size_t sessions() const
     {
         std::size_t count = 0;
-        for (const PaneInfo& pane : state->paneList())
+        for (const PaneInfo& pane : state->layouts().paneList())
             count += state->sessionManager().registeredSession(pane.id) ? 1 : 0;
         return count;
     }
@@ -92,8 +92,8 @@ double median(std::vector<double> values)
 void dividerDrag()
 {
     Bench bench;
-    bench.state->requestCustomGridSize(1, 8);
-    bench.state->selectLayout(LayoutType::custom, false);
+    bench.state->layouts().requestCustomGridSize(1, 8);
+    bench.state->layouts().selectLayout(LayoutType::custom, false);
     bench.makeGrid({1920, 700});
     ResizableSplitView* row = nullptr;
     for (auto* split : bench.grid->findChildren<ResizableSplitView*>())
@@ -130,14 +130,14 @@ void dividerDrag()
 void layoutSwitch()
 {
     Bench bench;
-    bench.state->requestCustomGridSize(3, 3);
-    bench.state->selectLayout(LayoutType::grid4, false);
+    bench.state->layouts().requestCustomGridSize(3, 3);
+    bench.state->layouts().selectLayout(LayoutType::grid4, false);
     bench.makeGrid({1100, 720});
     std::vector<double> toCustom;
     std::vector<double> toGrid4;
     for (int i = 0; i < 10; ++i) {
-        toCustom.push_back(bench.firstFrameMs([&] { bench.state->selectLayout(LayoutType::custom, false); }));
-        toGrid4.push_back(bench.firstFrameMs([&] { bench.state->selectLayout(LayoutType::grid4, false); }));
+        toCustom.push_back(bench.firstFrameMs([&] { bench.state->layouts().selectLayout(LayoutType::custom, false); }));
+        toGrid4.push_back(bench.firstFrameMs([&] { bench.state->layouts().selectLayout(LayoutType::grid4, false); }));
     }
     std::printf("switch Grid 4 -> Custom 3x3: %.2f ms to first frame (median of 10); Custom 3x3 -> Grid 4: %.2f ms\n",
                 median(toCustom), median(toGrid4));
@@ -146,14 +146,14 @@ void layoutSwitch()
 void open8x8()
 {
     Bench bench;
-    bench.state->requestCustomGridSize(8, 8);
-    bench.state->selectLayout(LayoutType::grid4, false);
+    bench.state->layouts().requestCustomGridSize(8, 8);
+    bench.state->layouts().selectLayout(LayoutType::grid4, false);
     bench.makeGrid({1100, 720});
     const int before = bench.made;
-    const double ms = bench.firstFrameMs([&] { bench.state->selectLayout(LayoutType::custom, false); });
+    const double ms = bench.firstFrameMs([&] { bench.state->layouts().selectLayout(LayoutType::custom, false); });
     std::printf("open Custom 8x8 (1100x720): %.2f ms to first frame; %d of %zu pane views made, %zu sessions "
                 "obtained\n",
-                ms, bench.made - before, bench.state->paneList().size(), bench.sessions());
+                ms, bench.made - before, bench.state->layouts().paneList().size(), bench.sessions());
 }
 
 } // namespace

@@ -61,7 +61,7 @@ void fill(AppState& state, int lines)
 {
     static const std::string chunk = output(100);
     PTYSessionManager& manager = state.sessionManager();
-    for (const PaneInfo& pane : state.paneList()) {
+    for (const PaneInfo& pane : state.layouts().paneList()) {
         if (manager.registeredSession(pane.id))
             continue;
         auto session = manager.session(pane.id, pane.workingDirectory);
@@ -107,9 +107,9 @@ Figures timeRounds(const std::function<void()>& prepare, const std::function<voi
 // The 4 x 4 grid, all 16 panes shown with their sessions.
 void fullGrid(AppState& state, int lines)
 {
-    if (state.currentLayout() != LayoutType::custom)
-        state.selectLayout(LayoutType::custom, false);
-    state.requestCustomGridSize(4, 4);
+    if (state.layouts().currentLayout() != LayoutType::custom)
+        state.layouts().selectLayout(LayoutType::custom, false);
+    state.layouts().requestCustomGridSize(4, 4);
     fill(state, lines);
 }
 
@@ -135,23 +135,23 @@ int main(int argc, char** argv)
         {"newTab, full 4 x 4 grid (font stays)",
          [&](int lines) {
              fullGrid(s, lines);
-             s.setActivePaneID(s.paneList().front().id);
+             s.layouts().setActivePaneID(s.layouts().paneList().front().id);
          },
-         [&] { s.newTab(); }},
+         [&] { s.layouts().newTab(); }},
         {"newTab into the free cell, 15 -> 16 panes (font changes)",
          [&](int lines) {
              fullGrid(s, lines);
              // A pane without a session closes without touching the others' caps.
-             std::vector<PaneInfo> panes = s.paneList();
+             std::vector<PaneInfo> panes = s.layouts().paneList();
              s.sessionManager().releaseSession(panes.back().id);
-             s.closePane(panes.back().id);
+             s.layouts().closePane(panes.back().id);
              fill(s, lines);
          },
-         [&] { s.newTab(); }},
+         [&] { s.layouts().newTab(); }},
         {"selectLayout Grid 4 from 4 x 4 (12 close)", [&](int lines) { fullGrid(s, lines); },
-         [&] { s.selectLayout(LayoutType::grid4, false); }},
+         [&] { s.layouts().selectLayout(LayoutType::grid4, false); }},
         {"selectLayout Custom again on 4 x 4 (none close)", [&](int lines) { fullGrid(s, lines); },
-         [&] { s.selectLayout(LayoutType::custom, false); }},
+         [&] { s.layouts().selectLayout(LayoutType::custom, false); }},
     };
 
     std::printf("%-58s %12s %12s %12s %12s\n", "call on 16 shown panes", "empty med", "empty max", "1000 med",

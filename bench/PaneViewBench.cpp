@@ -40,19 +40,19 @@ struct Grid {
         state->sessionManager().setSpawnsShells(false);
         const int columns = int(std::ceil(std::sqrt(double(count))));
         const int rows = (count + columns - 1) / columns;
-        state->selectLayout(LayoutType::custom, true);
-        state->requestCustomGridSize(rows, columns);
-        state->confirmPendingLayoutSwitch();
+        state->layouts().selectLayout(LayoutType::custom, true);
+        state->layouts().requestCustomGridSize(rows, columns);
+        state->layouts().confirmPendingLayoutSwitch();
         auto* layout = new QGridLayout(&window);
         layout->setSpacing(8);
         int i = 0;
-        for (const PaneInfo& pane : state->displayedPanes()) {
+        for (const PaneInfo& pane : state->layouts().displayedPanes()) {
             auto* view = new TerminalPaneView(state, pane.id, &window);
             layout->addWidget(view, i / columns, i % columns);
             views.push_back(view);
             ++i;
         }
-        state->setActivePaneID(views.front()->paneID());
+        state->layouts().setActivePaneID(views.front()->paneID());
         window.resize(1400, 900);
         window.show();
         QApplication::processEvents();

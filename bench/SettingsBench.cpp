@@ -49,13 +49,13 @@ struct Fixture {
     // Settings far from the factory ones, every save landed on disk.
     void customise()
     {
-        store->setCalendarEvents(events);
-        store->setAccentPreset(ThemePreset::indigo);
-        store->applyRingColorPreset(RingColorPreset::pastel);
-        store->setTerminalFontName("DejaVu Sans Mono");
-        store->setTerminalDimensions(120, 30, store->currentLayout());
-        store->setNoteContent("a note of some length\n" + std::string(2000, 'x'));
-        store->setShowNotes(false);
+        store->widgetData().setCalendarEvents(events);
+        store->appearance().setAccentPreset(ThemePreset::indigo);
+        store->appearance().applyRingColorPreset(RingColorPreset::pastel);
+        store->terminalSettings().setTerminalFontName("DejaVu Sans Mono");
+        store->layouts().setTerminalDimensions(120, 30, store->layouts().currentLayout());
+        store->widgetData().setNoteContent("a note of some length\n" + std::string(2000, 'x'));
+        store->widgetData().setShowNotes(false);
         clock.advance(2s);
         defaults.flush();
     }
@@ -71,7 +71,7 @@ void BM_FactoryReset(benchmark::State& state)
         f.customise();
         const int before = f.defaults.writeCount();
         state.ResumeTiming();
-        f.store->resetAllSettings();
+        f.store->settingsBackup().resetAllSettings();
         if (withWrite)
             f.defaults.flush();
         state.PauseTiming();
@@ -93,7 +93,7 @@ void BM_ExportBackup(benchmark::State& state)
     const QString path = f.folder.path() + "/backup.json";
     for (auto _ : state) {
         panels.queueAnswer(path);
-        benchmark::DoNotOptimize(f.store->exportSettingsData());
+        benchmark::DoNotOptimize(f.store->settingsBackup().exportSettingsData());
     }
 }
 BENCHMARK(BM_ExportBackup)->Unit(benchmark::kMillisecond);
@@ -106,10 +106,10 @@ void BM_ImportBackup(benchmark::State& state)
     ScopedFilePanelPresenter scope(panels);
     const QString path = f.folder.path() + "/backup.json";
     panels.queueAnswer(path);
-    f.store->exportSettingsData();
+    f.store->settingsBackup().exportSettingsData();
     for (auto _ : state) {
         panels.queueAnswer(path);
-        benchmark::DoNotOptimize(f.store->importSettingsData());
+        benchmark::DoNotOptimize(f.store->settingsBackup().importSettingsData());
         state.PauseTiming();
         f.clock.advance(2s);
         f.defaults.flush();

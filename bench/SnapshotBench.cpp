@@ -71,12 +71,12 @@ std::shared_ptr<AppState> filledStore(DefaultsStore& defaults, int rows, int col
     AppState::Options options;
     options.warmPoolTargetSize = 0;
     auto store = AppState::create(defaults, options);
-    store->selectLayout(LayoutType::custom, true);
-    store->requestCustomGridSize(rows, columns);
+    store->layouts().selectLayout(LayoutType::custom, true);
+    store->layouts().requestCustomGridSize(rows, columns);
     PTYSessionManager& manager = store->sessionManager();
     manager.setSpawnsShells(false);
     std::map<QUuid, SessionRestoreData> content;
-    for (const PaneInfo& pane : store->paneList()) {
+    for (const PaneInfo& pane : store->layouts().paneList()) {
         SessionRestoreData data;
         for (int i = 0; i < lines; ++i) {
             std::string line = "\x1b[32m" + std::to_string(i) + " ";
@@ -87,7 +87,7 @@ std::shared_ptr<AppState> filledStore(DefaultsStore& defaults, int rows, int col
         content.emplace(pane.id, std::move(data));
     }
     manager.setPendingRestoreData(std::move(content));
-    for (const PaneInfo& pane : store->paneList())
+    for (const PaneInfo& pane : store->layouts().paneList())
         manager.session(pane.id, std::nullopt);
     return store;
 }
@@ -105,7 +105,7 @@ Stats stats(std::vector<double> samples)
 
 QString snapshotPath()
 {
-    return *AppState::sessionRestorePath();
+    return *SnapshotStore::sessionRestorePath();
 }
 
 void typicalCase(DefaultsStore& defaults)
@@ -127,7 +127,7 @@ void typicalCase(DefaultsStore& defaults)
             bytes += piece.size();
             return true;
         });
-        store->collectSessionState()->encode(writer);
+        store->snapshot().collectSessionState()->encode(writer);
         writer.finish();
         encodes.push_back(ms(Clock_::now() - start));
     }
@@ -172,7 +172,7 @@ void boundSave(DefaultsStore& defaults)
     const auto size = std::size_t(QFileInfo(snapshotPath()).size());
     const auto encodeStart = Clock_::now();
     JsonStream::Writer writer([](std::string_view) { return true; });
-    store->collectSessionState()->encode(writer);
+    store->snapshot().collectSessionState()->encode(writer);
     writer.finish();
     const double encoded = ms(Clock_::now() - encodeStart);
     std::printf("bound: 64 panes x 100 lines x 16384 bytes, file %.1f MB\n", mb(size));

@@ -65,12 +65,12 @@ void BM_CalendarSaveOfAYear(benchmark::State& state)
     for (int i = 0; i < 2000; ++i)
         events[calendarDateKey(today.addDays(-(i % 365)))].push_back(
             {QUuid::createUuid(), "Meeting about item " + std::to_string(i), kAllEventColors[std::size_t(i) % 7]});
-    store->setCalendarEvents(events);
+    store->widgetData().setCalendarEvents(events);
     clock.advance(1s);
     for (auto _ : state) {
         // An equal value: no announcement, only the save it schedules.
         state.PauseTiming();
-        store->setCalendarEvents(events);
+        store->widgetData().setCalendarEvents(events);
         state.ResumeTiming();
         clock.advance(1s);
     }

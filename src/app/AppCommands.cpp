@@ -17,9 +17,9 @@ AppCommands::AppCommands(std::shared_ptr<AppState> state)
 
 std::optional<QUuid> AppCommands::targetPane() const
 {
-    if (const auto active = m_state->activePaneID())
+    if (const auto active = m_state->layouts().activePaneID())
         return active;
-    const auto& panes = m_state->paneList();
+    const auto& panes = m_state->layouts().paneList();
     if (panes.empty())
         return std::nullopt;
     return panes.front().id;
@@ -27,13 +27,13 @@ std::optional<QUuid> AppCommands::targetPane() const
 
 void AppCommands::newTab()
 {
-    m_state->newTab();
+    m_state->layouts().newTab();
 }
 
 void AppCommands::closeActivePane()
 {
     if (const auto target = targetPane())
-        m_state->closePane(*target);
+        m_state->layouts().closePane(*target);
 }
 
 void AppCommands::renameActivePane()
@@ -41,33 +41,33 @@ void AppCommands::renameActivePane()
     const auto target = targetPane();
     if (!target)
         return;
-    m_state->setRenameTargetPaneID(*target);
-    m_state->setShowRenameAlert(true);
+    m_state->layouts().setRenameTargetPaneID(*target);
+    m_state->layouts().setShowRenameAlert(true);
 }
 
 void AppCommands::focusPane(PaneFocusDirection direction)
 {
-    m_state->focusPane(direction);
+    m_state->layouts().focusPane(direction);
 }
 
 void AppCommands::toggleLeftSidebar()
 {
-    m_state->toggleLeftSidebar();
+    m_state->sidebars().toggleLeftSidebar();
 }
 
 void AppCommands::toggleRightSidebar()
 {
-    m_state->toggleRightSidebar();
+    m_state->sidebars().toggleRightSidebar();
 }
 
 void AppCommands::focusNotes()
 {
-    m_state->raiseNotesFocusTrigger();
+    m_state->widgetData().raiseNotesFocusTrigger();
 }
 
 void AppCommands::selectLayout(LayoutType layout)
 {
-    m_state->selectLayout(layout, false);
+    m_state->layouts().selectLayout(layout, false);
 }
 
 void AppCommands::showWelcome()

@@ -49,7 +49,7 @@ namespace {
 
 template <ShortcutBinding ShortcutConfig::*Field> ShortcutBinding bindingOf(const AppCommands& commands)
 {
-    return commands.state().shortcutConfig().*Field;
+    return commands.state().shortcuts().shortcutConfig().*Field;
 }
 
 // A fixed shortcut, shown in the same glyphs as the bindings.
@@ -129,9 +129,9 @@ AppMenus::AppMenus(AppCommands& commands, QMenuBar& menuBar)
     help->addAction(QStringLiteral("Vantile"), [c] { c->openContactPage(); });
 
     AppState& state = commands.state();
-    connect(&state, &AppState::shortcutConfigChanged, this, &AppMenus::refresh);
-    connect(&state, &AppState::showLeftSidebarChanged, this, &AppMenus::refresh);
-    connect(&state, &AppState::showRightSidebarChanged, this, &AppMenus::refresh);
+    connect(&state.shortcuts(), &ShortcutStore::shortcutConfigChanged, this, &AppMenus::refresh);
+    connect(&state.sidebars(), &SidebarStore::showLeftSidebarChanged, this, &AppMenus::refresh);
+    connect(&state.sidebars(), &SidebarStore::showRightSidebarChanged, this, &AppMenus::refresh);
     refresh();
 }
 
@@ -153,11 +153,12 @@ void AppMenus::refresh()
         apply(*item.action, menuTitle(item.label, item.binding(m_commands)), item.binding(m_commands));
     const AppState& state = m_commands.state();
     apply(*m_leftSidebar,
-          menuTitle(state.showLeftSidebar() ? QStringLiteral("Hide Left Sidebar") : QStringLiteral("Show Left Sidebar"),
-                    state.shortcutConfig().toggleSidebar),
-          state.shortcutConfig().toggleSidebar);
-    m_rightSidebar->setText(state.showRightSidebar() ? QStringLiteral("Hide Right Sidebar")
-                                                     : QStringLiteral("Show Right Sidebar"));
+          menuTitle(state.sidebars().showLeftSidebar() ? QStringLiteral("Hide Left Sidebar")
+                                                       : QStringLiteral("Show Left Sidebar"),
+                    state.shortcuts().shortcutConfig().toggleSidebar),
+          state.shortcuts().shortcutConfig().toggleSidebar);
+    m_rightSidebar->setText(state.sidebars().showRightSidebar() ? QStringLiteral("Hide Right Sidebar")
+                                                                : QStringLiteral("Show Right Sidebar"));
 }
 
 } // namespace vantile

@@ -53,7 +53,7 @@ bool KeyMonitor::handle(QKeyEvent& event, bool act)
     const auto state = m_state.lock();
     if (!state)
         return false;
-    const ShortcutConfig& config = state->shortcutConfig();
+    const ShortcutConfig& config = state->shortcuts().shortcutConfig();
     PaneFocusDirection direction = PaneFocusDirection::up;
     if (matchesPaneShortcut(config.moveUp, event))
         direction = PaneFocusDirection::up;
@@ -67,7 +67,7 @@ bool KeyMonitor::handle(QKeyEvent& event, bool act)
             state.get(),
             [weak, direction] {
                 if (auto live = weak.lock())
-                    live->focusPane(direction);
+                    live->layouts().focusPane(direction);
             },
             Qt::QueuedConnection);
     }

@@ -92,13 +92,13 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     m_resizeHandle = makeSidebarResizeHandle(
         [weak] {
             auto s = weak.lock();
-            return s ? s->leftSidebarWidth() : AppState::kDefaultSidebarWidth;
+            return s ? s->sidebars().leftSidebarWidth() : SidebarStore::kDefaultSidebarWidth;
         },
         [weak](double width) {
             if (auto s = weak.lock())
-                s->setLeftSidebarWidth(width);
+                s->sidebars().setLeftSidebarWidth(width);
         },
-        AppState::kMinSidebarWidth, AppState::kMaxSidebarWidth, m_leftGroup);
+        SidebarStore::kMinSidebarWidth, SidebarStore::kMaxSidebarWidth, m_leftGroup);
     left->addWidget(m_leftSidebar);
     left->addWidget(m_resizeHandle);
     row->addWidget(m_leftGroup);
@@ -114,7 +114,7 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     m_divider->setObjectName(QStringLiteral("rightDivider"));
     m_divider->setFixedWidth(1);
     row->addWidget(m_divider);
-    m_rightSidebar = new RightSidebarView(m_state, kWidgetSlotHeight, m_column);
+    m_rightSidebar = new RightSidebarView(m_state->widgetData(), kWidgetSlotHeight, m_column);
     row->addWidget(m_rightSidebar);
     column->addLayout(row, 1);
 
@@ -124,20 +124,22 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
 
     m_welcome = new WelcomeView(m_state, this);
 
-    connect(store, &AppState::terminalOpacityChanged, this, &MainWindowView::evaluate);
-    connect(store, &AppState::accentPresetChanged, this, &MainWindowView::repaintAll);
+    connect(&store->terminalSettings(), &TerminalSettingsStore::terminalOpacityChanged, this,
+            &MainWindowView::evaluate);
+    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this, &MainWindowView::repaintAll);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this,
             [this](AppearanceNotifier::Changes what) {
                 if (what & AppearanceNotifier::Change::Appearance)
                     refreshAccessibility();
                 evaluate();
             });
-    connect(store, &AppState::showLeftSidebarChanged, this, &MainWindowView::syncSidebars);
-    connect(store, &AppState::showRightSidebarChanged, this, &MainWindowView::syncSidebars);
+    connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, this, &MainWindowView::syncSidebars);
+    connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, this, &MainWindowView::syncSidebars);
     connect(store, &AppState::showWelcomeChanged, this, &MainWindowView::syncWelcome);
     connect(store, &AppState::showSettingsChanged, this, &MainWindowView::syncSettings);
-    connect(store, &AppState::showRenameAlertChanged, this, &MainWindowView::renameAlertChanged);
-    connect(store, &AppState::showLayoutSwitchAlertChanged, this, &MainWindowView::layoutSwitchAlertChanged);
+    connect(&store->layouts(), &LayoutStore::showRenameAlertChanged, this, &MainWindowView::renameAlertChanged);
+    connect(&store->layouts(), &LayoutStore::showLayoutSwitchAlertChanged, this,
+            &MainWindowView::layoutSwitchAlertChanged);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keyboardMoved(now); });
 
     syncSidebars();
@@ -145,7 +147,7 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     evaluate();
     if (store->showSettings())
         QTimer::singleShot(0, this, &MainWindowView::syncSettings);
-    if (store->showLayoutSwitchAlert())
+    if (store->layouts().showLayoutSwitchAlert())
         layoutSwitchAlertChanged();
 }
 
@@ -179,7 +181,8 @@ void MainWindowView::refreshAccessibility()
 
 void MainWindowView::evaluate()
 {
-    m_isTransparent = m_state->terminalOpacity() < kOpaqueFrom && !m_accessibility.reduceTransparency;
+    m_isTransparent = m_state->terminalSettings().terminalOpacity() < kOpaqueFrom
+        && !m_accessibility.reduceTransparency;
     m_backdrop->setVisible(m_isTransparent);
     fill(m_column, areaBackground(Area::MainColumn));
     fill(m_titleArea, areaBackground(Area::TitleBar));
@@ -203,9 +206,9 @@ void MainWindowView::repaintAll()
 
 void MainWindowView::syncSidebars()
 {
-    m_leftGroup->setVisible(m_state->showLeftSidebar());
-    m_divider->setVisible(m_state->showRightSidebar());
-    m_rightSidebar->setVisible(m_state->showRightSidebar());
+    m_leftGroup->setVisible(m_state->sidebars().showLeftSidebar());
+    m_divider->setVisible(m_state->sidebars().showRightSidebar());
+    m_rightSidebar->setVisible(m_state->sidebars().showRightSidebar());
 }
 
 void MainWindowView::syncWelcome()
@@ -250,13 +253,13 @@ void MainWindowView::syncSettings()
 
 void MainWindowView::renameAlertChanged()
 {
-    if (!m_state->showRenameAlert()) {
+    if (!m_state->layouts().showRenameAlert()) {
         if (m_renameDialog && m_renameDialog->isVisible())
             m_renameDialog->reject();
         return;
     }
-    if (const auto target = m_state->renameTargetPaneID()) {
-        for (const auto& pane : m_state->paneList())
+    if (const auto target = m_state->layouts().renameTargetPaneID()) {
+        for (const auto& pane : m_state->layouts().paneList())
             if (pane.id == *target)
                 m_renameText = QString::fromStdString(pane.title);
     }
@@ -275,16 +278,16 @@ void MainWindowView::finishRename(bool renamed)
 {
     m_renameText = m_renameDialog->field()->text();
     if (renamed) {
-        if (const auto target = m_state->renameTargetPaneID())
-            m_state->renamePane(*target, m_renameText.toStdString());
+        if (const auto target = m_state->layouts().renameTargetPaneID())
+            m_state->layouts().renamePane(*target, m_renameText.toStdString());
     }
-    m_state->setRenameTargetPaneID(std::nullopt);
-    m_state->setShowRenameAlert(false);
+    m_state->layouts().setRenameTargetPaneID(std::nullopt);
+    m_state->layouts().setShowRenameAlert(false);
 }
 
 QString MainWindowView::layoutSwitchTitle() const
 {
-    if (const auto& pending = m_state->pendingLayoutSwitch())
+    if (const auto& pending = m_state->layouts().pendingLayoutSwitch())
         return QStringLiteral("Switch to ") + QString::fromUtf8(toString(pending->layout)) + QStringLiteral("?");
     return QStringLiteral("Switch Layout?");
 }
@@ -300,9 +303,9 @@ QString MainWindowView::layoutSwitchWarningMessage(const PendingLayoutSwitch& pe
 
 void MainWindowView::layoutSwitchAlertChanged()
 {
-    if (!m_state->showLayoutSwitchAlert()) {
+    if (!m_state->layouts().showLayoutSwitchAlert()) {
         // However the confirmation went away, its switch goes with it.
-        m_state->setPendingLayoutSwitch(std::nullopt);
+        m_state->layouts().setPendingLayoutSwitch(std::nullopt);
         return;
     }
     // Asked from the store's own setter: present once it has returned.
@@ -315,12 +318,12 @@ void MainWindowView::layoutSwitchAlertChanged()
 void MainWindowView::presentLayoutSwitch()
 {
     m_layoutSwitchQueued = false;
-    if (!m_state->showLayoutSwitchAlert())
+    if (!m_state->layouts().showLayoutSwitchAlert())
         return;
-    const auto pending = m_state->pendingLayoutSwitch();
+    const auto pending = m_state->layouts().pendingLayoutSwitch();
     if (!pending) {
         // Nothing to confirm: lower the flag so the next request raises it.
-        m_state->setShowLayoutSwitchAlert(false);
+        m_state->layouts().setShowLayoutSwitchAlert(false);
         return;
     }
     AlertRequest request;
@@ -332,10 +335,10 @@ void MainWindowView::presentLayoutSwitch()
     m_presentingLayoutSwitch = true;
     const AlertAnswer answer = AlertPresenter::current().present(request);
     m_presentingLayoutSwitch = false;
-    if (answer.button == 0 && m_state->pendingLayoutSwitch() == pending)
-        m_state->confirmPendingLayoutSwitch();
-    m_state->setPendingLayoutSwitch(std::nullopt);
-    m_state->setShowLayoutSwitchAlert(false);
+    if (answer.button == 0 && m_state->layouts().pendingLayoutSwitch() == pending)
+        m_state->layouts().confirmPendingLayoutSwitch();
+    m_state->layouts().setPendingLayoutSwitch(std::nullopt);
+    m_state->layouts().setShowLayoutSwitchAlert(false);
 }
 
 void MainWindowView::keyboardMoved(QWidget* now)
@@ -363,7 +366,7 @@ void MainWindowView::returnKeyboardToActivePane()
     QWidget* holder = top->focusWidget();
     if (holder && (TerminalFocusRouter::isEditableText(holder) || qobject_cast<TerminalInputWidget*>(holder)))
         return;
-    if (const std::optional<QUuid> active = m_state->activePaneID())
+    if (const std::optional<QUuid> active = m_state->layouts().activePaneID())
         TerminalFocusRouter::shared().focus(*active);
 }
 

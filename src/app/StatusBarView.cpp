@@ -86,8 +86,8 @@ StatusBarView::StatusBarView(std::shared_ptr<AppState> state, QWidget* parent)
     auto* right = new SidebarToggle(SymbolIcon::named("sidebar.right"), this);
     m_leftButton = left;
     m_rightButton = right;
-    connect(left, &QAbstractButton::clicked, this, [store] { store->toggleLeftSidebar(); });
-    connect(right, &QAbstractButton::clicked, this, [store] { store->toggleRightSidebar(); });
+    connect(left, &QAbstractButton::clicked, this, [store] { store->sidebars().toggleLeftSidebar(); });
+    connect(right, &QAbstractButton::clicked, this, [store] { store->sidebars().toggleRightSidebar(); });
     row->addWidget(left);
     row->addWidget(right);
 
@@ -128,11 +128,11 @@ StatusBarView::StatusBarView(std::shared_ptr<AppState> state, QWidget* parent)
     connection->addWidget(m_connection);
     row->addLayout(connection);
 
-    connect(store, &AppState::showLeftSidebarChanged, this, &StatusBarView::refresh);
-    connect(store, &AppState::showRightSidebarChanged, this, &StatusBarView::refresh);
-    connect(store, &AppState::currentLayoutChanged, this, &StatusBarView::refresh);
-    connect(store, &AppState::panesChanged, this, &StatusBarView::refresh);
-    connect(store, &AppState::accentPresetChanged, this, &StatusBarView::refresh);
+    connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, this, &StatusBarView::refresh);
+    connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, this, &StatusBarView::refresh);
+    connect(&store->layouts(), &LayoutStore::currentLayoutChanged, this, &StatusBarView::refresh);
+    connect(&store->layouts(), &LayoutStore::panesChanged, this, &StatusBarView::refresh);
+    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this, &StatusBarView::refresh);
     PTYSessionManager* manager = &store->sessionManager();
     connect(manager, &PTYSessionManager::activeSessionChanged, this, [this] {
         watchSessions();
@@ -171,8 +171,8 @@ QColor StatusBarView::textColor(const QLabel* label)
 
 void StatusBarView::refresh()
 {
-    const bool left = m_state->showLeftSidebar();
-    const bool right = m_state->showRightSidebar();
+    const bool left = m_state->sidebars().showLeftSidebar();
+    const bool right = m_state->sidebars().showRightSidebar();
     static_cast<SidebarToggle*>(m_leftButton)
         ->setShown(left, left ? QStringLiteral("Hide left sidebar") : QStringLiteral("Show left sidebar"));
     static_cast<SidebarToggle*>(m_rightButton)
@@ -181,10 +181,10 @@ void StatusBarView::refresh()
     const QColor secondary = ChromeColors::textSecondary();
     for (QLabel* divider : m_dividers)
         setTextColor(divider, ChromeColors::textMuted());
-    m_layout->setText(QStringLiteral("Layout: ") + fromStd(toString(m_state->currentLayout())));
+    m_layout->setText(QStringLiteral("Layout: ") + fromStd(toString(m_state->layouts().currentLayout())));
     setTextColor(m_layout, secondary);
     // No singular form: "1 Panes".
-    m_paneCount->setText(QString::number(m_state->paneList().size()) + QStringLiteral(" Panes"));
+    m_paneCount->setText(QString::number(m_state->layouts().paneList().size()) + QStringLiteral(" Panes"));
     setTextColor(m_paneCount, secondary);
 
     PTYSessionManager& manager = m_state->sessionManager();

@@ -1,7 +1,7 @@
 #include "app/TitleBarControls.h"
 
 #include "app/ChromeColors.h"
-#include "model/AppState.h"
+#include "model/TerminalSettingsStore.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -302,9 +302,9 @@ private:
     bool m_full = true;
 };
 
-TerminalTransparencySlider::TerminalTransparencySlider(std::shared_ptr<AppState> state, QWidget* parent)
+TerminalTransparencySlider::TerminalTransparencySlider(TerminalSettingsStore* settings, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_settings(settings)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
@@ -332,17 +332,17 @@ TerminalTransparencySlider::TerminalTransparencySlider(std::shared_ptr<AppState>
     layout->addWidget(m_slider);
 
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {
-        if (m_state)
-            m_state->setTerminalOpacity(m_wasFull ? 0.75 : 1.0);
+        if (m_settings)
+            m_settings->setTerminalOpacity(m_wasFull ? 0.75 : 1.0);
     });
     connect(m_slider, &QSlider::valueChanged, this, [this](int step) {
         // Whole steps, stored as step / 20: exact for every step, so the
         // percentage never reads one below (0.2 + 5 × 0.05 is 0.4499…).
-        if (!m_syncing && m_state)
-            m_state->setTerminalOpacity(double(step) / double(kMaximumStep));
+        if (!m_syncing && m_settings)
+            m_settings->setTerminalOpacity(double(step) / double(kMaximumStep));
     });
-    if (m_state)
-        connect(m_state.get(), &AppState::terminalOpacityChanged, this, [this] { opacityChanged(); });
+    if (m_settings)
+        connect(m_settings, &TerminalSettingsStore::terminalOpacityChanged, this, [this] { opacityChanged(); });
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -368,7 +368,7 @@ QAbstractButton* TerminalTransparencySlider::toggleButton() const
 
 bool TerminalTransparencySlider::isRevealed() const
 {
-    const double opacity = m_state ? m_state->terminalOpacity() : 1.0;
+    const double opacity = m_settings ? m_settings->terminalOpacity() : 1.0;
     return !isFull(opacity) || m_isHovered || m_isDragging;
 }
 
@@ -392,7 +392,7 @@ void TerminalTransparencySlider::opacityChanged()
 
 void TerminalTransparencySlider::refresh()
 {
-    const double opacity = m_state ? m_state->terminalOpacity() : 1.0;
+    const double opacity = m_settings ? m_settings->terminalOpacity() : 1.0;
     const bool full = isFull(opacity);
     m_wasFull = full;
     const long long p = percentage(opacity);
@@ -436,7 +436,7 @@ bool TerminalTransparencySlider::eventFilter(QObject* watched, QEvent* event)
 
 void TerminalTransparencySlider::paintEvent(QPaintEvent*)
 {
-    const double opacity = m_state ? m_state->terminalOpacity() : 1.0;
+    const double opacity = m_settings ? m_settings->terminalOpacity() : 1.0;
     const bool emphasised = !isFull(opacity) || m_isHovered;
     if (!emphasised)
         return;

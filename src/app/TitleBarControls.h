@@ -14,7 +14,7 @@ class QSlider;
 
 namespace vantile {
 
-class AppState;
+class TerminalSettingsStore;
 
 // A 24-point square icon button of the title strip: secondary colour at rest,
 // primary while hovered, the accent for 0.1 s after a click, on a faint
@@ -102,7 +102,8 @@ public:
     static constexpr int kMaximumStep = 20;
     static constexpr auto kDraggingHold = std::chrono::milliseconds(300);
 
-    explicit TerminalTransparencySlider(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    // Without settings (a view alone) it shows full opacity and writes nothing.
+    explicit TerminalTransparencySlider(TerminalSettingsStore* settings, QWidget* parent = nullptr);
 
     // The opacity as a whole percentage, truncated toward zero (0.999 is 99);
     // values that are not finite read as 100, others are limited to 0..100.
@@ -126,7 +127,7 @@ private:
     void opacityChanged();
     void refresh();
 
-    std::shared_ptr<AppState> m_state;
+    TerminalSettingsStore* m_settings;
     class ToggleButton;
     ToggleButton* m_toggle = nullptr;
     QLabel* m_percentage = nullptr;

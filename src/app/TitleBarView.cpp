@@ -68,12 +68,12 @@ TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
     controls->setContentsMargins(0, 0, 14, 0);
     AppState* store = m_state.get();
     m_leftToggle = new TitleBarIconButton(
-        QString(), [store] { store->toggleLeftSidebar(); }, QString(), this);
+        QString(), [store] { store->sidebars().toggleLeftSidebar(); }, QString(), this);
     m_rightToggle = new TitleBarIconButton(
-        QString(), [store] { store->toggleRightSidebar(); }, QString(), this);
+        QString(), [store] { store->sidebars().toggleRightSidebar(); }, QString(), this);
     m_accentButton = new AccentThemeButton(
-        store->accentPreset(), [store] { store->cycleAccentPreset(); }, this);
-    m_transparency = new TerminalTransparencySlider(m_state, this);
+        store->appearance().accentPreset(), [store] { store->appearance().cycleAccentPreset(); }, this);
+    m_transparency = new TerminalTransparencySlider(m_state ? &m_state->terminalSettings() : nullptr, this);
     m_settingsButton = new TitleBarIconButton(
         QStringLiteral("gearshape"), [store] { store->setShowSettings(true); }, QStringLiteral("Settings"), this);
     m_settingsButton->setToolTip(plainToolTip(QStringLiteral("Settings")));
@@ -85,10 +85,10 @@ TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
         controls->addWidget(control, 0, Qt::AlignVCenter);
     row->addLayout(controls);
 
-    connect(store, &AppState::showLeftSidebarChanged, this, [this] { refreshToggles(); });
-    connect(store, &AppState::showRightSidebarChanged, this, [this] { refreshToggles(); });
-    connect(store, &AppState::accentPresetChanged, this,
-            [this] { m_accentButton->setCurrentPreset(m_state->accentPreset()); });
+    connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, this, [this] { refreshToggles(); });
+    connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, this, [this] { refreshToggles(); });
+    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this,
+            [this] { m_accentButton->setCurrentPreset(m_state->appearance().accentPreset()); });
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, [this] {
         QPalette palette = m_title->palette();
         palette.setColor(QPalette::WindowText, ChromeColors::textPrimary());
@@ -103,11 +103,11 @@ TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
 
 void TitleBarView::refreshToggles()
 {
-    const bool left = m_state->showLeftSidebar();
+    const bool left = m_state->sidebars().showLeftSidebar();
     m_leftToggle->setSystemName(left ? QStringLiteral("sidebar.left") : QStringLiteral("sidebar.leading"));
     m_leftToggle->setLabel(left ? QStringLiteral("Hide left sidebar") : QStringLiteral("Show left sidebar"));
     m_leftToggle->setToolTip(plainToolTip(m_leftToggle->label()));
-    const bool right = m_state->showRightSidebar();
+    const bool right = m_state->sidebars().showRightSidebar();
     m_rightToggle->setSystemName(right ? QStringLiteral("sidebar.right") : QStringLiteral("sidebar.trailing"));
     m_rightToggle->setLabel(right ? QStringLiteral("Hide right sidebar") : QStringLiteral("Show right sidebar"));
     m_rightToggle->setToolTip(plainToolTip(m_rightToggle->label()));

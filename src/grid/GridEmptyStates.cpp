@@ -116,7 +116,7 @@ EmptyPanePlaceholder::EmptyPanePlaceholder(std::shared_ptr<AppState> state, QWid
     usePointingHandCursor(button);
     connect(button, &QPushButton::clicked, this, [weak = std::weak_ptr<AppState>(state)] {
         if (auto s = weak.lock())
-            s->newTab();
+            s->layouts().newTab();
     });
     m_newTab = button;
     column->addWidget(button, 0, Qt::AlignHCenter);
@@ -145,7 +145,7 @@ LayoutSelectorButton::LayoutSelectorButton(std::shared_ptr<AppState> state, Layo
     const bool fresh = style.customStartsFresh && layout == LayoutType::custom;
     connect(this, &QAbstractButton::clicked, this, [weak = std::weak_ptr<AppState>(state), layout, fresh] {
         if (auto s = weak.lock())
-            s->selectLayout(layout, fresh);
+            s->layouts().selectLayout(layout, fresh);
     });
 }
 
@@ -229,7 +229,7 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
     usePointingHandCursor(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (auto s = m_state.lock())
-            s->newTab();
+            s->layouts().newTab();
     });
     m_cancel = cancel;
     footer->addWidget(cancel, 0, Qt::AlignHCenter);
@@ -247,12 +247,13 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
 
     updateHint();
     if (state)
-        connect(state.get(), &AppState::shortcutConfigChanged, this, &EmptyTerminalState::updateHint);
+        connect(&state->shortcuts(), &ShortcutStore::shortcutConfigChanged, this, &EmptyTerminalState::updateHint);
 }
 
 QString EmptyTerminalState::hintText(const AppState& state)
 {
-    return QStringLiteral("Or press ") + QString::fromStdString(state.shortcutConfig().newTab.displayString())
+    return QStringLiteral("Or press ")
+        + QString::fromStdString(state.shortcuts().shortcutConfig().newTab.displayString())
         + QStringLiteral(" to open a new tab");
 }
 

@@ -150,7 +150,7 @@ LayoutPickerView::LayoutPickerView(std::shared_ptr<AppState> state, std::functio
 
     recolor();
     if (state)
-        connect(state.get(), &AppState::accentPresetChanged, this, &LayoutPickerView::recolor);
+        connect(&state->appearance(), &AppearanceStore::accentPresetChanged, this, &LayoutPickerView::recolor);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &LayoutPickerView::recolor);
 }
 

@@ -154,7 +154,7 @@ ResizableSplitView::WeightsGetter ResizableSplitView::paneWeightsOf(const std::s
 {
     return [weak = std::weak_ptr<AppState>(state)] {
         auto s = weak.lock();
-        return s ? s->paneProportions() : PaneWeights();
+        return s ? s->layouts().paneProportions() : PaneWeights();
     };
 }
 
@@ -162,7 +162,7 @@ ResizableSplitView::WeightsSetter ResizableSplitView::paneWeightsSetterOf(const 
 {
     return [weak = std::weak_ptr<AppState>(state)](PaneWeights weights) {
         if (auto s = weak.lock())
-            s->setPaneProportions(std::move(weights));
+            s->layouts().setPaneProportions(std::move(weights));
     };
 }
 
@@ -170,7 +170,7 @@ ResizableSplitView::WeightsGetter ResizableSplitView::rowWeightsOf(const std::sh
 {
     return [weak = std::weak_ptr<AppState>(state)] {
         auto s = weak.lock();
-        return s ? s->rowProportions() : PaneWeights();
+        return s ? s->layouts().rowProportions() : PaneWeights();
     };
 }
 
@@ -178,7 +178,7 @@ ResizableSplitView::WeightsSetter ResizableSplitView::rowWeightsSetterOf(const s
 {
     return [weak = std::weak_ptr<AppState>(state)](PaneWeights weights) {
         if (auto s = weak.lock())
-            s->setRowProportions(std::move(weights));
+            s->layouts().setRowProportions(std::move(weights));
     };
 }
 

@@ -169,14 +169,17 @@ TerminalGridView::TerminalGridView(std::shared_ptr<AppState> state, PaneFactory 
         };
     }
     AppState* s = m_state.get();
-    for (auto signal : {&AppState::panesChanged, &AppState::currentPaneIDsChanged, &AppState::currentLayoutChanged,
-                        &AppState::customGridRowsChanged, &AppState::customGridColumnsChanged})
-        connect(s, signal, this, &TerminalGridView::scheduleRebuild);
-    connect(s, &AppState::paneProportionsChanged, this, [this] { relayoutSplits(SplitAxis::horizontal); });
-    connect(s, &AppState::rowProportionsChanged, this, [this] { relayoutSplits(SplitAxis::vertical); });
+    for (auto signal :
+         {&LayoutStore::panesChanged, &LayoutStore::currentPaneIDsChanged, &LayoutStore::currentLayoutChanged,
+          &LayoutStore::customGridRowsChanged, &LayoutStore::customGridColumnsChanged})
+        connect(&s->layouts(), signal, this, &TerminalGridView::scheduleRebuild);
+    connect(&s->layouts(), &LayoutStore::paneProportionsChanged, this,
+            [this] { relayoutSplits(SplitAxis::horizontal); });
+    connect(&s->layouts(), &LayoutStore::rowProportionsChanged, this, [this] { relayoutSplits(SplitAxis::vertical); });
     // The placeholders paint with the terminal background and the accent.
-    connect(s, &AppState::terminalBgColorHexChanged, this, qOverload<>(&QWidget::update));
-    connect(s, &AppState::accentPresetChanged, this, qOverload<>(&QWidget::update));
+    connect(&s->terminalSettings(), &TerminalSettingsStore::terminalBgColorHexChanged, this,
+            qOverload<>(&QWidget::update));
+    connect(&s->appearance(), &AppearanceStore::accentPresetChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
 
@@ -247,8 +250,8 @@ void TerminalGridView::rebuild()
 {
     m_rebuildPending = false;
     const AppState& state = *m_state;
-    const LayoutType layout = state.currentLayout();
-    const std::vector<PaneInfo>& panes = state.paneList();
+    const LayoutType layout = state.layouts().currentLayout();
+    const std::vector<PaneInfo>& panes = state.layouts().paneList();
     const bool sameLayout = m_hasBuiltLayout && layout == m_builtLayout && m_mode != Mode::empty;
     const int scrollTop = sameLayout && m_verticalScroll ? m_verticalScroll->verticalScrollBar()->value() : 0;
 
@@ -332,7 +335,7 @@ void TerminalGridView::relayoutSplits(SplitAxis axis)
 
 QWidget* TerminalGridView::cellContent(const QUuid& id, QWidget* parent)
 {
-    const auto& panes = m_state->paneList();
+    const auto& panes = m_state->layouts().paneList();
     const auto pane = std::find_if(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == id; });
     if (pane == panes.end())
         return new EmptyPanePlaceholder(m_state, parent);
@@ -382,7 +385,7 @@ QWidget* TerminalGridView::buildRow(const std::vector<QUuid>& paneIDs, std::func
 
 std::set<QUuid> TerminalGridView::collapsedRows(const std::vector<std::vector<QUuid>>& groups) const
 {
-    const auto& panes = m_state->paneList();
+    const auto& panes = m_state->layouts().paneList();
     const auto isCollapsed = [&](const QUuid& id) {
         for (const PaneInfo& pane : panes)
             if (pane.id == id)
@@ -398,7 +401,7 @@ std::set<QUuid> TerminalGridView::collapsedRows(const std::vector<std::vector<QU
 
 QWidget* TerminalGridView::buildPresetGrid(int colsPerRow, bool horizontalOverflow)
 {
-    const std::vector<QUuid>& ids = m_state->currentPaneIDs();
+    const std::vector<QUuid>& ids = m_state->layouts().currentPaneIDs();
     std::vector<std::vector<QUuid>> groups;
     if (horizontalOverflow) {
         if (!ids.empty())
@@ -456,9 +459,9 @@ QWidget* TerminalGridView::buildPresetGrid(int colsPerRow, bool horizontalOverfl
 
 QWidget* TerminalGridView::buildCustomGrid()
 {
-    const int rows = m_state->customGridRows();
-    const int columns = std::max(m_state->customGridColumns(), 1);
-    const auto& panes = m_state->paneList();
+    const int rows = m_state->layouts().customGridRows();
+    const int columns = std::max(m_state->layouts().customGridColumns(), 1);
+    const auto& panes = m_state->layouts().paneList();
     std::vector<std::vector<QUuid>> groups;
     for (int i = 0; i < rows; ++i) {
         const std::size_t from = std::size_t(i) * std::size_t(columns);

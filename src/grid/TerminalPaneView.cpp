@@ -74,7 +74,7 @@ protected:
     {
         QColor fill;
         if (m_pane->isActive()) {
-            const ThemePreset preset = m_pane->m_state->accentPreset();
+            const ThemePreset preset = m_pane->m_state->appearance().accentPreset();
             fill = toQColor(AppTheme::isLightMode() ? lightActiveTabBg(preset) : darkActiveTabBg(preset));
         } else {
             fill = toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground);
@@ -147,12 +147,14 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
           m_geometry,
           TerminalSizeSync::fontCellSize(
               [this] {
-                  return TerminalCellMetrics::font(QString::fromStdString(m_state->terminalFontName()),
-                                                   m_state->effectiveTerminalFontSize());
+                  return TerminalCellMetrics::font(
+                      QString::fromStdString(m_state->terminalSettings().terminalFontName()),
+                      m_state->layouts().effectiveTerminalFontSize());
               },
               [](const QFont& font) { return terminalRowHeight(font); }),
           [this] {
-              return TerminalSizeSync::GridSize{m_state->currentTerminalCols(), m_state->currentTerminalRows()};
+              return TerminalSizeSync::GridSize{m_state->layouts().currentTerminalCols(),
+                                                m_state->layouts().currentTerminalRows()};
           },
           [this] { return session(); })
 {
@@ -178,18 +180,20 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
     refreshHeader();
 
     AppState* s = m_state.get();
-    connect(s, &AppState::panesChanged, this, &TerminalPaneView::refreshFromStore);
-    connect(s, &AppState::activePaneIDChanged, this, &TerminalPaneView::activeChanged);
-    connect(s, &AppState::accentPresetChanged, this, [this] {
+    connect(&s->layouts(), &LayoutStore::panesChanged, this, &TerminalPaneView::refreshFromStore);
+    connect(&s->layouts(), &LayoutStore::activePaneIDChanged, this, &TerminalPaneView::activeChanged);
+    connect(&s->appearance(), &AppearanceStore::accentPresetChanged, this, [this] {
         refreshHeader();
         updateFrame();
     });
     for (auto signal :
-         {&AppState::terminalFontNameChanged, &AppState::terminalFontSizeChanged, &AppState::terminalOpacityChanged}) {
-        connect(s, signal, this, &TerminalPaneView::updateOutputFields);
+         {&TerminalSettingsStore::terminalFontNameChanged, &TerminalSettingsStore::terminalFontSizeChanged,
+          &TerminalSettingsStore::terminalOpacityChanged}) {
+        connect(&s->terminalSettings(), signal, this, &TerminalPaneView::updateOutputFields);
     }
-    connect(s, &AppState::shortcutConfigChanged, this, &TerminalPaneView::updateBridge);
-    connect(s, &AppState::shortcutConfigChanged, this, [this] { setPaneShortcuts(commandShortcuts()); });
+    connect(&s->shortcuts(), &ShortcutStore::shortcutConfigChanged, this, &TerminalPaneView::updateBridge);
+    connect(&s->shortcuts(), &ShortcutStore::shortcutConfigChanged, this,
+            [this] { setPaneShortcuts(commandShortcuts()); });
     connect(&s->sessionManager(), &PTYSessionManager::sessionsChanged, this, &TerminalPaneView::checkSessionIdentity);
 }
 
@@ -203,7 +207,7 @@ TerminalPaneView::~TerminalPaneView()
 
 std::optional<PaneInfo> TerminalPaneView::pane() const
 {
-    for (const PaneInfo& p : m_state->paneList())
+    for (const PaneInfo& p : m_state->layouts().paneList())
         if (p.id == m_paneID)
             return p;
     return std::nullopt;
@@ -211,7 +215,7 @@ std::optional<PaneInfo> TerminalPaneView::pane() const
 
 bool TerminalPaneView::isActive() const
 {
-    return m_state->activePaneID() == m_paneID;
+    return m_state->layouts().activePaneID() == m_paneID;
 }
 
 std::shared_ptr<PTYSession> TerminalPaneView::session() const
@@ -236,18 +240,18 @@ void TerminalPaneView::setCallbacks(Callbacks callbacks)
         };
     };
     if (!callbacks.onClose)
-        callbacks.onClose = onStore([id](AppState& s) { s.closePane(id); });
+        callbacks.onClose = onStore([id](AppState& s) { s.layouts().closePane(id); });
     if (!callbacks.onRename)
         callbacks.onRename = onStore([id](AppState& s) {
-            s.setRenameTargetPaneID(id);
-            s.setShowRenameAlert(true);
+            s.layouts().setRenameTargetPaneID(id);
+            s.layouts().setShowRenameAlert(true);
         });
     if (!callbacks.onDuplicate)
-        callbacks.onDuplicate = onStore([id](AppState& s) { s.newPane(id); });
+        callbacks.onDuplicate = onStore([id](AppState& s) { s.layouts().newPane(id); });
     if (!callbacks.onCollapseToggle)
-        callbacks.onCollapseToggle = onStore([id](AppState& s) { s.togglePaneCollapse(id); });
+        callbacks.onCollapseToggle = onStore([id](AppState& s) { s.layouts().togglePaneCollapse(id); });
     if (!callbacks.onFocus)
-        callbacks.onFocus = onStore([id](AppState& s) { s.setActivePaneID(id); });
+        callbacks.onFocus = onStore([id](AppState& s) { s.layouts().setActivePaneID(id); });
     m_callbacks = std::move(callbacks);
 }
 
@@ -431,12 +435,12 @@ TerminalInputView TerminalPaneView::inputBridge()
     };
     bridge.contextMenuActions.addToNotes = [this] { addOutputToNotes(); };
     bridge.onMarkedTextChange = [this](const QString& text) { setMarkedText(text); };
-    bridge.moveUpShortcut = m_state->shortcutConfig().moveUp;
-    bridge.moveDownShortcut = m_state->shortcutConfig().moveDown;
+    bridge.moveUpShortcut = m_state->shortcuts().shortcutConfig().moveUp;
+    bridge.moveDownShortcut = m_state->shortcuts().shortcutConfig().moveDown;
     const std::weak_ptr<AppState> weak = m_state;
     bridge.onPaneNavigation = [weak](PaneFocusDirection direction) {
         if (auto state = weak.lock())
-            state->focusPane(direction);
+            state->layouts().focusPane(direction);
     };
     bridge.defaults = &m_state->defaults();
     return bridge;
@@ -473,9 +477,9 @@ void TerminalPaneView::updateOutputFields()
                             .onCloseSearch = [this] { closeSearch(); }});
     m_output->setEpoch(m_outputRenderEpoch);
     m_output->setTerminalSize(m_sizeSync.terminalCols(), m_sizeSync.terminalRows());
-    m_output->setTerminalFont(QString::fromStdString(m_state->terminalFontName()),
-                              m_state->effectiveTerminalFontSize());
-    m_output->setTerminalOpacity(m_state->terminalOpacity());
+    m_output->setTerminalFont(QString::fromStdString(m_state->terminalSettings().terminalFontName()),
+                              m_state->layouts().effectiveTerminalFontSize());
+    m_output->setTerminalOpacity(m_state->terminalSettings().terminalOpacity());
     m_output->setImeMarkedText(m_imeMarkedText);
     m_output->setTerminalFocused(m_isTerminalFocused);
     updateSearchView();
@@ -551,8 +555,8 @@ void TerminalPaneView::paintEvent(QPaintEvent*)
     QColor background = toQColor(AppTheme::terminalBackground());
     if (const LayoutPickerView* picker = layoutPicker())
         background = picker->backgroundColor();
-    else if (m_state->terminalOpacity() < 0.99)
-        background.setAlphaF(float(std::clamp(m_state->terminalOpacity(), 0.0, 1.0)));
+    else if (m_state->terminalSettings().terminalOpacity() < 0.99)
+        background.setAlphaF(float(std::clamp(m_state->terminalSettings().terminalOpacity(), 0.0, 1.0)));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardRect());
@@ -794,7 +798,7 @@ std::vector<TerminalPaneView::PaneShortcut> TerminalPaneView::commandShortcuts()
     const Qt::KeyboardModifier command = qtModifier(ModifierKey::command);
     std::vector<PaneShortcut> shortcuts;
     // A clear binding no single key types gives no clear shortcut.
-    if (const auto clear = bindingKeySequence(m_state->shortcutConfig().clearTerminal))
+    if (const auto clear = bindingKeySequence(m_state->shortcuts().shortcutConfig().clearTerminal))
         shortcuts.push_back({QStringLiteral("Clear"), *clear, [this] { clearTerminal(); }});
     shortcuts.push_back({QStringLiteral("Find"), QKeySequence(command | Qt::Key_F), [this] { openSearch(); }});
     shortcuts.push_back(
@@ -955,9 +959,9 @@ void TerminalPaneView::addOutputToNotes()
     if (text.isEmpty())
         return;
     const QString trimmed = text.trimmed();
-    m_state->setNoteContent(m_state->noteContent() + "\n> " + trimmed.toStdString() + "\n");
-    m_state->setShowNotes(true);
-    m_state->raiseNotesFocusTrigger();
+    m_state->widgetData().setNoteContent(m_state->widgetData().noteContent() + "\n> " + trimmed.toStdString() + "\n");
+    m_state->widgetData().setShowNotes(true);
+    m_state->widgetData().raiseNotesFocusTrigger();
 }
 
 } // namespace vantile

@@ -1,36 +1,24 @@
 #pragma once
 
-#include "emulation/Color.h"
-#include "theme/ThemePreset.h"
-#include "model/CalendarEvent.h"
-#include "model/CommandRecord.h"
-#include "model/GridPreset.h"
-#include "model/LayoutType.h"
-#include "model/PaneFocusDirection.h"
-#include "model/PaneInfo.h"
-#include "model/PendingLayoutSwitch.h"
-#include "model/QuickActionFolder.h"
-#include "model/RingColorPreset.h"
-#include "model/SavedSessionState.h"
-#include "model/ShortcutConfig.h"
-#include "model/WidgetType.h"
+#include "model/AppearanceStore.h"
+#include "model/LayoutStore.h"
+#include "model/PresetStore.h"
+#include "model/SettingsBackup.h"
+#include "model/ShortcutStore.h"
+#include "model/SidebarStore.h"
+#include "model/SnapshotStore.h"
+#include "model/StoreSupport.h"
+#include "model/TerminalSettingsStore.h"
+#include "model/WidgetDataStore.h"
 #include "platform/LoginShell.h"
-#include "platform/qt/AppearanceNotifier.h"
-#include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
 
-#include <QDateTime>
 #include <QObject>
 
-#include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vantile {
@@ -38,35 +26,16 @@ namespace vantile {
 class DefaultsStore;
 class PTYSessionManager;
 
-// A value of the store that views observe: written through its owner's
-// setter, which announces it only when it changes (see AppState::assign).
-template <typename T> class Observed {
-public:
-    Observed() = default;
-    explicit Observed(T value)
-        : m_value(std::move(value))
-    {
-    }
-    const T& get() const { return m_value; }
-    // Stores the value; true when it differs from the one held before.
-    bool store(T value)
-    {
-        const bool changed = !(m_value == value);
-        m_value = std::move(value);
-        return changed;
-    }
-
-private:
-    T m_value{};
-};
-
-// The single application store: every setting the user chose, read from the
-// defaults at start, written back as it changes. Owns the session manager,
-// which holds it weakly and reports commands to it. Main thread only.
+// The application store: owns the small stores of what the user chose and
+// the session manager, runs the launch (every store reads its settings, in
+// one fixed order) and the quit's save, and hands each view the store it
+// needs. The session manager holds it weakly and reports commands to it.
+// Main thread only.
 //
-// Every observed property follows one rule: a write announces its signal
-// only when the value changes, and runs the property's change handler (the
-// defaults write, the debounced save, the push elsewhere) on every write.
+// Every observed property of every store follows one rule: a write
+// announces its signal only when the value changes, and runs the property's
+// change handler (the defaults write, the debounced save, the push
+// elsewhere) on every write.
 class AppState final : public QObject, public SessionAppState, public std::enable_shared_from_this<AppState> {
     Q_OBJECT
 public:
@@ -82,12 +51,6 @@ public:
         std::string shellsFile = LoginShell::kShellsFile;
     };
 
-    static constexpr double kDefaultSidebarWidth = 230;
-    static constexpr double kMinSidebarWidth = 210;
-    static constexpr double kMaxSidebarWidth = 380;
-    static constexpr std::chrono::milliseconds kSidebarWidthSaveDelay{300};
-    static constexpr const char* kSampleNote = "Remember to deploy the new version to production today.";
-
     // Reads every setting from `defaults` (which must outlive the store) and
     // hands the terminal settings to a new session manager.
     static std::shared_ptr<AppState> create(DefaultsStore& defaults, Options options);
@@ -99,261 +62,33 @@ public:
     DefaultsStore& defaults() const { return m_defaults; }
     PTYSessionManager& sessionManager() const { return *m_sessionManager; }
 
+    // The stores
+    WidgetDataStore& widgetData() const { return *m_widgetData; }
+    ShortcutStore& shortcuts() const { return *m_shortcuts; }
+    AppearanceStore& appearance() const { return *m_appearance; }
+    PresetStore& presets() const { return *m_presets; }
+    TerminalSettingsStore& terminalSettings() const { return *m_terminalSettings; }
+    LayoutStore& layouts() const { return *m_layouts; }
+    SidebarStore& sidebars() const { return *m_sidebars; }
+    SnapshotStore& snapshot() const { return *m_snapshot; }
+    SettingsBackup& settingsBackup() const { return *m_settingsBackup; }
+
     // First call: launch is complete and the manager fills its warm pool.
     // Later calls do nothing.
     void completeLaunchAfterFirstFrame();
     bool didCompleteLaunch() const { return m_didCompleteLaunch; }
-    void dismissWelcome();
-    void toggleLeftSidebar();
-    void toggleRightSidebar();
-    // Writes every debounced value now, pending or not, and clears the
-    // slots; the first thing the quit save does.
-    void flushPendingSaves();
 
-    // SessionAppState. A command line as a session captured it (escapes,
-    // prompt, several lines): cleaned, refused when implausible or secret,
-    // then put at the top of the recent commands, once.
-    void addRecentCommand(const std::string& line, const std::string& paneTitle) override;
-    std::vector<SessionPane> panes() const override;
-
-    // MARK: observed properties
-
-    ThemePreset accentPreset() const { return m_accentPreset.get(); }
-    void setAccentPreset(ThemePreset value);
-    const std::string& noteContent() const { return m_noteContent.get(); }
-    void setNoteContent(std::string value);
-    bool isPreviewing() const { return m_isPreviewing.get(); }
-    void setIsPreviewing(bool value);
-    const QDateTime& noteLastEdited() const { return m_noteLastEdited.get(); }
-    void setNoteLastEdited(QDateTime value);
-
-    bool showLeftSidebar() const { return m_showLeftSidebar.get(); }
-    void setShowLeftSidebar(bool value);
-    bool showRightSidebar() const { return m_showRightSidebar.get(); }
-    void setShowRightSidebar(bool value);
-    double leftSidebarWidth() const { return m_leftSidebarWidth.get(); }
-    void setLeftSidebarWidth(double value);
-    bool isLayoutsCollapsed() const { return m_isLayoutsCollapsed.get(); }
-    void setIsLayoutsCollapsed(bool value);
-    bool isQuickActionsCollapsed() const { return m_isQuickActionsCollapsed.get(); }
-    void setIsQuickActionsCollapsed(bool value);
-
-    double terminalFontSize() const { return m_terminalFontSize.get(); }
-    void setTerminalFontSize(double value);
-    const std::string& terminalFontName() const { return m_terminalFontName.get(); }
-    void setTerminalFontName(std::string value);
-    const std::string& terminalTextColorHex() const { return m_terminalTextColorHex.get(); }
-    void setTerminalTextColorHex(std::string value);
-    const std::string& terminalBgColorHex() const { return m_terminalBgColorHex.get(); }
-    void setTerminalBgColorHex(std::string value);
-    const std::string& cpuColorHex() const { return m_cpuColorHex.get(); }
-    void setCpuColorHex(std::string value);
-    const std::string& ramColorHex() const { return m_ramColorHex.get(); }
-    void setRamColorHex(std::string value);
-    const std::string& diskColorHex() const { return m_diskColorHex.get(); }
-    void setDiskColorHex(std::string value);
-    std::optional<RingColorPreset> ringColorPreset() const { return m_ringColorPreset.get(); }
-    void setRingColorPreset(std::optional<RingColorPreset> value);
-    double ringOpacity() const { return m_ringOpacity.get(); }
-    void setRingOpacity(double value);
-    double terminalOpacity() const { return m_terminalOpacity.get(); }
-    void setTerminalOpacity(double value);
-    const std::string& defaultShell() const { return m_defaultShell.get(); }
-    void setDefaultShell(std::string value);
-    // What "defaultShell" is without a stored value and after the factory
-    // reset: the user's login shell when the shells file lists it, else
-    // /bin/zsh. Read once at launch.
-    const std::string& systemDefaultShell() const { return m_systemDefaultShell; }
-
-    bool showSystemStats() const { return m_showSystemStats.get(); }
-    void setShowSystemStats(bool value);
-    bool showShortcuts() const { return m_showShortcuts.get(); }
-    void setShowShortcuts(bool value);
-    bool showCalendar() const { return m_showCalendar.get(); }
-    void setShowCalendar(bool value);
-    bool showNotes() const { return m_showNotes.get(); }
-    void setShowNotes(bool value);
-    bool showRecentCommands() const { return m_showRecentCommands.get(); }
-    void setShowRecentCommands(bool value);
-
-    const std::vector<PaneInfo>& paneList() const { return m_panes.get(); }
-    void setPanes(std::vector<PaneInfo> value);
-
-    int notesFocusTrigger() const { return m_notesFocusTrigger.get(); }
-    void setNotesFocusTrigger(int value);
-    void raiseNotesFocusTrigger() { setNotesFocusTrigger(notesFocusTrigger() + 1); }
+    // The welcome and the settings window
     bool showWelcome() const { return m_showWelcome.get(); }
     void setShowWelcome(bool value);
+    void dismissWelcome();
     bool showSettings() const { return m_showSettings.get(); }
     void setShowSettings(bool value);
 
-    bool isSidebarWidthSavePending() const { return m_sidebarWidthPersistTask.isPending(); }
-
-    // MARK: layouts and the pane list
-
-    static constexpr int kMaxGridSide = 8;
-    LayoutType currentLayout() const { return m_currentLayout.get(); }
-    // Rebuilds the pane list and pushes the layout's terminal size.
-    void setCurrentLayout(LayoutType value);
-    LayoutType lastNonCustomLayout() const { return m_lastNonCustomLayout.get(); }
-    void setLastNonCustomLayout(LayoutType value);
-    int customGridRows() const { return m_customGridRows.get(); }
-    void setCustomGridRows(int value);
-    int customGridColumns() const { return m_customGridColumns.get(); }
-    void setCustomGridColumns(int value);
-    bool isBatchingGridResize() const { return m_isBatchingGridResize; }
-    // Always the ids of the pane list, in order.
-    const std::vector<QUuid>& currentPaneIDs() const { return m_currentPaneIDs.get(); }
-    std::optional<QUuid> activePaneID() const { return m_activePaneID.get(); }
-    // Every write, also of the same id, reaches the session manager.
-    void setActivePaneID(std::optional<QUuid> value);
-    const std::optional<PendingLayoutSwitch>& pendingLayoutSwitch() const { return m_pendingLayoutSwitch.get(); }
-    void setPendingLayoutSwitch(std::optional<PendingLayoutSwitch> value);
-    bool showLayoutSwitchAlert() const { return m_showLayoutSwitchAlert.get(); }
-    void setShowLayoutSwitchAlert(bool value);
-
-    // Switches at once, or asks first (pendingLayoutSwitch) when panes the
-    // user typed into would close. `resetCustomGrid` starts Custom at 1 x 1.
-    void selectLayout(LayoutType layout, bool resetCustomGrid);
-    // Clamped to 1...8 each; asks first like selectLayout when it would
-    // close typed-into panes of the Custom layout shown.
-    void requestCustomGridSize(int rows, int columns);
-    // Performs the pending change as it was stored; nothing when none.
-    void confirmPendingLayoutSwitch();
-    // The panes the grid shows: a custom grid's first rows x columns.
-    std::vector<PaneInfo> displayedPanes() const;
-
-    // MARK: pane operations
-    // Ids are taken by value: a caller may pass one that lives in the very
-    // list the call replaces.
-
-    static constexpr std::size_t kMaxPanes = 64;
-    // A new pane at the end, made active; beeps at 64 panes.
-    void newTab();
-    // A new pane right after `id` (at the end when no pane has it).
-    void newPane(QUuid after);
-    // Removes the pane, ends its session and picks the next active pane.
-    void closePane(QUuid id);
-    void focusPane(PaneFocusDirection direction);
-    void renamePane(QUuid id, std::string newName);
-    void togglePaneCollapse(QUuid id);
-    // A pane whose shell starts in the folder; it takes the place of an
-    // untouched last pane.
-    void openTerminalHere(std::string folderPath, std::string title);
-    // "Terminal N" with the lowest N no pane's title uses.
-    std::string nextTerminalTitle() const;
-    std::optional<PaneInfo> activePane() const;
-    // Where new panes' shells start: the active pane's live directory, else
-    // its start directory, when it still exists.
-    std::optional<std::string> directoryForNewPanes() const;
-    std::optional<std::string> startDirectory(const QUuid& paneID) const;
-    std::optional<std::string> sessionDirectory(const QUuid& paneID) const;
-    // A pane that can be given away without losing anything.
-    bool isPristineFiller(const PaneInfo& pane) const;
-    // The start directory of a pane rebuilt from the session snapshot: the
-    // folder its shell was last in, else the one it was opened in, whichever
-    // still exists. A pane opened beside another starts in that pane's
-    // folder, usually the home folder, so the opening folder says nothing of
-    // where the user went since.
-    static std::optional<std::string> restoredWorkingDirectory(const std::optional<std::string>& workingDirectory,
-                                                               const std::string& currentWorkingDirectory);
-    std::optional<QUuid> renameTargetPaneID() const { return m_renameTargetPaneID.get(); }
-    void setRenameTargetPaneID(std::optional<QUuid> value);
-    bool showRenameAlert() const { return m_showRenameAlert.get(); }
-    void setShowRenameAlert(bool value);
-
-    // MARK: terminal sizes per layout and the effective font
-
-    static constexpr std::uint16_t kDefaultTerminalCols = 88;
-    static constexpr std::uint16_t kDefaultTerminalRows = 20;
-    static constexpr std::chrono::milliseconds kTerminalDimensionsSaveDelay{300};
-    using TerminalSizes = std::map<std::string, std::uint16_t>;
-    const TerminalSizes& layoutTerminalCols() const { return m_layoutTerminalCols.get(); }
-    void setLayoutTerminalCols(TerminalSizes value);
-    const TerminalSizes& layoutTerminalRows() const { return m_layoutTerminalRows.get(); }
-    void setLayoutTerminalRows(TerminalSizes value);
-    // Clamped to 40...999 columns and 10...999 rows; the current layout's
-    // sessions follow at once.
-    void setTerminalDimensions(int cols, int rows, LayoutType layout);
-    void resetTerminalDimensions(LayoutType layout);
-    // The current layout's size as stored (88 x 20 without an entry).
-    std::uint16_t currentTerminalCols() const;
-    std::uint16_t currentTerminalRows() const;
-    // What the sessions get: a size only a hand-edited file can hold (0
-    // columns) is held to the widest bounds the program writes.
-    std::uint16_t sessionTerminalCols() const;
-    std::uint16_t sessionTerminalRows() const;
-    // The base font scaled down as panes multiply, never below 6.
-    double effectiveTerminalFontSize() const;
-    static double effectiveFontSize(double baseSize, std::size_t paneCount);
-    bool isTerminalDimensionsSavePending() const { return m_layoutTerminalDimensionsPersistTask.isPending(); }
-    // The shells a settings file may name: the built-in list and the lines of
-    // `shellsFile`, each also with its links resolved.
-    static std::set<std::string> shellPaths(const QString& shellsFile = QStringLiteral("/etc/shells"));
-    // The trimmed path when it is itself an allowed shell, else `fallback`.
-    static std::string validateShellPath(const std::string& path,
-                                         const QString& shellsFile = QStringLiteral("/etc/shells"),
-                                         const std::string& fallback = LoginShell::kFallbackShell);
-
-    // MARK: pane and row proportions
-
-    static constexpr std::chrono::milliseconds kProportionsSaveDelay{300};
-    using Proportions = std::map<QUuid, double>;
-    const Proportions& paneProportions() const { return m_paneProportions.get(); }
-    void setPaneProportions(Proportions value);
-    const Proportions& rowProportions() const { return m_rowProportions.get(); }
-    void setRowProportions(Proportions value);
-    bool proportionsPersistenceEnabled() const { return m_proportionsPersistenceEnabled; }
-    bool isProportionsSavePending() const { return m_proportionsPersistTask.isPending(); }
-    // A row is known by its first pane's id.
-    std::vector<QUuid> buildRowIDs() const;
-
-    // MARK: widget order
-    // Each widget type exactly once; an order that repeats or misses a type
-    // is repaired as a stored one is at launch.
-    const std::vector<WidgetType>& widgetOrder() const { return m_widgetOrder.get(); }
-    void setWidgetOrder(std::vector<WidgetType> value);
-
-    // MARK: recent commands
-    static constexpr std::size_t kMaxRecentCommands = 50;
-    static constexpr std::chrono::milliseconds kRecentCommandsSaveDelay{1000};
-    // Newest first.
-    const std::vector<CommandRecord>& recentCommands() const { return m_recentCommands; }
-    void setRecentCommands(std::vector<CommandRecord> value);
-    void removeRecentCommand(QUuid id);
-    void clearRecentCommands();
-    bool isRecentCommandsSavePending() const { return m_recentCommandsPersistTask.isPending(); }
-
-    // MARK: calendar
-    static constexpr std::chrono::milliseconds kCalendarEventsSaveDelay{1000};
-    const CalendarEvents& calendarEvents() const { return m_calendarEvents.get(); }
-    void setCalendarEvents(CalendarEvents value);
-    // A title blank after trimming spaces and tabs adds nothing.
-    void addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color);
-    void removeCalendarEvent(std::string dateKey, QUuid eventID);
-    // The title as given: the widget trims and refuses a blank one first.
-    void updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor);
-    bool isCalendarEventsSavePending() const { return m_calendarEventsPersistTask.isPending(); }
-
-    // MARK: note
-    static constexpr std::chrono::milliseconds kNoteSaveDelay{500};
-    // Writes the note and its date at once, cancelling a pending save; the
-    // notes widget flushes its own autosave through it.
-    void persistNoteNow();
-    bool isNoteSavePending() const { return m_notePersistTask.isPending(); }
-
-    // MARK: quick-action folders
-    const std::vector<QuickActionFolder>& quickActionFolders() const { return m_quickActionFolders.get(); }
-    void setQuickActionFolders(std::vector<QuickActionFolder> value);
-    // Refused (silently) when the label is blank after trimming spaces and
-    // tabs, or the path is listed already (compared exactly).
-    void addQuickActionFolder(const std::string& label, const std::string& path);
-    void removeQuickActionFolder(QUuid id);
-
-    // MARK: session snapshot and grid presets
-    static constexpr const char* kSessionRestoreFileName = "com.vantile.sessionrestore.json";
-    static constexpr std::size_t kMaxSavedLines = 100;
-    static constexpr std::size_t kMaxSavedLineBytes = 16384;
+    // The quit
+    // Writes every debounced value now, pending or not, and clears the
+    // slots; the first thing the quit save does.
+    void flushPendingSaves();
     // The quit save, once per quit attempt: every debounced value and then
     // the defaults file are written, then the snapshot. A second call in the
     // same attempt does nothing; quitCancelled() starts a new attempt.
@@ -362,362 +97,35 @@ public:
     // quit writes the state of that moment again.
     void quitCancelled();
     bool didSaveSessionThisQuit() const { return m_didSaveSessionThisQuit; }
-    // The live state as the snapshot keeps it; nothing without panes. Never
-    // creates a session.
-    std::optional<SavedSessionState> collectSessionState() const;
-    // The last 100 lines, each cut to 16384 bytes of whole characters plus
-    // "…" when longer.
-    static std::vector<std::string> cappedRawLinesForSave(const std::deque<std::string>& lines);
-    // Directly in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache);
-    // nothing when the system names no cache folder.
-    static std::optional<QString> sessionRestorePath();
 
-    const std::vector<GridPreset>& savedPresets() const { return m_savedPresets.get(); }
-    // Written to the defaults at once on every change.
-    void setSavedPresets(std::vector<GridPreset> value);
-    // The current custom grid under the name, unless a preset has that name.
-    void savePreset(const std::string& name);
-    // Renames the first preset with the id; nothing when none has it.
-    void renamePreset(const QUuid& id, const std::string& newName);
-    // Removes every preset with the preset's id; writes the list in any case.
-    void deletePreset(const GridPreset& preset);
-    // Save panel, then the whole list as a compact JSON array; no panel when
-    // the list is empty. Failures go to the log only.
-    void exportPresets();
-    // Open panel, then the file's presets whose names the list does not have
-    // yet, appended in file order; an id already used gets a fresh one.
-    void importPresets();
+    // SessionAppState: a captured command goes to the recent commands.
+    void addRecentCommand(const std::string& line, const std::string& paneTitle) override;
+    std::vector<SessionPane> panes() const override;
 
 signals:
-    void accentPresetChanged();
-    void noteContentChanged();
-    void isPreviewingChanged();
-    void noteLastEditedChanged();
-    void showLeftSidebarChanged();
-    void showRightSidebarChanged();
-    void leftSidebarWidthChanged();
-    void isLayoutsCollapsedChanged();
-    void isQuickActionsCollapsedChanged();
-    void terminalFontSizeChanged();
-    void terminalFontNameChanged();
-    void terminalTextColorHexChanged();
-    void terminalBgColorHexChanged();
-    void cpuColorHexChanged();
-    void ramColorHexChanged();
-    void diskColorHexChanged();
-    void ringColorPresetChanged();
-    void ringOpacityChanged();
-    void terminalOpacityChanged();
-    void defaultShellChanged();
-    void showSystemStatsChanged();
-    void showShortcutsChanged();
-    void showCalendarChanged();
-    void showNotesChanged();
-    void showRecentCommandsChanged();
-    void panesChanged();
-    void notesFocusTriggerChanged();
     void showWelcomeChanged();
     void showSettingsChanged();
-
-    // layouts, panes, terminal sizes, proportions
-    void currentLayoutChanged();
-    void lastNonCustomLayoutChanged();
-    void customGridRowsChanged();
-    void customGridColumnsChanged();
-    void currentPaneIDsChanged();
-    void activePaneIDChanged();
-    void pendingLayoutSwitchChanged();
-    void showLayoutSwitchAlertChanged();
-    void renameTargetPaneIDChanged();
-    void showRenameAlertChanged();
-    void layoutTerminalColsChanged();
-    void layoutTerminalRowsChanged();
-    void paneProportionsChanged();
-    void rowProportionsChanged();
-
-    // widget data
-    void widgetOrderChanged();
-    void recentCommandsChanged();
-    void calendarEventsChanged();
-    void quickActionFoldersChanged();
-
-    // grid presets
-    void savedPresetsChanged();
 
 private:
     AppState(DefaultsStore& defaults, Options options);
     void runStartUp();
 
-    // Rule 1: announce on change, run the handler on every write. The handler
-    // runs before the announcement, so an observer that reads what the handler
-    // puts in force (the theme's accent, the rings' colours) reads the new one.
-    template <typename T, typename Handler>
-    void assign(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler)
-    {
-        const bool changed = field.store(std::move(value));
-        handler();
-        if (changed)
-            emit(this->*signal)();
-    }
-    template <typename T> void assign(Observed<T>& field, T value, void (AppState::*signal)())
-    {
-        assign(field, std::move(value), signal, [] {});
-    }
-    // Rule 1 for values that views draw with: the appearance notifier
-    // announces a change too, after the store's own signal.
-    template <typename T, typename Handler>
-    void assignDrawn(Observed<T>& field, T value, void (AppState::*signal)(), Handler&& handler,
-                     AppearanceNotifier::Change change)
-    {
-        const bool changed = field.store(std::move(value));
-        handler();
-        if (!changed)
-            return;
-        emit(this->*signal)();
-        AppearanceNotifier::shared().notify(change);
-    }
-
-    // The one debounce: cancels the slot's pending task and starts a new one
-    // that runs `work` after `delay`, unless the store is gone by then.
-    void schedulePersist(TaskHandle& slot, Clock::Duration delay, void (AppState::*work)());
-    void scheduleSidebarWidthPersist();
-    void flushSidebarWidthPersist();
-    void persistSidebarWidthNow();
-    void writeBool(const char* key, bool value);
-
-    // layouts and the pane list (AppStateLayouts.cpp)
-    void rebuildPanesForCurrentLayout();
-    void applyLayout(LayoutType layout, bool resetCustomGrid);
-    void clearLayoutPickers();
-    void setCustomGridSize(int rows, int columns);
-    std::vector<PaneInfo> runningPanesClosing(LayoutType target, bool resetCustomGrid) const;
-    std::vector<PaneInfo> runningPanesClosing(std::size_t keeping) const;
-    void checkActivePaneAfterStartUp();
-    // pane operations (AppStatePaneOperations.cpp)
-    bool insertPane(PaneInfo pane, std::optional<std::size_t> index);
-    PaneInfo makeNewPane(std::optional<std::string> workingDirectory);
-    void pushEffectiveFontSize();
-    // terminal settings (AppStateTerminalSettings.cpp)
-    void loadTerminalSizes();
-    void migrateLegacyTerminalSize();
-    TerminalSizes readTerminalSizes(const char* key);
-    void pushTerminalDimensionsToSessions();
-    void scheduleVantileDimensionsPersist();
-    void persistVantileDimensionsNow();
-    void terminalFontSizeDidChange();
-    void terminalFontNameDidChange();
-    void terminalTextColorHexDidChange();
-    void terminalBgColorHexDidChange();
-    void terminalOpacityDidChange();
-    void defaultShellDidChange();
-    // proportions (AppStateProportions.cpp)
-    void scheduleProportionsPersist();
-    void flushProportionsPersist();
-    void persistProportionsNow();
-    void savePaneProportions();
-    void saveRowProportions();
-    void loadPaneProportions();
-    void loadRowProportions();
-    void resetProportionsForCurrentLayout();
-    void startProportionsPersistence();
-    // Drops a closed pane's weights, each through its setter (so a save follows).
-    void forgetProportions(QUuid paneID);
-
-    // widget data: loaders of the start-up steps, immediate and debounced saves
-    std::vector<WidgetType> loadWidgetOrder() const;
-    void persistWidgetOrder();
-    void loadRecentCommandsAtStartUp();
-    std::vector<CommandRecord> loadRecentCommands();
-    void scheduleRecentCommandsPersist();
-    void persistRecentCommandsNow();
-    void flushRecentCommandsPersist();
-    CalendarEvents loadCalendarEvents();
-    void scheduleCalendarEventsPersist();
-    void persistCalendarEventsNow();
-    void flushCalendarEventsPersist();
-    std::string calendarCutoffKeyNow() const;
-    void scheduleNotePersist();
-    void writeNote();
-    std::vector<QuickActionFolder> loadQuickActionFolders();
-    void persistQuickActionFolders();
-
-    // session snapshot and grid presets (AppStateSnapshot.cpp, AppStatePresets.cpp)
-    void attemptSessionRestore();
-    static void deleteSavedSessionState();
-    bool writeSessionState(const SavedSessionState& state) const;
-    void loadPresetsAtStartUp();
-    std::vector<GridPreset> loadPresets();
-    void persistPresets();
-
     DefaultsStore& m_defaults;
+    // Declared before the stores that hold it, so it outlives them.
     std::unique_ptr<PTYSessionManager> m_sessionManager;
-
-    Observed<std::vector<PaneInfo>> m_panes;
-    Observed<bool> m_showLeftSidebar{true};
-    Observed<bool> m_showRightSidebar{true};
-    Observed<double> m_leftSidebarWidth{kDefaultSidebarWidth};
-    TaskHandle m_sidebarWidthPersistTask;
-    Observed<bool> m_isLayoutsCollapsed{false};
-    Observed<bool> m_isQuickActionsCollapsed{true};
-    Observed<bool> m_showSystemStats{true};
-    Observed<bool> m_showShortcuts{true};
-    Observed<bool> m_showCalendar{true};
-    Observed<bool> m_showNotes{true};
-    Observed<bool> m_showRecentCommands{true};
-    Observed<std::string> m_noteContent;
-    Observed<bool> m_isPreviewing{false};
-    Observed<QDateTime> m_noteLastEdited;
-    Observed<int> m_notesFocusTrigger{0};
-    Observed<double> m_terminalFontSize{12};
-    Observed<std::string> m_terminalFontName;
-    Observed<std::string> m_terminalTextColorHex;
-    Observed<std::string> m_terminalBgColorHex;
-    Observed<std::string> m_cpuColorHex;
-    Observed<std::string> m_ramColorHex;
-    Observed<std::string> m_diskColorHex;
-    Observed<std::optional<RingColorPreset>> m_ringColorPreset;
-    Observed<double> m_ringOpacity{1.0};
-    Observed<double> m_terminalOpacity{1.0};
-    Observed<std::string> m_defaultShell;
-    std::string m_systemDefaultShell;
-    Observed<ThemePreset> m_accentPreset{ThemePreset::green};
+    std::unique_ptr<WidgetDataStore> m_widgetData;
+    std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<AppearanceStore> m_appearance;
+    std::unique_ptr<PresetStore> m_presets;
+    std::unique_ptr<TerminalSettingsStore> m_terminalSettings;
+    std::unique_ptr<LayoutStore> m_layouts;
+    std::unique_ptr<SidebarStore> m_sidebars;
+    std::unique_ptr<SnapshotStore> m_snapshot;
+    std::unique_ptr<SettingsBackup> m_settingsBackup;
     Observed<bool> m_showWelcome{true};
     Observed<bool> m_showSettings{false};
     bool m_didCompleteLaunch = false;
-    // layouts, panes, terminal sizes, proportions
-    Observed<LayoutType> m_currentLayout{LayoutType::grid4};
-    Observed<LayoutType> m_lastNonCustomLayout{LayoutType::grid4};
-    Observed<int> m_customGridRows{1};
-    Observed<int> m_customGridColumns{1};
-    bool m_isBatchingGridResize = false;
-    Observed<std::vector<QUuid>> m_currentPaneIDs;
-    Observed<std::optional<QUuid>> m_activePaneID;
-    Observed<std::optional<PendingLayoutSwitch>> m_pendingLayoutSwitch;
-    Observed<bool> m_showLayoutSwitchAlert{false};
-    Observed<std::optional<QUuid>> m_renameTargetPaneID;
-    Observed<bool> m_showRenameAlert{false};
-    Observed<TerminalSizes> m_layoutTerminalCols;
-    Observed<TerminalSizes> m_layoutTerminalRows;
-    TaskHandle m_layoutTerminalDimensionsPersistTask;
-    Observed<Proportions> m_paneProportions;
-    Observed<Proportions> m_rowProportions;
-    bool m_proportionsPersistenceEnabled = false;
-    TaskHandle m_proportionsPersistTask;
-
-    // widget data
-    Observed<std::vector<WidgetType>> m_widgetOrder{
-        std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end())};
-    // No equality: every change announces.
-    std::vector<CommandRecord> m_recentCommands;
-    TaskHandle m_recentCommandsPersistTask;
-    Observed<CalendarEvents> m_calendarEvents;
-    TaskHandle m_calendarEventsPersistTask;
-    TaskHandle m_notePersistTask;
-    Observed<std::vector<QuickActionFolder>> m_quickActionFolders;
-
-    // keyboard shortcuts (AppStateShortcuts.cpp)
-public:
-    const ShortcutConfig& shortcutConfig() const { return m_shortcutConfig.get(); }
-    // Saves at once on every set, also of an equal set (which announces
-    // nothing). A set with a binding that lacks a key or a modifier is
-    // refused with a log line: false, and nothing changes.
-    bool setShortcutConfig(ShortcutConfig value);
-    // A change in place, such as one recorded binding: always announced,
-    // always saved; refused as above.
-    bool updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change);
-Q_SIGNALS:
-    void shortcutConfigChanged();
-
-private:
-    void loadShortcutConfig();
-    Observed<ShortcutConfig> m_shortcutConfig;
-    // session snapshot and grid presets
     bool m_didSaveSessionThisQuit = false;
-    Observed<std::vector<GridPreset>> m_savedPresets;
-
-    // appearance, settings backup and factory reset (AppStateAppearance.cpp,
-    // AppStateSettingsBackup.cpp, AppStateFactoryReset.cpp)
-public:
-    // The next accent preset in the fixed order, after indigo green again.
-    void cycleAccentPreset();
-    // The palette's three colours, then the preset itself (so the colours'
-    // clearing of the preset does not stick), then its opacity if it has one.
-    void applyRingColorPreset(RingColorPreset preset);
-
-    // The settings backup file: every setting and the widget data that the
-    // user would miss on another machine. Its JSON keys are the field names.
-    struct SettingsExport {
-        std::string version = "1.0";
-        std::string accentPreset;
-        std::string noteContent;
-        bool isPreviewing = false;
-        std::optional<QDateTime> noteLastEdited;
-        bool showLeftSidebar = true;
-        bool showRightSidebar = true;
-        bool isLayoutsCollapsed = false;
-        bool isQuickActionsCollapsed = true;
-        double terminalFontSize = 12;
-        std::string terminalFontName;
-        std::string terminalTextColorHex;
-        std::string terminalBgColorHex;
-        std::string cpuColorHex;
-        std::string ramColorHex;
-        std::string diskColorHex;
-        std::optional<double> terminalOpacity;
-        std::optional<std::string> ringColorPreset;
-        double ringOpacity = 1.0;
-        std::string defaultShell;
-        std::optional<std::map<std::string, std::int64_t>> layoutTerminalCols;
-        std::optional<std::map<std::string, std::int64_t>> layoutTerminalRows;
-        std::optional<std::int64_t> terminalCols;
-        std::optional<std::int64_t> terminalRows;
-        bool showSystemStats = true;
-        bool showShortcuts = true;
-        bool showCalendar = true;
-        bool showNotes = true;
-        std::vector<WidgetType> widgetOrder;
-        ShortcutConfig shortcutConfig;
-        std::vector<GridPreset> savedPresets;
-        CalendarEvents calendarEvents;
-        std::optional<std::vector<QuickActionFolder>> quickActionFolders;
-
-        // Indented, keys sorted, absent optionals left out.
-        QByteArray toJson() const;
-        // Strict: every required key with a value of its type, or nothing
-        // and `error` says which key and why. Unknown keys are ignored.
-        static std::optional<SettingsExport> fromJson(const QByteArray& data, QString* error = nullptr);
-    };
-    // What the export came to: the file written, the panel cancelled (both
-    // without a message), or the text to show.
-    struct SettingsExportResult {
-        bool written = false;
-        std::optional<std::string> errorMessage;
-    };
-    struct SettingsImportResult {
-        bool success = false;
-        // Nothing when the user cancelled.
-        std::optional<std::string> errorMessage;
-    };
-    static constexpr double kMinImportedFontSize = 8;
-    static constexpr double kMaxImportedFontSize = 24;
-    // A backup is a few hundred kilobytes; anything past this is not one.
-    static constexpr qint64 kMaxSettingsFileBytes = qint64(64) * 1024 * 1024;
-    // The backup as the store holds it now.
-    SettingsExport makeSettingsExport() const;
-    // Save panel, then the file written atomically.
-    SettingsExportResult exportSettingsData();
-    // Open panel, then the whole file decoded before anything is applied.
-    SettingsImportResult importSettingsData();
-    // Every setting and the widget data back to their factory values; the
-    // layout, the panes, the row weights and the recent commands stay.
-    void resetAllSettings();
-
-private:
-    void accentPresetDidChange();
-    void ringColorHexDidChange(const char* key, const std::string& hex, void (*setOverride)(std::optional<Color>));
-    void ringColorPresetDidChange();
-    void ringOpacityDidChange();
-    void applySettingsImport(const SettingsExport& settings);
 };
 
 } // namespace vantile

@@ -177,7 +177,7 @@ void OutputOverlays::updateShellPlaceholders(const OutputComposition& layout, co
             content.shortDirectory = shortDirectory(QString::fromStdString(session->currentWorkingDirectory()));
         }
         if (m_appState)
-            content.folders = m_appState->quickActionFolders();
+            content.folders = m_appState->widgetData().quickActionFolders();
         m_startingPlaceholder->setContent(content);
         m_startingPlaceholder->setGeometry(area);
         m_startingPlaceholder->stackUnder(m_view.inputView());
@@ -277,7 +277,7 @@ bool OutputOverlays::updateStrips(std::uint16_t terminalCols, std::uint16_t term
     QString sessionName;
     int paneCount = 1;
     if (m_appState) {
-        const auto& panes = m_appState->paneList();
+        const auto& panes = m_appState->layouts().paneList();
         paneCount = int(panes.size());
         for (const PaneInfo& pane : panes)
             if (pane.id == m_paneID)

@@ -277,9 +277,11 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
         m_placeholderStateConnections.clear();
         if (state) {
             // The welcome screen lists the quick folders in the accent colour.
-            for (auto signal : {&AppState::quickActionFoldersChanged, &AppState::accentPresetChanged})
-                m_placeholderStateConnections.push_back(
-                    connect(state.get(), signal, this, &TerminalOutputView::updateLayers));
+            m_placeholderStateConnections.push_back(connect(&state->widgetData(),
+                                                            &WidgetDataStore::quickActionFoldersChanged, this,
+                                                            &TerminalOutputView::updateLayers));
+            m_placeholderStateConnections.push_back(connect(
+                &state->appearance(), &AppearanceStore::accentPresetChanged, this, &TerminalOutputView::updateLayers));
         }
     }
     m_appState = std::move(state);
@@ -289,9 +291,9 @@ void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid p
     for (auto& connection : m_stateConnections)
         disconnect(connection);
     if (m_appState) {
-        m_stateConnections[0] = connect(m_appState.get(), &AppState::panesChanged, this,
+        m_stateConnections[0] = connect(&m_appState->layouts(), &LayoutStore::panesChanged, this,
                                         &TerminalOutputView::updateStrips);
-        m_stateConnections[1] = connect(m_appState.get(), &AppState::accentPresetChanged, this,
+        m_stateConnections[1] = connect(&m_appState->appearance(), &AppearanceStore::accentPresetChanged, this,
                                         &TerminalOutputView::recolorStrips);
     }
     updateStrips();

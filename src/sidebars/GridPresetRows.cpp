@@ -1,12 +1,13 @@
 #include "sidebars/GridPresetRows.h"
 
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
+#include "model/PresetStore.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "widgets/SymbolIcon.h"
 #include "sidebars/SidebarColors.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -32,7 +33,7 @@
 
 namespace vantile {
 
-static_assert(GridPresetControls::kMaxGridSide == AppState::kMaxGridSide);
+static_assert(GridPresetControls::kMaxGridSide == LayoutStore::kMaxGridSide);
 
 namespace {
 
@@ -460,9 +461,10 @@ private:
     GridPresetControls& m_controls;
 };
 
-GridPresetControls::GridPresetControls(std::shared_ptr<AppState> state, QWidget* parent)
+GridPresetControls::GridPresetControls(PresetStore& presetStore, LayoutStore& layouts, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_presets(presetStore)
+    , m_layouts(layouts)
 {
     setObjectName(QStringLiteral("gridPresets"));
     auto* column = new QVBoxLayout(this);
@@ -521,7 +523,7 @@ GridPresetControls::GridPresetControls(std::shared_ptr<AppState> state, QWidget*
     exchange->setContentsMargins(2, 2, 2, 0);
     exchange->setSpacing(6);
     m_exportButton = new SymbolTextButton(SymbolIcon::named("square.and.arrow.up"), QStringLiteral("Export"), 9);
-    connect(m_exportButton, &QAbstractButton::clicked, this, [this] { m_state->exportPresets(); });
+    connect(m_exportButton, &QAbstractButton::clicked, this, [this] { m_presets.exportPresets(); });
     m_bar = new QLabel;
     m_bar->setFont(Fonts::system(9));
     setPlainLabelText(m_bar, QStringLiteral("|"));
@@ -543,7 +545,7 @@ GridPresetControls::GridPresetControls(std::shared_ptr<AppState> state, QWidget*
     importRow->addStretch(1);
     column->addLayout(importRow);
 
-    connect(m_state.get(), &AppState::savedPresetsChanged, this, [this] { showPresets(); });
+    connect(&m_presets, &PresetStore::savedPresetsChanged, this, [this] { showPresets(); });
     showSaveField();
     showPresets();
     recolor();
@@ -566,7 +568,7 @@ PresetRowView* GridPresetControls::row(const QUuid& id) const
 
 std::optional<GridPreset> GridPresetControls::presetWithID(const QUuid& id) const
 {
-    for (const GridPreset& preset : m_state->savedPresets())
+    for (const GridPreset& preset : m_presets.savedPresets())
         if (preset.id == id)
             return preset;
     return std::nullopt;
@@ -598,7 +600,7 @@ void GridPresetControls::showPresets()
         row->deleteLater();
     }
     m_rows.clear();
-    const std::vector<GridPreset>& presets = m_state->savedPresets();
+    const std::vector<GridPreset>& presets = m_presets.savedPresets();
     if (m_renamingID && !presetWithID(*m_renamingID))
         m_renamingID.reset();
     for (const GridPreset& preset : presets) {
@@ -629,7 +631,7 @@ void GridPresetControls::saveCurrentPreset()
     const QString name = trimSpacesAndTabs(m_nameField->text());
     if (name.isEmpty())
         return;
-    m_state->savePreset(name.toStdString());
+    m_presets.savePreset(name.toStdString(), m_layouts.customGrid());
     m_nameField->clear();
     m_showSaveField = false;
     showSaveField();
@@ -656,7 +658,7 @@ void GridPresetControls::commitRename(const QUuid& id)
     const QString name = trimSpacesAndTabs(m_renameText);
     m_renamingID.reset();
     if (!name.isEmpty() && presetWithID(id) && presetWithID(id)->name != name.toStdString())
-        m_state->renamePreset(id, name.toStdString()); // rebuilds the rows
+        m_presets.renamePreset(id, name.toStdString()); // rebuilds the rows
     else
         showPresets();
 }
@@ -672,7 +674,7 @@ void GridPresetControls::cancelRename()
 void GridPresetControls::applyPresetSafely(const GridPreset& preset)
 {
     if (!isOversized(preset)) {
-        m_state->requestCustomGridSize(preset.rows, preset.columns);
+        m_layouts.requestCustomGridSize(preset.rows, preset.columns);
         return;
     }
     AlertRequest request;
@@ -684,7 +686,7 @@ void GridPresetControls::applyPresetSafely(const GridPreset& preset)
     const AlertAnswer answer = AlertPresenter::current().present(request);
     // The store limits each side to the grid's maximum.
     if (answer.button == 1)
-        m_state->requestCustomGridSize(preset.rows, preset.columns);
+        m_layouts.requestCustomGridSize(preset.rows, preset.columns);
 }
 
 void GridPresetControls::applyPresetWithID(const QUuid& id)
@@ -695,9 +697,9 @@ void GridPresetControls::applyPresetWithID(const QUuid& id)
 
 void GridPresetControls::importPresetsWithValidation()
 {
-    const std::size_t before = m_state->savedPresets().size();
-    m_state->importPresets();
-    const std::vector<GridPreset>& presets = m_state->savedPresets();
+    const std::size_t before = m_presets.savedPresets().size();
+    m_presets.importPresets();
+    const std::vector<GridPreset>& presets = m_presets.savedPresets();
     const auto count = std::count_if(presets.begin() + std::ptrdiff_t(std::min(before, presets.size())), presets.end(),
                                      [](const GridPreset& preset) { return isOversized(preset); });
     if (count <= 0)
@@ -717,7 +719,7 @@ void GridPresetControls::deletePreset(const QUuid& id)
         return;
     if (m_renamingID == id)
         m_renamingID.reset();
-    m_state->deletePreset(*preset);
+    m_presets.deletePreset(*preset);
 }
 
 void GridPresetControls::rowClicked(const QUuid& id)
@@ -801,7 +803,7 @@ bool GridPresetControls::handleDrop(const QUuid& target, const QMimeData& mime, 
     // a different id) is refused and leaves the list alone.
     if (!isFromThisList(source) || !mime.hasText() || QUuid(mime.text().trimmed()) != *m_draggedID)
         return false;
-    std::vector<GridPreset> list = m_state->savedPresets();
+    std::vector<GridPreset> list = m_presets.savedPresets();
     const auto from = std::find_if(list.begin(), list.end(), [&](const GridPreset& p) { return p.id == *m_draggedID; });
     const auto to = std::find_if(list.begin(), list.end(), [&](const GridPreset& p) { return p.id == target; });
     if (from == list.end() || to == list.end()) {
@@ -815,7 +817,7 @@ bool GridPresetControls::handleDrop(const QUuid& target, const QMimeData& mime, 
             std::rotate(from, from + 1, to + 1);
         else
             std::rotate(to, from, from + 1);
-        m_state->setSavedPresets(std::move(list)); // written at once
+        m_presets.setSavedPresets(std::move(list)); // written at once
     }
     setDragged(std::nullopt);
     return true;

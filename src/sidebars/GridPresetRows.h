@@ -26,7 +26,8 @@ class QVBoxLayout;
 
 namespace vantile {
 
-class AppState;
+class LayoutStore;
+class PresetStore;
 class GridPresetControls;
 
 // rows × columns that never overflows: the product, or the nearest end of
@@ -101,7 +102,7 @@ class GridPresetControls final : public QWidget {
 public:
     static constexpr int kMaxGridSide = 8;
 
-    explicit GridPresetControls(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    GridPresetControls(PresetStore& presets, LayoutStore& layouts, QWidget* parent = nullptr);
     ~GridPresetControls() override;
 
     // Runs a drag to its end and returns how it ended. The real one is
@@ -160,7 +161,8 @@ private:
     void setDragged(std::optional<QUuid> id);
     std::optional<GridPreset> presetWithID(const QUuid& id) const;
 
-    std::shared_ptr<AppState> m_state;
+    PresetStore& m_presets;
+    LayoutStore& m_layouts;
     QWidget* m_saveField = nullptr;
     QLineEdit* m_nameField = nullptr;
     QAbstractButton* m_saveButton = nullptr;

@@ -252,7 +252,7 @@ GridPreviewPopover::GridPreviewPopover(std::shared_ptr<AppState> state, int rows
     footerRow->addWidget(count);
 
     auto* area = new CellsArea(m_rows, m_columns, m_metrics.spacing);
-    const auto& panes = m_state->paneList();
+    const auto& panes = m_state->layouts().paneList();
     double labelledHeight = m_metrics.cellSize;
     for (int index = 0; index < m_rows * m_columns; ++index) {
         const bool populated = std::size_t(index) < panes.size();
@@ -299,10 +299,10 @@ void GridPreviewPopover::tapCell(int index)
 {
     // The popover shows the current grid, so asking for it changes nothing
     // unless the grid moved under it.
-    m_state->requestCustomGridSize(m_rows, m_columns);
-    const auto& panes = m_state->paneList();
+    m_state->layouts().requestCustomGridSize(m_rows, m_columns);
+    const auto& panes = m_state->layouts().paneList();
     if (index >= 0 && std::size_t(index) < panes.size())
-        m_state->setActivePaneID(panes[std::size_t(index)].id);
+        m_state->layouts().setActivePaneID(panes[std::size_t(index)].id);
     close();
 }
 
@@ -367,8 +367,8 @@ TotalTerminalsRow::TotalTerminalsRow(std::shared_ptr<AppState> state, QWidget* p
 
     connect(m_glyph, &QAbstractButton::clicked, this, [this] { setShowGridPreview(true); });
     AppState* store = m_state.get();
-    connect(store, &AppState::customGridRowsChanged, this, [this] { refresh(); });
-    connect(store, &AppState::customGridColumnsChanged, this, [this] { refresh(); });
+    connect(&store->layouts(), &LayoutStore::customGridRowsChanged, this, [this] { refresh(); });
+    connect(&store->layouts(), &LayoutStore::customGridColumnsChanged, this, [this] { refresh(); });
     refresh();
     recolor();
 }
@@ -384,8 +384,8 @@ TotalTerminalsRow::~TotalTerminalsRow()
 
 void TotalTerminalsRow::refresh()
 {
-    const int rows = m_state->customGridRows();
-    const int columns = m_state->customGridColumns();
+    const int rows = m_state->layouts().customGridRows();
+    const int columns = m_state->layouts().customGridColumns();
     setPlainLabelText(m_count, QString::number(static_cast<long long>(rows) * columns));
     setPlainLabelText(m_size, QStringLiteral("(%1 \u00d7 %2)").arg(rows).arg(columns));
     m_glyph->setGrid(rows, columns);
@@ -400,7 +400,8 @@ void TotalTerminalsRow::setShowGridPreview(bool show)
         m_popover->close();
         return;
     }
-    m_popover = new GridPreviewPopover(m_state, m_state->customGridRows(), m_state->customGridColumns(), this);
+    m_popover = new GridPreviewPopover(m_state, m_state->layouts().customGridRows(),
+                                       m_state->layouts().customGridColumns(), this);
     connect(m_popover, &GridPreviewPopover::closed, this, [this] {
         if (m_popover)
             m_popover->deleteLater();

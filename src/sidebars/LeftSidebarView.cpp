@@ -109,16 +109,17 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
     sections->setSpacing(6);
 
     AppState* store = m_state.get();
-    m_layoutsSection = new SidebarSection(QStringLiteral("LAYOUTS"), SymbolIcon::named("square.grid.3x3"),
-                                          buildLayoutsContent(), !store->isLayoutsCollapsed(),
-                                          [store] { store->setIsLayoutsCollapsed(!store->isLayoutsCollapsed()); });
+    m_layoutsSection = new SidebarSection(
+        QStringLiteral("LAYOUTS"), SymbolIcon::named("square.grid.3x3"), buildLayoutsContent(),
+        !store->sidebars().isLayoutsCollapsed(),
+        [store] { store->sidebars().setIsLayoutsCollapsed(!store->sidebars().isLayoutsCollapsed()); });
     m_quickActionsContent = emptyPlace(QStringLiteral("quickActionsContent"));
-    m_quickActionsList = new QuickActionsList(m_state);
+    m_quickActionsList = new QuickActionsList(m_state->widgetData(), m_state->layouts());
     m_quickActionsContent->layout()->addWidget(m_quickActionsList);
-    m_quickActionsSection = new SidebarSection(QStringLiteral("QUICK ACTIONS"), SymbolIcon::named("bolt.circle"),
-                                               m_quickActionsContent, !store->isQuickActionsCollapsed(), [store] {
-                                                   store->setIsQuickActionsCollapsed(!store->isQuickActionsCollapsed());
-                                               });
+    m_quickActionsSection = new SidebarSection(
+        QStringLiteral("QUICK ACTIONS"), SymbolIcon::named("bolt.circle"), m_quickActionsContent,
+        !store->sidebars().isQuickActionsCollapsed(),
+        [store] { store->sidebars().setIsQuickActionsCollapsed(!store->sidebars().isQuickActionsCollapsed()); });
     sections->addWidget(m_layoutsSection);
     sections->addWidget(m_quickActionsSection);
     sections->addStretch(1);
@@ -130,13 +131,13 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
     m_footer = emptyPlace(QStringLiteral("footer"));
     column->addWidget(m_footer);
 
-    connect(store, &AppState::currentLayoutChanged, this, [this] { showLayout(); });
-    connect(store, &AppState::customGridRowsChanged, this, [this] { showGridSize(); });
-    connect(store, &AppState::customGridColumnsChanged, this, [this] { showGridSize(); });
-    connect(store, &AppState::isLayoutsCollapsedChanged, this, [this] { showFolds(); });
-    connect(store, &AppState::isQuickActionsCollapsedChanged, this, [this] { showFolds(); });
-    connect(store, &AppState::leftSidebarWidthChanged, this, [this] { showWidth(); });
-    connect(store, &AppState::accentPresetChanged, this, [this] { recolor(); });
+    connect(&store->layouts(), &LayoutStore::currentLayoutChanged, this, [this] { showLayout(); });
+    connect(&store->layouts(), &LayoutStore::customGridRowsChanged, this, [this] { showGridSize(); });
+    connect(&store->layouts(), &LayoutStore::customGridColumnsChanged, this, [this] { showGridSize(); });
+    connect(&store->sidebars(), &SidebarStore::isLayoutsCollapsedChanged, this, [this] { showFolds(); });
+    connect(&store->sidebars(), &SidebarStore::isQuickActionsCollapsedChanged, this, [this] { showFolds(); });
+    connect(&store->sidebars(), &SidebarStore::leftSidebarWidthChanged, this, [this] { showWidth(); });
+    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this, [this] { recolor(); });
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this,
             [this](AppearanceNotifier::Changes what) {
                 if (what & AppearanceNotifier::Change::Accessibility)
@@ -165,8 +166,8 @@ QWidget* LeftSidebarView::buildLayoutsContent()
     for (std::size_t i = 0; i < kAllLayoutTypes.size(); ++i) {
         const LayoutType layout = kAllLayoutTypes[i];
         // Selecting the current layout again is the store's to decide.
-        m_layoutRows[i] = new LayoutRowView(layout, layout == store->currentLayout(),
-                                            [store, layout] { store->selectLayout(layout, false); });
+        m_layoutRows[i] = new LayoutRowView(layout, layout == store->layouts().currentLayout(),
+                                            [store, layout] { store->layouts().selectLayout(layout, false); });
         rows->addWidget(m_layoutRows[i]);
     }
     m_customBlock = buildCustomBlock();
@@ -198,7 +199,7 @@ QWidget* LeftSidebarView::buildCustomBlock()
     leave->setToolTip(plainToolTip(QStringLiteral("Leave the Custom layout")));
     leave->setAccessibleName(QStringLiteral("Leave the Custom layout"));
     connect(leave, &QAbstractButton::clicked, this,
-            [store] { store->selectLayout(store->lastNonCustomLayout(), false); });
+            [store] { store->layouts().selectLayout(store->layouts().lastNonCustomLayout(), false); });
     m_leaveButton = leave;
     titleRow->addWidget(m_customSymbol);
     titleRow->addWidget(m_customTitle);
@@ -214,11 +215,11 @@ QWidget* LeftSidebarView::buildCustomBlock()
     card->addWidget(m_customNote);
 
     m_rowsPicker = new GridDimensionPicker(
-        QStringLiteral("Rows"), store->customGridRows(), 1, AppState::kMaxGridSide,
-        [store](int rows) { store->requestCustomGridSize(rows, store->customGridColumns()); });
+        QStringLiteral("Rows"), store->layouts().customGridRows(), 1, LayoutStore::kMaxGridSide,
+        [store](int rows) { store->layouts().requestCustomGridSize(rows, store->layouts().customGridColumns()); });
     m_columnsPicker = new GridDimensionPicker(
-        QStringLiteral("Columns"), store->customGridColumns(), 1, AppState::kMaxGridSide,
-        [store](int columns) { store->requestCustomGridSize(store->customGridRows(), columns); });
+        QStringLiteral("Columns"), store->layouts().customGridColumns(), 1, LayoutStore::kMaxGridSide,
+        [store](int columns) { store->layouts().requestCustomGridSize(store->layouts().customGridRows(), columns); });
     card->addWidget(m_rowsPicker);
     card->addWidget(m_columnsPicker);
     m_totalTerminalsPlace = emptyPlace(QStringLiteral("totalTerminals"));
@@ -226,7 +227,7 @@ QWidget* LeftSidebarView::buildCustomBlock()
     stack->addWidget(m_card);
 
     m_presetControlsPlace = emptyPlace(QStringLiteral("presetControls"));
-    m_presetControls = new GridPresetControls(m_state);
+    m_presetControls = new GridPresetControls(m_state->presets(), m_state->layouts());
     m_presetControlsPlace->layout()->addWidget(m_presetControls);
     stack->addWidget(m_presetControlsPlace);
     return block;
@@ -242,7 +243,7 @@ void LeftSidebarView::fillFooterAndTotal()
 
 void LeftSidebarView::showLayout()
 {
-    const LayoutType current = m_state->currentLayout();
+    const LayoutType current = m_state->layouts().currentLayout();
     for (LayoutRowView* row : m_layoutRows)
         row->setSelected(row->layout() == current);
     m_customBlock->setVisible(current == LayoutType::custom);
@@ -250,19 +251,19 @@ void LeftSidebarView::showLayout()
 
 void LeftSidebarView::showGridSize()
 {
-    m_rowsPicker->setValue(m_state->customGridRows());
-    m_columnsPicker->setValue(m_state->customGridColumns());
+    m_rowsPicker->setValue(m_state->layouts().customGridRows());
+    m_columnsPicker->setValue(m_state->layouts().customGridColumns());
 }
 
 void LeftSidebarView::showFolds()
 {
-    m_layoutsSection->setExpanded(!m_state->isLayoutsCollapsed());
-    m_quickActionsSection->setExpanded(!m_state->isQuickActionsCollapsed());
+    m_layoutsSection->setExpanded(!m_state->sidebars().isLayoutsCollapsed());
+    m_quickActionsSection->setExpanded(!m_state->sidebars().isQuickActionsCollapsed());
 }
 
 void LeftSidebarView::showWidth()
 {
-    setFixedWidth(int(std::lround(m_state->leftSidebarWidth())));
+    setFixedWidth(int(std::lround(m_state->sidebars().leftSidebarWidth())));
 }
 
 bool LeftSidebarView::usesOpaqueBackground() const

@@ -1,15 +1,16 @@
 #include "sidebars/QuickActionsList.h"
 
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
+#include "model/WidgetDataStore.h"
 #include "platform/qt/FilePanelPresenter.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
-#include "widgets/SymbolIcon.h"
 #include "platform/qt/SystemBeep.h"
 #include "platform/qt/Workspace.h"
 #include "sidebars/QuickActionRowView.h"
 #include "sidebars/SidebarColors.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ bool openQuickActionFolder(const QString& path)
     return true;
 }
 
-void promptAddQuickActionFolder(AppState& state)
+void promptAddQuickActionFolder(WidgetDataStore& widgetData)
 {
     const std::optional<QString> chosen = FilePanelPresenter::current().chooseFolder(
         QStringLiteral("Add Folder to Quick Actions"),
@@ -50,12 +51,13 @@ void promptAddQuickActionFolder(AppState& state)
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = QDir::cleanPath(*chosen);
-    state.addQuickActionFolder(QFileInfo(path).fileName().toStdString(), path.toStdString());
+    widgetData.addQuickActionFolder(QFileInfo(path).fileName().toStdString(), path.toStdString());
 }
 
-QuickActionsList::QuickActionsList(std::shared_ptr<AppState> state, QWidget* parent)
+QuickActionsList::QuickActionsList(WidgetDataStore& widgetData, LayoutStore& layouts, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_widgetData(widgetData)
+    , m_layouts(layouts)
     , m_column(new QVBoxLayout(this))
     , m_addButton(new SymbolTextButton(SymbolIcon::named("plus"), QStringLiteral("Add Folder\u2026"), 11))
 {
@@ -71,10 +73,9 @@ QuickActionsList::QuickActionsList(std::shared_ptr<AppState> state, QWidget* par
     addRow->addWidget(m_addButton);
     addRow->addStretch(1);
     m_column->addLayout(addRow);
-    AppState* store = m_state.get();
-    connect(m_addButton, &QAbstractButton::clicked, this, [store] { promptAddQuickActionFolder(*store); });
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { promptAddQuickActionFolder(m_widgetData); });
 
-    connect(store, &AppState::quickActionFoldersChanged, this, [this] { rebuildRows(); });
+    connect(&m_widgetData, &WidgetDataStore::quickActionFoldersChanged, this, [this] { rebuildRows(); });
     rebuildRows();
 }
 
@@ -88,16 +89,17 @@ void QuickActionsList::rebuildRows()
         row->deleteLater();
     }
     m_rows.clear();
-    AppState* store = m_state.get();
+    WidgetDataStore* widgetData = &m_widgetData;
+    LayoutStore* layouts = &m_layouts;
     int position = 0;
-    for (const QuickActionFolder& folder : store->quickActionFolders()) {
+    for (const QuickActionFolder& folder : widgetData->quickActionFolders()) {
         const QString label = QString::fromStdString(folder.label);
         const QString path = QString::fromStdString(folder.path);
         const QUuid id = folder.id;
         auto* row = new QuickActionRowView(
             QString::fromStdString(folder.iconName()), label, [path] { openQuickActionFolder(path); },
-            [store, path, label] { store->openTerminalHere(path.toStdString(), label.toStdString()); },
-            [store, id] { store->removeQuickActionFolder(id); });
+            [layouts, path, label] { layouts->openTerminalHere(path.toStdString(), label.toStdString()); },
+            [widgetData, id] { widgetData->removeQuickActionFolder(id); });
         m_column->insertWidget(position++, row);
         // A layout shows a new child of a shown parent only later.
         row->show();

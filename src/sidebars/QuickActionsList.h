@@ -13,7 +13,8 @@ class QVBoxLayout;
 
 namespace vantile {
 
-class AppState;
+class LayoutStore;
+class WidgetDataStore;
 class QuickActionRowView;
 class SymbolIcon;
 
@@ -27,14 +28,14 @@ bool openQuickActionFolder(const QString& path);
 
 // Asks for one existing folder and adds it to the store's list under its
 // own name; a cancelled panel changes nothing.
-void promptAddQuickActionFolder(AppState& state);
+void promptAddQuickActionFolder(WidgetDataStore& widgetData);
 
 // The QUICK ACTIONS section's content: one row per folder of the store, in
 // its order, then the add row. Rows follow every change of the list.
 class QuickActionsList : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickActionsList(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    QuickActionsList(WidgetDataStore& widgetData, LayoutStore& layouts, QWidget* parent = nullptr);
 
     const std::vector<QuickActionRowView*>& rows() const { return m_rows; }
     QAbstractButton* addButton() const { return m_addButton; }
@@ -43,7 +44,8 @@ public:
 private:
     void rebuildRows();
 
-    std::shared_ptr<AppState> m_state;
+    WidgetDataStore& m_widgetData;
+    LayoutStore& m_layouts;
     QVBoxLayout* m_column;
     std::vector<QuickActionRowView*> m_rows;
     SymbolTextButton* m_addButton;

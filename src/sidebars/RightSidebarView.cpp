@@ -1,11 +1,11 @@
 #include "sidebars/RightSidebarView.h"
 
-#include "theme/AppTheme.h"
-#include "model/AppState.h"
+#include "model/WidgetDataStore.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Haptics.h"
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
+#include "theme/AppTheme.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -17,11 +17,11 @@
 
 namespace vantile {
 
-RightSidebarView::RightSidebarView(std::shared_ptr<AppState> state, double estimatedWidgetHeight, QWidget* parent)
+RightSidebarView::RightSidebarView(WidgetDataStore& widgetData, double estimatedWidgetHeight, QWidget* parent)
     : QFrame(parent)
-    , m_state(std::move(state))
+    , m_widgetData(widgetData)
     , m_slotHeight(estimatedWidgetHeight > 0 ? estimatedWidgetHeight : 200)
-    , m_recentCommandCount(m_state->recentCommands().size())
+    , m_recentCommandCount(m_widgetData.recentCommands().size())
 {
     setObjectName(QStringLiteral("RightSidebarView"));
     setFixedWidth(kWidth);
@@ -40,12 +40,12 @@ RightSidebarView::RightSidebarView(std::shared_ptr<AppState> state, double estim
     layout->addWidget(m_scroll);
     m_scroll->viewport()->installEventFilter(this);
 
-    const auto flags = {&AppState::showSystemStatsChanged,    &AppState::showShortcutsChanged,
-                        &AppState::showNotesChanged,          &AppState::showCalendarChanged,
-                        &AppState::showRecentCommandsChanged, &AppState::widgetOrderChanged};
+    const auto flags = {&WidgetDataStore::showSystemStatsChanged,    &WidgetDataStore::showShortcutsChanged,
+                        &WidgetDataStore::showNotesChanged,          &WidgetDataStore::showCalendarChanged,
+                        &WidgetDataStore::showRecentCommandsChanged, &WidgetDataStore::widgetOrderChanged};
     for (auto signal : flags)
-        connect(m_state.get(), signal, this, &RightSidebarView::sync);
-    connect(m_state.get(), &AppState::recentCommandsChanged, this, &RightSidebarView::recentCommandsChanged);
+        connect(&m_widgetData, signal, this, &RightSidebarView::sync);
+    connect(&m_widgetData, &WidgetDataStore::recentCommandsChanged, this, &RightSidebarView::recentCommandsChanged);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, [this] {
         for (auto* child : findChildren<QWidget*>())
             child->update();
@@ -56,11 +56,11 @@ RightSidebarView::RightSidebarView(std::shared_ptr<AppState> state, double estim
 bool RightSidebarView::isWidgetVisible(WidgetType widget) const
 {
     switch (widget) {
-    case WidgetType::systemStats: return m_state->showSystemStats();
-    case WidgetType::shortcuts: return m_state->showShortcuts();
-    case WidgetType::notes: return m_state->showNotes();
-    case WidgetType::calendar: return m_state->showCalendar();
-    case WidgetType::recentCommands: return m_state->showRecentCommands();
+    case WidgetType::systemStats: return m_widgetData.showSystemStats();
+    case WidgetType::shortcuts: return m_widgetData.showShortcuts();
+    case WidgetType::notes: return m_widgetData.showNotes();
+    case WidgetType::calendar: return m_widgetData.showCalendar();
+    case WidgetType::recentCommands: return m_widgetData.showRecentCommands();
     }
     return false;
 }
@@ -81,7 +81,7 @@ std::vector<WidgetDragCard*> RightSidebarView::visibleCards() const
 {
     std::vector<WidgetDragCard*> cards;
     std::vector<WidgetType> seen;
-    for (WidgetType widget : m_state->widgetOrder()) {
+    for (WidgetType widget : m_widgetData.widgetOrder()) {
         // Cards are known by their type: a repeated type shows once.
         if (std::find(seen.begin(), seen.end(), widget) != seen.end())
             continue;
@@ -94,7 +94,7 @@ std::vector<WidgetDragCard*> RightSidebarView::visibleCards() const
 
 int RightSidebarView::indexOf(WidgetType widget) const
 {
-    const auto& order = m_state->widgetOrder();
+    const auto& order = m_widgetData.widgetOrder();
     const auto found = std::find(order.begin(), order.end(), widget);
     return found == order.end() ? -1 : int(found - order.begin());
 }
@@ -102,11 +102,11 @@ int RightSidebarView::indexOf(WidgetType widget) const
 void RightSidebarView::dismiss(WidgetType widget)
 {
     switch (widget) {
-    case WidgetType::systemStats: m_state->setShowSystemStats(false); break;
-    case WidgetType::shortcuts: m_state->setShowShortcuts(false); break;
-    case WidgetType::notes: m_state->setShowNotes(false); break;
-    case WidgetType::calendar: m_state->setShowCalendar(false); break;
-    case WidgetType::recentCommands: m_state->setShowRecentCommands(false); break;
+    case WidgetType::systemStats: m_widgetData.setShowSystemStats(false); break;
+    case WidgetType::shortcuts: m_widgetData.setShowShortcuts(false); break;
+    case WidgetType::notes: m_widgetData.setShowNotes(false); break;
+    case WidgetType::calendar: m_widgetData.setShowCalendar(false); break;
+    case WidgetType::recentCommands: m_widgetData.setShowRecentCommands(false); break;
     }
 }
 
@@ -122,7 +122,7 @@ void RightSidebarView::sync()
             if (!visible)
                 continue;
             auto* content = makeSidebarWidget(
-                m_state, widget, [this, widget] { dismiss(widget); }, nullptr);
+                m_widgetData, widget, [this, widget] { dismiss(widget); }, nullptr);
             auto* card = new WidgetDragCard(
                 widget, content,
                 [this, widget](QPointF translation) {
@@ -185,7 +185,7 @@ void RightSidebarView::finishDrag(WidgetType widget, int originalIndex, QPointF 
 {
     (void)widget;
     const int steps = slotsFor(translation.y(), m_slotHeight);
-    std::vector<WidgetType> order = m_state->widgetOrder();
+    std::vector<WidgetType> order = m_widgetData.widgetOrder();
     const int count = int(order.size());
     if (steps != 0 && originalIndex >= 0 && originalIndex < count) {
         int target = originalIndex + steps;
@@ -199,7 +199,7 @@ void RightSidebarView::finishDrag(WidgetType widget, int originalIndex, QPointF 
             order.erase(order.begin() + originalIndex);
             order.insert(order.begin() + target, moved);
             // The store's setter writes the order, once.
-            m_state->setWidgetOrder(std::move(order));
+            m_widgetData.setWidgetOrder(std::move(order));
         }
     }
     m_draggedWidget.reset();
@@ -209,7 +209,7 @@ void RightSidebarView::finishDrag(WidgetType widget, int originalIndex, QPointF 
 
 void RightSidebarView::recentCommandsChanged()
 {
-    const std::size_t count = m_state->recentCommands().size();
+    const std::size_t count = m_widgetData.recentCommands().size();
     if (count == m_recentCommandCount)
         return;
     m_recentCommandCount = count;

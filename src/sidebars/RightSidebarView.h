@@ -13,7 +13,7 @@ class QScrollArea;
 
 namespace vantile {
 
-class AppState;
+class WidgetDataStore;
 class SidebarWidgetCard;
 class WidgetDragCard;
 
@@ -32,7 +32,7 @@ public:
     static constexpr int kRecentCommandsVisibleRows = 5;
 
     // `estimatedWidgetHeight` must be greater than zero.
-    RightSidebarView(std::shared_ptr<AppState> state, double estimatedWidgetHeight, QWidget* parent = nullptr);
+    RightSidebarView(WidgetDataStore& widgetData, double estimatedWidgetHeight, QWidget* parent = nullptr);
 
     bool isWidgetVisible(WidgetType widget) const;
     // Ends a drag of the widget that stood at `originalIndex` of the order;
@@ -59,7 +59,7 @@ private:
     void recentCommandsChanged();
     int indexOf(WidgetType widget) const;
 
-    std::shared_ptr<AppState> m_state;
+    WidgetDataStore& m_widgetData;
     double m_slotHeight;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;

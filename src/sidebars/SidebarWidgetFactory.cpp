@@ -1,10 +1,10 @@
 #include "sidebars/SidebarWidgetFactory.h"
 
-#include "theme/AppTheme.h"
-#include "model/AppState.h"
 #include "model/QtColor.h"
+#include "model/WidgetDataStore.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
+#include "theme/AppTheme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -94,8 +94,8 @@ void SidebarWidgetCard::resetState()
     ++m_resetCount;
 }
 
-SidebarWidgetCard* makeSidebarWidget(const std::shared_ptr<AppState>& /*state*/, WidgetType type,
-                                     std::function<void()> onDismiss, QWidget* parent)
+SidebarWidgetCard* makeSidebarWidget(WidgetDataStore& /*widgetData*/, WidgetType type, std::function<void()> onDismiss,
+                                     QWidget* parent)
 {
     // The finished widgets take their place here, each reading the store.
     return new SidebarWidgetCard(type, std::move(onDismiss), parent);

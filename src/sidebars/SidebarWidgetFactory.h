@@ -13,7 +13,7 @@ class QToolButton;
 
 namespace vantile {
 
-class AppState;
+class WidgetDataStore;
 
 // The name a widget goes by in the column's help texts.
 QString widgetDisplayName(WidgetType type);
@@ -48,7 +48,7 @@ private:
 // The one place the column gets its widgets from: a card of the kind with a
 // dismiss button that calls `onDismiss`. Recent Commands shows at most
 // `maxDisplayCount` entries in `visibleRowCount` rows.
-SidebarWidgetCard* makeSidebarWidget(const std::shared_ptr<AppState>& state, WidgetType type,
-                                     std::function<void()> onDismiss, QWidget* parent);
+SidebarWidgetCard* makeSidebarWidget(WidgetDataStore& widgetData, WidgetType type, std::function<void()> onDismiss,
+                                     QWidget* parent);
 
 } // namespace vantile

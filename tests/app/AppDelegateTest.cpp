@@ -112,7 +112,7 @@ TEST_F(AppDelegateTest, MenusFollowTheAppearanceAndTheAccent)
             }
         }
     }
-    state->setAccentPreset(ThemePreset::indigo);
+    state->appearance().setAccentPreset(ThemePreset::indigo);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), toQColor(accent(ThemePreset::indigo)));
 
     window.hide();

@@ -133,7 +133,7 @@ TEST_F(AppMenusTest, TheShortcutIsNotShownTwice)
 
 TEST_F(AppMenusTest, TitlesFollowRebindingAndTheSidebarFlagsAtOnce)
 {
-    m_state->updateShortcutConfig([](ShortcutConfig& config) {
+    m_state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.newTab = ShortcutBinding{"n", {ShortcutModifier::option, ShortcutModifier::command}};
     });
     ASSERT_NE(item("File", "New Tab"), nullptr);
@@ -141,23 +141,23 @@ TEST_F(AppMenusTest, TitlesFollowRebindingAndTheSidebarFlagsAtOnce)
     EXPECT_EQ(item("File", "New Tab")->shortcut(), keys(Qt::MetaModifier | Qt::AltModifier, Qt::Key_N));
 
     // A key of two characters: no shortcut, the item and its action stay.
-    m_state->updateShortcutConfig([](ShortcutConfig& config) {
+    m_state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.newTab = ShortcutBinding{"ab", {ShortcutModifier::command}};
     });
     QAction* newTab = item("File", "New Tab");
     ASSERT_NE(newTab, nullptr);
     EXPECT_EQ(newTab->text(), QStringLiteral("New Tab (⌘AB)"));
     EXPECT_TRUE(newTab->shortcut().isEmpty());
-    const auto before = m_state->paneList().size();
+    const auto before = m_state->layouts().paneList().size();
     newTab->trigger();
-    EXPECT_EQ(m_state->paneList().size(), before + 1);
+    EXPECT_EQ(m_state->layouts().paneList().size(), before + 1);
 
-    m_state->setShowLeftSidebar(false);
-    m_state->setShowRightSidebar(false);
+    m_state->sidebars().setShowLeftSidebar(false);
+    m_state->sidebars().setShowRightSidebar(false);
     EXPECT_EQ(items("View")[0], QStringLiteral("Show Left Sidebar (⇧⌘S)"));
     EXPECT_EQ(items("View")[1], QStringLiteral("Show Right Sidebar"));
     // The right sidebar keeps its fixed key whatever the bindings are.
-    m_state->updateShortcutConfig([](ShortcutConfig& config) {
+    m_state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.toggleSidebar = ShortcutBinding{"b", {ShortcutModifier::control}};
     });
     EXPECT_EQ(items("View")[0], QStringLiteral("Show Left Sidebar (⌃B)"));
@@ -167,35 +167,35 @@ TEST_F(AppMenusTest, TitlesFollowRebindingAndTheSidebarFlagsAtOnce)
 TEST_F(AppMenusTest, CloseAndRenameActOnTheActiveElseTheFirstPane)
 {
     // Grid 4 by default.
-    ASSERT_EQ(m_state->paneList().size(), 4u);
-    const auto ids = test::ids(m_state->paneList());
+    ASSERT_EQ(m_state->layouts().paneList().size(), 4u);
+    const auto ids = test::ids(m_state->layouts().paneList());
 
-    m_state->setActivePaneID(std::nullopt);
+    m_state->layouts().setActivePaneID(std::nullopt);
     item("Terminal", "Rename Tab")->trigger();
-    EXPECT_EQ(m_state->renameTargetPaneID(), ids[0]);
-    EXPECT_TRUE(m_state->showRenameAlert());
+    EXPECT_EQ(m_state->layouts().renameTargetPaneID(), ids[0]);
+    EXPECT_TRUE(m_state->layouts().showRenameAlert());
 
-    m_state->setShowRenameAlert(false);
+    m_state->layouts().setShowRenameAlert(false);
     activate(*m_state, 2);
     item("Terminal", "Rename Tab")->trigger();
-    EXPECT_EQ(m_state->renameTargetPaneID(), ids[2]);
+    EXPECT_EQ(m_state->layouts().renameTargetPaneID(), ids[2]);
 
     activate(*m_state, 2);
     item("File", "Close Tab")->trigger();
-    EXPECT_EQ(test::ids(m_state->paneList()), (std::vector<QUuid>{ids[0], ids[1], ids[3]}));
-    m_state->setActivePaneID(std::nullopt);
+    EXPECT_EQ(test::ids(m_state->layouts().paneList()), (std::vector<QUuid>{ids[0], ids[1], ids[3]}));
+    m_state->layouts().setActivePaneID(std::nullopt);
     item("File", "Close Tab")->trigger();
-    EXPECT_EQ(test::ids(m_state->paneList()), (std::vector<QUuid>{ids[1], ids[3]}));
+    EXPECT_EQ(test::ids(m_state->layouts().paneList()), (std::vector<QUuid>{ids[1], ids[3]}));
 
     // No panes: nothing happens and nothing is asked.
-    m_state->setPanes({});
-    m_state->setShowRenameAlert(false);
-    m_state->setRenameTargetPaneID(std::nullopt);
+    m_state->layouts().setPanes({});
+    m_state->layouts().setShowRenameAlert(false);
+    m_state->layouts().setRenameTargetPaneID(std::nullopt);
     item("File", "Close Tab")->trigger();
     item("Terminal", "Rename Tab")->trigger();
-    EXPECT_TRUE(m_state->paneList().empty());
-    EXPECT_FALSE(m_state->showRenameAlert());
-    EXPECT_EQ(m_state->renameTargetPaneID(), std::nullopt);
+    EXPECT_TRUE(m_state->layouts().paneList().empty());
+    EXPECT_FALSE(m_state->layouts().showRenameAlert());
+    EXPECT_EQ(m_state->layouts().renameTargetPaneID(), std::nullopt);
 }
 
 TEST_F(AppMenusTest, TheOtherItemsRunTheirCommands)
@@ -211,12 +211,12 @@ TEST_F(AppMenusTest, TheOtherItemsRunTheirCommands)
     item("Help", "Show Welcome")->trigger();
     EXPECT_TRUE(m_state->showWelcome());
 
-    const int trigger = m_state->notesFocusTrigger();
+    const int trigger = m_state->widgetData().notesFocusTrigger();
     item("View", "Focus Notes")->trigger();
-    EXPECT_EQ(m_state->notesFocusTrigger(), trigger + 1);
+    EXPECT_EQ(m_state->widgetData().notesFocusTrigger(), trigger + 1);
 
     item("Layout", "2 Rows")->trigger();
-    EXPECT_EQ(m_state->currentLayout(), LayoutType::twoRows);
+    EXPECT_EQ(m_state->layouts().currentLayout(), LayoutType::twoRows);
 
     int settings = 0;
     int quits = 0;

@@ -126,7 +126,7 @@ TEST_F(KeyMonitorTest, UpWinsWhenBothMovesShareAKeyAndLettersAreNeverHandled)
 {
     KeyMonitor monitor;
     monitor.setAppState(m_state);
-    m_state->updateShortcutConfig([](ShortcutConfig& config) {
+    m_state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.moveUp = ShortcutBinding{"\u2193", {ShortcutModifier::command}};
         config.moveDown = ShortcutBinding{"\u2193", {ShortcutModifier::command}};
     });
@@ -135,7 +135,7 @@ TEST_F(KeyMonitorTest, UpWinsWhenBothMovesShareAKeyAndLettersAreNeverHandled)
     QCoreApplication::processEvents();
     EXPECT_EQ(activeIndex(*m_state), 0u);
 
-    m_state->updateShortcutConfig([](ShortcutConfig& config) {
+    m_state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.moveUp = ShortcutBinding{"k", {ShortcutModifier::command}};
     });
     activate(*m_state, 2);

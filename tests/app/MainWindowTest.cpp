@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, RestoredPanesStartTheirShellsWhereTheyWereLeft)
         saved.panes.push_back(std::move(entry));
     }
     saved.activePaneID = saved.panes[1].id;
-    const std::optional<QString> snapshot = AppState::sessionRestorePath();
+    const std::optional<QString> snapshot = SnapshotStore::sessionRestorePath();
     ASSERT_TRUE(snapshot);
     QDir().mkpath(QFileInfo(*snapshot).path());
     {
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, RestoredPanesStartTheirShellsWhereTheyWereLeft)
         PTYSessionManager& manager = state->sessionManager();
         for (std::size_t i = 0; i < std::size(panes); ++i) {
             SCOPED_TRACE(panes[i].what);
-            ASSERT_EQ(state->paneList()[i].id, saved.panes[i].id);
+            ASSERT_EQ(state->layouts().paneList()[i].id, saved.panes[i].id);
             std::string cwd;
             test::waitUntil([&] {
                 const auto session = manager.registeredSession(saved.panes[i].id);
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, TheFirstKeysTypedAtLaunchReachTheShell)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         state->completeLaunchAfterFirstFrame();
-        const auto session = state->sessionManager().registeredSession(*state->activePaneID());
+        const auto session = state->sessionManager().registeredSession(*state->layouts().activePaneID());
         ASSERT_NE(session, nullptr);
         const auto waitFor = [&](const std::function<bool()>& condition) {
             return test::waitMovingClock(m_clock, condition);

@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return view;
     }
-    QUuid firstPane(const AppState& state) { return state.paneList().front().id; }
+    QUuid firstPane(const AppState& state) { return state.layouts().paneList().front().id; }
 };
 
 // Counts the paint events a widget receives.
@@ -52,12 +52,12 @@ TEST_F(MainWindowViewTest, HidingTheLeftSidebarTakesTheHandleAndWidensTheGrid)
     auto view = show(state);
     ASSERT_TRUE(view->resizeHandle()->isVisible());
     const int gridWidth = view->gridArea()->width();
-    state->setShowLeftSidebar(false);
+    state->sidebars().setShowLeftSidebar(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->leftSidebar()->isVisible());
     EXPECT_FALSE(view->resizeHandle()->isVisible());
     EXPECT_GT(view->gridArea()->width(), gridWidth);
-    state->setShowRightSidebar(false);
+    state->sidebars().setShowRightSidebar(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->rightSidebar()->isVisible());
     EXPECT_EQ(view->gridArea()->width(), view->width());
@@ -75,7 +75,7 @@ TEST_F(MainWindowViewTest, OpacityDecidesTranslucencyAndTheAreaBackgrounds)
         bool transparent;
     };
     for (const Case& c : {Case{1.0, false}, Case{0.99, false}, Case{0.98, true}, Case{0.5, true}}) {
-        state->setTerminalOpacity(c.opacity);
+        state->terminalSettings().setTerminalOpacity(c.opacity);
         EXPECT_EQ(view->isTransparent(), c.transparent) << c.opacity;
         EXPECT_EQ(view->hasBackdrop(), c.transparent);
         EXPECT_EQ(view->areaBackground(Area::Grid).has_value(), !c.transparent);
@@ -95,7 +95,7 @@ TEST_F(MainWindowViewTest, ReducedTransparencyGivesTheDarkColumnInTheLightAppear
     AppTheme::setLightMode(true);
     qputenv("VANTILE_REDUCE_TRANSPARENCY", "1");
     auto state = launch();
-    state->setTerminalOpacity(0.5);
+    state->terminalSettings().setTerminalOpacity(0.5);
     auto view = show(state);
     EXPECT_TRUE(AccessibilityEnvironment::shared().reduceTransparency()) << "written when shown";
     EXPECT_FALSE(view->isTransparent());
@@ -113,7 +113,7 @@ TEST_F(MainWindowViewTest, AccentChangeRepaintsTheWholeWindow)
     QCoreApplication::processEvents();
     test::EventCounter titlePaints(view->titleBar(), QEvent::Paint);
     test::EventCounter gridPaints(view->grid(), QEvent::Paint);
-    state->setAccentPreset(state->accentPreset() == ThemePreset::green ? ThemePreset::blue : ThemePreset::green);
+    state->appearance().setAccentPreset(state->appearance().accentPreset() == ThemePreset::green ? ThemePreset::blue : ThemePreset::green);
     // The repaint is posted: it lands on a later turn of the event loop.
     EXPECT_TRUE(test::waitUntil([&] { return titlePaints.count > 0 && gridPaints.count > 0; }))
         << "title bar " << titlePaints.count << ", grid " << gridPaints.count;
@@ -133,9 +133,9 @@ TEST_F(MainWindowViewTest, RenameDialogPrefillsAndAppliesExactlyWhatWasTyped)
         auto state = launchWithoutShells();
         auto view = show(state);
         const QUuid id = firstPane(*state);
-        const std::string before = state->paneList().front().title;
-        state->setRenameTargetPaneID(id);
-        state->setShowRenameAlert(true);
+        const std::string before = state->layouts().paneList().front().title;
+        state->layouts().setRenameTargetPaneID(id);
+        state->layouts().setShowRenameAlert(true);
         RenameDialog* dialog = view->renameDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(dialog->isVisible());
@@ -148,9 +148,9 @@ TEST_F(MainWindowViewTest, RenameDialogPrefillsAndAppliesExactlyWhatWasTyped)
         QTest::keyClicks(dialog->field(), c.typed);
         QTest::mouseClick(c.rename ? dialog->renameButton() : dialog->cancelButton(), Qt::LeftButton);
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(state->paneList().front().title, c.rename ? c.expected : before);
-        EXPECT_FALSE(state->renameTargetPaneID().has_value());
-        EXPECT_FALSE(state->showRenameAlert());
+        EXPECT_EQ(state->layouts().paneList().front().title, c.rename ? c.expected : before);
+        EXPECT_FALSE(state->layouts().renameTargetPaneID().has_value());
+        EXPECT_FALSE(state->layouts().showRenameAlert());
     }
 }
 
@@ -158,16 +158,16 @@ TEST_F(MainWindowViewTest, RenameForAnUnknownPaneKeepsThePreviousText)
 {
     auto state = launchWithoutShells();
     auto view = show(state);
-    state->setRenameTargetPaneID(firstPane(*state));
-    state->setShowRenameAlert(true);
+    state->layouts().setRenameTargetPaneID(firstPane(*state));
+    state->layouts().setShowRenameAlert(true);
     QTest::mouseClick(view->renameDialog()->cancelButton(), Qt::LeftButton);
     const QString previous = view->renameText();
-    state->setRenameTargetPaneID(QUuid::createUuid());
-    state->setShowRenameAlert(true);
+    state->layouts().setRenameTargetPaneID(QUuid::createUuid());
+    state->layouts().setShowRenameAlert(true);
     EXPECT_EQ(view->renameDialog()->field()->text(), previous);
-    const auto titles = state->paneList();
+    const auto titles = state->layouts().paneList();
     QTest::mouseClick(view->renameDialog()->renameButton(), Qt::LeftButton);
-    EXPECT_EQ(state->paneList(), titles);
+    EXPECT_EQ(state->layouts().paneList(), titles);
 }
 
 TEST_F(MainWindowViewTest, LayoutSwitchMessageCountsTerminals)
@@ -202,10 +202,10 @@ TEST_F(MainWindowViewTest, EveryWayOfClosingTheConfirmationClearsTheSwitch)
         ScriptedAlertPresenter presenter;
         ScopedAlertPresenter scope(presenter);
         presenter.queueAnswer(c.answer);
-        const LayoutType before = state->currentLayout();
+        const LayoutType before = state->layouts().currentLayout();
         const LayoutType target = before == LayoutType::twoRows ? LayoutType::threeColumns : LayoutType::twoRows;
-        state->setPendingLayoutSwitch(PendingLayoutSwitch{target, false, 1, {}});
-        state->setShowLayoutSwitchAlert(true);
+        state->layouts().setPendingLayoutSwitch(PendingLayoutSwitch{target, false, 1, {}});
+        state->layouts().setShowLayoutSwitchAlert(true);
         QCoreApplication::processEvents();
         ASSERT_EQ(presenter.requests().size(), 1u);
         const AlertRequest& request = presenter.requests().front();
@@ -216,9 +216,9 @@ TEST_F(MainWindowViewTest, EveryWayOfClosingTheConfirmationClearsTheSwitch)
         EXPECT_EQ(request.buttons[1].text, QStringLiteral("Cancel"));
         EXPECT_EQ(AlertPresenter::defaultIndex(request), 1) << "a Space typed for the shell closes nothing";
         EXPECT_EQ(AlertPresenter::cancelIndex(request), 1);
-        EXPECT_FALSE(state->pendingLayoutSwitch().has_value());
-        EXPECT_FALSE(state->showLayoutSwitchAlert());
-        EXPECT_EQ(state->currentLayout(), c.switched ? target : before);
+        EXPECT_FALSE(state->layouts().pendingLayoutSwitch().has_value());
+        EXPECT_FALSE(state->layouts().showLayoutSwitchAlert());
+        EXPECT_EQ(state->layouts().currentLayout(), c.switched ? target : before);
     }
 }
 
@@ -228,16 +228,16 @@ TEST_F(MainWindowViewTest, FlagLoweredElsewhereDropsThePendingSwitchAndAFlagWith
     auto view = show(state);
     ScriptedAlertPresenter presenter;
     ScopedAlertPresenter scope(presenter);
-    state->setPendingLayoutSwitch(PendingLayoutSwitch{LayoutType::twoRows, false, 2, {}});
-    state->setShowLayoutSwitchAlert(true);
-    state->setShowLayoutSwitchAlert(false);
-    EXPECT_FALSE(state->pendingLayoutSwitch().has_value());
+    state->layouts().setPendingLayoutSwitch(PendingLayoutSwitch{LayoutType::twoRows, false, 2, {}});
+    state->layouts().setShowLayoutSwitchAlert(true);
+    state->layouts().setShowLayoutSwitchAlert(false);
+    EXPECT_FALSE(state->layouts().pendingLayoutSwitch().has_value());
     QCoreApplication::processEvents();
     EXPECT_TRUE(presenter.requests().empty());
-    state->setShowLayoutSwitchAlert(true);
+    state->layouts().setShowLayoutSwitchAlert(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(presenter.requests().empty());
-    EXPECT_FALSE(state->showLayoutSwitchAlert()) << "ready to be raised again";
+    EXPECT_FALSE(state->layouts().showLayoutSwitchAlert()) << "ready to be raised again";
 }
 
 TEST_F(MainWindowViewTest, WelcomeLiesOverEverythingAndItsDismissalIsRemembered)
@@ -360,7 +360,7 @@ TEST_F(MainWindowKeyboardTest, ClicksOutsideThePanesLeaveTheKeyboardInTheActiveP
     };
     const auto expectKeyboardInActivePane = [&](const char* after) {
         SCOPED_TRACE(after);
-        const QUuid active = *state->activePaneID();
+        const QUuid active = *state->layouts().activePaneID();
         ASSERT_NE(TerminalFocusRouter::shared().view(active), nullptr);
         EXPECT_EQ(keyboardHolder(), TerminalFocusRouter::shared().view(active));
         recordSessions(*state);
@@ -374,30 +374,30 @@ TEST_F(MainWindowKeyboardTest, ClicksOutsideThePanesLeaveTheKeyboardInTheActiveP
     expectKeyboardInActivePane("Get Started");
 
     click(*row(LayoutType::twoColumns));
-    ASSERT_EQ(state->currentLayout(), LayoutType::twoColumns);
+    ASSERT_EQ(state->layouts().currentLayout(), LayoutType::twoColumns);
     expectKeyboardInActivePane("another layout in the sidebar");
 
     // A command half typed and a divider dragged; the current layout again.
-    const std::vector<PaneInfo> panes = state->paneList();
-    state->setPaneProportions({{panes[0].id, 1.6}, {panes[1].id, 0.4}});
+    const std::vector<PaneInfo> panes = state->layouts().paneList();
+    state->layouts().setPaneProportions({{panes[0].id, 1.6}, {panes[1].id, 0.4}});
     recordSessions(*state);
     m_typed.clear();
     type(*view, QStringLiteral("ls -"));
-    EXPECT_EQ(m_typed[*state->activePaneID()], "ls -");
+    EXPECT_EQ(m_typed[*state->layouts().activePaneID()], "ls -");
     click(*row(LayoutType::twoColumns));
-    EXPECT_EQ(state->paneList(), panes);
-    EXPECT_EQ(state->paneProportions(), (AppState::Proportions{{panes[0].id, 1.6}, {panes[1].id, 0.4}}));
+    EXPECT_EQ(state->layouts().paneList(), panes);
+    EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{panes[0].id, 1.6}, {panes[1].id, 0.4}}));
     expectKeyboardInActivePane("the current layout");
 
-    state->setRenameTargetPaneID(state->activePaneID());
-    state->setShowRenameAlert(true);
+    state->layouts().setRenameTargetPaneID(state->layouts().activePaneID());
+    state->layouts().setShowRenameAlert(true);
     ASSERT_NE(view->renameDialog(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->renameDialog()));
     click(*view->renameDialog()->cancelButton());
     // What the window manager does once the dialog has gone.
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    EXPECT_FALSE(state->showRenameAlert());
+    EXPECT_FALSE(state->layouts().showRenameAlert());
     expectKeyboardInActivePane("a dialog's button");
 }
 

@@ -83,7 +83,7 @@ protected:
         PTYSessionManager& manager = m_state->sessionManager();
         for (std::size_t i = 0; i < shells.size(); ++i) {
             manager.setDefaultShell(shells[i]);
-            m_sessions.push_back(manager.session(m_state->paneList().at(i).id, std::nullopt));
+            m_sessions.push_back(manager.session(m_state->layouts().paneList().at(i).id, std::nullopt));
         }
         for (const auto& session : m_sessions)
             ASSERT_TRUE(waitForShell([&] { return !session->rawCurrentLine().empty(); })) << "at its prompt";
@@ -121,7 +121,7 @@ protected:
             titles.push_back(request.title);
         return titles;
     }
-    QString snapshotPath() const { return *AppState::sessionRestorePath(); }
+    QString snapshotPath() const { return *SnapshotStore::sessionRestorePath(); }
 
     ScopedXdgHome m_xdg;
     QByteArray m_savedHome;
@@ -195,7 +195,7 @@ TEST_F(QuitControllerTest, CancelSendsNothingAndTheNextQuitWritesTheLaterState)
     // Edits after the cancelled quit: new output and a note.
     m_sessions[0]->writeInput("echo LATER''MARK\n", false);
     ASSERT_TRUE(waitForShell([&] { return hasLine(*m_sessions[0], "LATERMARK"); }));
-    m_state->setNoteContent("written after the cancel");
+    m_state->widgetData().setNoteContent("written after the cancel");
 
     m_alerts.queueButton("Quit");
     EXPECT_EQ(m_quit.requestQuit(), QuitController::Reply::TerminateNow);
@@ -206,7 +206,7 @@ TEST_F(QuitControllerTest, CancelSendsNothingAndTheNextQuitWritesTheLaterState)
     EXPECT_EQ(fileContents(path()).value("noteContent").toString(), QStringLiteral("written after the cancel"));
     // The program's own end writes nothing more.
     const auto written = QFileInfo(snapshotPath()).lastModified();
-    m_state->setNoteContent("after the quit");
+    m_state->widgetData().setNoteContent("after the quit");
     m_quit.willTerminate();
     EXPECT_EQ(QFileInfo(snapshotPath()).lastModified(), written);
     EXPECT_TRUE(m_state->didSaveSessionThisQuit());
@@ -373,7 +373,7 @@ TEST_F(QuitControllerTest, ClosingTheWindowAsksToQuitAndKeepsTheWindow)
 TEST_F(QuitControllerTest, ATerminationSignalSavesAndEndsTheShellsWithoutAsking)
 {
     launchShells({"/bin/zsh", "/bin/bash"});
-    m_state->setNoteContent("before the signal");
+    m_state->widgetData().setNoteContent("before the signal");
     ASSERT_TRUE(m_quit.installTerminationSignalHandlers());
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signalNumber);

@@ -27,11 +27,11 @@ protected:
     std::shared_ptr<AppState> launchGrid(int rows, int columns, bool shells)
     {
         auto state = shells ? launch() : launchWithoutShells();
-        state->setDefaultShell("/bin/sh");
-        state->setCurrentLayout(LayoutType::custom);
-        state->setCustomGridRows(rows);
-        state->setCustomGridColumns(columns);
-        for (const QUuid& id : state->currentPaneIDs())
+        state->terminalSettings().setDefaultShell("/bin/sh");
+        state->layouts().setCurrentLayout(LayoutType::custom);
+        state->layouts().setCustomGridRows(rows);
+        state->layouts().setCustomGridColumns(columns);
+        for (const QUuid& id : state->layouts().currentPaneIDs())
             state->sessionManager().session(id, std::nullopt);
         return state;
     }
@@ -80,34 +80,34 @@ TEST_F(StatusBarViewTest, ShowsLayoutPanesShellAndConnectionByTheStateOfTheSessi
         const bool shells = c.setup != Setup::NoSessions;
         auto state = shells ? launchGrid(c.rows, c.columns, true) : launchWithoutShells();
         if (!shells) {
-            state->setCurrentLayout(LayoutType::custom);
-            state->setCustomGridRows(1);
-            state->setCustomGridColumns(1);
+            state->layouts().setCurrentLayout(LayoutType::custom);
+            state->layouts().setCustomGridRows(1);
+            state->layouts().setCustomGridColumns(1);
         }
         StatusBarView bar(state);
         bar.resize(900, 30);
         bar.show();
-        const auto& ids = state->currentPaneIDs();
+        const auto& ids = state->layouts().currentPaneIDs();
         PTYSessionManager& manager = state->sessionManager();
         switch (c.setup) {
         case Setup::OneRunning:
-            state->setActivePaneID(ids.front());
+            state->layouts().setActivePaneID(ids.front());
             ASSERT_TRUE(waitRunning(manager.registeredSession(ids.front()), true));
             break;
         case Setup::ActiveExitedOtherRuns:
-            state->setActivePaneID(ids.front());
+            state->layouts().setActivePaneID(ids.front());
             ASSERT_TRUE(waitRunning(manager.registeredSession(ids.back()), true));
             endShell(manager.registeredSession(ids.front()));
             break;
         case Setup::OnlyPaneExited:
-            state->setActivePaneID(ids.front());
+            state->layouts().setActivePaneID(ids.front());
             endShell(manager.registeredSession(ids.front()));
             break;
         case Setup::NoActiveOthersRun:
-            state->setActivePaneID(std::nullopt);
+            state->layouts().setActivePaneID(std::nullopt);
             ASSERT_TRUE(waitRunning(manager.registeredSession(ids.front()), true));
             break;
-        case Setup::NoSessions: state->setActivePaneID(std::nullopt); break;
+        case Setup::NoSessions: state->layouts().setActivePaneID(std::nullopt); break;
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(bar.layoutItem()->text(), QStringLiteral("Layout: Custom"));
@@ -141,19 +141,19 @@ TEST_F(StatusBarViewTest, SidebarButtonsFollowTheFlagsInTooltipAndColourAndToggl
         {false, false, "Show left sidebar", "Show right sidebar"},
     };
     for (const auto& c : cases) {
-        state->setShowLeftSidebar(c.left);
-        state->setShowRightSidebar(c.right);
+        state->sidebars().setShowLeftSidebar(c.left);
+        state->sidebars().setShowRightSidebar(c.right);
         EXPECT_EQ(bar.leftSidebarButton()->toolTip(), plainToolTip(QLatin1String(c.leftTip)));
         EXPECT_EQ(bar.leftSidebarButton()->accessibleName(), QLatin1String(c.leftTip));
         EXPECT_EQ(bar.rightSidebarButton()->toolTip(), plainToolTip(QLatin1String(c.rightTip)));
         EXPECT_EQ(bar.leftSidebarButton()->property("symbolColor").value<QColor>(), c.left ? accentColour : muted);
     }
-    state->setShowLeftSidebar(true);
+    state->sidebars().setShowLeftSidebar(true);
     QTest::mouseClick(bar.leftSidebarButton(), Qt::LeftButton);
-    EXPECT_FALSE(state->showLeftSidebar());
+    EXPECT_FALSE(state->sidebars().showLeftSidebar());
     EXPECT_EQ(bar.leftSidebarButton()->toolTip(), plainToolTip(QStringLiteral("Show left sidebar")));
     QTest::mouseClick(bar.rightSidebarButton(), Qt::LeftButton);
-    EXPECT_TRUE(state->showRightSidebar());
+    EXPECT_TRUE(state->sidebars().showRightSidebar());
     EXPECT_EQ(bar.rightSidebarButton()->toolTip(), plainToolTip(QStringLiteral("Hide right sidebar")));
 }
 

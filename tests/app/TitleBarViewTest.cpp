@@ -75,8 +75,8 @@ TEST_F(TitleBarViewTest, SidebarTogglesShowTheirSymbolLabelAndTooltipByTheFlagsA
         {false, false, "sidebar.leading", "Show left sidebar", "sidebar.trailing", "Show right sidebar"},
     };
     for (const auto& c : cases) {
-        m_state->setShowLeftSidebar(c.left);
-        m_state->setShowRightSidebar(c.right);
+        m_state->sidebars().setShowLeftSidebar(c.left);
+        m_state->sidebars().setShowRightSidebar(c.right);
         TitleBarIconButton* left = m_bar->leftSidebarToggle();
         TitleBarIconButton* right = m_bar->rightSidebarToggle();
         EXPECT_EQ(left->systemName(), QLatin1String(c.leftSymbol));
@@ -86,9 +86,9 @@ TEST_F(TitleBarViewTest, SidebarTogglesShowTheirSymbolLabelAndTooltipByTheFlagsA
         EXPECT_EQ(right->toolTip(), plainToolTip(QLatin1String(c.rightLabel)));
         EXPECT_EQ(right->accessibleName(), QLatin1String(c.rightLabel));
     }
-    m_state->setShowLeftSidebar(true);
+    m_state->sidebars().setShowLeftSidebar(true);
     QTest::mouseClick(m_bar->leftSidebarToggle(), Qt::LeftButton);
-    EXPECT_FALSE(m_state->showLeftSidebar());
+    EXPECT_FALSE(m_state->sidebars().showLeftSidebar());
     EXPECT_EQ(m_bar->leftSidebarToggle()->systemName(), QStringLiteral("sidebar.leading"));
     EXPECT_EQ(m_bar->leftSidebarToggle()->toolTip(), plainToolTip(QStringLiteral("Show left sidebar")));
     // The click shows in the accent for a tenth of a second.
@@ -98,7 +98,7 @@ TEST_F(TitleBarViewTest, SidebarTogglesShowTheirSymbolLabelAndTooltipByTheFlagsA
 
     // The last row left the right sidebar hidden: the click shows it.
     QTest::mouseClick(m_bar->rightSidebarToggle(), Qt::LeftButton);
-    EXPECT_TRUE(m_state->showRightSidebar());
+    EXPECT_TRUE(m_state->sidebars().showRightSidebar());
     EXPECT_EQ(m_bar->rightSidebarToggle()->systemName(), QStringLiteral("sidebar.right"));
     QTest::mouseClick(m_bar->settingsButton(), Qt::LeftButton);
     EXPECT_TRUE(m_state->showSettings());
@@ -121,7 +121,7 @@ TEST_F(TitleBarViewTest, IconButtonsWithoutALabelAreNamedByTheirSymbol)
 
 TEST_F(TitleBarViewTest, AccentButtonShowsThePresetAndTheNextOneAndCyclesOnAClick)
 {
-    m_state->setAccentPreset(ThemePreset::indigo);
+    m_state->appearance().setAccentPreset(ThemePreset::indigo);
     AccentThemeButton* button = m_bar->accentButton();
     EXPECT_EQ(button->iconName().toStdString(), std::string(iconName(ThemePreset::indigo)));
     const Color green = accent(ThemePreset::green);
@@ -129,7 +129,7 @@ TEST_F(TitleBarViewTest, AccentButtonShowsThePresetAndTheNextOneAndCyclesOnAClic
     EXPECT_EQ(button->toolTip(), plainToolTip(QStringLiteral("Theme: Indigo — Click to cycle")));
 
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(m_state->accentPreset(), ThemePreset::green);
+    EXPECT_EQ(m_state->appearance().accentPreset(), ThemePreset::green);
     EXPECT_EQ(button->toolTip(), plainToolTip(QStringLiteral("Theme: Green — Click to cycle")));
     EXPECT_EQ(button->iconName().toStdString(), std::string(iconName(ThemePreset::green)));
 
@@ -143,7 +143,7 @@ TEST_F(TitleBarViewTest, TransparencyControlOpensAtThreeQuartersAndFoldsAFterFul
 {
     TerminalTransparencySlider* control = m_bar->transparencyControl();
     auto* toggle = control->toggleButton();
-    m_state->setTerminalOpacity(1.0);
+    m_state->terminalSettings().setTerminalOpacity(1.0);
     m_clock.advance(1s);
     EXPECT_TRUE(toggle->isVisible());
     EXPECT_EQ(toggle->accessibleName(), QStringLiteral("circle.fill"));
@@ -152,7 +152,7 @@ TEST_F(TitleBarViewTest, TransparencyControlOpensAtThreeQuartersAndFoldsAFterFul
     EXPECT_FALSE(percentShown());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(m_state->terminalOpacity(), 0.75);
+    EXPECT_DOUBLE_EQ(m_state->terminalSettings().terminalOpacity(), 0.75);
     EXPECT_EQ(percentText(), QStringLiteral("75%"));
     EXPECT_TRUE(sliderShown());
     EXPECT_TRUE(percentShown());
@@ -163,7 +163,7 @@ TEST_F(TitleBarViewTest, TransparencyControlOpensAtThreeQuartersAndFoldsAFterFul
     EXPECT_TRUE(sliderShown()) << "stays open while below full opacity";
 
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(m_state->terminalOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(m_state->terminalSettings().terminalOpacity(), 1.0);
     EXPECT_TRUE(sliderShown());
     m_clock.advance(299ms);
     EXPECT_TRUE(sliderShown());
@@ -185,13 +185,13 @@ TEST_F(TitleBarViewTest, TransparencyControlOpensAtThreeQuartersAndFoldsAFterFul
 TEST_F(TitleBarViewTest, DraggingHoldFallsBackAfterEachChangeWithoutLaterChangesCancellingIt)
 {
     TerminalTransparencySlider* control = m_bar->transparencyControl();
-    m_state->setTerminalOpacity(0.5);
+    m_state->terminalSettings().setTerminalOpacity(0.5);
     EXPECT_TRUE(control->isDragging());
     m_clock.advance(200ms);
-    m_state->setTerminalOpacity(0.55);
+    m_state->terminalSettings().setTerminalOpacity(0.55);
     m_clock.advance(100ms);
     EXPECT_FALSE(control->isDragging()) << "the first change's reset still runs";
-    m_state->setTerminalOpacity(0.6);
+    m_state->terminalSettings().setTerminalOpacity(0.6);
     EXPECT_TRUE(control->isDragging());
     m_clock.advance(300ms);
     EXPECT_FALSE(control->isDragging());
@@ -201,13 +201,13 @@ TEST_F(TitleBarViewTest, SliderStoresWholeStepsOverTwentyAndThePercentageIsTrunc
 {
     TerminalTransparencySlider* control = m_bar->transparencyControl();
     QSlider* slider = control->slider();
-    m_state->setTerminalOpacity(0.5);
+    m_state->terminalSettings().setTerminalOpacity(0.5);
     EXPECT_EQ(slider->minimum(), 4);
     EXPECT_EQ(slider->maximum(), 20);
     for (int step = 4; step <= 20; ++step) {
         // Keyboard steps of the slider itself, as a user would move it.
         slider->setValue(step);
-        EXPECT_EQ(m_state->terminalOpacity(), double(step) / 20.0) << step;
+        EXPECT_EQ(m_state->terminalSettings().terminalOpacity(), double(step) / 20.0) << step;
         if (step < 20) {
             EXPECT_EQ(percentText(), QString::number(step * 5) + QLatin1Char('%')) << step;
         }
@@ -225,7 +225,7 @@ TEST_F(TitleBarViewTest, SliderStoresWholeStepsOverTwentyAndThePercentageIsTrunc
     for (const auto& c : cases)
         EXPECT_EQ(TerminalTransparencySlider::percentage(c.opacity), c.percent) << c.opacity;
     // 0.999 counts as full and shows 99 while revealed.
-    m_state->setTerminalOpacity(0.999);
+    m_state->terminalSettings().setTerminalOpacity(0.999);
     EXPECT_EQ(control->toggleButton()->accessibleName(), QStringLiteral("circle.fill"));
     EXPECT_EQ(percentText(), QStringLiteral("99%"));
     EXPECT_EQ(control->toolTip(), plainToolTip(QStringLiteral("Terminal transparency: 99%")));

@@ -46,22 +46,22 @@ protected:
         if (state)
             state->sessionManager().releaseAll();
         state = launchWithoutShells();
-        ASSERT_FALSE(state->paneList().empty());
-        first = state->paneList().front().id;
+        ASSERT_FALSE(state->layouts().paneList().empty());
+        first = state->layouts().paneList().front().id;
     }
     // The store never raises the flag on its own yet; the tests write it.
     void needPicker(const QUuid& id)
     {
-        std::vector<PaneInfo> panes = state->paneList();
+        std::vector<PaneInfo> panes = state->layouts().paneList();
         for (PaneInfo& pane : panes)
             if (pane.id == id)
                 pane.needsLayoutPicker = true;
-        state->setPanes(std::move(panes));
+        state->layouts().setPanes(std::move(panes));
     }
     void settle() { test::settle(m_clock, 1s); }
     bool listed(const QUuid& id) const
     {
-        for (const PaneInfo& pane : state->paneList())
+        for (const PaneInfo& pane : state->layouts().paneList())
             if (pane.id == id)
                 return true;
         return false;
@@ -228,24 +228,24 @@ TEST_F(LayoutPickerViewTest, ATileSwitchesTheLayoutAndCustomKeepsTheGridSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(toString(c.layout)));
         relaunch();
-        state->requestCustomGridSize(2, 3);
+        state->layouts().requestCustomGridSize(2, 3);
         if (c.layout == LayoutType::grid4)
-            state->selectLayout(LayoutType::twoRows, false);
-        ASSERT_NE(state->currentLayout(), c.layout);
-        first = state->paneList().front().id;
+            state->layouts().selectLayout(LayoutType::twoRows, false);
+        ASSERT_NE(state->layouts().currentLayout(), c.layout);
+        first = state->layouts().paneList().front().id;
         needPicker(first);
         PaneWindow w(state, first);
         ASSERT_NE(w.pane->layoutPicker(), nullptr);
         EXPECT_EQ(state->sessionManager().registeredSession(first), nullptr);
 
         click(w.pane->layoutPicker()->tile(c.layout));
-        EXPECT_EQ(state->currentLayout(), c.layout);
-        EXPECT_EQ(state->customGridRows(), 2);
-        EXPECT_EQ(state->customGridColumns(), 3);
-        EXPECT_EQ(state->paneList().size(), c.panesAfter);
-        EXPECT_FALSE(state->showLayoutSwitchAlert());
+        EXPECT_EQ(state->layouts().currentLayout(), c.layout);
+        EXPECT_EQ(state->layouts().customGridRows(), 2);
+        EXPECT_EQ(state->layouts().customGridColumns(), 3);
+        EXPECT_EQ(state->layouts().paneList().size(), c.panesAfter);
+        EXPECT_FALSE(state->layouts().showLayoutSwitchAlert());
         ASSERT_TRUE(listed(first)) << "the first pane survives every switch";
-        EXPECT_FALSE(state->paneList().front().needsLayoutPicker);
+        EXPECT_FALSE(state->layouts().paneList().front().needsLayoutPicker);
 
         // The pane becomes a terminal: the picker goes, the session comes.
         settle();
@@ -287,10 +287,10 @@ TEST_F(LayoutPickerViewTest, CancelClosesThePaneAtOnceWithoutTheCloseQuestion)
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
     PaneWindow w(state, first);
     ASSERT_NE(w.pane->layoutPicker(), nullptr);
-    const std::size_t before = state->paneList().size();
+    const std::size_t before = state->layouts().paneList().size();
     click(w.pane->layoutPicker()->cancelButton());
     EXPECT_FALSE(listed(first));
-    EXPECT_EQ(state->paneList().size(), before - 1);
+    EXPECT_EQ(state->layouts().paneList().size(), before - 1);
     EXPECT_EQ(state->sessionManager().registeredSession(first), nullptr);
     EXPECT_TRUE(alerts.requests().empty()) << "no confirmation, though the shell ran";
     EXPECT_FALSE(defaults().boolValue(TerminalPaneView::kSuppressCloseAlertKey).has_value());
@@ -299,20 +299,20 @@ TEST_F(LayoutPickerViewTest, CancelClosesThePaneAtOnceWithoutTheCloseQuestion)
 TEST_F(LayoutPickerViewTest, ACollapsedPaneThatNeedsThePickerIsOnlyItsHeader)
 {
     needPicker(first);
-    state->togglePaneCollapse(first);
+    state->layouts().togglePaneCollapse(first);
     PaneWindow w(state, first);
     EXPECT_EQ(w.pane->layoutPicker(), nullptr);
     EXPECT_EQ(w.pane->body(), nullptr);
     EXPECT_EQ(w.pane->cardRect().height(), w.pane->header()->height());
     EXPECT_TRUE(w.pane->header()->isVisible());
 
-    state->togglePaneCollapse(first);
+    state->layouts().togglePaneCollapse(first);
     QCoreApplication::processEvents();
     ASSERT_NE(w.pane->layoutPicker(), nullptr);
     EXPECT_TRUE(w.pane->layoutPicker()->isVisible());
     EXPECT_EQ(w.pane->cardRect(), w.pane->rect());
 
-    state->togglePaneCollapse(first);
+    state->layouts().togglePaneCollapse(first);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.pane->layoutPicker(), nullptr);
     EXPECT_EQ(state->sessionManager().registeredSession(first), nullptr);
@@ -321,18 +321,18 @@ TEST_F(LayoutPickerViewTest, ACollapsedPaneThatNeedsThePickerIsOnlyItsHeader)
 TEST_F(LayoutPickerViewTest, NoSessionIsObtainedForAPaneThatWaits)
 {
     needPicker(first);
-    const QUuid second = state->paneList()[1].id;
+    const QUuid second = state->layouts().paneList()[1].id;
     PaneWindow w(state, first);
     // Everything that would otherwise fetch the session: showing, sizing,
     // becoming active, a change of font, collapsing and expanding.
-    state->setActivePaneID(second);
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(second);
+    state->layouts().setActivePaneID(first);
     w.window.resize(900, 700);
     settle();
-    state->setTerminalFontSize(state->terminalFontSize() + 1);
-    state->togglePaneCollapse(first);
+    state->terminalSettings().setTerminalFontSize(state->terminalSettings().terminalFontSize() + 1);
+    state->layouts().togglePaneCollapse(first);
     settle();
-    state->togglePaneCollapse(first);
+    state->layouts().togglePaneCollapse(first);
     settle();
     w.pane->forceTerminalSizeSync();
     settle();

@@ -81,9 +81,9 @@ protected:
     {
         AccessibilityEnvironment::shared().store({});
         state = launchWithoutShells();
-        ASSERT_FALSE(state->paneList().empty());
-        first = state->paneList().front().id;
-        state->setActivePaneID(first);
+        ASSERT_FALSE(state->layouts().paneList().empty());
+        first = state->layouts().paneList().front().id;
+        state->layouts().setActivePaneID(first);
         Clipboard::setText(QStringLiteral("before"));
     }
     void TearDown() override
@@ -223,16 +223,16 @@ TEST_F(PaneCommandsTest, PromptJumpsThroughTheirShortcutsOnceTheMovesAreRebound)
 
     // With the default bindings Super+Up and Super+Down move between panes
     // first (the pane is the top-left one of four): no prompt jump.
-    ASSERT_EQ(state->currentLayout(), LayoutType::grid4);
+    ASSERT_EQ(state->layouts().currentLayout(), LayoutType::grid4);
     w.type(Qt::Key_Up, Qt::MetaModifier);
-    EXPECT_EQ(state->activePaneID(), first) << "nothing above";
+    EXPECT_EQ(state->layouts().activePaneID(), first) << "nothing above";
     w.type(Qt::Key_Down, Qt::MetaModifier);
-    EXPECT_NE(state->activePaneID(), first) << "moved to the pane below";
+    EXPECT_NE(state->layouts().activePaneID(), first) << "moved to the pane below";
     EXPECT_EQ(pane.promptNavRequest(), 0);
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     QCoreApplication::processEvents();
 
-    state->updateShortcutConfig([](ShortcutConfig& config) {
+    state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.moveUp = ShortcutBinding{"\u2191", {ShortcutModifier::command, ShortcutModifier::option}};
         config.moveDown = ShortcutBinding{"\u2193", {ShortcutModifier::command, ShortcutModifier::option}};
     });
@@ -287,13 +287,13 @@ TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsSta
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state->updateShortcutConfig([&](ShortcutConfig& config) { config.clearTerminal = c.binding; });
+        state->shortcuts().updateShortcutConfig([&](ShortcutConfig& config) { config.clearTerminal = c.binding; });
         EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Clear")), c.expected);
         EXPECT_EQ(shortcutNames(pane).mid(c.expected.isEmpty() ? 0 : 1), always);
     }
 
     // With a two-character clear key the find and prompt shortcuts still work.
-    state->updateShortcutConfig([&](ShortcutConfig& config) {
+    state->shortcuts().updateShortcutConfig([&](ShortcutConfig& config) {
         config.clearTerminal = ShortcutBinding{"kk", {M::command}};
         config.moveUp = ShortcutBinding{"\u2191", {M::command, M::control}};
     });
@@ -308,7 +308,7 @@ TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsSta
     EXPECT_TRUE(pane.showSearch());
 
     // Only the active pane has them.
-    state->newTab();
+    state->layouts().newTab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane.activeShortcutActions().empty());
 }
@@ -408,9 +408,9 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
     PaneWindow w(state, first);
     TerminalPaneView& pane = *w.pane;
     auto session = pane.session();
-    state->setNoteContent("note");
-    state->setShowNotes(false);
-    const int trigger = state->notesFocusTrigger();
+    state->widgetData().setNoteContent("note");
+    state->widgetData().setShowNotes(false);
+    const int trigger = state->widgetData().notesFocusTrigger();
     TerminalInputWidget* input = pane.outputView()->inputView();
     const auto addFromMenu = [&] {
         QMenu* menu = input->makeContextMenu();
@@ -421,23 +421,23 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
 
     // Nothing to add: nothing changes.
     addFromMenu();
-    EXPECT_EQ(state->noteContent(), "note");
-    EXPECT_FALSE(state->showNotes());
-    EXPECT_EQ(state->notesFocusTrigger(), trigger);
+    EXPECT_EQ(state->widgetData().noteContent(), "note");
+    EXPECT_FALSE(state->widgetData().showNotes());
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger);
 
     feed(session, "  \x1b[33mfirst\x1b[0m\r\nsecond  \r\n\x1b[32m$\x1b[0m ");
     addFromMenu();
-    EXPECT_EQ(state->noteContent(), "note\n> first\nsecond  \n$\n");
-    EXPECT_TRUE(state->showNotes());
-    EXPECT_EQ(state->notesFocusTrigger(), trigger + 1);
+    EXPECT_EQ(state->widgetData().noteContent(), "note\n> first\nsecond  \n$\n");
+    EXPECT_TRUE(state->widgetData().showNotes());
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger + 1);
 
     // Output of blank lines only.
     session->clearAllScrollback();
     feed(session, "   \r\n\r\n\t\r\n");
-    state->setNoteContent("");
+    state->widgetData().setNoteContent("");
     addFromMenu();
-    EXPECT_EQ(state->noteContent(), "\n> \n");
-    EXPECT_EQ(state->notesFocusTrigger(), trigger + 2);
+    EXPECT_EQ(state->widgetData().noteContent(), "\n> \n");
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger + 2);
 }
 
 // clear, with real shells

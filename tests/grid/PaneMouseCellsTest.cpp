@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         state = launchWithoutShells();
-        ASSERT_FALSE(state->paneList().empty());
-        window = std::make_unique<test::PaneViewWindow>(state, state->paneList().front().id, QSize(640, 560));
+        ASSERT_FALSE(state->layouts().paneList().empty());
+        window = std::make_unique<test::PaneViewWindow>(state, state->layouts().paneList().front().id, QSize(640, 560));
         settle();
         session = window->pane->session();
         ASSERT_TRUE(session);

@@ -220,7 +220,7 @@ TEST_F(ResizableSplitViewModelTest, ADragWritesBothWeightsIntoTheModelWhichSaves
 {
     const auto state = launchWithoutShells();
     std::vector<QUuid> row;
-    for (const PaneInfo& pane : state->paneList())
+    for (const PaneInfo& pane : state->layouts().paneList())
         row.push_back(pane.id);
     ASSERT_GE(row.size(), 2u);
     row.resize(2);
@@ -237,14 +237,14 @@ TEST_F(ResizableSplitViewModelTest, ADragWritesBothWeightsIntoTheModelWhichSaves
     QTest::mouseMove(&split, start + QPoint(10, 0));
     QTest::mouseMove(&split, start + QPoint(100, 0));
     QTest::mouseRelease(&split, Qt::LeftButton, {}, start + QPoint(100, 0));
-    EXPECT_NEAR(state->paneProportions().at(row[0]), 1.2, 1e-9);
-    EXPECT_NEAR(state->paneProportions().at(row[1]), 0.8, 1e-9);
+    EXPECT_NEAR(state->layouts().paneProportions().at(row[0]), 1.2, 1e-9);
+    EXPECT_NEAR(state->layouts().paneProportions().at(row[1]), 0.8, 1e-9);
     EXPECT_EQ(split.cell(row[0])->width(), 600);
 
-    EXPECT_TRUE(state->isProportionsSavePending());
-    m_clock.advance(AppState::kProportionsSaveDelay);
+    EXPECT_TRUE(state->layouts().isProportionsSavePending());
+    m_clock.advance(LayoutStore::kProportionsSaveDelay);
     QCoreApplication::processEvents();
-    const std::string_view layout = toString(state->currentLayout());
+    const std::string_view layout = toString(state->layouts().currentLayout());
     const QJsonArray saved =
         defaults().value("paneProportions_" + QString::fromUtf8(layout.data(), qsizetype(layout.size()))).toArray();
     ASSERT_GE(saved.size(), 2);

@@ -55,22 +55,22 @@ protected:
         if (!state)
             state = launchWithoutShells();
         if (rows)
-            state->requestCustomGridSize(rows, columns);
-        state->selectLayout(layout, false);
+            state->layouts().requestCustomGridSize(rows, columns);
+        state->layouts().selectLayout(layout, false);
         if (grid)
             settle();
     }
     void addPanes(int count)
     {
         for (int i = 0; i < count; ++i)
-            state->newTab();
+            state->layouts().newTab();
         if (grid)
             settle();
     }
     std::vector<QUuid> ids() const
     {
         std::vector<QUuid> result;
-        for (const PaneInfo& pane : state->paneList())
+        for (const PaneInfo& pane : state->layouts().paneList())
             result.push_back(pane.id);
         return result;
     }
@@ -282,16 +282,16 @@ TEST_F(TerminalGridViewTest, CollapsedRowsGetTheCollapsedSize)
         useLayout(LayoutType::grid4);
         build({1000, 606});
         const auto panes = ids();
-        state->togglePaneCollapse(panes[0]);
+        state->layouts().togglePaneCollapse(panes[0]);
         settle();
         EXPECT_EQ(frameOf(panes[0]).height(), 300) << "one pane of a row does not collapse the row";
         EXPECT_EQ(frameOf(panes[0]).width(), frameOf(panes[1]).width());
-        state->togglePaneCollapse(panes[1]);
+        state->layouts().togglePaneCollapse(panes[1]);
         settle();
         EXPECT_EQ(frameOf(panes[0]).height(), 34);
         EXPECT_EQ(frameOf(panes[2]).height(), 600 - 34);
-        state->togglePaneCollapse(panes[2]);
-        state->togglePaneCollapse(panes[3]);
+        state->layouts().togglePaneCollapse(panes[2]);
+        state->layouts().togglePaneCollapse(panes[3]);
         settle();
         EXPECT_EQ(frameOf(panes[0]).height(), 300) << "all collapsed: shared by weight";
         EXPECT_EQ(frameOf(panes[2]).height(), 300);
@@ -303,7 +303,7 @@ TEST_F(TerminalGridViewTest, CollapsedRowsGetTheCollapsedSize)
         useLayout(LayoutType::custom, 3, 4);
         build({1200, 900});
         for (const QUuid& id : ids())
-            state->togglePaneCollapse(id);
+            state->layouts().togglePaneCollapse(id);
         settle();
         for (const QUuid& id : ids())
             EXPECT_EQ(frameOf(id).height(), 34);
@@ -320,7 +320,7 @@ TEST_F(TerminalGridViewTest, PaneViewsSurviveOtherPanesComingAndGoingButNotALayo
         views[id] = grid->paneView(id);
     ASSERT_EQ(made, 4);
 
-    state->newPane(before[0]);
+    state->layouts().newPane(before[0]);
     settle();
     EXPECT_EQ(made, 5);
     for (const QUuid& id : before) {
@@ -329,7 +329,7 @@ TEST_F(TerminalGridViewTest, PaneViewsSurviveOtherPanesComingAndGoingButNotALayo
     }
     EXPECT_EQ(grid->mode(), TerminalGridView::Mode::scrollingGrid);
 
-    state->closePane(before[1]);
+    state->layouts().closePane(before[1]);
     settle();
     EXPECT_EQ(made, 5);
     EXPECT_TRUE(views[before[1]].isNull());
@@ -341,8 +341,8 @@ TEST_F(TerminalGridViewTest, PaneViewsSurviveOtherPanesComingAndGoingButNotALayo
     for (const QUuid& id : ids())
         sessions[id] = state->sessionManager().registeredSession(id);
     const int madeBefore = made;
-    state->requestCustomGridSize(3, 3);
-    state->selectLayout(LayoutType::custom, false);
+    state->layouts().requestCustomGridSize(3, 3);
+    state->layouts().selectLayout(LayoutType::custom, false);
     settle();
     EXPECT_EQ(grid->mode(), TerminalGridView::Mode::customSplit);
     for (const auto& [id, view] : views)
@@ -371,7 +371,7 @@ TEST_F(TerminalGridViewTest, EachPaneKnowsItsPlaceInTheListAsPanesComeAndGo)
     ASSERT_TRUE(third && third->outputView() && third->outputView()->statusStrip());
     EXPECT_EQ(third->outputView()->statusStrip()->paneLabel()->text(), QStringLiteral("Pane 3 of 4"));
 
-    state->closePane(before[0]);
+    state->layouts().closePane(before[0]);
     settle();
     EXPECT_EQ(placeOf(before[1]), 0);
     EXPECT_EQ(placeOf(before[3]), 2);
@@ -402,10 +402,10 @@ TEST_F(TerminalGridViewTest, ProportionsFromAnyPartyRelayTheSplitsOut)
     useLayout(LayoutType::grid4);
     build({1006, 606});
     const auto panes = ids();
-    state->setPaneProportions({{panes[0], 3}, {panes[1], 1}});
+    state->layouts().setPaneProportions({{panes[0], 3}, {panes[1], 1}});
     EXPECT_EQ(frameOf(panes[0]).width(), 750);
     EXPECT_EQ(frameOf(panes[1]).width(), 250);
-    state->setRowProportions({{panes[0], 1}, {panes[2], 3}});
+    state->layouts().setRowProportions({{panes[0], 1}, {panes[2], 3}});
     EXPECT_EQ(frameOf(panes[0]).height(), 150);
     EXPECT_EQ(frameOf(panes[2]).height(), 450);
 
@@ -422,7 +422,7 @@ TEST_F(TerminalGridViewTest, ProportionsFromAnyPartyRelayTheSplitsOut)
     QTest::mouseMove(grid.get(), start + QPoint(100, 0));
     QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, start + QPoint(100, 0));
     EXPECT_EQ(frameOf(panes[2]).width(), 600);
-    EXPECT_GT(state->paneProportions().at(panes[2]), state->paneProportions().at(panes[3]));
+    EXPECT_GT(state->layouts().paneProportions().at(panes[2]), state->layouts().paneProportions().at(panes[3]));
 }
 
 TEST_F(TerminalGridViewTest, WithoutPanesTheCardsOfferEveryLayout)
@@ -430,7 +430,7 @@ TEST_F(TerminalGridViewTest, WithoutPanesTheCardsOfferEveryLayout)
     useLayout(LayoutType::grid4);
     build({1000, 700});
     for (const QUuid& id : ids())
-        state->closePane(id);
+        state->layouts().closePane(id);
     settle();
     ASSERT_EQ(grid->mode(), TerminalGridView::Mode::empty);
     auto* empty = dynamic_cast<EmptyTerminalState*>(grid->emptyState());
@@ -443,7 +443,7 @@ TEST_F(TerminalGridViewTest, WithoutPanesTheCardsOfferEveryLayout)
 
     QTest::mouseClick(empty->cancelButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(state->paneList().size(), 1u) << "Cancel opens a terminal";
+    EXPECT_EQ(state->layouts().paneList().size(), 1u) << "Cancel opens a terminal";
     EXPECT_EQ(grid->mode(), TerminalGridView::Mode::split);
 }
 
@@ -462,30 +462,30 @@ TEST_F(TerminalGridViewTest, TheCustomCardResetsTheGridAndTheOthersDoNot)
         empty.resize(700, 600);
         empty.show();
         QTest::mouseClick(empty.card(c.card), Qt::LeftButton);
-        EXPECT_EQ(state->currentLayout(), c.card);
-        EXPECT_EQ(state->customGridRows(), c.rows);
-        EXPECT_EQ(state->customGridColumns(), c.columns);
+        EXPECT_EQ(state->layouts().currentLayout(), c.card);
+        EXPECT_EQ(state->layouts().customGridRows(), c.rows);
+        EXPECT_EQ(state->layouts().customGridColumns(), c.columns);
     }
 }
 
 TEST_F(TerminalGridViewTest, ThePlaceholderAddsAPaneAndTheHintFollowsTheBinding)
 {
     state = launchWithoutShells();
-    const std::size_t panes = state->paneList().size();
+    const std::size_t panes = state->layouts().paneList().size();
     EmptyPanePlaceholder placeholder(state);
     placeholder.resize(300, 200);
     placeholder.show();
     QTest::mouseClick(placeholder.newTabButton(), Qt::LeftButton);
-    EXPECT_EQ(state->paneList().size(), panes + 1);
+    EXPECT_EQ(state->layouts().paneList().size(), panes + 1);
 
     EmptyTerminalState empty(state);
     EXPECT_EQ(empty.hintLabel()->text(),
-              "Or press " + QString::fromStdString(state->shortcutConfig().newTab.displayString())
+              "Or press " + QString::fromStdString(state->shortcuts().shortcutConfig().newTab.displayString())
                   + " to open a new tab");
-    state->updateShortcutConfig([](ShortcutConfig& config) {
+    state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
         config.newTab = ShortcutBinding{"y", {ShortcutModifier::control, ShortcutModifier::option}};
     });
-    const QString glyphs = QString::fromStdString(state->shortcutConfig().newTab.displayString());
+    const QString glyphs = QString::fromStdString(state->shortcuts().shortcutConfig().newTab.displayString());
     EXPECT_TRUE(glyphs.endsWith("Y"));
     EXPECT_EQ(empty.hintLabel()->text(), "Or press " + glyphs + " to open a new tab");
 }

@@ -39,8 +39,8 @@ protected:
     {
         AccessibilityEnvironment::shared().store({});
         state = launchWithoutShells();
-        ASSERT_FALSE(state->paneList().empty());
-        first = state->paneList().front().id;
+        ASSERT_FALSE(state->layouts().paneList().empty());
+        first = state->layouts().paneList().front().id;
     }
     void TearDown() override
     {
@@ -50,8 +50,8 @@ protected:
     // A second pane (the store makes it active).
     QUuid addPane()
     {
-        state->newTab();
-        return state->paneList().back().id;
+        state->layouts().newTab();
+        return state->layouts().paneList().back().id;
     }
     void settle(Clock::Duration time = 1s) { test::settle(m_clock, time); }
 
@@ -79,9 +79,9 @@ QPoint centreOf(QWidget* widget)
 
 TEST_F(TerminalPaneViewTest, TheHeaderShowsTheTitleTheDotAndFourButtonsThatRunOnlyTheirOwnAction)
 {
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     const QUuid second = addPane();
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     PaneViewWindow w(state, second);
     TerminalPaneView& pane = *w.pane;
 
@@ -127,17 +127,17 @@ TEST_F(TerminalPaneViewTest, TheHeaderShowsTheTitleTheDotAndFourButtonsThatRunOn
     // The default callbacks are the store's own operations.
     pane.setCallbacks({});
     QTest::mouseClick(pane.header(), Qt::LeftButton, {}, QPoint(pane.header()->width() / 2, 5));
-    EXPECT_EQ(state->activePaneID(), second);
+    EXPECT_EQ(state->layouts().activePaneID(), second);
     QTest::mouseClick(pane.buttons()[3], Qt::LeftButton, {}, centreOf(pane.buttons()[3]));
     EXPECT_TRUE(pane.pane()->isCollapsed);
     EXPECT_EQ(pane.buttons()[3]->accessibleName(), "chevron.up");
     EXPECT_EQ(pane.buttons()[3]->help(), "Expand");
     QTest::mouseClick(pane.buttons()[2], Qt::LeftButton, {}, centreOf(pane.buttons()[2]));
-    EXPECT_EQ(state->renameTargetPaneID(), second);
-    EXPECT_TRUE(state->showRenameAlert());
+    EXPECT_EQ(state->layouts().renameTargetPaneID(), second);
+    EXPECT_TRUE(state->layouts().showRenameAlert());
 
     // A title is plain text, whatever it holds.
-    state->renamePane(second, "<b>build</b> & run");
+    state->layouts().renamePane(second, "<b>build</b> & run");
     EXPECT_EQ(pane.titleLabel()->text(), "<b>build</b> & run");
 }
 
@@ -230,7 +230,7 @@ TEST_F(TerminalPaneViewTest, ClosingAsksOnlyWhileTheShellRunsAndRemembersTheChec
 TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsSteady)
 {
     const QUuid second = addPane();
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     PaneViewWindow a(state, first);
     PaneViewWindow b(state, second);
     TerminalPaneView& active = *a.pane;
@@ -255,7 +255,7 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
     EXPECT_DOUBLE_EQ(inactive.glowOpacity(), 0.2);
 
     // Deactivation stops and resets the rings; the other pane takes over.
-    state->setActivePaneID(second);
+    state->layouts().setActivePaneID(second);
     EXPECT_FALSE(active.isGlowPulsing());
     EXPECT_DOUBLE_EQ(active.glowOpacity(), 0.2);
     EXPECT_DOUBLE_EQ(active.secondaryGlowOpacity(), 0.15);
@@ -267,7 +267,7 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
     AccessibilityEnvironment::Snapshot reduced;
     reduced.reduceMotion = true;
     AccessibilityEnvironment::shared().store(reduced);
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     EXPECT_FALSE(active.isGlowPulsing());
     m_clock.advance(10s);
     EXPECT_DOUBLE_EQ(active.glowOpacity(), 0.2);
@@ -288,7 +288,7 @@ TEST_F(TerminalPaneViewTest, ACollapsedPaneIsItsHeaderAndReportsNoSizesUntilExpa
     const auto sent = pane.sizeSync().lastSentSize();
     ASSERT_TRUE(sent.has_value());
 
-    state->togglePaneCollapse(first);
+    state->layouts().togglePaneCollapse(first);
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.outputView(), nullptr);
     EXPECT_EQ(pane.body(), nullptr);
@@ -302,7 +302,7 @@ TEST_F(TerminalPaneViewTest, ACollapsedPaneIsItsHeaderAndReportsNoSizesUntilExpa
     EXPECT_EQ(pane.sizeSync().lastSentSize(), sent) << "no output view, no size";
     EXPECT_TRUE(pane.session()->isDisplayed()) << "a collapsed pane still shows its session";
 
-    state->togglePaneCollapse(first);
+    state->layouts().togglePaneCollapse(first);
     QCoreApplication::processEvents();
     ASSERT_NE(pane.outputView(), nullptr);
     settle();
@@ -312,9 +312,9 @@ TEST_F(TerminalPaneViewTest, ACollapsedPaneIsItsHeaderAndReportsNoSizesUntilExpa
 
 TEST_F(TerminalPaneViewTest, APaneWaitingForItsLayoutHasNoSessionAndAnEmptyBody)
 {
-    auto panes = state->paneList();
+    auto panes = state->layouts().paneList();
     panes.front().needsLayoutPicker = true;
-    state->setPanes(panes);
+    state->layouts().setPanes(panes);
     PaneViewWindow w(state, first);
     settle();
     EXPECT_EQ(w.pane->session(), nullptr);
@@ -324,7 +324,7 @@ TEST_F(TerminalPaneViewTest, APaneWaitingForItsLayoutHasNoSessionAndAnEmptyBody)
     EXPECT_EQ(w.pane->runningDotColor(), toQColor(AppTheme::ansiRed));
 
     panes.front().needsLayoutPicker = false;
-    state->setPanes(panes);
+    state->layouts().setPanes(panes);
     ASSERT_NE(w.pane->outputView(), nullptr);
     EXPECT_NE(state->sessionManager().registeredSession(first), nullptr);
     EXPECT_TRUE(w.pane->session()->isDisplayed());
@@ -426,7 +426,7 @@ TEST_F(TerminalPaneViewTest, WhatThePaneHandsItsOutputView)
 TEST_F(TerminalPaneViewTest, PaneShortcutsExistOnlyOnTheActivePane)
 {
     const QUuid second = addPane();
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     PaneViewWindow a(state, first);
     PaneViewWindow b(state, second);
     int runsA = 0;
@@ -438,7 +438,7 @@ TEST_F(TerminalPaneViewTest, PaneShortcutsExistOnlyOnTheActivePane)
     EXPECT_EQ(a.pane->activeShortcutActions().front()->shortcutContext(), Qt::WindowShortcut);
     EXPECT_TRUE(a.pane->actions().contains(a.pane->activeShortcutActions().front()));
 
-    state->setActivePaneID(second);
+    state->layouts().setActivePaneID(second);
     EXPECT_TRUE(a.pane->activeShortcutActions().empty());
     EXPECT_TRUE(a.pane->actions().isEmpty());
     ASSERT_EQ(b.pane->activeShortcutActions().size(), 1u);
@@ -450,7 +450,7 @@ TEST_F(TerminalPaneViewTest, PaneShortcutsExistOnlyOnTheActivePane)
 TEST_F(TerminalPaneViewTest, AClickOnAnInactivePanesTerminalMakesItActive)
 {
     const QUuid second = addPane();
-    state->setActivePaneID(first);
+    state->layouts().setActivePaneID(first);
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     auto* left = new TerminalPaneView(state, first, &window);
@@ -467,7 +467,7 @@ TEST_F(TerminalPaneViewTest, AClickOnAnInactivePanesTerminalMakesItActive)
     const QPoint inRight = right->outputView()->mapTo(&window, right->outputView()->rect().center());
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inRight);
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->activePaneID(), second);
+    EXPECT_EQ(state->layouts().activePaneID(), second);
     EXPECT_TRUE(right->isTerminalFocused());
     EXPECT_FALSE(left->isTerminalFocused());
     EXPECT_TRUE(right->isGlowPulsing());
@@ -485,7 +485,7 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
     const test::ScopedHome home;
 
     // Sessions are made at the layout's stored size, 100 by 30 here.
-    state->setTerminalDimensions(100, 30, state->currentLayout());
+    state->layouts().setTerminalDimensions(100, 30, state->layouts().currentLayout());
     state->sessionManager().setSpawnsShells(true);
     state->sessionManager().setDefaultShell("/bin/bash");
     PaneViewWindow w(state, first, QSize(700, 450));

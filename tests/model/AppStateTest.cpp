@@ -22,32 +22,33 @@ namespace {
 TEST_F(AppStateTest, EmptyDefaultsGiveTheDocumentedValues)
 {
     const auto state = makeState();
-    EXPECT_EQ(state->accentPreset(), ThemePreset::green);
+    EXPECT_EQ(state->appearance().accentPreset(), ThemePreset::green);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
-    EXPECT_EQ(state->noteContent(), AppState::kSampleNote);
-    EXPECT_FALSE(state->isPreviewing());
-    EXPECT_EQ(state->noteLastEdited().toMSecsSinceEpoch(),
+    EXPECT_EQ(state->widgetData().noteContent(), WidgetDataStore::kSampleNote);
+    EXPECT_FALSE(state->widgetData().isPreviewing());
+    EXPECT_EQ(state->widgetData().noteLastEdited().toMSecsSinceEpoch(),
               std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.wallNow().time_since_epoch()).count());
-    EXPECT_TRUE(state->showLeftSidebar());
-    EXPECT_TRUE(state->showRightSidebar());
-    EXPECT_EQ(state->leftSidebarWidth(), 230);
-    EXPECT_FALSE(state->isLayoutsCollapsed());
-    EXPECT_TRUE(state->isQuickActionsCollapsed());
-    EXPECT_TRUE(state->showSystemStats() && state->showShortcuts() && state->showCalendar() && state->showNotes()
-                && state->showRecentCommands());
-    EXPECT_EQ(state->terminalFontName(), "SF Mono");
-    EXPECT_EQ(state->terminalFontSize(), 12);
-    EXPECT_EQ(state->terminalTextColorHex(), "#FFFFFF");
-    EXPECT_EQ(state->terminalBgColorHex(), "");
-    EXPECT_EQ(state->cpuColorHex(), "");
-    EXPECT_EQ(state->ringColorPreset(), std::nullopt);
-    EXPECT_EQ(state->ringOpacity(), 1.0);
+    EXPECT_TRUE(state->sidebars().showLeftSidebar());
+    EXPECT_TRUE(state->sidebars().showRightSidebar());
+    EXPECT_EQ(state->sidebars().leftSidebarWidth(), 230);
+    EXPECT_FALSE(state->sidebars().isLayoutsCollapsed());
+    EXPECT_TRUE(state->sidebars().isQuickActionsCollapsed());
+    EXPECT_TRUE(state->widgetData().showSystemStats() && state->widgetData().showShortcuts()
+                && state->widgetData().showCalendar() && state->widgetData().showNotes()
+                && state->widgetData().showRecentCommands());
+    EXPECT_EQ(state->terminalSettings().terminalFontName(), "SF Mono");
+    EXPECT_EQ(state->terminalSettings().terminalFontSize(), 12);
+    EXPECT_EQ(state->terminalSettings().terminalTextColorHex(), "#FFFFFF");
+    EXPECT_EQ(state->terminalSettings().terminalBgColorHex(), "");
+    EXPECT_EQ(state->appearance().cpuColorHex(), "");
+    EXPECT_EQ(state->appearance().ringColorPreset(), std::nullopt);
+    EXPECT_EQ(state->appearance().ringOpacity(), 1.0);
     EXPECT_EQ(AppTheme::userRingOpacityOverride(), 1.0);
-    EXPECT_EQ(state->terminalOpacity(), 1.0);
-    EXPECT_EQ(state->defaultShell(), "/bin/zsh");
+    EXPECT_EQ(state->terminalSettings().terminalOpacity(), 1.0);
+    EXPECT_EQ(state->terminalSettings().defaultShell(), "/bin/zsh");
     EXPECT_TRUE(state->showWelcome());
     EXPECT_FALSE(state->showSettings());
-    EXPECT_EQ(state->notesFocusTrigger(), 0);
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), 0);
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
 
     // The version gate and the presets list written back are the only
@@ -66,46 +67,46 @@ TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
         {"wrong JSON type is absent",
          {{"sidebarLeftWidth", "300"}, {"sidebarLeftVisible", "false"}, {"terminalFontName", 5}, {"ringOpacity", true}},
          [](const AppState& s) {
-             EXPECT_EQ(s.leftSidebarWidth(), 230);
-             EXPECT_TRUE(s.showLeftSidebar());
-             EXPECT_EQ(s.terminalFontName(), "SF Mono");
-             EXPECT_EQ(s.ringOpacity(), 1.0);
+             EXPECT_EQ(s.sidebars().leftSidebarWidth(), 230);
+             EXPECT_TRUE(s.sidebars().showLeftSidebar());
+             EXPECT_EQ(s.terminalSettings().terminalFontName(), "SF Mono");
+             EXPECT_EQ(s.appearance().ringOpacity(), 1.0);
          }},
         {"unknown enumeration names",
          {{"accentPreset", "chartreuse"}, {"ringColorPreset", "Pastel"}},
          [](const AppState& s) {
-             EXPECT_EQ(s.accentPreset(), ThemePreset::green);
-             EXPECT_EQ(s.ringColorPreset(), std::nullopt);
+             EXPECT_EQ(s.appearance().accentPreset(), ThemePreset::green);
+             EXPECT_EQ(s.appearance().ringColorPreset(), std::nullopt);
          }},
         {"known enumeration names",
          {{"accentPreset", "indigo"}, {"ringColorPreset", "default"}},
          [](const AppState& s) {
-             EXPECT_EQ(s.accentPreset(), ThemePreset::indigo);
+             EXPECT_EQ(s.appearance().accentPreset(), ThemePreset::indigo);
              EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::indigo);
-             EXPECT_EQ(s.ringColorPreset(), RingColorPreset::Default);
+             EXPECT_EQ(s.appearance().ringColorPreset(), RingColorPreset::Default);
          }},
         {"width 100 clamps up",
          {{"sidebarLeftWidth", 100}},
-         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 210); }},
+         [](const AppState& s) { EXPECT_EQ(s.sidebars().leftSidebarWidth(), 210); }},
         {"width 210 stays",
          {{"sidebarLeftWidth", 210}},
-         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 210); }},
+         [](const AppState& s) { EXPECT_EQ(s.sidebars().leftSidebarWidth(), 210); }},
         {"width 211 stays",
          {{"sidebarLeftWidth", 211.5}},
-         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 211.5); }},
+         [](const AppState& s) { EXPECT_EQ(s.sidebars().leftSidebarWidth(), 211.5); }},
         {"width 500 clamps down",
          {{"sidebarLeftWidth", 500}},
-         [](const AppState& s) { EXPECT_EQ(s.leftSidebarWidth(), 380); }},
+         [](const AppState& s) { EXPECT_EQ(s.sidebars().leftSidebarWidth(), 380); }},
         {"converting Booleans take numbers and strings",
          {{"sidebarLayoutsCollapsed", 1}, {"hasLaunchedBefore", "YES"}},
          [](const AppState& s) {
-             EXPECT_TRUE(s.isLayoutsCollapsed());
+             EXPECT_TRUE(s.sidebars().isLayoutsCollapsed());
              EXPECT_FALSE(s.showWelcome());
          }},
         {"converting Booleans: zero and other text are false",
          {{"sidebarLayoutsCollapsed", "no"}, {"hasLaunchedBefore", 0}},
          [](const AppState& s) {
-             EXPECT_FALSE(s.isLayoutsCollapsed());
+             EXPECT_FALSE(s.sidebars().isLayoutsCollapsed());
              EXPECT_TRUE(s.showWelcome());
          }},
         {"strict Booleans ignore numbers and strings",
@@ -114,22 +115,22 @@ TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
           {"sidebarQuickActionsCollapsed", 0},
           {"widgetNotes", "false"}},
          [](const AppState& s) {
-             EXPECT_TRUE(s.showLeftSidebar());
-             EXPECT_TRUE(s.showRightSidebar());
-             EXPECT_TRUE(s.isQuickActionsCollapsed());
-             EXPECT_TRUE(s.showNotes());
+             EXPECT_TRUE(s.sidebars().showLeftSidebar());
+             EXPECT_TRUE(s.sidebars().showRightSidebar());
+             EXPECT_TRUE(s.sidebars().isQuickActionsCollapsed());
+             EXPECT_TRUE(s.widgetData().showNotes());
          }},
         {"strict Booleans read stored Booleans",
          {{"sidebarLeftVisible", false}, {"widgetCalendar", false}, {"notesPreviewMode", true}},
          [](const AppState& s) {
-             EXPECT_FALSE(s.showLeftSidebar());
-             EXPECT_FALSE(s.showCalendar());
-             EXPECT_TRUE(s.isPreviewing());
+             EXPECT_FALSE(s.sidebars().showLeftSidebar());
+             EXPECT_FALSE(s.widgetData().showCalendar());
+             EXPECT_TRUE(s.widgetData().isPreviewing());
          }},
         {"empty background leaves the override alone",
          {{"terminalBgColorHex", ""}, {"cpuColorHex", ""}},
          [](const AppState& s) {
-             EXPECT_EQ(s.terminalBgColorHex(), "");
+             EXPECT_EQ(s.terminalSettings().terminalBgColorHex(), "");
              EXPECT_EQ(AppTheme::userTerminalBgOverride(), Color::rgb8(1, 2, 3));
              EXPECT_EQ(AppTheme::userCPUColorOverride(), Color::rgb8(1, 2, 3));
          }},
@@ -139,13 +140,13 @@ TEST_F(AppStateTest, StoredValuesAreReadByTheirRules)
              EXPECT_EQ(AppTheme::userTerminalBgOverride(), Color::rgb8(0x10, 0x20, 0x30));
              EXPECT_EQ(AppTheme::userRAMColorOverride(), Color::rgb8(255, 0, 0));
              EXPECT_EQ(AppTheme::userRingOpacityOverride(), 0.5);
-             EXPECT_EQ(s.ringColorPreset(), std::nullopt);
+             EXPECT_EQ(s.appearance().ringColorPreset(), std::nullopt);
          }},
         {"note and its date",
          {{"noteContent", ""}, {"noteLastEdited", 1700000000.5}},
          [](const AppState& s) {
-             EXPECT_EQ(s.noteContent(), "");
-             EXPECT_EQ(s.noteLastEdited().toMSecsSinceEpoch(), 1700000000500);
+             EXPECT_EQ(s.widgetData().noteContent(), "");
+             EXPECT_EQ(s.widgetData().noteLastEdited().toMSecsSinceEpoch(), 1700000000500);
          }},
     };
     for (const Row& row : rows) {
@@ -187,7 +188,7 @@ TEST_F(AppStateTest, StartUpRunsNoChangeHandler)
     store({{"recentCommandsStorageVersion", 1}, {"sidebarLeftWidth", 300}, {"savedGridPresets", QJsonArray()}});
     const int writes = defaults().writeCount();
     const auto state = makeState();
-    EXPECT_FALSE(state->isSidebarWidthSavePending());
+    EXPECT_FALSE(state->sidebars().isSidebarWidthSavePending());
     EXPECT_FALSE(defaults().hasPendingWrite());
     m_clock.advance(5s);
     QCoreApplication::processEvents();
@@ -204,20 +205,20 @@ TEST_F(AppStateTest, EqualWriteNotifiesNobodyButStillWrites)
 {
     store({{"recentCommandsStorageVersion", 1}});
     const auto state = makeState();
-    QSignalSpy flag(state.get(), &AppState::showRightSidebarChanged);
-    QSignalSpy width(state.get(), &AppState::leftSidebarWidthChanged);
+    QSignalSpy flag(&state->sidebars(), &SidebarStore::showRightSidebarChanged);
+    QSignalSpy width(&state->sidebars(), &SidebarStore::leftSidebarWidthChanged);
 
-    state->setShowRightSidebar(true);
+    state->sidebars().setShowRightSidebar(true);
     EXPECT_EQ(flag.count(), 0);
     EXPECT_EQ(defaults().value("sidebarRightVisible"), true);
 
-    state->setLeftSidebarWidth(230);
+    state->sidebars().setLeftSidebarWidth(230);
     EXPECT_EQ(width.count(), 0);
-    EXPECT_TRUE(state->isSidebarWidthSavePending());
+    EXPECT_TRUE(state->sidebars().isSidebarWidthSavePending());
     m_clock.advance(300ms);
     EXPECT_EQ(defaults().value("sidebarLeftWidth"), 230.0);
 
-    state->setShowRightSidebar(false);
+    state->sidebars().setShowRightSidebar(false);
     EXPECT_EQ(flag.count(), 1);
     EXPECT_EQ(defaults().value("sidebarRightVisible"), false);
 }
@@ -231,12 +232,16 @@ TEST_F(AppStateTest, SidebarFlagsAndToggles)
         std::function<bool()> read;
     };
     const std::vector<Row> rows = {
-        {"sidebarLeftVisible", [&] { state->toggleLeftSidebar(); }, [&] { return state->showLeftSidebar(); }},
-        {"sidebarRightVisible", [&] { state->toggleRightSidebar(); }, [&] { return state->showRightSidebar(); }},
-        {"sidebarLayoutsCollapsed", [&] { state->setIsLayoutsCollapsed(!state->isLayoutsCollapsed()); },
-         [&] { return state->isLayoutsCollapsed(); }},
-        {"sidebarQuickActionsCollapsed", [&] { state->setIsQuickActionsCollapsed(!state->isQuickActionsCollapsed()); },
-         [&] { return state->isQuickActionsCollapsed(); }},
+        {"sidebarLeftVisible", [&] { state->sidebars().toggleLeftSidebar(); },
+         [&] { return state->sidebars().showLeftSidebar(); }},
+        {"sidebarRightVisible", [&] { state->sidebars().toggleRightSidebar(); },
+         [&] { return state->sidebars().showRightSidebar(); }},
+        {"sidebarLayoutsCollapsed",
+         [&] { state->sidebars().setIsLayoutsCollapsed(!state->sidebars().isLayoutsCollapsed()); },
+         [&] { return state->sidebars().isLayoutsCollapsed(); }},
+        {"sidebarQuickActionsCollapsed",
+         [&] { state->sidebars().setIsQuickActionsCollapsed(!state->sidebars().isQuickActionsCollapsed()); },
+         [&] { return state->sidebars().isQuickActionsCollapsed(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -256,18 +261,18 @@ TEST_F(AppStateTest, SidebarWidthSaveIsDebounced)
     const auto state = makeState();
     // A drag: a hundred widths within 0.3 seconds, then a pause.
     for (int i = 0; i < 100; ++i) {
-        state->setLeftSidebarWidth(250 + i);
+        state->sidebars().setLeftSidebarWidth(250 + i);
         m_clock.advance(2ms);
     }
     EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
     m_clock.advance(297ms); // the last width was set 299 ms ago
     EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
-    state->setLeftSidebarWidth(360); // the value current when the delay ends is written
+    state->sidebars().setLeftSidebarWidth(360); // the value current when the delay ends is written
     m_clock.advance(299ms);
     EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
     m_clock.advance(1ms);
     EXPECT_EQ(defaults().value("sidebarLeftWidth"), 360.0);
-    EXPECT_FALSE(state->isSidebarWidthSavePending());
+    EXPECT_FALSE(state->sidebars().isSidebarWidthSavePending());
     const int writes = defaults().writeCount();
     EXPECT_EQ(onDisk().value("sidebarLeftWidth"), 360.0);
     EXPECT_EQ(defaults().writeCount(), writes + 1);
@@ -281,11 +286,11 @@ TEST_F(AppStateTest, QuitFlushWritesEverySlotAndEmptiesThem)
     state->flushPendingSaves();
     EXPECT_EQ(defaults().value("sidebarLeftWidth"), 230.0);
 
-    state->setLeftSidebarWidth(333);
+    state->sidebars().setLeftSidebarWidth(333);
     m_clock.advance(100ms);
     state->flushPendingSaves();
     EXPECT_EQ(defaults().value("sidebarLeftWidth"), 333.0);
-    EXPECT_FALSE(state->isSidebarWidthSavePending());
+    EXPECT_FALSE(state->sidebars().isSidebarWidthSavePending());
     EXPECT_EQ(m_clock.pendingCount(), 0u);
 
     // The cancelled task writes nothing afterwards.
@@ -298,7 +303,7 @@ TEST_F(AppStateTest, StoreDestroyedWithASavePendingWritesNothing)
 {
     store({{"recentCommandsStorageVersion", 1}});
     auto state = makeState();
-    state->setLeftSidebarWidth(300);
+    state->sidebars().setLeftSidebarWidth(300);
     state.reset();
     m_clock.advance(1s);
     EXPECT_FALSE(defaults().contains("sidebarLeftWidth"));
@@ -318,10 +323,10 @@ TEST_F(AppStateTest, WelcomeSettingsAndNotesFocus)
     state = makeState();
     EXPECT_FALSE(state->showWelcome());
 
-    QSignalSpy trigger(state.get(), &AppState::notesFocusTriggerChanged);
-    state->raiseNotesFocusTrigger();
-    state->raiseNotesFocusTrigger();
-    EXPECT_EQ(state->notesFocusTrigger(), 2);
+    QSignalSpy trigger(&state->widgetData(), &WidgetDataStore::notesFocusTriggerChanged);
+    state->widgetData().raiseNotesFocusTrigger();
+    state->widgetData().raiseNotesFocusTrigger();
+    EXPECT_EQ(state->widgetData().notesFocusTrigger(), 2);
     EXPECT_EQ(trigger.count(), 2);
     EXPECT_FALSE(defaults().contains("notesFocusTrigger"));
 
@@ -350,7 +355,7 @@ TEST_F(AppStateTest, TerminalSettingsReachTheManager)
     // A pane's session made after launch takes the stored colour.
     state->sessionManager().setSpawnsShells(false);
     const QUuid pane = QUuid::createUuid();
-    state->setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
+    state->layouts().setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
     const auto session = state->sessionManager().session(pane, std::nullopt);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->defaultTextColorHex(), "#00FF00");
@@ -412,18 +417,18 @@ TEST_F(AppStateTest, CapturedCommandsReachTheStoreWhileItLives)
     PTYSessionManager& manager = state->sessionManager();
     manager.setSpawnsShells(false);
     const QUuid pane = QUuid::createUuid();
-    state->setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
+    state->layouts().setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
     const auto session = manager.session(pane, std::nullopt);
     ASSERT_TRUE(session);
     std::vector<std::string> written;
     session->setWriteSink([&](std::string_view bytes, bool) { written.emplace_back(bytes); });
 
     session->writeInput("ls -la\r", true);
-    EXPECT_TRUE(state->recentCommands().empty()) << "never from inside the write";
+    EXPECT_TRUE(state->widgetData().recentCommands().empty()) << "never from inside the write";
     QCoreApplication::processEvents();
-    ASSERT_EQ(state->recentCommands().size(), 1u);
-    EXPECT_EQ(state->recentCommands()[0].command, "ls -la");
-    EXPECT_EQ(state->recentCommands()[0].paneTitle, session->paneTitle);
+    ASSERT_EQ(state->widgetData().recentCommands().size(), 1u);
+    EXPECT_EQ(state->widgetData().recentCommands()[0].command, "ls -la");
+    EXPECT_EQ(state->widgetData().recentCommands()[0].paneTitle, session->paneTitle);
     EXPECT_EQ(written, std::vector<std::string>{"ls -la\r"});
 
     state.reset();

@@ -15,7 +15,7 @@ const std::chrono::system_clock::time_point kMidJune2024{std::chrono::seconds(17
 std::vector<std::string> titles(const AppState& state, const std::string& day)
 {
     std::vector<std::string> result;
-    if (const auto it = state.calendarEvents().find(day); it != state.calendarEvents().end())
+    if (const auto it = state.widgetData().calendarEvents().find(day); it != state.widgetData().calendarEvents().end())
         for (const CalendarEvent& event : it->second)
             result.push_back(event.title);
     return result;
@@ -107,42 +107,46 @@ TEST_F(CalendarTest, Edits)
     };
     const std::vector<Row> rows = {
         {"add trims spaces and tabs",
-         [&](AppState& s, auto&) { s.addCalendarEvent(day, " \tLunch\t ", EventColor::red); },
+         [&](AppState& s, auto&) { s.widgetData().addCalendarEvent(day, " \tLunch\t ", EventColor::red); },
          {"A", "B", "Lunch"},
          true,
          true},
         {"a blank title adds nothing",
-         [&](AppState& s, auto&) { s.addCalendarEvent(day, " \t ", EventColor::red); },
+         [&](AppState& s, auto&) { s.widgetData().addCalendarEvent(day, " \t ", EventColor::red); },
          {"A", "B"},
          true,
          false},
         {"a line break is no blank",
-         [&](AppState& s, auto&) { s.addCalendarEvent(day, "\n", EventColor::red); },
+         [&](AppState& s, auto&) { s.widgetData().addCalendarEvent(day, "\n", EventColor::red); },
          {"A", "B", "\n"},
          true,
          true},
         {"remove keeps the others in order",
-         [&](AppState& s, const auto& ids) { s.removeCalendarEvent(day, ids[0]); },
+         [&](AppState& s, const auto& ids) { s.widgetData().removeCalendarEvent(day, ids[0]); },
          {"B"},
          true,
          true},
         {"remove of an unknown id keeps the day and saves",
-         [&](AppState& s, auto&) { s.removeCalendarEvent(day, QUuid::createUuid()); },
+         [&](AppState& s, auto&) { s.widgetData().removeCalendarEvent(day, QUuid::createUuid()); },
          {"A", "B"},
          true,
          true},
         {"remove from a missing day does nothing",
-         [&](AppState& s, const auto& ids) { s.removeCalendarEvent("2024-06-16", ids[0]); },
+         [&](AppState& s, const auto& ids) { s.widgetData().removeCalendarEvent("2024-06-16", ids[0]); },
          {"A", "B"},
          true,
          false},
         {"update keeps the id and place",
-         [&](AppState& s, const auto& ids) { s.updateCalendarEvent(day, ids[0], " As given ", EventColor::pink); },
+         [&](AppState& s, const auto& ids) {
+             s.widgetData().updateCalendarEvent(day, ids[0], " As given ", EventColor::pink);
+         },
          {" As given ", "B"},
          true,
          true},
         {"update of an unknown id does nothing",
-         [&](AppState& s, auto&) { s.updateCalendarEvent(day, QUuid::createUuid(), "x", EventColor::pink); },
+         [&](AppState& s, auto&) {
+             s.widgetData().updateCalendarEvent(day, QUuid::createUuid(), "x", EventColor::pink);
+         },
          {"A", "B"},
          true,
          false},
@@ -151,19 +155,19 @@ TEST_F(CalendarTest, Edits)
         SCOPED_TRACE(row.what);
         m_defaults->clear();
         const auto state = makeSettledState();
-        state->addCalendarEvent(day, "A", EventColor::green);
-        state->addCalendarEvent(day, "B", EventColor::blue);
+        state->widgetData().addCalendarEvent(day, "A", EventColor::green);
+        state->widgetData().addCalendarEvent(day, "B", EventColor::blue);
         m_clock.advance(1s);
         std::vector<QUuid> ids;
-        for (const CalendarEvent& event : state->calendarEvents().at(day))
+        for (const CalendarEvent& event : state->widgetData().calendarEvents().at(day))
             ids.push_back(event.id);
-        QSignalSpy changed(state.get(), &AppState::calendarEventsChanged);
+        QSignalSpy changed(&state->widgetData(), &WidgetDataStore::calendarEventsChanged);
 
         row.edit(*state, ids);
         EXPECT_EQ(titles(*state, day), row.expected);
-        EXPECT_EQ(state->isCalendarEventsSavePending(), row.saves);
+        EXPECT_EQ(state->widgetData().isCalendarEventsSavePending(), row.saves);
         EXPECT_EQ(changed.count(), row.saves ? 1 : 0);
-        const auto& events = state->calendarEvents().at(day);
+        const auto& events = state->widgetData().calendarEvents().at(day);
         if (std::string(row.what).starts_with("update keeps")) {
             EXPECT_EQ(events[0].id, ids[0]);
             EXPECT_EQ(events[0].color, EventColor::pink);
@@ -173,9 +177,9 @@ TEST_F(CalendarTest, Edits)
     // The last event of a day takes the day with it.
     m_defaults->clear();
     const auto state = makeSettledState();
-    state->addCalendarEvent(day, "Only", EventColor::yellow);
-    state->removeCalendarEvent(day, state->calendarEvents().at(day)[0].id);
-    EXPECT_FALSE(state->calendarEvents().contains(day));
+    state->widgetData().addCalendarEvent(day, "Only", EventColor::yellow);
+    state->widgetData().removeCalendarEvent(day, state->widgetData().calendarEvents().at(day)[0].id);
+    EXPECT_FALSE(state->widgetData().calendarEvents().contains(day));
 }
 
 TEST_F(CalendarTest, ABurstOfEditsIsWrittenOnceASecondAfterItsLast)
@@ -184,7 +188,7 @@ TEST_F(CalendarTest, ABurstOfEditsIsWrittenOnceASecondAfterItsLast)
     QCoreApplication::processEvents();
     const int writes = defaults().writeCount();
     for (int i = 0; i < 5; ++i) {
-        state->addCalendarEvent("2024-06-15", "event " + std::to_string(i), EventColor::orange);
+        state->widgetData().addCalendarEvent("2024-06-15", "event " + std::to_string(i), EventColor::orange);
         m_clock.advance(500ms);
         QCoreApplication::processEvents();
     }
@@ -199,30 +203,30 @@ TEST_F(CalendarTest, ABurstOfEditsIsWrittenOnceASecondAfterItsLast)
 
     // A whole dictionary differing only in titles is the same value: no
     // announcement, but a save all the same.
-    QSignalSpy changed(state.get(), &AppState::calendarEventsChanged);
-    CalendarEvents renamed = state->calendarEvents();
+    QSignalSpy changed(&state->widgetData(), &WidgetDataStore::calendarEventsChanged);
+    CalendarEvents renamed = state->widgetData().calendarEvents();
     renamed["2024-06-15"][0].title = "renamed";
-    state->setCalendarEvents(renamed);
+    state->widgetData().setCalendarEvents(renamed);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_TRUE(state->isCalendarEventsSavePending());
+    EXPECT_TRUE(state->widgetData().isCalendarEventsSavePending());
 }
 
 TEST_F(CalendarTest, DaysOlderThanAYearLeaveTheStoredValueAndThenMemory)
 {
     const auto state = makeSettledState();
     for (const char* day : {"2023-06-14", "2023-06-15", "2024-06-15", "not-a-date"})
-        state->addCalendarEvent(day, day, EventColor::blue);
+        state->widgetData().addCalendarEvent(day, day, EventColor::blue);
     state->flushPendingSaves();
     const QJsonObject saved = defaults().value("calendarEvents").toObject();
     EXPECT_EQ(saved.keys(), (QStringList{"2023-06-15", "2024-06-15", "not-a-date"}));
-    EXPECT_EQ(state->calendarEvents().size(), 4u) << "old days stay in memory until the next launch";
+    EXPECT_EQ(state->widgetData().calendarEvents().size(), 4u) << "old days stay in memory until the next launch";
 
     // A calendar of only old days loads whole; the write-back drops them.
     m_defaults->clear();
     store({{"recentCommandsStorageVersion", 1},
            {"calendarEvents", QJsonObject{{"2020-01-01", QJsonArray{"New year"}}, {"2022-12-31", QJsonArray{}}}}});
     const auto old = makeState();
-    EXPECT_EQ(old->calendarEvents().size(), 2u);
+    EXPECT_EQ(old->widgetData().calendarEvents().size(), 2u);
     EXPECT_EQ(titles(*old, "2020-01-01"), std::vector<std::string>{"New year"});
     m_clock.advance(1s);
     EXPECT_EQ(defaults().value("calendarEvents"), QJsonObject());
@@ -231,7 +235,7 @@ TEST_F(CalendarTest, DaysOlderThanAYearLeaveTheStoredValueAndThenMemory)
     m_defaults->clear();
     store({{"recentCommandsStorageVersion", 1},
            {"calendarEvents", QJsonObject{{"2020-01-01", QJsonArray{"old"}}, {"2024-01-01", QJsonArray{"new"}}}}});
-    EXPECT_EQ(makeState()->calendarEvents().size(), 1u);
+    EXPECT_EQ(makeState()->widgetData().calendarEvents().size(), 1u);
 }
 
 TEST_F(CalendarTest, TheOlderFormLoadsAsGreenEvents)
@@ -239,7 +243,7 @@ TEST_F(CalendarTest, TheOlderFormLoadsAsGreenEvents)
     store({{"recentCommandsStorageVersion", 1},
            {"calendarEvents", QJsonObject{{"2024-06-20", QJsonArray{"first", "second"}}}}});
     const auto state = makeState();
-    const auto& day = state->calendarEvents().at("2024-06-20");
+    const auto& day = state->widgetData().calendarEvents().at("2024-06-20");
     ASSERT_EQ(day.size(), 2u);
     EXPECT_EQ(day[0].title, "first");
     EXPECT_EQ(day[1].title, "second");
@@ -260,7 +264,7 @@ TEST_F(CalendarTest, AnUnknownColourKeepsTheStoredCalendarAside)
                     QJsonObject{{"id", "7F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"title", "b"}, {"color", "teal"}}}}};
     store({{"recentCommandsStorageVersion", 1}, {"calendarEvents", stored}});
     const auto state = makeState();
-    EXPECT_TRUE(state->calendarEvents().empty());
+    EXPECT_TRUE(state->widgetData().calendarEvents().empty());
     m_clock.advance(1s);
     EXPECT_EQ(defaults().value("calendarEvents"), QJsonObject());
     const QStringList aside = QDir(m_dir.path() + "/config").entryList({"calendarEvents.undecodable-*"});

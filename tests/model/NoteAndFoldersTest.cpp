@@ -20,7 +20,7 @@ protected:
     std::vector<std::string> labels(const AppState& state)
     {
         std::vector<std::string> result;
-        for (const QuickActionFolder& folder : state.quickActionFolders())
+        for (const QuickActionFolder& folder : state.widgetData().quickActionFolders())
             result.push_back(folder.label);
         return result;
     }
@@ -31,11 +31,11 @@ TEST_F(NoteAndFoldersTest, TheNoteIsWrittenHalfASecondAfterItsLastChange)
     const auto state = makeVersionedState();
     // Typing a character every 0.4 seconds never writes.
     for (int i = 0; i < 5; ++i) {
-        state->setNoteContent(std::string(std::size_t(i + 1), 'x'));
+        state->widgetData().setNoteContent(std::string(std::size_t(i + 1), 'x'));
         m_clock.advance(400ms);
         EXPECT_FALSE(defaults().contains("noteContent")) << i;
     }
-    state->setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
+    state->widgetData().setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
     m_clock.advance(499ms);
     EXPECT_FALSE(defaults().contains("noteContent"));
     m_clock.advance(1ms);
@@ -43,19 +43,19 @@ TEST_F(NoteAndFoldersTest, TheNoteIsWrittenHalfASecondAfterItsLastChange)
     EXPECT_EQ(defaults().value("noteLastEdited"), 1700000000.25); // seconds since 1970
 
     // The widget's own flush writes at once and the pending save goes.
-    state->setNoteContent("flushed");
-    EXPECT_TRUE(state->isNoteSavePending());
-    state->persistNoteNow();
-    EXPECT_FALSE(state->isNoteSavePending());
+    state->widgetData().setNoteContent("flushed");
+    EXPECT_TRUE(state->widgetData().isNoteSavePending());
+    state->widgetData().persistNoteNow();
+    EXPECT_FALSE(state->widgetData().isNoteSavePending());
     EXPECT_EQ(defaults().value("noteContent"), "flushed");
     defaults().remove("noteContent");
     m_clock.advance(1s);
     EXPECT_FALSE(defaults().contains("noteContent"));
 
     // The preview switch is written at once, also when unchanged.
-    state->setIsPreviewing(false);
+    state->widgetData().setIsPreviewing(false);
     EXPECT_EQ(defaults().value("notesPreviewMode"), false);
-    state->setIsPreviewing(true);
+    state->widgetData().setIsPreviewing(true);
     EXPECT_EQ(defaults().value("notesPreviewMode"), true);
 }
 
@@ -63,22 +63,22 @@ TEST_F(NoteAndFoldersTest, AnEmptyNoteStaysEmpty)
 {
     {
         const auto state = makeVersionedState();
-        state->setNoteContent("");
+        state->widgetData().setNoteContent("");
         m_clock.advance(500ms);
     }
     EXPECT_EQ(defaults().value("noteContent"), "");
-    EXPECT_EQ(makeState()->noteContent(), "");
+    EXPECT_EQ(makeState()->widgetData().noteContent(), "");
 }
 
 TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
 {
     const auto state = makeVersionedState();
     m_clock.advance(1s); // past the calendar's write-back
-    state->setNoteContent("quitting");
+    state->widgetData().setNoteContent("quitting");
     state->addRecentCommand("make install", "T");
-    state->setLeftSidebarWidth(300);
-    state->addCalendarEvent("2024-01-02", "Release", EventColor::red);
-    state->setTerminalDimensions(120, 30, LayoutType::grid4);
+    state->sidebars().setLeftSidebarWidth(300);
+    state->widgetData().addCalendarEvent("2024-01-02", "Release", EventColor::red);
+    state->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
     m_clock.advance(100ms);
     QStringList order;
     QObject::connect(&defaults(), &DefaultsStore::changed, [&order](const QString& key) { order << key; });
@@ -87,9 +87,9 @@ TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
               (QStringList{"paneProportions_Grid 4", "rowProportions_Grid 4", "noteContent", "noteLastEdited",
                            "recentCommands", "sidebarLeftWidth", "calendarEvents", "layoutTerminalCols",
                            "layoutTerminalRows"}));
-    EXPECT_FALSE(state->isNoteSavePending() || state->isRecentCommandsSavePending()
-                 || state->isCalendarEventsSavePending() || state->isTerminalDimensionsSavePending()
-                 || state->isProportionsSavePending());
+    EXPECT_FALSE(state->widgetData().isNoteSavePending() || state->widgetData().isRecentCommandsSavePending()
+                 || state->widgetData().isCalendarEventsSavePending()
+                 || state->layouts().isTerminalDimensionsSavePending() || state->layouts().isProportionsSavePending());
     EXPECT_EQ(m_clock.pendingCount(), 0u);
 }
 
@@ -125,7 +125,7 @@ TEST(QuickActionFolderTest, SymbolByTheWholeLabel)
 TEST_F(NoteAndFoldersTest, AddingAFolder)
 {
     const auto state = makeVersionedState();
-    state->setQuickActionFolders({{QUuid::createUuid(), "Work", "/srv/work"}});
+    state->widgetData().setQuickActionFolders({{QUuid::createUuid(), "Work", "/srv/work"}});
     struct Row {
         const char* label;
         const char* path;
@@ -140,22 +140,22 @@ TEST_F(NoteAndFoldersTest, AddingAFolder)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const std::size_t before = state->quickActionFolders().size();
-        QSignalSpy changed(state.get(), &AppState::quickActionFoldersChanged);
-        state->addQuickActionFolder(row.label, row.path);
+        const std::size_t before = state->widgetData().quickActionFolders().size();
+        QSignalSpy changed(&state->widgetData(), &WidgetDataStore::quickActionFoldersChanged);
+        state->widgetData().addQuickActionFolder(row.label, row.path);
         if (!row.added) {
-            EXPECT_EQ(state->quickActionFolders().size(), before);
+            EXPECT_EQ(state->widgetData().quickActionFolders().size(), before);
             EXPECT_EQ(changed.count(), 0);
             continue;
         }
-        ASSERT_EQ(state->quickActionFolders().size(), before + 1);
-        EXPECT_EQ(state->quickActionFolders().back().label, row.added);
-        EXPECT_EQ(state->quickActionFolders().back().path, row.path);
+        ASSERT_EQ(state->widgetData().quickActionFolders().size(), before + 1);
+        EXPECT_EQ(state->widgetData().quickActionFolders().back().label, row.added);
+        EXPECT_EQ(state->widgetData().quickActionFolders().back().path, row.path);
         EXPECT_EQ(changed.count(), 1);
         // Written at once, whole.
         const QJsonArray saved = defaults().value("quickActionFolders").toArray();
         ASSERT_EQ(saved.size(), qsizetype(before + 1));
-        EXPECT_EQ(saved.last().toObject(), state->quickActionFolders().back().toJson());
+        EXPECT_EQ(saved.last().toObject(), state->widgetData().quickActionFolders().back().toJson());
     }
 }
 
@@ -174,12 +174,12 @@ TEST_F(NoteAndFoldersTest, DefaultsComeBackAfterEveryFolderIsRemoved)
     {
         const auto state = makeVersionedState();
         EXPECT_EQ(labels(*state), expected);
-        EXPECT_EQ(state->quickActionFolders().back().path, (QDir::homePath() + "/Projects").toStdString());
+        EXPECT_EQ(state->widgetData().quickActionFolders().back().path, (QDir::homePath() + "/Projects").toStdString());
         EXPECT_FALSE(defaults().contains("quickActionFolders")) << "loading writes nothing";
-        while (!state->quickActionFolders().empty())
-            state->removeQuickActionFolder(state->quickActionFolders().front().id);
+        while (!state->widgetData().quickActionFolders().empty())
+            state->widgetData().removeQuickActionFolder(state->widgetData().quickActionFolders().front().id);
         EXPECT_EQ(defaults().value("quickActionFolders"), QJsonArray());
-        state->removeQuickActionFolder(QUuid::createUuid()); // nothing matches: saved all the same
+        state->widgetData().removeQuickActionFolder(QUuid::createUuid()); // nothing matches: saved all the same
         EXPECT_EQ(defaults().value("quickActionFolders"), QJsonArray());
     }
     EXPECT_EQ(labels(*makeState()), expected);
@@ -192,14 +192,14 @@ TEST_F(NoteAndFoldersTest, StoredFoldersLoadAndAnUnreadableListIsKeptAside)
     store({{"recentCommandsStorageVersion", 1}, {"quickActionFolders", stored}});
     const auto state = makeState();
     ASSERT_EQ(labels(*state), std::vector<std::string>{"Src"});
-    EXPECT_EQ(state->quickActionFolders()[0].id, QUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_EQ(state->widgetData().quickActionFolders()[0].id, QUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
 
     const QJsonArray unreadable{QJsonObject{{"label", "No id"}, {"path", "/x"}}};
     m_defaults->clear();
     store({{"recentCommandsStorageVersion", 1}, {"quickActionFolders", unreadable}});
     const auto fallback = makeState();
-    EXPECT_EQ(fallback->quickActionFolders(), QuickActionFolder::defaults());
-    fallback->addQuickActionFolder("New", "/new");
+    EXPECT_EQ(fallback->widgetData().quickActionFolders(), QuickActionFolder::defaults());
+    fallback->widgetData().addQuickActionFolder("New", "/new");
     const QStringList aside = QDir(m_dir.path() + "/config").entryList({"quickActionFolders.undecodable-*"});
     ASSERT_EQ(aside.size(), 1);
     QFile file(m_dir.path() + "/config/" + aside[0]);

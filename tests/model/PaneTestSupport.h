@@ -21,7 +21,7 @@ namespace vantile::test {
 inline std::vector<std::string> titles(const AppState& state)
 {
     std::vector<std::string> result;
-    for (const PaneInfo& pane : state.paneList())
+    for (const PaneInfo& pane : state.layouts().paneList())
         result.push_back(pane.title);
     return result;
 }
@@ -37,23 +37,23 @@ inline std::vector<QUuid> ids(const std::vector<PaneInfo>& panes)
 // The active pane's index in the list; none when no pane is active.
 inline std::optional<std::size_t> activeIndex(const AppState& state)
 {
-    const std::vector<PaneInfo>& panes = state.paneList();
+    const std::vector<PaneInfo>& panes = state.layouts().paneList();
     for (std::size_t i = 0; i < panes.size(); ++i)
-        if (state.activePaneID() == panes[i].id)
+        if (state.layouts().activePaneID() == panes[i].id)
             return i;
     return std::nullopt;
 }
 
 inline void activate(AppState& state, std::size_t index)
 {
-    state.setActivePaneID(state.paneList().at(index).id);
+    state.layouts().setActivePaneID(state.layouts().paneList().at(index).id);
 }
 
 // The Custom layout at the given size, from whatever is shown (nothing typed).
 inline void showCustomGrid(AppState& state, int rows, int columns)
 {
-    state.selectLayout(LayoutType::custom, true);
-    state.requestCustomGridSize(rows, columns);
+    state.layouts().selectLayout(LayoutType::custom, true);
+    state.layouts().requestCustomGridSize(rows, columns);
 }
 
 // A session without a shell that the user typed into (writes go nowhere).

@@ -19,7 +19,7 @@ using TimePoint = CommandRecord::TimePoint;
 std::vector<std::string> commandsOf(const AppState& state)
 {
     std::vector<std::string> result;
-    for (const CommandRecord& record : state.recentCommands())
+    for (const CommandRecord& record : state.widgetData().recentCommands())
         result.push_back(record.command);
     return result;
 }
@@ -161,19 +161,19 @@ TEST_F(RecentCommandsTest, LinesAreCleanedAndRefused)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(std::string(row.line)));
-        state->clearRecentCommands();
+        state->widgetData().clearRecentCommands();
         state->addRecentCommand(row.line, "Terminal 1");
         if (row.recorded)
             EXPECT_EQ(commandsOf(*state), std::vector<std::string>{row.recorded});
         else
-            EXPECT_TRUE(state->recentCommands().empty());
+            EXPECT_TRUE(state->widgetData().recentCommands().empty());
     }
 }
 
 TEST_F(RecentCommandsTest, ARepeatMovesToTheTopWithItsNewPaneTitleAndTheListStopsAt50)
 {
     const auto state = makeVersionedState();
-    QSignalSpy changed(state.get(), &AppState::recentCommandsChanged);
+    QSignalSpy changed(&state->widgetData(), &WidgetDataStore::recentCommandsChanged);
     state->addRecentCommand("git status", "one");
     m_clock.advance(10s);
     state->addRecentCommand("ls", "one");
@@ -182,21 +182,21 @@ TEST_F(RecentCommandsTest, ARepeatMovesToTheTopWithItsNewPaneTitleAndTheListStop
     state->addRecentCommand("git status", "two");
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(commandsOf(*state), (std::vector<std::string>{"git status", "Git status", "ls"}));
-    const CommandRecord& top = state->recentCommands()[0];
+    const CommandRecord& top = state->widgetData().recentCommands()[0];
     EXPECT_EQ(top.paneTitle, "two");
     EXPECT_EQ(top.timestamp, m_clock.wallNow());
-    EXPECT_EQ(state->recentCommands()[1].category, "Shell");
+    EXPECT_EQ(state->widgetData().recentCommands()[1].category, "Shell");
 
-    state->clearRecentCommands();
+    state->widgetData().clearRecentCommands();
     for (int i = 0; i < 51; ++i)
         state->addRecentCommand("echo " + std::to_string(i), "");
-    ASSERT_EQ(state->recentCommands().size(), AppState::kMaxRecentCommands);
-    EXPECT_EQ(state->recentCommands().front().command, "echo 50");
-    EXPECT_EQ(state->recentCommands().back().command, "echo 1");
+    ASSERT_EQ(state->widgetData().recentCommands().size(), WidgetDataStore::kMaxRecentCommands);
+    EXPECT_EQ(state->widgetData().recentCommands().front().command, "echo 50");
+    EXPECT_EQ(state->widgetData().recentCommands().back().command, "echo 1");
     // A repeat of the oldest at the cap keeps 50, not 49.
     state->addRecentCommand("echo 1", "");
-    EXPECT_EQ(state->recentCommands().size(), 50u);
-    EXPECT_EQ(state->recentCommands().back().command, "echo 2");
+    EXPECT_EQ(state->widgetData().recentCommands().size(), 50u);
+    EXPECT_EQ(state->widgetData().recentCommands().back().command, "echo 2");
 }
 
 TEST_F(RecentCommandsTest, RemovalsAndTheSavedForm)
@@ -206,8 +206,8 @@ TEST_F(RecentCommandsTest, RemovalsAndTheSavedForm)
     state->addRecentCommand("ls", "Terminal 2");
     // A burst: one write, a second after its last change.
     m_clock.advance(900ms);
-    state->removeRecentCommand(QUuid::createUuid()); // unknown: nothing goes, yet it saves
-    EXPECT_EQ(state->recentCommands().size(), 2u);
+    state->widgetData().removeRecentCommand(QUuid::createUuid()); // unknown: nothing goes, yet it saves
+    EXPECT_EQ(state->widgetData().recentCommands().size(), 2u);
     m_clock.advance(999ms);
     EXPECT_FALSE(defaults().contains("recentCommands"));
     m_clock.advance(1ms);
@@ -218,21 +218,21 @@ TEST_F(RecentCommandsTest, RemovalsAndTheSavedForm)
     EXPECT_EQ(first.value("command"), "ls");
     EXPECT_EQ(first.value("category"), "Navigation");
     EXPECT_EQ(first.value("paneTitle"), "Terminal 2");
-    EXPECT_EQ(first.value("id"), state->recentCommands()[0].id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(first.value("id"), state->widgetData().recentCommands()[0].id.toString(QUuid::WithoutBraces).toUpper());
     // The manual clock starts at 2024-01-01 00:00:00 UTC: seconds since 2001.
     EXPECT_EQ(first.value("timestamp").toDouble(), 1704067200.0 - 978307200.0);
 
-    state->removeRecentCommand(state->recentCommands()[0].id);
+    state->widgetData().removeRecentCommand(state->widgetData().recentCommands()[0].id);
     EXPECT_EQ(commandsOf(*state), std::vector<std::string>{"git status"});
-    state->clearRecentCommands();
-    EXPECT_TRUE(state->recentCommands().empty());
+    state->widgetData().clearRecentCommands();
+    EXPECT_TRUE(state->widgetData().recentCommands().empty());
     m_clock.advance(1s);
     EXPECT_EQ(defaults().value("recentCommands"), QJsonArray());
     // Clearing an empty list has nothing to save.
-    QSignalSpy changed(state.get(), &AppState::recentCommandsChanged);
-    state->clearRecentCommands();
+    QSignalSpy changed(&state->widgetData(), &WidgetDataStore::recentCommandsChanged);
+    state->widgetData().clearRecentCommands();
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(state->isRecentCommandsSavePending());
+    EXPECT_FALSE(state->widgetData().isRecentCommandsSavePending());
 }
 
 TEST_F(RecentCommandsTest, LoadingCleansAgainAndKeepsEachAge)
@@ -248,14 +248,14 @@ TEST_F(RecentCommandsTest, LoadingCleansAgainAndKeepsEachAge)
                        record("ls", 600000000, "C"), record("ls", 500000000, "D")}}});
     const auto state = makeState();
     ASSERT_EQ(commandsOf(*state), (std::vector<std::string>{"git log", "ls", "ls"})) << "no dedup at load";
-    const auto& list = state->recentCommands();
+    const auto& list = state->widgetData().recentCommands();
     EXPECT_EQ(list[0].category, "Git");
     EXPECT_EQ(list[0].paneTitle, "A");
     EXPECT_EQ(list[0].timestamp, timeFromReferenceSeconds(700000000.5));
     EXPECT_EQ(list[2].timestamp, timeFromReferenceSeconds(500000000));
     EXPECT_NE(list[0].id, QUuid(id));
     EXPECT_NE(list[0].id, list[1].id);
-    EXPECT_FALSE(state->isRecentCommandsSavePending()) << "loading writes nothing back";
+    EXPECT_FALSE(state->widgetData().isRecentCommandsSavePending()) << "loading writes nothing back";
 }
 
 TEST_F(RecentCommandsTest, AnUndecodableListIsKeptAsideBeforeTheQuitFlushReplacesIt)
@@ -266,7 +266,7 @@ TEST_F(RecentCommandsTest, AnUndecodableListIsKeptAsideBeforeTheQuitFlushReplace
                                         {"paneTitle", ""}}}; // no timestamp
     store({{"recentCommandsStorageVersion", 1}, {"recentCommands", stored}});
     const auto state = makeState();
-    EXPECT_TRUE(state->recentCommands().empty());
+    EXPECT_TRUE(state->widgetData().recentCommands().empty());
     state->flushPendingSaves();
     EXPECT_EQ(defaults().value("recentCommands"), QJsonArray());
     const QStringList aside = QDir(m_dir.path() + "/config").entryList({"recentCommands.undecodable-*"});
@@ -296,7 +296,7 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
     auto state = makeVersionedState();
     PTYSessionManager& manager = state->sessionManager();
     const QUuid pane = QUuid::createUuid();
-    state->setPanes({PaneInfo{pane, "Terminal 1", "", false, false, home.toStdString()}});
+    state->layouts().setPanes({PaneInfo{pane, "Terminal 1", "", false, false, home.toStdString()}});
     const auto session = manager.session(pane, home.toStdString());
     ASSERT_TRUE(session);
     session->setDisplayed(true);
@@ -305,9 +305,9 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
     session->writeInput("git stauts\x7f\x7f\x7f\x7f"
                         "atus\r",
                         true);
-    ASSERT_TRUE(test::waitUntil([&] { return !state->recentCommands().empty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !state->widgetData().recentCommands().empty(); }, 10000));
     EXPECT_EQ(commandsOf(*state), std::vector<std::string>{"git status"});
-    EXPECT_EQ(state->recentCommands()[0].category, "Git");
+    EXPECT_EQ(state->widgetData().recentCommands()[0].category, "Git");
     EXPECT_TRUE(test::waitUntil(
         [&] {
             const QJsonArray saved = onDisk().value("recentCommands").toArray();

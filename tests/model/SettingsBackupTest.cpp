@@ -42,15 +42,15 @@ protected:
     QJsonObject freshBackup()
     {
         const auto state = launchWithoutShells();
-        return QJsonDocument::fromJson(state->makeSettingsExport().toJson()).object();
+        return QJsonDocument::fromJson(state->settingsBackup().makeSettingsExport().toJson()).object();
     }
 
     // Imports `backup` into a store launched on the defaults.
-    AppState::SettingsImportResult importInto(AppState& state, const QByteArray& data)
+    SettingsBackup::SettingsImportResult importInto(AppState& state, const QByteArray& data)
     {
         writeFile(filePath("in.json"), data);
         m_presenter.queueAnswer(filePath("in.json"));
-        return state.importSettingsData();
+        return state.settingsBackup().importSettingsData();
     }
 
     ScriptedFilePanelPresenter m_presenter;
@@ -62,38 +62,38 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
 {
     QTemporaryDir folder;
     const auto source = launchWithoutShells();
-    source->setAccentPreset(ThemePreset::teal);
-    source->setNoteContent("line one\n\"quoted\" \u00e9");
-    source->setIsPreviewing(true);
-    source->setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
-    source->setShowLeftSidebar(false);
-    source->setShowRightSidebar(false);
-    source->setIsLayoutsCollapsed(true);
-    source->setIsQuickActionsCollapsed(false);
-    source->setTerminalFontSize(15.5);
-    source->setTerminalFontName("DejaVu Sans Mono");
-    source->setTerminalTextColorHex("#EEEEEE");
-    source->setTerminalBgColorHex("#101010");
-    source->applyRingColorPreset(RingColorPreset::pastel);
-    source->setTerminalOpacity(0.8);
-    source->setDefaultShell("/bin/sh");
-    source->setTerminalDimensions(120, 30, LayoutType::grid4);
-    source->setTerminalDimensions(100, 40, LayoutType::twoRows);
-    source->setShowCalendar(false);
-    source->setShowNotes(false);
-    source->setWidgetOrder({WidgetType::notes, WidgetType::calendar, WidgetType::systemStats, WidgetType::shortcuts,
-                            WidgetType::recentCommands});
+    source->appearance().setAccentPreset(ThemePreset::teal);
+    source->widgetData().setNoteContent("line one\n\"quoted\" \u00e9");
+    source->widgetData().setIsPreviewing(true);
+    source->widgetData().setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC));
+    source->sidebars().setShowLeftSidebar(false);
+    source->sidebars().setShowRightSidebar(false);
+    source->sidebars().setIsLayoutsCollapsed(true);
+    source->sidebars().setIsQuickActionsCollapsed(false);
+    source->terminalSettings().setTerminalFontSize(15.5);
+    source->terminalSettings().setTerminalFontName("DejaVu Sans Mono");
+    source->terminalSettings().setTerminalTextColorHex("#EEEEEE");
+    source->terminalSettings().setTerminalBgColorHex("#101010");
+    source->appearance().applyRingColorPreset(RingColorPreset::pastel);
+    source->terminalSettings().setTerminalOpacity(0.8);
+    source->terminalSettings().setDefaultShell("/bin/sh");
+    source->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
+    source->layouts().setTerminalDimensions(100, 40, LayoutType::twoRows);
+    source->widgetData().setShowCalendar(false);
+    source->widgetData().setShowNotes(false);
+    source->widgetData().setWidgetOrder({WidgetType::notes, WidgetType::calendar, WidgetType::systemStats,
+                                         WidgetType::shortcuts, WidgetType::recentCommands});
     ShortcutConfig shortcuts;
     shortcuts.moveUp = {"k", {ShortcutModifier::control, ShortcutModifier::option}};
-    source->setShortcutConfig(shortcuts);
-    source->setCustomGridRows(3);
-    source->setCustomGridColumns(2);
-    source->savePreset("three by two");
-    source->addCalendarEvent("2030-05-01", "Launch", EventColor::purple);
-    const AppState::SettingsExport exported = source->makeSettingsExport();
+    source->shortcuts().setShortcutConfig(shortcuts);
+    source->layouts().setCustomGridRows(3);
+    source->layouts().setCustomGridColumns(2);
+    source->presets().savePreset("three by two", source->layouts().customGrid());
+    source->widgetData().addCalendarEvent("2030-05-01", "Launch", EventColor::purple);
+    const SettingsBackup::SettingsExport exported = source->settingsBackup().makeSettingsExport();
 
     m_presenter.queueAnswer(filePath("out.json"));
-    const AppState::SettingsExportResult result = source->exportSettingsData();
+    const SettingsBackup::SettingsExportResult result = source->settingsBackup().exportSettingsData();
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.errorMessage, std::nullopt);
     ASSERT_EQ(m_presenter.requests().size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
 
     const auto target = launchWithoutShells();
     m_presenter.queueAnswer(filePath("out.json"));
-    const AppState::SettingsImportResult imported = target->importSettingsData();
+    const SettingsBackup::SettingsImportResult imported = target->settingsBackup().importSettingsData();
     EXPECT_TRUE(imported.success);
     EXPECT_EQ(imported.errorMessage, std::nullopt);
     EXPECT_EQ(m_presenter.requests().back().title, "Import Settings");
@@ -112,19 +112,19 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
 
     // Field by field, through the record both stores make of themselves.
     const QJsonObject before = QJsonDocument::fromJson(exported.toJson()).object();
-    const QJsonObject after = QJsonDocument::fromJson(target->makeSettingsExport().toJson()).object();
+    const QJsonObject after = QJsonDocument::fromJson(target->settingsBackup().makeSettingsExport().toJson()).object();
     EXPECT_EQ(before.keys(), after.keys());
     for (const QString& key : before.keys())
         EXPECT_EQ(before.value(key), after.value(key)) << key.toStdString();
     for (LayoutType layout : kAllLayoutTypes) {
         SCOPED_TRACE(std::string(toString(layout)));
-        target->setCurrentLayout(layout);
-        source->setCurrentLayout(layout);
-        EXPECT_EQ(target->currentTerminalCols(), source->currentTerminalCols());
-        EXPECT_EQ(target->currentTerminalRows(), source->currentTerminalRows());
+        target->layouts().setCurrentLayout(layout);
+        source->layouts().setCurrentLayout(layout);
+        EXPECT_EQ(target->layouts().currentTerminalCols(), source->layouts().currentTerminalCols());
+        EXPECT_EQ(target->layouts().currentTerminalRows(), source->layouts().currentTerminalRows());
     }
-    EXPECT_EQ(target->ringColorPreset(), RingColorPreset::pastel);
-    EXPECT_EQ(target->ringOpacity(), 0.75);
+    EXPECT_EQ(target->appearance().ringColorPreset(), RingColorPreset::pastel);
+    EXPECT_EQ(target->appearance().ringOpacity(), 0.75);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::teal);
     EXPECT_EQ(target->sessionManager().defaultFontName(), "DejaVu Sans Mono");
     EXPECT_EQ(target->sessionManager().defaultShell(), "/bin/sh");
@@ -136,26 +136,26 @@ TEST_F(SettingsBackupTest, ABareShortcutInTheDefaultsStillMakesABackupThatImport
     stored.clearTerminal = {"k", {}};
     const auto source = launchWithoutShells({{ShortcutConfig::kDefaultsKey, stored.toJson()}});
     m_presenter.queueAnswer(filePath("out.json"));
-    ASSERT_TRUE(source->exportSettingsData().written);
+    ASSERT_TRUE(source->settingsBackup().exportSettingsData().written);
 
     const auto target = launchWithoutShells();
     m_presenter.queueAnswer(filePath("out.json"));
-    const AppState::SettingsImportResult imported = target->importSettingsData();
+    const SettingsBackup::SettingsImportResult imported = target->settingsBackup().importSettingsData();
     EXPECT_TRUE(imported.success) << imported.errorMessage.value_or("");
-    EXPECT_EQ(target->shortcutConfig().clearTerminal, ShortcutBinding::defaultClearTerminal);
+    EXPECT_EQ(target->shortcuts().shortcutConfig().clearTerminal, ShortcutBinding::defaultClearTerminal);
 }
 
 TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
 {
     const auto state = launchWithoutShells();
     m_presenter.queueAnswer(std::nullopt);
-    const AppState::SettingsExportResult cancelled = state->exportSettingsData();
+    const SettingsBackup::SettingsExportResult cancelled = state->settingsBackup().exportSettingsData();
     EXPECT_FALSE(cancelled.written);
     EXPECT_EQ(cancelled.errorMessage, std::nullopt);
     EXPECT_TRUE(QDir(m_files.path()).isEmpty());
 
     m_presenter.queueAnswer(filePath("settings.json"));
-    ASSERT_TRUE(state->exportSettingsData().written);
+    ASSERT_TRUE(state->settingsBackup().exportSettingsData().written);
     const QByteArray bytes = readAll(filePath("settings.json"));
     EXPECT_TRUE(bytes.startsWith("{\n    \""));
     const QJsonObject file = QJsonDocument::fromJson(bytes).object();
@@ -184,11 +184,11 @@ TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
               QJsonArray({"systemStats", "shortcuts", "notes", "calendar", "recentCommands"}));
     // Seconds since 2001.
     const double edited = file.value("noteLastEdited").toDouble();
-    EXPECT_NEAR(edited, double(state->noteLastEdited().toMSecsSinceEpoch()) / 1000.0 - 978307200.0, 0.001);
+    EXPECT_NEAR(edited, double(state->widgetData().noteLastEdited().toMSecsSinceEpoch()) / 1000.0 - 978307200.0, 0.001);
 
     // A place that cannot be written gives the text to show.
     m_presenter.queueAnswer(filePath("missing-folder/settings.json"));
-    const AppState::SettingsExportResult failed = state->exportSettingsData();
+    const SettingsBackup::SettingsExportResult failed = state->settingsBackup().exportSettingsData();
     EXPECT_FALSE(failed.written);
     ASSERT_TRUE(failed.errorMessage);
     EXPECT_EQ(failed.errorMessage->rfind("Could not write the settings file.\n\n", 0), 0u) << *failed.errorMessage;
@@ -197,10 +197,10 @@ TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
     // A store without stored sizes hands 88 x 20 to every layout.
     const auto target = launchWithoutShells();
     m_presenter.queueAnswer(filePath("settings.json"));
-    ASSERT_TRUE(target->importSettingsData().success);
+    ASSERT_TRUE(target->settingsBackup().importSettingsData().success);
     for (LayoutType layout : kAllLayoutTypes) {
-        EXPECT_EQ(target->layoutTerminalCols().at(std::string(toString(layout))), 88);
-        EXPECT_EQ(target->layoutTerminalRows().at(std::string(toString(layout))), 20);
+        EXPECT_EQ(target->layouts().layoutTerminalCols().at(std::string(toString(layout))), 88);
+        EXPECT_EQ(target->layouts().layoutTerminalRows().at(std::string(toString(layout))), 20);
     }
 }
 
@@ -253,12 +253,12 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
         const auto state = launchWithoutShells({{"noteContent", "mine"}});
         defaults().flush();
         const QByteArray before = readAll(path());
-        const AppState::SettingsImportResult result = importInto(*state, row.data);
+        const SettingsBackup::SettingsImportResult result = importInto(*state, row.data);
         EXPECT_FALSE(result.success);
         ASSERT_TRUE(result.errorMessage);
         EXPECT_EQ(result.errorMessage->rfind(row.prefix, 0), 0u) << *result.errorMessage;
         EXPECT_NE(result.errorMessage->find(row.mentions), std::string::npos) << *result.errorMessage;
-        EXPECT_EQ(state->noteContent(), "mine");
+        EXPECT_EQ(state->widgetData().noteContent(), "mine");
         EXPECT_EQ(onDisk(), fileContents(path()));
         EXPECT_EQ(readAll(path()), before);
     }
@@ -272,13 +272,13 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
     for (const char* name : {"absent.json", "pipe.json", "zero.json"}) {
         SCOPED_TRACE(name);
         m_presenter.queueAnswer(filePath(name));
-        const AppState::SettingsImportResult unreadable = state->importSettingsData();
+        const SettingsBackup::SettingsImportResult unreadable = state->settingsBackup().importSettingsData();
         EXPECT_FALSE(unreadable.success);
         ASSERT_TRUE(unreadable.errorMessage);
         EXPECT_EQ(unreadable.errorMessage->rfind("Could not read the selected file.\n", 0), 0u);
     }
     m_presenter.queueAnswer(std::nullopt);
-    const AppState::SettingsImportResult cancelled = state->importSettingsData();
+    const SettingsBackup::SettingsImportResult cancelled = state->settingsBackup().importSettingsData();
     EXPECT_FALSE(cancelled.success);
     EXPECT_EQ(cancelled.errorMessage, std::nullopt);
     QCoreApplication::processEvents();
@@ -299,7 +299,7 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
         std::vector<std::string> logged = {};
     };
     const auto sizes = [](std::uint16_t value) {
-        AppState::TerminalSizes result;
+        LayoutStore::TerminalSizes result;
         for (LayoutType layout : kAllLayoutTypes)
             result[std::string(toString(layout))] = value;
         return result;
@@ -313,14 +313,14 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
                  o.remove(key);
          },
          [](AppState& s) {
-             EXPECT_EQ(s.terminalOpacity(), 1.0);
-             EXPECT_EQ(s.noteLastEdited(), QDateTime::fromMSecsSinceEpoch(5000, Qt::UTC));
-             EXPECT_EQ(s.layoutTerminalCols(), (AppState::TerminalSizes{{"Grid 4", 50}}));
-             EXPECT_EQ(s.quickActionFolders().size(), 1u);
+             EXPECT_EQ(s.terminalSettings().terminalOpacity(), 1.0);
+             EXPECT_EQ(s.widgetData().noteLastEdited(), QDateTime::fromMSecsSinceEpoch(5000, Qt::UTC));
+             EXPECT_EQ(s.layouts().layoutTerminalCols(), (LayoutStore::TerminalSizes{{"Grid 4", 50}}));
+             EXPECT_EQ(s.widgetData().quickActionFolders().size(), 1u);
          }},
         {"an unknown accent", [](QJsonObject& o) { o.insert("accentPreset", "Indigo"); },
          [](AppState& s) {
-             EXPECT_EQ(s.accentPreset(), ThemePreset::green);
+             EXPECT_EQ(s.appearance().accentPreset(), ThemePreset::green);
              EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
          }},
         {"an unknown ring preset keeps the colours",
@@ -329,8 +329,8 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
              o.insert("cpuColorHex", "#112233");
          },
          [](AppState& s) {
-             EXPECT_EQ(s.ringColorPreset(), std::nullopt);
-             EXPECT_EQ(s.cpuColorHex(), "#112233");
+             EXPECT_EQ(s.appearance().ringColorPreset(), std::nullopt);
+             EXPECT_EQ(s.appearance().cpuColorHex(), "#112233");
              EXPECT_EQ(AppTheme::userCPUColorOverride(), Color::rgb8(0x11, 0x22, 0x33));
          }},
         {"a ring preset wins over the colours, with its opacity",
@@ -340,9 +340,9 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
              o.insert("ringOpacity", 0.3);
          },
          [](AppState& s) {
-             EXPECT_EQ(s.ringColorPreset(), RingColorPreset::pastel);
-             EXPECT_EQ(s.cpuColorHex(), "A8D8EA");
-             EXPECT_EQ(s.ringOpacity(), 0.75);
+             EXPECT_EQ(s.appearance().ringColorPreset(), RingColorPreset::pastel);
+             EXPECT_EQ(s.appearance().cpuColorHex(), "A8D8EA");
+             EXPECT_EQ(s.appearance().ringOpacity(), 0.75);
              EXPECT_EQ(s.defaults().stringValue("ringColorPreset"), "pastel");
          }},
         {"a preset without opacity keeps the file's",
@@ -351,22 +351,22 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
              o.insert("ringOpacity", 0.3);
          },
          [](AppState& s) {
-             EXPECT_EQ(s.ringColorPreset(), RingColorPreset::retro);
-             EXPECT_EQ(s.ringOpacity(), 0.3);
+             EXPECT_EQ(s.appearance().ringColorPreset(), RingColorPreset::retro);
+             EXPECT_EQ(s.appearance().ringOpacity(), 0.3);
              EXPECT_EQ(AppTheme::userRingOpacityOverride(), 0.3);
          }},
         {"a font of 0 points", [](QJsonObject& o) { o.insert("terminalFontSize", 0); },
          [](AppState& s) {
-             EXPECT_EQ(s.terminalFontSize(), 8);
+             EXPECT_EQ(s.terminalSettings().terminalFontSize(), 8);
              EXPECT_EQ(s.sessionManager().defaultFontSize(), 8);
          }},
         {"a font of 1e300 points", [](QJsonObject& o) { o.insert("terminalFontSize", 1e300); },
          [](AppState& s) {
-             EXPECT_EQ(s.terminalFontSize(), 24);
+             EXPECT_EQ(s.terminalSettings().terminalFontSize(), 24);
              EXPECT_EQ(s.sessionManager().defaultFontSize(), 24);
          }},
         {"a font in range", [](QJsonObject& o) { o.insert("terminalFontSize", 13.5); },
-         [](AppState& s) { EXPECT_EQ(s.terminalFontSize(), 13.5); }},
+         [](AppState& s) { EXPECT_EQ(s.terminalSettings().terminalFontSize(), 13.5); }},
         {"dictionaries clamp to 20 and 5",
          [](QJsonObject& o) {
              o.insert("layoutTerminalCols", QJsonObject{{"2 Columns", 5}, {"Grid 4", 5000}});
@@ -374,8 +374,10 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
              o.insert("terminalCols", 300);
          },
          [](AppState& s) {
-             EXPECT_EQ(s.layoutTerminalCols(), (AppState::TerminalSizes{{"2 Columns", 20}, {"Grid 4", 999}}));
-             EXPECT_EQ(s.layoutTerminalRows(), (AppState::TerminalSizes{{"2 Columns", 5}, {"Elsewhere", 30}}));
+             EXPECT_EQ(s.layouts().layoutTerminalCols(),
+                       (LayoutStore::TerminalSizes{{"2 Columns", 20}, {"Grid 4", 999}}));
+             EXPECT_EQ(s.layouts().layoutTerminalRows(),
+                       (LayoutStore::TerminalSizes{{"2 Columns", 5}, {"Elsewhere", 30}}));
              EXPECT_EQ(s.sessionManager().defaultCols(), 999);
              EXPECT_EQ(s.sessionManager().defaultRows(), 20);
          }},
@@ -388,21 +390,22 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
          },
          [&sizes](AppState& s) {
              // The stored 50 of "Grid 4" is replaced too.
-             EXPECT_EQ(s.layoutTerminalCols(), (sizes(40)));
-             EXPECT_EQ(s.layoutTerminalRows(), (sizes(10)));
+             EXPECT_EQ(s.layouts().layoutTerminalCols(), (sizes(40)));
+             EXPECT_EQ(s.layouts().layoutTerminalRows(), (sizes(10)));
              EXPECT_EQ(s.sessionManager().defaultCols(), 40);
              EXPECT_EQ(s.sessionManager().defaultRows(), 10);
          }},
         {"an empty widget order hides nothing", [](QJsonObject& o) { o.insert("widgetOrder", QJsonArray{}); },
          [](AppState& s) {
-             EXPECT_EQ(s.widgetOrder(), std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end()));
+             EXPECT_EQ(s.widgetData().widgetOrder(),
+                       std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end()));
          }},
         {"a repeated widget stands once",
          [](QJsonObject& o) {
              o.insert("widgetOrder", QJsonArray{"notes", "notes", "calendar"});
          },
          [](AppState& s) {
-             EXPECT_EQ(s.widgetOrder(),
+             EXPECT_EQ(s.widgetData().widgetOrder(),
                        (std::vector<WidgetType>{WidgetType::notes, WidgetType::calendar, WidgetType::systemStats,
                                                 WidgetType::shortcuts, WidgetType::recentCommands}));
          }},
@@ -414,15 +417,15 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
                                  QJsonObject{{"id", id}, {"name", "b"}, {"rows", 3}, {"columns", 1}}});
          },
          [&repeated](AppState& s) {
-             ASSERT_EQ(s.savedPresets().size(), 2u);
-             EXPECT_EQ(s.savedPresets()[0].id, repeated);
-             EXPECT_NE(s.savedPresets()[1].id, repeated);
-             EXPECT_EQ(s.savedPresets()[1].name, "b");
+             ASSERT_EQ(s.presets().savedPresets().size(), 2u);
+             EXPECT_EQ(s.presets().savedPresets()[0].id, repeated);
+             EXPECT_NE(s.presets().savedPresets()[1].id, repeated);
+             EXPECT_EQ(s.presets().savedPresets()[1].name, "b");
          }},
         {"a shell that is not allowed",
          [](QJsonObject& o) { o.insert("defaultShell", "/tmp/not-a-shell"); },
          [](AppState& s) {
-             EXPECT_EQ(s.defaultShell(), "/bin/zsh");
+             EXPECT_EQ(s.terminalSettings().defaultShell(), "/bin/zsh");
              EXPECT_EQ(s.sessionManager().defaultShell(), "/bin/zsh");
          },
          {"Rejected shell path '/tmp/not-a-shell' (not in /etc/shells), falling back to /bin/zsh"}},
@@ -434,15 +437,15 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
                                  QuickActionFolder{QUuid::createUuid(), "File", "/etc/hostname"}.toJson()});
          },
          [&existing](AppState& s) {
-             ASSERT_EQ(s.quickActionFolders().size(), 1u);
-             EXPECT_EQ(s.quickActionFolders()[0].path, existing.toStdString());
+             ASSERT_EQ(s.widgetData().quickActionFolders().size(), 1u);
+             EXPECT_EQ(s.widgetData().quickActionFolders()[0].path, existing.toStdString());
          }},
         {"only missing folders",
          [](QJsonObject& o) {
              o.insert("quickActionFolders",
                       QJsonArray{QuickActionFolder{QUuid::createUuid(), "Gone", "/nonexistent/a"}.toJson()});
          },
-         [](AppState& s) { EXPECT_TRUE(s.quickActionFolders().empty()); }},
+         [](AppState& s) { EXPECT_TRUE(s.widgetData().quickActionFolders().empty()); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -454,7 +457,7 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
              {"quickActionFolders",
               QJsonArray{QuickActionFolder{QUuid::createUuid(), "Mine", "/somewhere"}.toJson()}}});
         LogCapture log;
-        const AppState::SettingsImportResult result = importInto(*state, QJsonDocument(backup).toJson());
+        const SettingsBackup::SettingsImportResult result = importInto(*state, QJsonDocument(backup).toJson());
         ASSERT_TRUE(result.success) << result.errorMessage.value_or("");
         row.check(*state);
         EXPECT_EQ(log.messages("AppState"), row.logged);

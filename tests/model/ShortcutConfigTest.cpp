@@ -158,7 +158,7 @@ TEST_F(ShortcutStoreTest, LoadIsAllOrNothing)
         SCOPED_TRACE(c.what);
         m_defaults->clear();
         store({{ShortcutConfig::kDefaultsKey, c.stored}});
-        EXPECT_EQ(makeState()->shortcutConfig(), c.decodes ? custom : ShortcutConfig());
+        EXPECT_EQ(makeState()->shortcuts().shortcutConfig(), c.decodes ? custom : ShortcutConfig());
         // Loading writes nothing.
         EXPECT_EQ(m_defaults->value(ShortcutConfig::kDefaultsKey), c.stored);
         const QStringList aside = QDir(m_dir.path() + "/config").entryList({"customShortcuts.undecodable-*"});
@@ -167,7 +167,7 @@ TEST_F(ShortcutStoreTest, LoadIsAllOrNothing)
             QFile::remove(m_dir.path() + "/config/" + file);
     }
     m_defaults->clear();
-    EXPECT_EQ(makeState()->shortcutConfig(), ShortcutConfig());
+    EXPECT_EQ(makeState()->shortcuts().shortcutConfig(), ShortcutConfig());
     EXPECT_FALSE(m_defaults->contains(ShortcutConfig::kDefaultsKey));
 }
 
@@ -184,7 +184,7 @@ TEST_F(ShortcutStoreTest, ABindingWithoutKeyOrModifierNeverGetsIn)
     ShortcutConfig loaded = stored;
     loaded.clearTerminal = ShortcutBinding::defaultClearTerminal;
     loaded.newTab = ShortcutBinding::defaultNewTab;
-    EXPECT_EQ(state->shortcutConfig(), loaded);
+    EXPECT_EQ(state->shortcuts().shortcutConfig(), loaded);
     const std::vector<std::string> lines = log.messages("AppState");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
@@ -193,13 +193,13 @@ TEST_F(ShortcutStoreTest, ABindingWithoutKeyOrModifierNeverGetsIn)
     EXPECT_NE(lines[1].find("\u201CClear Terminal\u201D"), std::string::npos);
 
     // Set and change in place: refused, nothing announced or saved.
-    QSignalSpy changed(state.get(), &AppState::shortcutConfigChanged);
+    QSignalSpy changed(&state->shortcuts(), &ShortcutStore::shortcutConfigChanged);
     log.clear();
     ShortcutConfig bare;
     bare.focusNotes = {"n", {}};
-    EXPECT_FALSE(state->setShortcutConfig(bare));
-    EXPECT_FALSE(state->updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"", {M::command}}; }));
-    EXPECT_EQ(state->shortcutConfig(), loaded);
+    EXPECT_FALSE(state->shortcuts().setShortcutConfig(bare));
+    EXPECT_FALSE(state->shortcuts().updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"", {M::command}}; }));
+    EXPECT_EQ(state->shortcuts().shortcutConfig(), loaded);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(onDisk().value(ShortcutConfig::kDefaultsKey), stored.toJson());
     ASSERT_EQ(log.messages("AppState").size(), 2u);
@@ -212,15 +212,15 @@ TEST_F(ShortcutStoreTest, EverySetSavesAtOnce)
 {
     store({{ShortcutConfig::kDefaultsKey, QJsonObject{{"foo", 1}}}}); // undecodable: defaults
     auto state = makeState();
-    QSignalSpy changed(state.get(), &AppState::shortcutConfigChanged);
+    QSignalSpy changed(&state->shortcuts(), &ShortcutStore::shortcutConfigChanged);
 
-    state->setShortcutConfig(ShortcutConfig());
+    state->shortcuts().setShortcutConfig(ShortcutConfig());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(m_defaults->value(ShortcutConfig::kDefaultsKey), ShortcutConfig().toJson());
 
     ShortcutConfig custom;
     custom.newTab = {"y", {M::command, M::option}};
-    state->setShortcutConfig(custom);
+    state->shortcuts().setShortcutConfig(custom);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(onDisk().value(ShortcutConfig::kDefaultsKey), custom.toJson());
 
@@ -230,13 +230,13 @@ TEST_F(ShortcutStoreTest, EverySetSavesAtOnce)
         o.insert("foo", 1);
         return o;
     }());
-    state->updateShortcutConfig([](ShortcutConfig&) {});
+    state->shortcuts().updateShortcutConfig([](ShortcutConfig&) {});
     EXPECT_EQ(changed.count(), 2); // in place always announces
     EXPECT_EQ(m_defaults->value(ShortcutConfig::kDefaultsKey), custom.toJson());
 
-    state->updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"j", {M::control}}; });
+    state->shortcuts().updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"j", {M::control}}; });
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_EQ(makeState()->shortcutConfig().moveDown, (ShortcutBinding{"j", {M::control}}));
+    EXPECT_EQ(makeState()->shortcuts().shortcutConfig().moveDown, (ShortcutBinding{"j", {M::control}}));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST_F(AppStateTest, StoredWidgetOrderLoadsRepaired)
         m_defaults->clear();
         if (!row.stored.isUndefined())
             store({{"widgetOrder", row.stored}});
-        EXPECT_EQ(makeState()->widgetOrder(), row.expected);
+        EXPECT_EQ(makeState()->widgetData().widgetOrder(), row.expected);
     }
 }
 
@@ -47,36 +47,37 @@ TEST_F(AppStateTest, WidgetFlagsAndOrderAreWrittenOnEveryAssignment)
     const auto state = makeState();
     struct Row {
         const char* key;
-        void (AppState::*set)(bool);
-        bool (AppState::*get)() const;
+        void (WidgetDataStore::*set)(bool);
+        bool (WidgetDataStore::*get)() const;
     };
     const std::vector<Row> rows = {
-        {"widgetSystemStats", &AppState::setShowSystemStats, &AppState::showSystemStats},
-        {"widgetShortcuts", &AppState::setShowShortcuts, &AppState::showShortcuts},
-        {"widgetCalendar", &AppState::setShowCalendar, &AppState::showCalendar},
-        {"widgetNotes", &AppState::setShowNotes, &AppState::showNotes},
-        {"widgetRecentCommands", &AppState::setShowRecentCommands, &AppState::showRecentCommands},
+        {"widgetSystemStats", &WidgetDataStore::setShowSystemStats, &WidgetDataStore::showSystemStats},
+        {"widgetShortcuts", &WidgetDataStore::setShowShortcuts, &WidgetDataStore::showShortcuts},
+        {"widgetCalendar", &WidgetDataStore::setShowCalendar, &WidgetDataStore::showCalendar},
+        {"widgetNotes", &WidgetDataStore::setShowNotes, &WidgetDataStore::showNotes},
+        {"widgetRecentCommands", &WidgetDataStore::setShowRecentCommands, &WidgetDataStore::showRecentCommands},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
-        ((*state).*row.set)(true); // unchanged, written all the same
+        WidgetDataStore& widgets = state->widgetData();
+        (widgets.*row.set)(true); // unchanged, written all the same
         EXPECT_EQ(defaults().value(row.key), true);
-        ((*state).*row.set)(false);
-        EXPECT_FALSE(((*state).*row.get)());
+        (widgets.*row.set)(false);
+        EXPECT_FALSE((widgets.*row.get)());
         EXPECT_EQ(onDisk().value(row.key), false);
     }
 
-    QSignalSpy changed(state.get(), &AppState::widgetOrderChanged);
-    state->setWidgetOrder({W::recentCommands, W::calendar, W::notes, W::shortcuts, W::systemStats});
+    QSignalSpy changed(&state->widgetData(), &WidgetDataStore::widgetOrderChanged);
+    state->widgetData().setWidgetOrder({W::recentCommands, W::calendar, W::notes, W::shortcuts, W::systemStats});
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(defaults().value("widgetOrder"),
               (QJsonArray{"recentCommands", "calendar", "notes", "shortcuts", "systemStats"}));
     // An order that repeats a type and misses another is repaired as a
     // stored one is.
-    state->setWidgetOrder({W::notes, W::notes});
-    EXPECT_EQ(state->widgetOrder(),
+    state->widgetData().setWidgetOrder({W::notes, W::notes});
+    EXPECT_EQ(state->widgetData().widgetOrder(),
               (std::vector<W>{W::notes, W::systemStats, W::shortcuts, W::calendar, W::recentCommands}));
-    EXPECT_EQ(makeState()->widgetOrder(), state->widgetOrder());
+    EXPECT_EQ(makeState()->widgetData().widgetOrder(), state->widgetData().widgetOrder());
 }
 
 } // namespace

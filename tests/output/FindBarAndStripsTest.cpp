@@ -211,7 +211,7 @@ protected:
         AppState::Options options;
         options.warmPoolTargetSize = 0;
         auto state = AppState::create(*defaults, options);
-        state->selectLayout(panes == 4 ? LayoutType::grid4 : LayoutType::twoColumns, false);
+        state->layouts().selectLayout(panes == 4 ? LayoutType::grid4 : LayoutType::twoColumns, false);
         return state;
     }
 
@@ -222,9 +222,9 @@ protected:
 TEST_F(StripsTest, PaneNumberSessionNameAndSizeAreRead)
 {
     auto state = makeState(4);
-    ASSERT_EQ(state->paneList().size(), 4u);
+    ASSERT_EQ(state->layouts().paneList().size(), 4u);
     makeView();
-    const PaneInfo third = state->paneList()[2];
+    const PaneInfo third = state->layouts().paneList()[2];
     view->setPaneContext(state, third.id, 2);
     view->setTerminalSize(120, 40);
     PaneStatusStrip* strip = view->statusStrip();
@@ -236,14 +236,14 @@ TEST_F(StripsTest, PaneNumberSessionNameAndSizeAreRead)
     EXPECT_EQ(strip->sessionLabel()->toolTip(),
               plainToolTip(QStringLiteral("Session: ") + QString::fromStdString(third.sessionName)));
     // The pane list changes: the count follows.
-    state->selectLayout(LayoutType::twoColumns, false);
-    view->setPaneContext(state, state->paneList()[1].id, 1);
+    state->layouts().selectLayout(LayoutType::twoColumns, false);
+    view->setPaneContext(state, state->layouts().paneList()[1].id, 1);
     EXPECT_EQ(strip->paneLabel()->text(), QStringLiteral("Pane 2 of 2"));
 
     // Session names are shown as typed.
-    auto panes = state->paneList();
+    auto panes = state->layouts().paneList();
     panes[1].sessionName = "<b>bold</b> & co";
-    state->setPanes(panes);
+    state->layouts().setPanes(panes);
     EXPECT_EQ(strip->sessionLabel()->text(), QStringLiteral("<b>bold</b> & co"));
     EXPECT_EQ(strip->sessionLabel()->textFormat(), Qt::PlainText);
 }
@@ -283,7 +283,7 @@ TEST_F(StripsTest, ANarrowStripDropsTheLeastImportantItemsFirstAndCutsNoGlyph)
 {
     auto state = makeState(4);
     makeView(QSize(640, 400));
-    const PaneInfo third = state->paneList()[2];
+    const PaneInfo third = state->layouts().paneList()[2];
     view->setPaneContext(state, third.id, 2);
     view->setTerminalSize(128, 40);
     feed("\x1b]7;file://" + (QDir::homePath() + "/src/some-project").toStdString() + "\x07");

@@ -54,8 +54,8 @@ TEST_F(OutputAccessibilityTest, EveryTextAndButtonThePaneShowsIsInTheTree)
     AppState::Options options;
     options.warmPoolTargetSize = 0;
     const auto state = AppState::create(defaults, options);
-    state->selectLayout(LayoutType::grid4, false);
-    const PaneInfo third = state->paneList()[2];
+    state->layouts().selectLayout(LayoutType::grid4, false);
+    const PaneInfo third = state->layouts().paneList()[2];
     std::string bytes;
     for (int i = 0; i < 200; ++i)
         bytes += "line " + std::to_string(i) + "\r\n";

@@ -215,7 +215,7 @@ TEST_F(ShellPlaceholderView, TheWelcomeScreenFollowsTheStoresQuickFolders)
     options.warmPoolTargetSize = 0;
     auto state = AppState::create(defaults, options);
     state->sessionManager().setSpawnsShells(false);
-    state->setQuickActionFolders(folders(7));
+    state->widgetData().setQuickActionFolders(folders(7));
 
     makeRunningSession();
     makeView();
@@ -229,7 +229,7 @@ TEST_F(ShellPlaceholderView, TheWelcomeScreenFollowsTheStoresQuickFolders)
         return labels;
     };
     EXPECT_EQ(quickLabels(), (QStringList{"QUICK ACCESS", "Folder 1", "Folder 2", "Folder 3", "Folder 4", "Folder 5"}));
-    state->setQuickActionFolders({});
+    state->widgetData().setQuickActionFolders({});
     QCoreApplication::processEvents();
     EXPECT_EQ(quickLabels(), QStringList());
     ASSERT_NE(view->shellStartingPlaceholder(), nullptr);

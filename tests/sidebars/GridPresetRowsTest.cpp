@@ -124,7 +124,7 @@ protected:
 TEST_F(GridPresetRowsTest, SavingTrimsTheNameKeepsOnePresetPerNameAndIgnoresBlanks)
 {
     open({});
-    m_state->requestCustomGridSize(3, 2);
+    m_state->layouts().requestCustomGridSize(3, 2);
     // No presets: only the toggle and "Import Presets…".
     EXPECT_FALSE(m_controls->saveField()->isVisible());
     EXPECT_FALSE(m_controls->list()->isVisible());
@@ -157,15 +157,15 @@ TEST_F(GridPresetRowsTest, SavingTrimsTheNameKeepsOnePresetPerNameAndIgnoresBlan
             QTest::mouseClick(m_controls->saveButton(), Qt::LeftButton);
         else
             QTest::keyClick(m_controls->nameField(), Qt::Key_Return);
-        EXPECT_EQ(names(m_state->savedPresets()), c.presets);
+        EXPECT_EQ(names(m_state->presets().savedPresets()), c.presets);
         EXPECT_EQ(m_controls->saveField()->isVisible(), c.fieldStaysOpen);
         if (c.fieldStaysOpen) {
             EXPECT_EQ(m_controls->nameField()->text(), c.typed);
         }
     }
-    ASSERT_EQ(m_state->savedPresets().size(), 1u);
-    EXPECT_EQ(m_state->savedPresets()[0].rows, 3);
-    EXPECT_EQ(m_state->savedPresets()[0].columns, 2);
+    ASSERT_EQ(m_state->presets().savedPresets().size(), 1u);
+    EXPECT_EQ(m_state->presets().savedPresets()[0].rows, 3);
+    EXPECT_EQ(m_state->presets().savedPresets()[0].columns, 2);
     EXPECT_EQ(storedNames(), std::vector<std::string>{"Dev"});
     // After the first save: divider, list and the Export | Import row.
     EXPECT_TRUE(m_controls->divider()->isVisible());
@@ -217,7 +217,7 @@ TEST_F(GridPresetRowsTest, DraggingOneRowOntoAnotherReordersAndWritesAtOnce)
         });
         dragFrom(row(c.from));
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(names(m_state->savedPresets()), c.order);
+        EXPECT_EQ(names(m_state->presets().savedPresets()), c.order);
         EXPECT_EQ(m_controls->draggedPresetID(), std::nullopt);
         QCoreApplication::processEvents();
         EXPECT_EQ(shownNames(), c.order);
@@ -225,7 +225,7 @@ TEST_F(GridPresetRowsTest, DraggingOneRowOntoAnotherReordersAndWritesAtOnce)
             EXPECT_EQ(shown->rowOpacity(), 1.0);
         // A drag is not a click: nothing was applied.
         waitOutDoubleClick();
-        EXPECT_EQ(m_state->customGridRows(), 1);
+        EXPECT_EQ(m_state->layouts().customGridRows(), 1);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(GridPresetRowsTest, DropsNotFromThisListChangeNothingAndEveryDragEndClear
         QMimeData plain;
         plain.setText(QStringLiteral("rm -rf ~"));
         EXPECT_FALSE(m_controls->handleDrop(kC, plain, drag->source()));
-        EXPECT_EQ(names(m_state->savedPresets()), order);
+        EXPECT_EQ(names(m_state->presets().savedPresets()), order);
         EXPECT_EQ(m_controls->draggedPresetID(), kA);
         return Qt::IgnoreAction;
     });
@@ -286,13 +286,13 @@ TEST_F(GridPresetRowsTest, DropsNotFromThisListChangeNothingAndEveryDragEndClear
     EXPECT_EQ(enters.count, 2) << "the drag during ours reached the row";
     EXPECT_EQ(m_controls->draggedPresetID(), std::nullopt);
     EXPECT_EQ(m_controls->row(kA)->rowOpacity(), 1.0);
-    EXPECT_EQ(names(m_state->savedPresets()), order);
+    EXPECT_EQ(names(m_state->presets().savedPresets()), order);
     EXPECT_EQ(storedNames(), order);
 
     // Later text with A's id, even claiming to come from the list, finds no
     // drag to complete.
     EXPECT_FALSE(m_controls->handleDrop(kC, *mime(kA), row(1)));
-    EXPECT_EQ(names(m_state->savedPresets()), order);
+    EXPECT_EQ(names(m_state->presets().savedPresets()), order);
 }
 
 TEST_F(GridPresetRowsTest, ADropOnTheListBesideTheRowsIsRefusedAndClearsTheMark)
@@ -317,17 +317,17 @@ TEST_F(GridPresetRowsTest, AClickAppliesThePresetOnceNoDoubleClickFollows)
     open({{kA, "Three by four", 3, 4}, {kB, "One", 1, 1}});
     click(row(0));
     // A double click may still follow.
-    EXPECT_EQ(m_state->customGridRows(), 1);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 1);
     waitOutDoubleClick();
-    EXPECT_EQ(m_state->customGridRows(), 3);
-    EXPECT_EQ(m_state->customGridColumns(), 4);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 3);
+    EXPECT_EQ(m_state->layouts().customGridColumns(), 4);
 
     // Typed-in panes that would close: the store asks first.
-    const auto session = test::typedIntoSession(*m_state, m_state->paneList().at(5).id);
+    const auto session = test::typedIntoSession(*m_state, m_state->layouts().paneList().at(5).id);
     click(row(1));
     waitOutDoubleClick();
-    EXPECT_TRUE(m_state->showLayoutSwitchAlert());
-    EXPECT_EQ(m_state->customGridRows(), 3);
+    EXPECT_TRUE(m_state->layouts().showLayoutSwitchAlert());
+    EXPECT_EQ(m_state->layouts().customGridRows(), 3);
 }
 
 TEST_F(GridPresetRowsTest, RenamingInPlace)
@@ -336,7 +336,7 @@ TEST_F(GridPresetRowsTest, RenamingInPlace)
     // A double click renames and does not apply.
     doubleClick(row(0));
     waitOutDoubleClick();
-    EXPECT_EQ(m_state->customGridRows(), 1);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 1);
     EXPECT_EQ(m_controls->renamingPresetID(), kA);
     ASSERT_TRUE(row(0)->isRenaming());
     EXPECT_EQ(row(0)->renameField()->text(), QStringLiteral("A"));
@@ -345,7 +345,7 @@ TEST_F(GridPresetRowsTest, RenamingInPlace)
     // A click on the row being renamed does not apply it; "Apply" in its menu does.
     click(row(0));
     waitOutDoubleClick();
-    EXPECT_EQ(m_state->customGridRows(), 1);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 1);
     {
         std::unique_ptr<QMenu> menu(row(0)->makeContextMenu(nullptr));
         QStringList texts;
@@ -354,8 +354,8 @@ TEST_F(GridPresetRowsTest, RenamingInPlace)
         EXPECT_EQ(texts, (QStringList{"Apply", "-", "Rename", "Delete"}));
         menuAction(*menu, "Apply")->trigger();
     }
-    EXPECT_EQ(m_state->customGridRows(), 3);
-    EXPECT_EQ(m_state->customGridColumns(), 4);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 3);
+    EXPECT_EQ(m_state->layouts().customGridColumns(), 4);
     EXPECT_TRUE(row(0)->isRenaming());
 
     struct Case {
@@ -381,7 +381,7 @@ TEST_F(GridPresetRowsTest, RenamingInPlace)
         QLineEdit* field = row(0)->renameField();
         typeInto(field, c.typed);
         QTest::keyClick(field, c.key);
-        EXPECT_EQ(m_state->savedPresets().at(0).name, c.name);
+        EXPECT_EQ(m_state->presets().savedPresets().at(0).name, c.name);
         EXPECT_EQ(m_controls->renamingPresetID(), std::nullopt);
         EXPECT_FALSE(row(0)->isRenaming());
         EXPECT_EQ(row(0)->nameLabel()->textFormat(), Qt::PlainText);
@@ -393,7 +393,7 @@ TEST_F(GridPresetRowsTest, RenamingInPlace)
     doubleClick(row(1));
     EXPECT_EQ(m_controls->renamingPresetID(), kB);
     EXPECT_FALSE(row(0)->isRenaming());
-    EXPECT_EQ(m_state->savedPresets().at(0).name, "<b>x</b> & y");
+    EXPECT_EQ(m_state->presets().savedPresets().at(0).name, "<b>x</b> & y");
 }
 
 TEST_F(GridPresetRowsTest, DeletingByTheCrossOrTheMenu)
@@ -401,25 +401,25 @@ TEST_F(GridPresetRowsTest, DeletingByTheCrossOrTheMenu)
     open({{kA, "A", 1, 2}, {kB, "B", 2, 2}, {kC, "C", 2, 3}});
     EXPECT_EQ(row(0)->deleteButton()->toolTip().contains(QStringLiteral("Delete preset")), true);
     QTest::mouseClick(row(1)->deleteButton(), Qt::LeftButton);
-    EXPECT_EQ(names(m_state->savedPresets()), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(names(m_state->presets().savedPresets()), (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"A", "C"}));
     // The deleted preset was not applied by the click on its cross.
     waitOutDoubleClick();
-    EXPECT_EQ(m_state->customGridRows(), 1);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 1);
 
     // The menu's "Delete", also of the row being renamed.
     m_controls->startRename(kC);
     std::unique_ptr<QMenu> menu(row(1)->makeContextMenu(nullptr));
     menuAction(*menu, "Delete")->trigger();
-    EXPECT_EQ(names(m_state->savedPresets()), std::vector<std::string>{"A"});
+    EXPECT_EQ(names(m_state->presets().savedPresets()), std::vector<std::string>{"A"});
     EXPECT_EQ(m_controls->renamingPresetID(), std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old rows go
     EXPECT_EQ(m_controls->list()->findChildren<PresetRowView*>().size(), 1u);
 
     // The last one: back to the toggle and "Import Presets…".
     QTest::mouseClick(row(0)->deleteButton(), Qt::LeftButton);
-    EXPECT_TRUE(m_state->savedPresets().empty());
+    EXPECT_TRUE(m_state->presets().savedPresets().empty());
     EXPECT_FALSE(m_controls->list()->isVisible());
     EXPECT_TRUE(m_controls->importPresetsButton()->isVisible());
 }
@@ -442,17 +442,17 @@ TEST_F(GridPresetRowsTest, AnOversizedPresetWarnsAndAppliesClamped)
     EXPECT_EQ(m_alerts.requests()[0].buttons[0].text, QStringLiteral("Cancel"));
     EXPECT_EQ(m_alerts.requests()[0].buttons[0].role, AlertButton::Role::Cancel);
     EXPECT_EQ(m_alerts.requests()[0].buttons[1].text, QStringLiteral("Apply (Clamped)"));
-    EXPECT_EQ(m_state->customGridRows(), 1);
-    EXPECT_EQ(m_state->customGridColumns(), 1);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 1);
+    EXPECT_EQ(m_state->layouts().customGridColumns(), 1);
 
     m_alerts.queueButton(QStringLiteral("Apply (Clamped)"));
     click(row(0));
     waitOutDoubleClick();
     EXPECT_EQ(m_alerts.requests().size(), 2u);
-    EXPECT_EQ(m_state->customGridRows(), 8);
-    EXPECT_EQ(m_state->customGridColumns(), 4);
+    EXPECT_EQ(m_state->layouts().customGridRows(), 8);
+    EXPECT_EQ(m_state->layouts().customGridColumns(), 4);
     // The preset itself keeps its size.
-    EXPECT_EQ(m_state->savedPresets().at(0).rows, 12);
+    EXPECT_EQ(m_state->presets().savedPresets().at(0).rows, 12);
 
     EXPECT_EQ(presetLimitMessage(std::nullopt),
               QStringLiteral("This preset exceeds the maximum grid size of 8\u00D78."));
@@ -535,7 +535,7 @@ TEST_F(GridPresetRowsTest, ImportingWarnsAboutOversizedNewPresetsOnly)
         const std::size_t asked = m_alerts.requests().size();
         QTest::mouseClick(m_controls->importButton(), Qt::LeftButton);
         EXPECT_EQ(m_panels.requests().back().title, QStringLiteral("Import Presets"));
-        EXPECT_EQ(names(m_state->savedPresets()), c.after);
+        EXPECT_EQ(names(m_state->presets().savedPresets()), c.after);
         EXPECT_EQ(shownNames(), c.after);
         if (c.message.isEmpty()) {
             EXPECT_EQ(m_alerts.requests().size(), asked);
@@ -551,7 +551,7 @@ TEST_F(GridPresetRowsTest, ImportingWarnsAboutOversizedNewPresetsOnly)
     const std::size_t asked = m_alerts.requests().size();
     QTest::mouseClick(m_controls->importButton(), Qt::LeftButton);
     EXPECT_EQ(m_alerts.requests().size(), asked);
-    EXPECT_EQ(m_state->savedPresets().size(), 6u);
+    EXPECT_EQ(m_state->presets().savedPresets().size(), 6u);
 
     // Export goes through the store's save panel.
     m_panels.queueAnswer(m_dir.path() + "/out.json");
@@ -559,7 +559,7 @@ TEST_F(GridPresetRowsTest, ImportingWarnsAboutOversizedNewPresetsOnly)
     EXPECT_EQ(m_panels.requests().back().title, QStringLiteral("Export Presets"));
     QFile out(m_dir.path() + "/out.json");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(names(GridPreset::fromJson(out.readAll()).value()), names(m_state->savedPresets()));
+    EXPECT_EQ(names(GridPreset::fromJson(out.readAll()).value()), names(m_state->presets().savedPresets()));
 }
 
 } // namespace

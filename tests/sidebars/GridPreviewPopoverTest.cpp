@@ -20,8 +20,8 @@ protected:
     std::shared_ptr<AppState> customGrid(int rows, int columns)
     {
         auto state = launchWithoutShells();
-        state->selectLayout(LayoutType::custom, false);
-        state->requestCustomGridSize(rows, columns);
+        state->layouts().selectLayout(LayoutType::custom, false);
+        state->layouts().requestCustomGridSize(rows, columns);
         return state;
     }
     std::unique_ptr<LeftSidebarView> makeSidebar(const std::shared_ptr<AppState>& state)
@@ -87,7 +87,7 @@ TEST_F(GridPreviewPopoverTest, TheRowCountsTheGridAndItsGlyphShowsTheShapeUpToTh
     // 6 + three 5-point squares 2 apart + 6, by 6 + two squares + 6.
     EXPECT_EQ(row->glyph()->size(), QSize(31, 24));
 
-    state->requestCustomGridSize(8, 8);
+    state->layouts().requestCustomGridSize(8, 8);
     EXPECT_EQ(row->countLabel()->text(), QStringLiteral("64"));
     EXPECT_EQ(row->sizeLabel()->text(), QStringLiteral("(8 \u00d7 8)"));
     EXPECT_EQ(row->glyph()->shownRows(), 3);
@@ -115,7 +115,7 @@ TEST_F(GridPreviewPopoverTest, TheGlyphOpensAPopupBesideItSizedByTheGridWithACel
         QWidget* glyph = sidebar->totalTerminalsRow()->glyph();
         EXPECT_GT(popover->geometry().left(), glyph->mapToGlobal(QPoint(glyph->width(), 0)).x());
         ASSERT_EQ(popover->cells().size(), std::size_t(c.rows * c.columns));
-        const auto& panes = state->paneList();
+        const auto& panes = state->layouts().paneList();
         for (int i = 0; i < c.rows * c.columns; ++i) {
             PreviewCellView* cell = popover->cells()[std::size_t(i)];
             EXPECT_TRUE(cell->isVisible());
@@ -145,25 +145,25 @@ TEST_F(GridPreviewPopoverTest, TheGlyphOpensAPopupBesideItSizedByTheGridWithACel
 TEST_F(GridPreviewPopoverTest, ACellClickActivatesItsPaneAndClosesAnEmptyCellOnlyCloses)
 {
     const auto state = customGrid(3, 3);
-    ASSERT_EQ(state->paneList().size(), 9u);
+    ASSERT_EQ(state->layouts().paneList().size(), 9u);
     const auto sidebar = makeSidebar(state);
-    const std::vector<PaneInfo> panes = state->paneList();
-    state->setActivePaneID(panes[0].id);
+    const std::vector<PaneInfo> panes = state->layouts().paneList();
+    state->layouts().setActivePaneID(panes[0].id);
 
     GridPreviewPopover* popover = openPreview(*sidebar);
     ASSERT_NE(popover, nullptr);
     PreviewCellView* second = popover->cell(1, 0);
     QTest::mouseClick(second, Qt::LeftButton, {}, second->cellRect().center().toPoint());
-    EXPECT_EQ(state->activePaneID(), panes[3].id);
+    EXPECT_EQ(state->layouts().activePaneID(), panes[3].id);
     EXPECT_FALSE(popover->isVisible());
     deleteClosedPopover();
     EXPECT_FALSE(sidebar->totalTerminalsRow()->showGridPreview());
-    EXPECT_EQ(state->customGridRows(), 3);
-    EXPECT_EQ(state->customGridColumns(), 3);
-    EXPECT_EQ(state->paneList().size(), 9u);
+    EXPECT_EQ(state->layouts().customGridRows(), 3);
+    EXPECT_EQ(state->layouts().customGridColumns(), 3);
+    EXPECT_EQ(state->layouts().paneList().size(), 9u);
 
     // Fewer panes than cells: the cells past them are empty and only close.
-    state->setPanes({panes.begin(), panes.begin() + 4});
+    state->layouts().setPanes({panes.begin(), panes.begin() + 4});
     popover = openPreview(*sidebar);
     ASSERT_NE(popover, nullptr);
     PreviewCellView* empty = popover->cell(2, 1);
@@ -172,16 +172,16 @@ TEST_F(GridPreviewPopoverTest, ACellClickActivatesItsPaneAndClosesAnEmptyCellOnl
     EXPECT_FALSE(popover->isVisible());
     deleteClosedPopover();
     EXPECT_FALSE(sidebar->totalTerminalsRow()->showGridPreview());
-    EXPECT_EQ(state->activePaneID(), panes[3].id);
+    EXPECT_EQ(state->layouts().activePaneID(), panes[3].id);
 }
 
 TEST_F(GridPreviewPopoverTest, NamesArePlainTextAndShowUnderTheCellsOnlyWhereTheyFit)
 {
     const auto state = customGrid(1, 2);
-    std::vector<PaneInfo> panes = state->paneList();
+    std::vector<PaneInfo> panes = state->layouts().paneList();
     ASSERT_EQ(panes.size(), 2u);
     panes[0].sessionName = "<b>web</b> server";
-    state->setPanes(panes);
+    state->layouts().setPanes(panes);
     const auto sidebar = makeSidebar(state);
     GridPreviewPopover* popover = openPreview(*sidebar);
     ASSERT_NE(popover, nullptr);
@@ -195,7 +195,7 @@ TEST_F(GridPreviewPopoverTest, NamesArePlainTextAndShowUnderTheCellsOnlyWhereThe
     deleteClosedPopover();
 
     // Six rows of names would run past the popup: the cells go without.
-    state->requestCustomGridSize(6, 6);
+    state->layouts().requestCustomGridSize(6, 6);
     popover = openPreview(*sidebar);
     ASSERT_NE(popover, nullptr);
     for (PreviewCellView* each : popover->cells()) {

@@ -55,21 +55,21 @@ TEST_F(LeftSidebarViewTest, LayoutRowsFollowTheCurrentLayoutAndTheCustomBlockSho
 {
     const auto state = launchWithoutShells();
     const auto sidebar = makeSidebar(state);
-    EXPECT_EQ(sidebar->width(), int(AppState::kDefaultSidebarWidth));
+    EXPECT_EQ(sidebar->width(), int(SidebarStore::kDefaultSidebarWidth));
     for (std::size_t i = 0; i < kAllLayoutTypes.size(); ++i) {
         const LayoutType layout = kAllLayoutTypes[i];
         SCOPED_TRACE(std::string(toString(layout)));
         // A click on a row is the layout switch with the grid kept.
-        state->requestCustomGridSize(2, 3);
+        state->layouts().requestCustomGridSize(2, 3);
         QTest::mouseClick(sidebar->layoutRows()[i], Qt::LeftButton);
-        EXPECT_EQ(state->currentLayout(), layout);
+        EXPECT_EQ(state->layouts().currentLayout(), layout);
         std::vector<bool> expected(5, false);
         expected[i] = true;
         EXPECT_EQ(selection(*sidebar), expected);
         EXPECT_EQ(sidebar->customBlock()->isVisible(), layout == LayoutType::custom);
         if (layout == LayoutType::custom) {
-            EXPECT_EQ(state->customGridRows(), 2);
-            EXPECT_EQ(state->customGridColumns(), 3);
+            EXPECT_EQ(state->layouts().customGridRows(), 2);
+            EXPECT_EQ(state->layouts().customGridColumns(), 3);
             EXPECT_EQ(sidebar->rowsPicker()->value(), 2);
             EXPECT_EQ(sidebar->columnsPicker()->value(), 3);
         }
@@ -86,46 +86,46 @@ TEST_F(LeftSidebarViewTest, LayoutRowsFollowTheCurrentLayoutAndTheCustomBlockSho
 TEST_F(LeftSidebarViewTest, PickersRequestTheGridAndTheLeaveButtonKeepsIt)
 {
     const auto state = launchWithoutShells();
-    state->selectLayout(LayoutType::twoRows, false);
-    state->selectLayout(LayoutType::custom, false);
-    state->requestCustomGridSize(2, 3);
+    state->layouts().selectLayout(LayoutType::twoRows, false);
+    state->layouts().selectLayout(LayoutType::custom, false);
+    state->layouts().requestCustomGridSize(2, 3);
     const auto sidebar = makeSidebar(state);
     ASSERT_TRUE(sidebar->customBlock()->isVisible());
 
     QTest::mouseClick(sidebar->rowsPicker()->pills()[7], Qt::LeftButton);
-    EXPECT_EQ(state->customGridRows(), 8);
-    EXPECT_EQ(state->customGridColumns(), 3);
+    EXPECT_EQ(state->layouts().customGridRows(), 8);
+    EXPECT_EQ(state->layouts().customGridColumns(), 3);
     EXPECT_EQ(sidebar->rowsPicker()->value(), 8);
     EXPECT_FALSE(sidebar->rowsPicker()->plusButton()->isEnabled());
     QTest::mouseClick(sidebar->columnsPicker()->minusButton(), Qt::LeftButton);
-    EXPECT_EQ(state->customGridColumns(), 2);
+    EXPECT_EQ(state->layouts().customGridColumns(), 2);
     EXPECT_EQ(sidebar->columnsPicker()->value(), 2);
 
     QTest::mouseClick(sidebar->leaveCustomButton(), Qt::LeftButton);
-    EXPECT_EQ(state->currentLayout(), LayoutType::twoRows);
+    EXPECT_EQ(state->layouts().currentLayout(), LayoutType::twoRows);
     EXPECT_FALSE(sidebar->customBlock()->isVisible());
-    EXPECT_EQ(state->customGridRows(), 8);
-    EXPECT_EQ(state->customGridColumns(), 2);
+    EXPECT_EQ(state->layouts().customGridRows(), 8);
+    EXPECT_EQ(state->layouts().customGridColumns(), 2);
 }
 
 TEST_F(LeftSidebarViewTest, LeavingCustomAsksFirstWhenTypedInPanesWouldClose)
 {
     const auto state = launchWithoutShells();
-    state->selectLayout(LayoutType::twoColumns, false);
-    state->selectLayout(LayoutType::custom, false);
-    state->requestCustomGridSize(2, 2);
+    state->layouts().selectLayout(LayoutType::twoColumns, false);
+    state->layouts().selectLayout(LayoutType::custom, false);
+    state->layouts().requestCustomGridSize(2, 2);
     const auto sidebar = makeSidebar(state);
-    test::typedIntoSession(*state, state->paneList()[3].id);
+    test::typedIntoSession(*state, state->layouts().paneList()[3].id);
 
     QTest::mouseClick(sidebar->leaveCustomButton(), Qt::LeftButton);
-    EXPECT_EQ(state->currentLayout(), LayoutType::custom);
-    ASSERT_TRUE(state->pendingLayoutSwitch());
-    EXPECT_EQ(state->pendingLayoutSwitch()->layout, LayoutType::twoColumns);
+    EXPECT_EQ(state->layouts().currentLayout(), LayoutType::custom);
+    ASSERT_TRUE(state->layouts().pendingLayoutSwitch());
+    EXPECT_EQ(state->layouts().pendingLayoutSwitch()->layout, LayoutType::twoColumns);
     EXPECT_TRUE(sidebar->customBlock()->isVisible());
-    state->confirmPendingLayoutSwitch();
-    EXPECT_EQ(state->currentLayout(), LayoutType::twoColumns);
+    state->layouts().confirmPendingLayoutSwitch();
+    EXPECT_EQ(state->layouts().currentLayout(), LayoutType::twoColumns);
     EXPECT_FALSE(sidebar->customBlock()->isVisible());
-    EXPECT_EQ(state->customGridRows(), 2);
+    EXPECT_EQ(state->layouts().customGridRows(), 2);
 }
 
 TEST_F(LeftSidebarViewTest, FoldingByChevronOrHeaderIsTheSameAndSurvivesARestart)
@@ -147,8 +147,8 @@ TEST_F(LeftSidebarViewTest, FoldingByChevronOrHeaderIsTheSameAndSurvivesARestart
                 else
                     QTest::mouseClick(section->disclosureButton(), Qt::LeftButton);
             }
-            EXPECT_TRUE(state->isLayoutsCollapsed());
-            EXPECT_FALSE(state->isQuickActionsCollapsed());
+            EXPECT_TRUE(state->sidebars().isLayoutsCollapsed());
+            EXPECT_FALSE(state->sidebars().isQuickActionsCollapsed());
             // The fold springs; once settled only the quick actions show.
             m_clock.advance(2s);
             EXPECT_FALSE(sidebar->layoutsSection()->isContentShown());
@@ -170,7 +170,7 @@ TEST_F(LeftSidebarViewTest, FoldingByChevronOrHeaderIsTheSameAndSurvivesARestart
             QTest::mouseClick(sidebar->layoutsSection()->disclosureButton(), Qt::LeftButton);
         else
             clickHeader(sidebar->layoutsSection());
-        EXPECT_FALSE(state->isLayoutsCollapsed());
+        EXPECT_FALSE(state->sidebars().isLayoutsCollapsed());
         m_clock.advance(2s);
         EXPECT_TRUE(sidebar->layoutRows()[0]->isVisible());
     }
@@ -205,11 +205,11 @@ TEST_F(LeftSidebarViewTest, ReduceTransparencyGivesTheOpaqueWindowColour)
 TEST_F(LeftSidebarViewTest, AnAccentChangeRecoloursTheCustomSymbolAndTheSelectedRowAtOnce)
 {
     const auto state = launchWithoutShells();
-    state->selectLayout(LayoutType::custom, false);
+    state->layouts().selectLayout(LayoutType::custom, false);
     const auto sidebar = makeSidebar(state);
     EXPECT_EQ(sidebar->customSymbol()->color(), SidebarColors::from(accent(ThemePreset::green)));
     for (ThemePreset preset : {ThemePreset::blue, ThemePreset::pink}) {
-        state->setAccentPreset(preset);
+        state->appearance().setAccentPreset(preset);
         const QColor expected = SidebarColors::from(accent(preset));
         EXPECT_EQ(sidebar->customSymbol()->color(), expected);
         EXPECT_EQ(sidebar->layoutRows()[4]->symbolColor(), expected);
@@ -222,7 +222,7 @@ TEST_F(LeftSidebarViewTest, FollowsTheStoredWidth)
     const auto state = launchWithoutShells({{"sidebarLeftWidth", 300}});
     const auto sidebar = makeSidebar(state);
     EXPECT_EQ(sidebar->width(), 300);
-    state->setLeftSidebarWidth(250);
+    state->sidebars().setLeftSidebarWidth(250);
     EXPECT_EQ(sidebar->width(), 250);
 }
 

@@ -47,7 +47,7 @@ protected:
     static std::vector<QString> storedLabels(const AppState& state)
     {
         std::vector<QString> labels;
-        for (const QuickActionFolder& folder : state.quickActionFolders())
+        for (const QuickActionFolder& folder : state.widgetData().quickActionFolders())
             labels.push_back(QString::fromStdString(folder.label));
         return labels;
     }
@@ -75,9 +75,9 @@ protected:
 TEST_F(QuickActionsTest, AFoldedSectionShowsNoRowsAndAnOpenOneListsTheStoredFoldersThenTheAddRow)
 {
     const auto state = launchWithoutShells();
-    ASSERT_TRUE(state->isQuickActionsCollapsed()); // the first launch's fold
+    ASSERT_TRUE(state->sidebars().isQuickActionsCollapsed()); // the first launch's fold
     const auto sidebar = makeSidebar(state);
-    ASSERT_FALSE(state->quickActionFolders().empty());
+    ASSERT_FALSE(state->widgetData().quickActionFolders().empty());
     EXPECT_FALSE(sidebar->quickActionsSection()->isContentShown());
     for (QuickActionRowView* row : sidebar->quickActionsList()->rows())
         EXPECT_FALSE(row->isVisible());
@@ -119,15 +119,15 @@ TEST_F(QuickActionsTest, AChosenFolderAddsARowWhoseTerminalStartsThereAndRemoveT
     expected.push_back("Client Site");
     EXPECT_EQ(storedLabels(*state), expected);
     EXPECT_EQ(rowLabels(*sidebar), expected);
-    EXPECT_EQ(state->quickActionFolders().back().path, clientSite.toStdString());
+    EXPECT_EQ(state->widgetData().quickActionFolders().back().path, clientSite.toStdString());
     QuickActionRowView* row = sidebar->quickActionsList()->rows().back();
     EXPECT_TRUE(row->isVisible());
 
     chooseFromContextMenu(row, "Open Terminal Here");
-    const PaneInfo& opened = state->paneList().back();
+    const PaneInfo& opened = state->layouts().paneList().back();
     EXPECT_EQ(opened.workingDirectory, clientSite.toStdString());
     EXPECT_EQ(opened.title, "Client Site");
-    EXPECT_EQ(state->activePaneID(), opened.id);
+    EXPECT_EQ(state->layouts().activePaneID(), opened.id);
 
     chooseFromContextMenu(sidebar->quickActionsList()->rows().back(), "Remove from Quick Actions");
     EXPECT_EQ(storedLabels(*state), before);
@@ -170,7 +170,7 @@ TEST_F(QuickActionsTest, AFolderOpensOnlyWhenItsPathResolvesToAnExistingDirector
     const auto sidebar = makeSidebar(state);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state->setQuickActionFolders({{QUuid::createUuid(), "Target", c.path.toStdString()}});
+        state->widgetData().setQuickActionFolders({{QUuid::createUuid(), "Target", c.path.toStdString()}});
         ASSERT_EQ(sidebar->quickActionsList()->rows().size(), 1u);
         RecordingWorkspace workspace;
         ScopedWorkspace scope(workspace);

@@ -35,7 +35,7 @@ protected:
     // A column over a store holding `stored`, shown so cards get geometry.
     std::unique_ptr<RightSidebarView> makeView(const std::shared_ptr<AppState>& state)
     {
-        auto view = std::make_unique<RightSidebarView>(state, 200.0);
+        auto view = std::make_unique<RightSidebarView>(state->widgetData(), 200.0);
         view->resize(RightSidebarView::kWidth, 1400);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -114,11 +114,11 @@ TEST_F(RightSidebarViewTest, DragsMoveByWholeSlotsClampedAndWriteOnlyRealMoves)
         SCOPED_TRACE(c.name);
         auto state = launch();
         auto view = makeView(state);
-        ASSERT_EQ(state->widgetOrder(), start);
+        ASSERT_EQ(state->widgetData().widgetOrder(), start);
         QSignalSpy writes(&defaults(), &DefaultsStore::changed);
         Haptics::resetCount();
         drag(view->card(c.dragged), c.dy);
-        EXPECT_EQ(state->widgetOrder(), c.expected);
+        EXPECT_EQ(state->widgetData().widgetOrder(), c.expected);
         const bool moved = c.expected != start;
         EXPECT_EQ(Haptics::performedCount(), moved ? 1 : 0);
         EXPECT_EQ(orderWrites(writes), moved ? 1 : 0);
@@ -134,7 +134,7 @@ TEST_F(RightSidebarViewTest, HiddenWidgetKeepsItsIndex)
     auto view = makeView(state);
     EXPECT_EQ(view->card(WidgetType::shortcuts), nullptr);
     drag(view->card(WidgetType::notes), -200);
-    EXPECT_EQ(state->widgetOrder(),
+    EXPECT_EQ(state->widgetData().widgetOrder(),
               types({WidgetType::systemStats, WidgetType::notes, WidgetType::shortcuts, WidgetType::calendar,
                      WidgetType::recentCommands}));
     // What shows does not change: System Stats stays above Notes.
@@ -198,14 +198,14 @@ TEST_F(RightSidebarViewTest, DismissingSwitchesOffAndKeepsTheOrder)
 {
     auto state = launch();
     auto view = makeView(state);
-    const auto order = state->widgetOrder();
+    const auto order = state->widgetData().widgetOrder();
     QTest::mouseClick(view->widgetCard(WidgetType::notes)->dismissButton(), Qt::LeftButton);
-    EXPECT_FALSE(state->showNotes());
+    EXPECT_FALSE(state->widgetData().showNotes());
     EXPECT_EQ(onDisk().value("widgetNotes").toBool(true), false);
-    EXPECT_EQ(state->widgetOrder(), order);
+    EXPECT_EQ(state->widgetData().widgetOrder(), order);
     EXPECT_EQ(view->card(WidgetType::notes), nullptr);
     EXPECT_EQ(view->visibleCards().size(), 4u);
-    state->setShowNotes(true);
+    state->widgetData().setShowNotes(true);
     EXPECT_EQ(shownOrder(*view), order) << "back at its old place";
 }
 

@@ -50,7 +50,7 @@ bool setOptionalID(const QJsonValue& value, const std::function<void(std::option
     return value.isString() && !id.isNull() && (set(id), true);
 }
 
-QJsonObject sizesJson(const AppState::TerminalSizes& sizes)
+QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
 {
     QJsonObject object;
     for (const auto& [layout, value] : sizes)
@@ -58,7 +58,7 @@ QJsonObject sizesJson(const AppState::TerminalSizes& sizes)
     return object;
 }
 
-QJsonObject weightsJson(const AppState::Proportions& weights)
+QJsonObject weightsJson(const LayoutStore::Proportions& weights)
 {
     QJsonObject object;
     for (const auto& [id, weight] : weights)
@@ -66,11 +66,11 @@ QJsonObject weightsJson(const AppState::Proportions& weights)
     return object;
 }
 
-bool setWeights(const QJsonValue& value, const std::function<void(AppState::Proportions)>& set)
+bool setWeights(const QJsonValue& value, const std::function<void(LayoutStore::Proportions)>& set)
 {
     if (!value.isObject())
         return false;
-    AppState::Proportions weights;
+    LayoutStore::Proportions weights;
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QUuid id(it.key());
@@ -82,12 +82,12 @@ bool setWeights(const QJsonValue& value, const std::function<void(AppState::Prop
     return true;
 }
 
-DriverProperty layoutProperty(LayoutType (AppState::*get)() const, void (AppState::*set)(LayoutType))
+DriverProperty layoutProperty(LayoutType (LayoutStore::*get)() const, void (LayoutStore::*set)(LayoutType))
 {
-    return {[get](const AppState& s) { return QJsonValue(layoutJson((s.*get)())); },
+    return {[get](const AppState& s) { return QJsonValue(layoutJson((s.layouts().*get)())); },
             [set](AppState& s, const QJsonValue& v) {
                 const auto layout = layoutTypeFromString(v.toString().toStdString());
-                return v.isString() && layout && ((s.*set)(*layout), true);
+                return v.isString() && layout && ((s.layouts().*set)(*layout), true);
             }};
 }
 
@@ -101,6 +101,7 @@ DriverProperty readOnly(std::function<QJsonValue(const AppState&)> get)
 void registerLayoutOperations(ModelDriver& driver)
 {
     using S = AppState;
+    using L = LayoutStore;
     AppState& state = driver.state;
     const ModelDriver& d = driver;
     const auto none = [](auto&& work) {
@@ -112,44 +113,44 @@ void registerLayoutOperations(ModelDriver& driver)
     driver.operations.insert({
         {"selectLayout", none([&](const QJsonObject& r) {
              const bool reset = r.contains("resetCustomGrid") && d.boolArgument(r, "resetCustomGrid");
-             state.selectLayout(layoutArgument(d, r, "layout"), reset);
+             state.layouts().selectLayout(layoutArgument(d, r, "layout"), reset);
          })},
         {"requestCustomGridSize", none([&](const QJsonObject& r) {
-             state.requestCustomGridSize(intArgument(d, r, "rows"), intArgument(d, r, "columns"));
+             state.layouts().requestCustomGridSize(intArgument(d, r, "rows"), intArgument(d, r, "columns"));
          })},
-        {"confirmPendingLayoutSwitch", none([&](const QJsonObject&) { state.confirmPendingLayoutSwitch(); })},
-        {"newTab", none([&](const QJsonObject&) { state.newTab(); })},
-        {"newPane", none([&](const QJsonObject& r) { state.newPane(d.paneArgument(r, "after")); })},
-        {"closePane", none([&](const QJsonObject& r) { state.closePane(d.paneArgument(r, "pane")); })},
+        {"confirmPendingLayoutSwitch", none([&](const QJsonObject&) { state.layouts().confirmPendingLayoutSwitch(); })},
+        {"newTab", none([&](const QJsonObject&) { state.layouts().newTab(); })},
+        {"newPane", none([&](const QJsonObject& r) { state.layouts().newPane(d.paneArgument(r, "after")); })},
+        {"closePane", none([&](const QJsonObject& r) { state.layouts().closePane(d.paneArgument(r, "pane")); })},
         {"focusPane", none([&](const QJsonObject& r) {
              const auto direction = paneFocusDirectionFromString(d.stringArgument(r, "direction").toStdString());
              if (!direction)
                  throw DriverError{QStringLiteral("\"direction\" must be previous, next, left, right, up or down")};
-             state.focusPane(*direction);
+             state.layouts().focusPane(*direction);
          })},
         {"renamePane", none([&](const QJsonObject& r) {
-             state.renamePane(d.paneArgument(r, "pane"), d.stringArgument(r, "newName").toStdString());
+             state.layouts().renamePane(d.paneArgument(r, "pane"), d.stringArgument(r, "newName").toStdString());
          })},
         {"togglePaneCollapse",
-         none([&](const QJsonObject& r) { state.togglePaneCollapse(d.paneArgument(r, "pane")); })},
+         none([&](const QJsonObject& r) { state.layouts().togglePaneCollapse(d.paneArgument(r, "pane")); })},
         {"openTerminalHere", none([&](const QJsonObject& r) {
-             state.openTerminalHere(d.stringArgument(r, "folderPath").toStdString(),
-                                    d.stringArgument(r, "title").toStdString());
+             state.layouts().openTerminalHere(d.stringArgument(r, "folderPath").toStdString(),
+                                              d.stringArgument(r, "title").toStdString());
          })},
         {"nextTerminalTitle",
          [&](const QJsonObject&) -> std::optional<QJsonValue> {
-             return QJsonValue(QString::fromStdString(state.nextTerminalTitle()));
+             return QJsonValue(QString::fromStdString(state.layouts().nextTerminalTitle()));
          }},
         {"setTerminalDimensions", none([&](const QJsonObject& r) {
-             state.setTerminalDimensions(intArgument(d, r, "cols"), intArgument(d, r, "rows"),
-                                         layoutArgument(d, r, "layout"));
+             state.layouts().setTerminalDimensions(intArgument(d, r, "cols"), intArgument(d, r, "rows"),
+                                                   layoutArgument(d, r, "layout"));
          })},
         {"resetTerminalDimensions",
-         none([&](const QJsonObject& r) { state.resetTerminalDimensions(layoutArgument(d, r, "layout")); })},
+         none([&](const QJsonObject& r) { state.layouts().resetTerminalDimensions(layoutArgument(d, r, "layout")); })},
         // As a pane view does when it first shows its pane.
         {"show", none([&](const QJsonObject& r) {
              const QUuid id = d.paneArgument(r, "pane");
-             const auto& panes = state.paneList();
+             const auto& panes = state.layouts().paneList();
              const auto pane = std::find_if(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == id; });
              if (pane == panes.end())
                  throw DriverError{QStringLiteral("no such pane")};
@@ -168,22 +169,24 @@ void registerLayoutOperations(ModelDriver& driver)
     });
 
     driver.properties.insert({
-        {"currentLayout", layoutProperty(&S::currentLayout, &S::setCurrentLayout)},
-        {"lastNonCustomLayout", layoutProperty(&S::lastNonCustomLayout, &S::setLastNonCustomLayout)},
-        {"customGridRows", readOnly([](const S& s) { return QJsonValue(s.customGridRows()); })},
-        {"customGridColumns", readOnly([](const S& s) { return QJsonValue(s.customGridColumns()); })},
+        {"currentLayout", layoutProperty(&L::currentLayout, &L::setCurrentLayout)},
+        {"lastNonCustomLayout", layoutProperty(&L::lastNonCustomLayout, &L::setLastNonCustomLayout)},
+        {"customGridRows", readOnly([](const S& s) { return QJsonValue(s.layouts().customGridRows()); })},
+        {"customGridColumns", readOnly([](const S& s) { return QJsonValue(s.layouts().customGridColumns()); })},
         {"currentPaneIDs", readOnly([](const S& s) {
              QJsonArray list;
-             for (const QUuid& id : s.currentPaneIDs())
+             for (const QUuid& id : s.layouts().currentPaneIDs())
                  list.append(uuidJson(id));
              return QJsonValue(list);
          })},
         {"activePaneID",
-         {[](const S& s) { return optionalID(s.activePaneID()); },
-          [](S& s, const QJsonValue& v) { return setOptionalID(v, [&s](auto id) { s.setActivePaneID(id); }); }}},
+         {[](const S& s) { return optionalID(s.layouts().activePaneID()); },
+          [](S& s, const QJsonValue& v) {
+              return setOptionalID(v, [&s](auto id) { s.layouts().setActivePaneID(id); });
+          }}},
         {"pendingLayoutSwitch",
          {[](const S& s) {
-              const auto& pending = s.pendingLayoutSwitch();
+              const auto& pending = s.layouts().pendingLayoutSwitch();
               if (!pending)
                   return QJsonValue(QJsonValue::Undefined);
               QJsonObject o{{"layout", layoutJson(pending->layout)},
@@ -196,34 +199,40 @@ void registerLayoutOperations(ModelDriver& driver)
               return QJsonValue(o);
           },
           // The alert's Cancel clears it; nothing else writes it from outside.
-          [](S& s, const QJsonValue& v) { return v.isNull() && (s.setPendingLayoutSwitch(std::nullopt), true); }}},
-        {"showLayoutSwitchAlert", boolProperty(&S::showLayoutSwitchAlert, &S::setShowLayoutSwitchAlert)},
-        {"renameTargetPaneID",
-         {[](const S& s) { return optionalID(s.renameTargetPaneID()); },
-          [](S& s, const QJsonValue& v) { return setOptionalID(v, [&s](auto id) { s.setRenameTargetPaneID(id); }); }}},
-        {"showRenameAlert", boolProperty(&S::showRenameAlert, &S::setShowRenameAlert)},
-        {"layoutTerminalCols", readOnly([](const S& s) { return QJsonValue(sizesJson(s.layoutTerminalCols())); })},
-        {"layoutTerminalRows", readOnly([](const S& s) { return QJsonValue(sizesJson(s.layoutTerminalRows())); })},
-        {"paneProportions",
-         {[](const S& s) { return QJsonValue(weightsJson(s.paneProportions())); },
           [](S& s, const QJsonValue& v) {
-              return setWeights(v, [&s](auto w) { s.setPaneProportions(std::move(w)); });
+              return v.isNull() && (s.layouts().setPendingLayoutSwitch(std::nullopt), true);
+          }}},
+        {"showLayoutSwitchAlert", boolProperty(&L::showLayoutSwitchAlert, &L::setShowLayoutSwitchAlert)},
+        {"renameTargetPaneID",
+         {[](const S& s) { return optionalID(s.layouts().renameTargetPaneID()); },
+          [](S& s, const QJsonValue& v) {
+              return setOptionalID(v, [&s](auto id) { s.layouts().setRenameTargetPaneID(id); });
+          }}},
+        {"showRenameAlert", boolProperty(&L::showRenameAlert, &L::setShowRenameAlert)},
+        {"layoutTerminalCols",
+         readOnly([](const S& s) { return QJsonValue(sizesJson(s.layouts().layoutTerminalCols())); })},
+        {"layoutTerminalRows",
+         readOnly([](const S& s) { return QJsonValue(sizesJson(s.layouts().layoutTerminalRows())); })},
+        {"paneProportions",
+         {[](const S& s) { return QJsonValue(weightsJson(s.layouts().paneProportions())); },
+          [](S& s, const QJsonValue& v) {
+              return setWeights(v, [&s](auto w) { s.layouts().setPaneProportions(std::move(w)); });
           }}},
         {"rowProportions",
-         {[](const S& s) { return QJsonValue(weightsJson(s.rowProportions())); },
+         {[](const S& s) { return QJsonValue(weightsJson(s.layouts().rowProportions())); },
           [](S& s, const QJsonValue& v) {
-              return setWeights(v, [&s](auto w) { s.setRowProportions(std::move(w)); });
+              return setWeights(v, [&s](auto w) { s.layouts().setRowProportions(std::move(w)); });
           }}},
     });
 
     driver.dumpExtras.push_back([](const S& s, QJsonObject& dump) {
         QJsonArray shown;
-        for (const PaneInfo& pane : s.displayedPanes())
+        for (const PaneInfo& pane : s.layouts().displayedPanes())
             shown.append(paneJson(s, pane));
         dump.insert("displayedPanes", shown);
-        dump.insert("effectiveTerminalFontSize", s.effectiveTerminalFontSize());
-        dump.insert("currentTerminalCols", s.currentTerminalCols());
-        dump.insert("currentTerminalRows", s.currentTerminalRows());
+        dump.insert("effectiveTerminalFontSize", s.layouts().effectiveTerminalFontSize());
+        dump.insert("currentTerminalCols", s.layouts().currentTerminalCols());
+        dump.insert("currentTerminalRows", s.layouts().currentTerminalRows());
     });
 }
 

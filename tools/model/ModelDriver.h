@@ -52,23 +52,60 @@ public:
     bool boolArgument(const QJsonObject& request, const QString& name) const;
 };
 
+// How a property's getter and setter reach their own store from the
+// application store: the store is the class the getter belongs to.
+template <typename Store> struct StoreAccess;
+template <> struct StoreAccess<AppState> {
+    static const AppState& of(const AppState& state) { return state; }
+    static AppState& of(AppState& state) { return state; }
+};
+template <> struct StoreAccess<WidgetDataStore> {
+    static WidgetDataStore& of(const AppState& state) { return state.widgetData(); }
+};
+
+template <> struct StoreAccess<AppearanceStore> {
+    static AppearanceStore& of(const AppState& state) { return state.appearance(); }
+};
+
+template <> struct StoreAccess<TerminalSettingsStore> {
+    static TerminalSettingsStore& of(const AppState& state) { return state.terminalSettings(); }
+};
+
+template <> struct StoreAccess<LayoutStore> {
+    static LayoutStore& of(const AppState& state) { return state.layouts(); }
+};
+
+template <> struct StoreAccess<SidebarStore> {
+    static SidebarStore& of(const AppState& state) { return state.sidebars(); }
+};
+
+template <typename> struct GetterClass;
+template <typename R, typename C> struct GetterClass<R (C::*)() const> {
+    using type = C;
+};
+template <typename Getter> using StoreOf = StoreAccess<typename GetterClass<Getter>::type>;
+
 template <typename Getter, typename Setter> DriverProperty boolProperty(Getter get, Setter set)
 {
-    return {[get](const AppState& s) { return QJsonValue((s.*get)()); },
-            [set](AppState& s, const QJsonValue& v) { return v.isBool() && ((s.*set)(v.toBool()), true); }};
+    return {[get](const AppState& s) { return QJsonValue((StoreOf<Getter>::of(s).*get)()); },
+            [set](AppState& s, const QJsonValue& v) {
+                return v.isBool() && ((StoreOf<Getter>::of(s).*set)(v.toBool()), true);
+            }};
 }
 
 template <typename Getter, typename Setter> DriverProperty doubleProperty(Getter get, Setter set)
 {
-    return {[get](const AppState& s) { return QJsonValue((s.*get)()); },
-            [set](AppState& s, const QJsonValue& v) { return v.isDouble() && ((s.*set)(v.toDouble()), true); }};
+    return {[get](const AppState& s) { return QJsonValue((StoreOf<Getter>::of(s).*get)()); },
+            [set](AppState& s, const QJsonValue& v) {
+                return v.isDouble() && ((StoreOf<Getter>::of(s).*set)(v.toDouble()), true);
+            }};
 }
 
 template <typename Getter, typename Setter> DriverProperty stringProperty(Getter get, Setter set)
 {
-    return {[get](const AppState& s) { return QJsonValue(QString::fromStdString((s.*get)())); },
+    return {[get](const AppState& s) { return QJsonValue(QString::fromStdString((StoreOf<Getter>::of(s).*get)())); },
             [set](AppState& s, const QJsonValue& v) {
-                return v.isString() && ((s.*set)(v.toString().toStdString()), true);
+                return v.isString() && ((StoreOf<Getter>::of(s).*set)(v.toString().toStdString()), true);
             }};
 }
 

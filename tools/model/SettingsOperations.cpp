@@ -39,7 +39,7 @@ void registerSettingsOperations(ModelDriver& driver)
     driver.operations.insert({
         {"cycleAccentPreset",
          [&](const QJsonObject&) -> std::optional<QJsonValue> {
-             state.cycleAccentPreset();
+             state.appearance().cycleAccentPreset();
              return std::nullopt;
          }},
         {"applyRingColorPreset",
@@ -48,19 +48,19 @@ void registerSettingsOperations(ModelDriver& driver)
              const std::optional<RingColorPreset> preset = ringColorPresetFromString(name.toStdString());
              if (!preset)
                  throw DriverError{QStringLiteral("\"preset\" names no ring colour preset")};
-             state.applyRingColorPreset(*preset);
+             state.appearance().applyRingColorPreset(*preset);
              return std::nullopt;
          }},
         {"exportSettingsData",
          [&](const QJsonObject&) -> std::optional<QJsonValue> {
-             const AppState::SettingsExportResult result = state.exportSettingsData();
+             const SettingsBackup::SettingsExportResult result = state.settingsBackup().exportSettingsData();
              if (result.errorMessage)
                  return QJsonValue(QJsonObject{{"error", QString::fromStdString(*result.errorMessage)}});
              return QJsonValue(result.written ? "written" : "cancelled");
          }},
         {"importSettingsData",
          [&](const QJsonObject&) -> std::optional<QJsonValue> {
-             const AppState::SettingsImportResult result = state.importSettingsData();
+             const SettingsBackup::SettingsImportResult result = state.settingsBackup().importSettingsData();
              QJsonObject answer{{"success", result.success}};
              if (result.errorMessage)
                  answer.insert("errorMessage", QString::fromStdString(*result.errorMessage));
@@ -68,7 +68,7 @@ void registerSettingsOperations(ModelDriver& driver)
          }},
         {"resetAllSettings",
          [&](const QJsonObject&) -> std::optional<QJsonValue> {
-             state.resetAllSettings();
+             state.settingsBackup().resetAllSettings();
              return std::nullopt;
          }},
     });

@@ -47,18 +47,19 @@ void registerSnapshotOperations(ModelDriver& driver)
     driver.operations.insert({
         {"saveSessionState", none([&](const QJsonObject&) { state.saveSessionState(); })},
         {"quitCancelled", none([&](const QJsonObject&) { state.quitCancelled(); })},
-        {"savePreset",
-         none([&](const QJsonObject& r) { state.savePreset(d.stringArgument(r, "name").toStdString()); })},
+        {"savePreset", none([&](const QJsonObject& r) {
+             state.presets().savePreset(d.stringArgument(r, "name").toStdString(), state.layouts().customGrid());
+         })},
         {"renamePreset", none([&](const QJsonObject& r) {
-             state.renamePreset(idArgument(d, r, "id"), d.stringArgument(r, "newName").toStdString());
+             state.presets().renamePreset(idArgument(d, r, "id"), d.stringArgument(r, "newName").toStdString());
          })},
         {"deletePreset", none([&](const QJsonObject& r) {
              GridPreset preset;
              preset.id = idArgument(d, r, "id");
-             state.deletePreset(preset);
+             state.presets().deletePreset(preset);
          })},
-        {"exportPresets", none([&](const QJsonObject&) { state.exportPresets(); })},
-        {"importPresets", none([&](const QJsonObject&) { state.importPresets(); })},
+        {"exportPresets", none([&](const QJsonObject&) { state.presets().exportPresets(); })},
+        {"importPresets", none([&](const QJsonObject&) { state.presets().importPresets(); })},
         // Answers the next save or open panel: a path, or "cancel".
         {"panel", none([&](const QJsonObject& r) {
              const QString answer = d.stringArgument(r, "answer");
@@ -82,7 +83,7 @@ void registerSnapshotOperations(ModelDriver& driver)
 
     driver.properties.insert({
         {"savedPresets",
-         {[](const AppState& s) { return QJsonValue(GridPreset::encodeList(s.savedPresets())); },
+         {[](const AppState& s) { return QJsonValue(GridPreset::encodeList(s.presets().savedPresets())); },
           [](AppState&, const QJsonValue&) { return false; }}},
         {"didSaveSessionThisQuit",
          {[](const AppState& s) { return QJsonValue(s.didSaveSessionThisQuit()); },

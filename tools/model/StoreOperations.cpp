@@ -15,7 +15,7 @@ QString uuidJson(const QUuid& id)
 QUuid ModelDriver::paneArgument(const QJsonObject& request, const QString& name) const
 {
     const QJsonValue value = request.value(name);
-    const std::vector<PaneInfo>& panes = state.paneList();
+    const std::vector<PaneInfo>& panes = state.layouts().paneList();
     if (value.isDouble()) {
         const double index = value.toDouble();
         if (index >= 0 && index < double(panes.size()) && index == double(qint64(index)))
@@ -73,70 +73,81 @@ QJsonObject paneJson(const AppState& state, const PaneInfo& pane)
 void registerStoreOperations(ModelDriver& driver)
 {
     using S = AppState;
+    using W = WidgetDataStore;
+    using P = AppearanceStore;
+    using T = TerminalSettingsStore;
+    using B = SidebarStore;
     AppState& state = driver.state;
     driver.operations.insert({
-        {"toggleLeftSidebar", [&state](const QJsonObject&) { return state.toggleLeftSidebar(), std::nullopt; }},
-        {"toggleRightSidebar", [&state](const QJsonObject&) { return state.toggleRightSidebar(), std::nullopt; }},
+        {"toggleLeftSidebar",
+         [&state](const QJsonObject&) { return state.sidebars().toggleLeftSidebar(), std::nullopt; }},
+        {"toggleRightSidebar",
+         [&state](const QJsonObject&) { return state.sidebars().toggleRightSidebar(), std::nullopt; }},
         {"dismissWelcome", [&state](const QJsonObject&) { return state.dismissWelcome(), std::nullopt; }},
         {"launched", [&state](const QJsonObject&) { return state.completeLaunchAfterFirstFrame(), std::nullopt; }},
     });
     driver.properties.insert({
         {"accentPreset",
-         {[](const S& s) { return QJsonValue(QString::fromUtf8(toString(s.accentPreset()))); },
+         {[](const S& s) { return QJsonValue(QString::fromUtf8(toString(s.appearance().accentPreset()))); },
           [](S& s, const QJsonValue& v) {
               const auto preset = themePresetFromString(v.toString().toStdString());
-              return preset && ((s.setAccentPreset(*preset)), true);
+              return preset && ((s.appearance().setAccentPreset(*preset)), true);
           }}},
-        {"noteContent", stringProperty(&S::noteContent, &S::setNoteContent)},
-        {"isPreviewing", boolProperty(&S::isPreviewing, &S::setIsPreviewing)},
+        {"noteContent", stringProperty(&W::noteContent, &W::setNoteContent)},
+        {"isPreviewing", boolProperty(&W::isPreviewing, &W::setIsPreviewing)},
         {"noteLastEdited",
-         {[](const S& s) { return QJsonValue(double(s.noteLastEdited().toMSecsSinceEpoch()) / 1000.0); },
+         {[](const S& s) { return QJsonValue(double(s.widgetData().noteLastEdited().toMSecsSinceEpoch()) / 1000.0); },
           [](S& s, const QJsonValue& v) {
               return v.isDouble()
-                  && (s.setNoteLastEdited(QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble() * 1000), Qt::UTC)), true);
+                  && (s.widgetData().setNoteLastEdited(
+                          QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble() * 1000), Qt::UTC)),
+                      true);
           }}},
-        {"showLeftSidebar", boolProperty(&S::showLeftSidebar, &S::setShowLeftSidebar)},
-        {"showRightSidebar", boolProperty(&S::showRightSidebar, &S::setShowRightSidebar)},
-        {"leftSidebarWidth", doubleProperty(&S::leftSidebarWidth, &S::setLeftSidebarWidth)},
-        {"isLayoutsCollapsed", boolProperty(&S::isLayoutsCollapsed, &S::setIsLayoutsCollapsed)},
-        {"isQuickActionsCollapsed", boolProperty(&S::isQuickActionsCollapsed, &S::setIsQuickActionsCollapsed)},
-        {"showSystemStats", boolProperty(&S::showSystemStats, &S::setShowSystemStats)},
-        {"showShortcuts", boolProperty(&S::showShortcuts, &S::setShowShortcuts)},
-        {"showCalendar", boolProperty(&S::showCalendar, &S::setShowCalendar)},
-        {"showNotes", boolProperty(&S::showNotes, &S::setShowNotes)},
-        {"showRecentCommands", boolProperty(&S::showRecentCommands, &S::setShowRecentCommands)},
-        {"terminalFontSize", doubleProperty(&S::terminalFontSize, &S::setTerminalFontSize)},
-        {"terminalFontName", stringProperty(&S::terminalFontName, &S::setTerminalFontName)},
-        {"terminalTextColorHex", stringProperty(&S::terminalTextColorHex, &S::setTerminalTextColorHex)},
-        {"terminalBgColorHex", stringProperty(&S::terminalBgColorHex, &S::setTerminalBgColorHex)},
-        {"cpuColorHex", stringProperty(&S::cpuColorHex, &S::setCpuColorHex)},
-        {"ramColorHex", stringProperty(&S::ramColorHex, &S::setRamColorHex)},
-        {"diskColorHex", stringProperty(&S::diskColorHex, &S::setDiskColorHex)},
+        {"showLeftSidebar", boolProperty(&B::showLeftSidebar, &B::setShowLeftSidebar)},
+        {"showRightSidebar", boolProperty(&B::showRightSidebar, &B::setShowRightSidebar)},
+        {"leftSidebarWidth", doubleProperty(&B::leftSidebarWidth, &B::setLeftSidebarWidth)},
+        {"isLayoutsCollapsed", boolProperty(&B::isLayoutsCollapsed, &B::setIsLayoutsCollapsed)},
+        {"isQuickActionsCollapsed", boolProperty(&B::isQuickActionsCollapsed, &B::setIsQuickActionsCollapsed)},
+        {"showSystemStats", boolProperty(&W::showSystemStats, &W::setShowSystemStats)},
+        {"showShortcuts", boolProperty(&W::showShortcuts, &W::setShowShortcuts)},
+        {"showCalendar", boolProperty(&W::showCalendar, &W::setShowCalendar)},
+        {"showNotes", boolProperty(&W::showNotes, &W::setShowNotes)},
+        {"showRecentCommands", boolProperty(&W::showRecentCommands, &W::setShowRecentCommands)},
+        {"terminalFontSize", doubleProperty(&T::terminalFontSize, &T::setTerminalFontSize)},
+        {"terminalFontName", stringProperty(&T::terminalFontName, &T::setTerminalFontName)},
+        {"terminalTextColorHex", stringProperty(&T::terminalTextColorHex, &T::setTerminalTextColorHex)},
+        {"terminalBgColorHex", stringProperty(&T::terminalBgColorHex, &T::setTerminalBgColorHex)},
+        {"cpuColorHex", stringProperty(&P::cpuColorHex, &P::setCpuColorHex)},
+        {"ramColorHex", stringProperty(&P::ramColorHex, &P::setRamColorHex)},
+        {"diskColorHex", stringProperty(&P::diskColorHex, &P::setDiskColorHex)},
         {"ringColorPreset",
          {[](const S& s) {
-              return s.ringColorPreset() ? QJsonValue(QString::fromUtf8(toString(*s.ringColorPreset())))
-                                         : QJsonValue(QJsonValue::Undefined);
+              return s.appearance().ringColorPreset()
+                  ? QJsonValue(QString::fromUtf8(toString(*s.appearance().ringColorPreset())))
+                  : QJsonValue(QJsonValue::Undefined);
           },
           [](S& s, const QJsonValue& v) {
               if (v.isNull())
-                  return s.setRingColorPreset(std::nullopt), true;
+                  return s.appearance().setRingColorPreset(std::nullopt), true;
               const auto preset = ringColorPresetFromString(v.toString().toStdString());
-              return preset && (s.setRingColorPreset(preset), true);
+              return preset && (s.appearance().setRingColorPreset(preset), true);
           }}},
-        {"ringOpacity", doubleProperty(&S::ringOpacity, &S::setRingOpacity)},
-        {"terminalOpacity", doubleProperty(&S::terminalOpacity, &S::setTerminalOpacity)},
-        {"defaultShell", stringProperty(&S::defaultShell, &S::setDefaultShell)},
+        {"ringOpacity", doubleProperty(&P::ringOpacity, &P::setRingOpacity)},
+        {"terminalOpacity", doubleProperty(&T::terminalOpacity, &T::setTerminalOpacity)},
+        {"defaultShell", stringProperty(&T::defaultShell, &T::setDefaultShell)},
         {"panes",
          {[](const S& s) {
               QJsonArray list;
-              for (const PaneInfo& pane : s.paneList())
+              for (const PaneInfo& pane : s.layouts().paneList())
                   list.append(paneJson(s, pane));
               return QJsonValue(list);
           },
           [](S&, const QJsonValue&) { return false; }}},
         {"notesFocusTrigger",
-         {[](const S& s) { return QJsonValue(s.notesFocusTrigger()); },
-          [](S& s, const QJsonValue& v) { return v.isDouble() && (s.setNotesFocusTrigger(v.toInt()), true); }}},
+         {[](const S& s) { return QJsonValue(s.widgetData().notesFocusTrigger()); },
+          [](S& s, const QJsonValue& v) {
+              return v.isDouble() && (s.widgetData().setNotesFocusTrigger(v.toInt()), true);
+          }}},
         {"showWelcome", boolProperty(&S::showWelcome, &S::setShowWelcome)},
         {"showSettings", boolProperty(&S::showSettings, &S::setShowSettings)},
     });

@@ -64,37 +64,40 @@ void registerWidgetDataOperations(ModelDriver& driver)
          }},
         {"removeRecentCommand",
          [&state, &args](const QJsonObject& r) {
-             state.removeRecentCommand(idArgument(args, r, "id"));
+             state.widgetData().removeRecentCommand(idArgument(args, r, "id"));
              return std::nullopt;
          }},
-        {"clearRecentCommands", [&state](const QJsonObject&) { return state.clearRecentCommands(), std::nullopt; }},
+        {"clearRecentCommands",
+         [&state](const QJsonObject&) { return state.widgetData().clearRecentCommands(), std::nullopt; }},
         {"addCalendarEvent",
          [&state, &args](const QJsonObject& r) {
-             state.addCalendarEvent(args.stringArgument(r, "dateKey").toStdString(),
-                                    args.stringArgument(r, "title").toStdString(), colorArgument(args, r, "color"));
+             state.widgetData().addCalendarEvent(args.stringArgument(r, "dateKey").toStdString(),
+                                                 args.stringArgument(r, "title").toStdString(),
+                                                 colorArgument(args, r, "color"));
              return std::nullopt;
          }},
         {"removeCalendarEvent",
          [&state, &args](const QJsonObject& r) {
-             state.removeCalendarEvent(args.stringArgument(r, "dateKey").toStdString(), idArgument(args, r, "eventID"));
+             state.widgetData().removeCalendarEvent(args.stringArgument(r, "dateKey").toStdString(),
+                                                    idArgument(args, r, "eventID"));
              return std::nullopt;
          }},
         {"updateCalendarEvent",
          [&state, &args](const QJsonObject& r) {
-             state.updateCalendarEvent(args.stringArgument(r, "dateKey").toStdString(), idArgument(args, r, "eventID"),
-                                       args.stringArgument(r, "newTitle").toStdString(),
-                                       colorArgument(args, r, "newColor"));
+             state.widgetData().updateCalendarEvent(
+                 args.stringArgument(r, "dateKey").toStdString(), idArgument(args, r, "eventID"),
+                 args.stringArgument(r, "newTitle").toStdString(), colorArgument(args, r, "newColor"));
              return std::nullopt;
          }},
         {"addQuickActionFolder",
          [&state, &args](const QJsonObject& r) {
-             state.addQuickActionFolder(args.stringArgument(r, "label").toStdString(),
-                                        args.stringArgument(r, "path").toStdString());
+             state.widgetData().addQuickActionFolder(args.stringArgument(r, "label").toStdString(),
+                                                     args.stringArgument(r, "path").toStdString());
              return std::nullopt;
          }},
         {"removeQuickActionFolder",
          [&state, &args](const QJsonObject& r) {
-             state.removeQuickActionFolder(idArgument(args, r, "id"));
+             state.widgetData().removeQuickActionFolder(idArgument(args, r, "id"));
              return std::nullopt;
          }},
         // The sampler starts with the first request: a store driven without
@@ -105,7 +108,7 @@ void registerWidgetDataOperations(ModelDriver& driver)
         {"widgetOrder",
          {[](const AppState& s) {
               QJsonArray names;
-              for (WidgetType type : s.widgetOrder())
+              for (WidgetType type : s.widgetData().widgetOrder())
                   names.append(latin1(toString(type)));
               return QJsonValue(names);
           },
@@ -119,20 +122,20 @@ void registerWidgetDataOperations(ModelDriver& driver)
                       return false;
                   order.push_back(*type);
               }
-              s.setWidgetOrder(std::move(order));
+              s.widgetData().setWidgetOrder(std::move(order));
               return true;
           }}},
         {"recentCommands", readOnly([](const AppState& s) {
              QJsonArray list;
-             for (const CommandRecord& record : s.recentCommands())
+             for (const CommandRecord& record : s.widgetData().recentCommands())
                  list.append(record.toJson());
              return QJsonValue(list);
          })},
         {"calendarEvents",
-         readOnly([](const AppState& s) { return QJsonValue(encodeCalendarEvents(s.calendarEvents())); })},
+         readOnly([](const AppState& s) { return QJsonValue(encodeCalendarEvents(s.widgetData().calendarEvents())); })},
         {"quickActionFolders", readOnly([](const AppState& s) {
              QJsonArray list;
-             for (const QuickActionFolder& folder : s.quickActionFolders()) {
+             for (const QuickActionFolder& folder : s.widgetData().quickActionFolders()) {
                  QJsonObject o = folder.toJson();
                  o.insert("iconName", QString::fromStdString(folder.iconName()));
                  list.append(o);

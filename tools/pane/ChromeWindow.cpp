@@ -41,8 +41,9 @@ public:
         : QWidget(parent)
         , m_state(std::move(state))
     {
-        connect(m_state.get(), &AppState::panesChanged, this, [this] { update(); });
-        connect(m_state.get(), &AppState::terminalOpacityChanged, this, [this] { update(); });
+        connect(&m_state->layouts(), &LayoutStore::panesChanged, this, [this] { update(); });
+        connect(&m_state->terminalSettings(), &TerminalSettingsStore::terminalOpacityChanged, this,
+                [this] { update(); });
         connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, [this] { update(); });
     }
 
@@ -51,11 +52,11 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const int count = std::max<int>(1, int(m_state->paneList().size()));
+        const int count = std::max<int>(1, int(m_state->layouts().paneList().size()));
         const QRectF area = QRectF(rect()).adjusted(10, 10, -10, -10);
         const double gap = 8;
         const double width = (area.width() - gap * (count - 1)) / count;
-        const double opacity = m_state->terminalOpacity();
+        const double opacity = m_state->terminalSettings().terminalOpacity();
         const QColor fill = toQColor(AppTheme::terminalBackground(), opacity >= 0.99 ? 1.0 : opacity);
         for (int i = 0; i < count; ++i) {
             const QRectF tile(area.left() + i * (width + gap), area.top(), width, area.height());
@@ -124,12 +125,13 @@ int runChromeWindow(const ChromeWindowOptions& options)
     AppState::Options stateOptions;
     stateOptions.warmPoolTargetSize = 0;
     auto state = AppState::create(defaults, stateOptions);
-    state->setDefaultShell((options.shell.isEmpty() ? QStringLiteral("/bin/sh") : options.shell).toStdString());
-    state->setTerminalOpacity(options.opacity);
-    for (const QUuid& id : state->currentPaneIDs())
+    state->terminalSettings().setDefaultShell(
+        (options.shell.isEmpty() ? QStringLiteral("/bin/sh") : options.shell).toStdString());
+    state->terminalSettings().setTerminalOpacity(options.opacity);
+    for (const QUuid& id : state->layouts().currentPaneIDs())
         state->sessionManager().session(id, std::nullopt);
-    if (!state->currentPaneIDs().empty())
-        state->setActivePaneID(state->currentPaneIDs().front());
+    if (!state->layouts().currentPaneIDs().empty())
+        state->layouts().setActivePaneID(state->layouts().currentPaneIDs().front());
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("vantile-pane"));
@@ -143,11 +145,11 @@ int runChromeWindow(const ChromeWindowOptions& options)
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
     QWidget* left = sidebarPlaceholder(QStringLiteral("Left sidebar"), &window);
-    left->setFixedWidth(int(state->leftSidebarWidth()));
+    left->setFixedWidth(int(state->sidebars().leftSidebarWidth()));
     AppState* store = state.get();
-    auto* handle = new SidebarResizeHandle([store] { return store->leftSidebarWidth(); },
-                                           [store](double width) { store->setLeftSidebarWidth(width); }, 210, 380,
-                                           &window);
+    auto* handle = new SidebarResizeHandle([store] { return store->sidebars().leftSidebarWidth(); },
+                                           [store](double width) { store->sidebars().setLeftSidebarWidth(width); }, 210,
+                                           380, &window);
     middle->addWidget(left);
     middle->addWidget(handle);
     middle->addWidget(new GridPlaceholder(state, &window), 1);
@@ -158,22 +160,22 @@ int runChromeWindow(const ChromeWindowOptions& options)
     column->addWidget(new StatusBarView(state, &window));
 
     auto layoutSidebars = [store, left, right, handle] {
-        left->setFixedWidth(int(store->leftSidebarWidth()));
-        left->setVisible(store->showLeftSidebar());
-        handle->setVisible(store->showLeftSidebar());
-        right->setVisible(store->showRightSidebar());
+        left->setFixedWidth(int(store->sidebars().leftSidebarWidth()));
+        left->setVisible(store->sidebars().showLeftSidebar());
+        handle->setVisible(store->sidebars().showLeftSidebar());
+        right->setVisible(store->sidebars().showRightSidebar());
     };
-    QObject::connect(store, &AppState::leftSidebarWidthChanged, &window, layoutSidebars);
-    QObject::connect(store, &AppState::showLeftSidebarChanged, &window, layoutSidebars);
-    QObject::connect(store, &AppState::showRightSidebarChanged, &window, layoutSidebars);
+    QObject::connect(&store->sidebars(), &SidebarStore::leftSidebarWidthChanged, &window, layoutSidebars);
+    QObject::connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, &window, layoutSidebars);
+    QObject::connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, &window, layoutSidebars);
     layoutSidebars();
 
     auto applyChrome = [store, &window] {
         applyWindowChrome(&window,
-                          windowShouldBeTransparent(store->terminalOpacity(),
+                          windowShouldBeTransparent(store->terminalSettings().terminalOpacity(),
                                                     AccessibilityEnvironment::shared().reduceTransparency()));
     };
-    QObject::connect(store, &AppState::terminalOpacityChanged, &window, applyChrome);
+    QObject::connect(&store->terminalSettings(), &TerminalSettingsStore::terminalOpacityChanged, &window, applyChrome);
     QObject::connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, &window, applyChrome);
     // Before the first show: the translucent surface can only be had now.
     applyChrome();
@@ -184,10 +186,10 @@ int runChromeWindow(const ChromeWindowOptions& options)
         auto rewrite = [&] {
             QTimer::singleShot(50, &window, [&] { writeGeometry(options.geometryOut, bar, &window); });
         };
-        QObject::connect(store, &AppState::terminalOpacityChanged, &window, rewrite);
-        QObject::connect(store, &AppState::accentPresetChanged, &window, rewrite);
-        QObject::connect(store, &AppState::showLeftSidebarChanged, &window, rewrite);
-        QObject::connect(store, &AppState::showRightSidebarChanged, &window, rewrite);
+        QObject::connect(&store->terminalSettings(), &TerminalSettingsStore::terminalOpacityChanged, &window, rewrite);
+        QObject::connect(&store->appearance(), &AppearanceStore::accentPresetChanged, &window, rewrite);
+        QObject::connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, &window, rewrite);
+        QObject::connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, &window, rewrite);
         rewrite();
     }
 

@@ -34,7 +34,7 @@ namespace {
 QWidget* makeOutputCell(const std::shared_ptr<AppState>& state, const QUuid& id, QWidget* parent)
 {
     std::optional<std::string> directory;
-    for (const PaneInfo& pane : state->paneList())
+    for (const PaneInfo& pane : state->layouts().paneList())
         if (pane.id == id)
             directory = pane.workingDirectory;
     auto session = state->sessionManager().session(id, directory);
@@ -57,7 +57,7 @@ QWidget* makeOutputCell(const std::shared_ptr<AppState>& state, const QUuid& id,
     QObject::connect(view, &TerminalOutputView::focusRequested, view, [weak = std::weak_ptr<AppState>(state), id] {
         TerminalFocusRouter::shared().setActivePaneID(id);
         if (auto s = weak.lock())
-            s->setActivePaneID(id);
+            s->layouts().setActivePaneID(id);
     });
     return view;
 }
@@ -101,11 +101,11 @@ int runGridWindow(const GridWindowOptions& options)
     stateOptions.warmPoolTargetSize = 0;
     auto state = AppState::create(defaults, stateOptions);
     if (!options.shell.isEmpty())
-        state->setDefaultShell(options.shell.toStdString());
+        state->terminalSettings().setDefaultShell(options.shell.toStdString());
     if (options.standIns)
         state->sessionManager().setSpawnsShells(false);
     if (options.customRows > 0 && options.customColumns > 0)
-        state->requestCustomGridSize(options.customRows, options.customColumns);
+        state->layouts().requestCustomGridSize(options.customRows, options.customColumns);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("vantile-pane grid"));
@@ -120,7 +120,7 @@ int runGridWindow(const GridWindowOptions& options)
     auto* rows = new QSpinBox(&window);
     auto* columns = new QSpinBox(&window);
     for (QSpinBox* box : {rows, columns})
-        box->setRange(1, AppState::kMaxGridSide);
+        box->setRange(1, LayoutStore::kMaxGridSide);
     auto* newTab = new QPushButton(QStringLiteral("New Tab"), &window);
     bar->addWidget(new QLabel(QStringLiteral("Layout"), &window));
     bar->addWidget(layouts);
@@ -143,35 +143,35 @@ int runGridWindow(const GridWindowOptions& options)
 
     const auto showModel = [&] {
         const QSignalBlocker a(layouts), b(rows), c(columns);
-        layouts->setCurrentIndex(int(state->currentLayout()));
-        rows->setValue(state->customGridRows());
-        columns->setValue(state->customGridColumns());
+        layouts->setCurrentIndex(int(state->layouts().currentLayout()));
+        rows->setValue(state->layouts().customGridRows());
+        columns->setValue(state->layouts().customGridColumns());
     };
     showModel();
-    QObject::connect(state.get(), &AppState::currentLayoutChanged, &window, showModel);
-    QObject::connect(state.get(), &AppState::customGridRowsChanged, &window, showModel);
-    QObject::connect(state.get(), &AppState::customGridColumnsChanged, &window, showModel);
+    QObject::connect(&state->layouts(), &LayoutStore::currentLayoutChanged, &window, showModel);
+    QObject::connect(&state->layouts(), &LayoutStore::customGridRowsChanged, &window, showModel);
+    QObject::connect(&state->layouts(), &LayoutStore::customGridColumnsChanged, &window, showModel);
     // The tool confirms layout switches at once: it has no alert.
-    QObject::connect(state.get(), &AppState::showLayoutSwitchAlertChanged, &window, [&] {
-        if (state->showLayoutSwitchAlert())
-            state->confirmPendingLayoutSwitch();
+    QObject::connect(&state->layouts(), &LayoutStore::showLayoutSwitchAlertChanged, &window, [&] {
+        if (state->layouts().showLayoutSwitchAlert())
+            state->layouts().confirmPendingLayoutSwitch();
     });
     QObject::connect(layouts, &QComboBox::activated, &window,
-                     [&](int index) { state->selectLayout(kAllLayoutTypes[std::size_t(index)], false); });
-    const auto resizeCustom = [&] { state->requestCustomGridSize(rows->value(), columns->value()); };
+                     [&](int index) { state->layouts().selectLayout(kAllLayoutTypes[std::size_t(index)], false); });
+    const auto resizeCustom = [&] { state->layouts().requestCustomGridSize(rows->value(), columns->value()); };
     QObject::connect(rows, &QSpinBox::valueChanged, &window, resizeCustom);
     QObject::connect(columns, &QSpinBox::valueChanged, &window, resizeCustom);
-    QObject::connect(newTab, &QPushButton::clicked, &window, [&] { state->newTab(); });
+    QObject::connect(newTab, &QPushButton::clicked, &window, [&] { state->layouts().newTab(); });
     // The terminals take every key they are given, shortcuts included: the
     // tool's keys are caught before any widget sees them.
     KeyCatcher catcher([&](int key) {
         if (key >= Qt::Key_1 && key <= Qt::Key_5) {
-            state->selectLayout(kAllLayoutTypes[std::size_t(key - Qt::Key_1)], false);
+            state->layouts().selectLayout(kAllLayoutTypes[std::size_t(key - Qt::Key_1)], false);
         } else if (key == Qt::Key_N) {
-            state->newTab();
+            state->layouts().newTab();
         } else if (key == Qt::Key_W) {
-            if (!state->paneList().empty())
-                state->closePane(state->paneList().back().id);
+            if (!state->layouts().paneList().empty())
+                state->layouts().closePane(state->layouts().paneList().back().id);
         } else if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
             if (grid->verticalScrollArea())
                 grid->verticalScrollArea()->verticalScrollBar()->triggerAction(

@@ -31,16 +31,16 @@ namespace {
 void chooseLayout(AppState& state, int count)
 {
     switch (count) {
-    case 2: state.selectLayout(LayoutType::twoColumns, false); return;
-    case 3: state.selectLayout(LayoutType::threeColumns, false); return;
-    case 4: state.selectLayout(LayoutType::grid4, false); return;
+    case 2: state.layouts().selectLayout(LayoutType::twoColumns, false); return;
+    case 3: state.layouts().selectLayout(LayoutType::threeColumns, false); return;
+    case 4: state.layouts().selectLayout(LayoutType::grid4, false); return;
     default: break;
     }
     const int columns = int(std::ceil(std::sqrt(double(count))));
     const int rows = (count + columns - 1) / columns;
-    state.selectLayout(LayoutType::custom, true);
-    state.requestCustomGridSize(rows, columns);
-    state.confirmPendingLayoutSwitch();
+    state.layouts().selectLayout(LayoutType::custom, true);
+    state.layouts().requestCustomGridSize(rows, columns);
+    state.layouts().confirmPendingLayoutSwitch();
 }
 
 // For the screenshot scripts, until the pane's own search lands:
@@ -86,12 +86,12 @@ int runPaneViewsWindow(const PaneWindowOptions& options)
     state->sessionManager().setDefaultShell(paneShellPath(options));
     chooseLayout(*state, std::max(1, options.panes));
 
-    if (options.layoutPicker > 0 && options.layoutPicker <= int(state->paneList().size())) {
-        std::vector<PaneInfo> flagged = state->paneList();
+    if (options.layoutPicker > 0 && options.layoutPicker <= int(state->layouts().paneList().size())) {
+        std::vector<PaneInfo> flagged = state->layouts().paneList();
         flagged[std::size_t(options.layoutPicker - 1)].needsLayoutPicker = true;
-        state->setPanes(std::move(flagged));
+        state->layouts().setPanes(std::move(flagged));
     }
-    const std::vector<PaneInfo> panes = state->displayedPanes();
+    const std::vector<PaneInfo> panes = state->layouts().displayedPanes();
     const int count = int(panes.size());
     const int columns = int(std::ceil(std::sqrt(double(count))));
     const int rows = (count + columns - 1) / columns;
@@ -120,7 +120,7 @@ int runPaneViewsWindow(const PaneWindowOptions& options)
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c, 1);
     if (!panes.empty())
-        state->setActivePaneID(panes.front().id);
+        state->layouts().setActivePaneID(panes.front().id);
     window.resize(options.size.isValid() ? options.size : QSize(960, 640));
     window.show();
     for (TerminalPaneView* view : views)

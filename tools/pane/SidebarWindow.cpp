@@ -36,20 +36,22 @@ public:
         const Color fg = AppTheme::textSecondary();
         palette.setColor(QPalette::WindowText, QColor::fromRgbF(fg.red, fg.green, fg.blue));
         setPalette(palette);
-        for (auto signal : {&AppState::currentLayoutChanged, &AppState::customGridRowsChanged,
-                            &AppState::customGridColumnsChanged, &AppState::panesChanged})
-            connect(m_state.get(), signal, this, [this] { refresh(); });
+        for (auto signal : {&LayoutStore::currentLayoutChanged, &LayoutStore::customGridRowsChanged,
+                            &LayoutStore::customGridColumnsChanged, &LayoutStore::panesChanged})
+            connect(&m_state->layouts(), signal, this, [this] { refresh(); });
         refresh();
     }
 
 private:
     void refresh()
     {
-        const std::string_view layout = toString(m_state->currentLayout());
+        const std::string_view layout = toString(m_state->layouts().currentLayout());
         QString text = QStringLiteral("Grid: ") + QString::fromUtf8(layout.data(), qsizetype(layout.size()));
-        if (m_state->currentLayout() == LayoutType::custom)
-            text += QStringLiteral(" %1 \u00d7 %2").arg(m_state->customGridRows()).arg(m_state->customGridColumns());
-        text += QStringLiteral("\n%1 panes").arg(m_state->paneList().size());
+        if (m_state->layouts().currentLayout() == LayoutType::custom)
+            text += QStringLiteral(" %1 \u00d7 %2")
+                        .arg(m_state->layouts().customGridRows())
+                        .arg(m_state->layouts().customGridColumns());
+        text += QStringLiteral("\n%1 panes").arg(m_state->layouts().paneList().size());
         setPlainLabelText(this, text);
     }
 

@@ -85,17 +85,17 @@ TEST(SessionSnapshotCapTest, KeepsTheLastHundredLinesCutAtWholeCharacters)
         {"a sequence that ends at the bound", repeat(16366) + family + repeat(10), repeat(16366) + family + ellipsis},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> saved = AppState::cappedRawLinesForSave({c.line});
+        const std::vector<std::string> saved = SnapshotStore::cappedRawLinesForSave({c.line});
         ASSERT_EQ(saved.size(), 1u) << c.name;
         EXPECT_EQ(saved[0], c.saved) << c.name;
     }
 
-    const std::vector<std::string> tail = AppState::cappedRawLinesForSave(numbered(150));
+    const std::vector<std::string> tail = SnapshotStore::cappedRawLinesForSave(numbered(150));
     ASSERT_EQ(tail.size(), 100u);
     EXPECT_EQ(tail.front(), "line 51");
     EXPECT_EQ(tail.back(), "line 150");
-    EXPECT_EQ(AppState::cappedRawLinesForSave(numbered(3)).size(), 3u);
-    EXPECT_TRUE(AppState::cappedRawLinesForSave({}).empty());
+    EXPECT_EQ(SnapshotStore::cappedRawLinesForSave(numbered(3)).size(), 3u);
+    EXPECT_TRUE(SnapshotStore::cappedRawLinesForSave({}).empty());
 }
 
 TEST_F(SessionSnapshotTest, SavesEveryPaneWithoutCreatingSessions)
@@ -103,7 +103,7 @@ TEST_F(SessionSnapshotTest, SavesEveryPaneWithoutCreatingSessions)
     auto state = launch();
     PTYSessionManager& manager = state->sessionManager();
     manager.setSpawnsShells(false);
-    const std::vector<PaneInfo> panes = state->paneList();
+    const std::vector<PaneInfo> panes = state->layouts().paneList();
     ASSERT_EQ(panes.size(), 4u);
     auto shown = manager.session(panes[1].id, std::nullopt);
     feedOutput(*shown, "first\r\nsecond\r\n\x1b]2;build\x07\x1b[5 qtyped so far");
@@ -112,9 +112,9 @@ TEST_F(SessionSnapshotTest, SavesEveryPaneWithoutCreatingSessions)
     auto full = manager.session(panes[2].id, std::nullopt);
     feedOutput(*full, "\x1b[?1049hEDITOR SCREEN");
     full->flushNow();
-    state->renamePane(panes[0].id, "Build");
-    state->openTerminalHere(QDir::tempPath().toStdString(), "tmp");
-    state->setActivePaneID(std::nullopt);
+    state->layouts().renamePane(panes[0].id, "Build");
+    state->layouts().openTerminalHere(QDir::tempPath().toStdString(), "tmp");
+    state->layouts().setActivePaneID(std::nullopt);
     const std::size_t sessions = manager.sessions().size();
 
     state->saveSessionState();
@@ -168,10 +168,10 @@ TEST_F(SessionSnapshotTest, SavesEveryPaneWithoutCreatingSessions)
 TEST_F(SessionSnapshotTest, QuitWritesSettingsFirstOncePerAttempt)
 {
     auto state = launch();
-    state->setNoteContent("typed just before quitting");
-    state->setLeftSidebarWidth(300);
-    state->addCalendarEvent("2999-01-01", "Launch", EventColor::blue);
-    ASSERT_TRUE(state->isNoteSavePending());
+    state->widgetData().setNoteContent("typed just before quitting");
+    state->sidebars().setLeftSidebarWidth(300);
+    state->widgetData().addCalendarEvent("2999-01-01", "Launch", EventColor::blue);
+    ASSERT_TRUE(state->widgetData().isNoteSavePending());
 
     // Every defaults write lands before the snapshot exists.
     bool snapshotExistedAtDefaultsWrite = false;
@@ -192,11 +192,11 @@ TEST_F(SessionSnapshotTest, QuitWritesSettingsFirstOncePerAttempt)
     ASSERT_FALSE(first.isEmpty());
 
     // The second call of the same attempt (at termination) does nothing.
-    state->setNoteContent("after the first save");
-    state->selectLayout(LayoutType::twoColumns, false);
+    state->widgetData().setNoteContent("after the first save");
+    state->layouts().selectLayout(LayoutType::twoColumns, false);
     const int writes = m_defaults->writeCount();
     state->saveSessionState();
-    EXPECT_TRUE(state->isNoteSavePending());
+    EXPECT_TRUE(state->widgetData().isNoteSavePending());
     EXPECT_EQ(m_defaults->writeCount(), writes);
     EXPECT_EQ(readSnapshot(), first);
 
@@ -212,15 +212,15 @@ TEST_F(SessionSnapshotTest, NothingToSaveLeavesAFileAndAFailureIsLogged)
     auto state = launch();
     // No panes: an older file stays.
     writeSnapshot("older");
-    state->selectLayout(LayoutType::custom, true);
+    state->layouts().selectLayout(LayoutType::custom, true);
     std::vector<PaneInfo> none;
-    state->setPanes(none);
+    state->layouts().setPanes(none);
     state->saveSessionState();
     EXPECT_EQ(readSnapshot(), "older");
 
     // A cache folder that cannot hold the file: one log line, the quit goes on.
     state->quitCancelled();
-    state->newTab();
+    state->layouts().newTab();
     ASSERT_TRUE(QFile::remove(snapshotPath()));
     ASSERT_TRUE(QDir().mkpath(snapshotPath() + "/blocked"));
     LogCapture log;
@@ -359,15 +359,15 @@ TEST_F(SessionSnapshotTest, RestoreTable)
         const QByteArray data = row.file(saved);
         writeSnapshot(data);
         auto state = launch();
-        const std::vector<PaneInfo>& panes = state->paneList();
-        EXPECT_EQ(toString(state->currentLayout()), row.layout);
-        EXPECT_EQ(state->customGridRows(), row.rows);
-        EXPECT_EQ(state->customGridColumns(), row.columns);
+        const std::vector<PaneInfo>& panes = state->layouts().paneList();
+        EXPECT_EQ(toString(state->layouts().currentLayout()), row.layout);
+        EXPECT_EQ(state->layouts().customGridRows(), row.rows);
+        EXPECT_EQ(state->layouts().customGridColumns(), row.columns);
         const auto& pending = state->sessionManager().pendingRestoreData();
         if (!row.restored) {
             EXPECT_EQ(readSnapshot(), data) << "a file that does not decode stays";
             EXPECT_TRUE(pending.empty());
-            EXPECT_TRUE(state->showLeftSidebar());
+            EXPECT_TRUE(state->sidebars().showLeftSidebar());
             QFile::remove(snapshotPath());
             continue;
         }
@@ -394,11 +394,11 @@ TEST_F(SessionSnapshotTest, RestoreTable)
         }
         const bool activeShown = saved.activePaneID
             && std::any_of(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == saved.activePaneID; });
-        EXPECT_EQ(state->activePaneID(), activeShown ? saved.activePaneID : std::optional(panes.front().id));
-        EXPECT_FALSE(state->showLeftSidebar());
-        EXPECT_FALSE(state->showRightSidebar());
-        EXPECT_TRUE(state->isLayoutsCollapsed());
-        EXPECT_FALSE(state->isQuickActionsCollapsed());
+        EXPECT_EQ(state->layouts().activePaneID(), activeShown ? saved.activePaneID : std::optional(panes.front().id));
+        EXPECT_FALSE(state->sidebars().showLeftSidebar());
+        EXPECT_FALSE(state->sidebars().showRightSidebar());
+        EXPECT_TRUE(state->sidebars().isLayoutsCollapsed());
+        EXPECT_FALSE(state->sidebars().isQuickActionsCollapsed());
         EXPECT_FALSE(onDisk().value("sidebarLeftVisible").toBool(true)) << "stored as set";
         if (std::string(row.layout) == "3 Columns") {
             EXPECT_EQ(panes[0].workingDirectory, std::nullopt) << "no directory exists";
@@ -415,14 +415,14 @@ TEST_F(SessionSnapshotTest, ARepeatedIdRestoresOnePane)
     saved.panes[2].rawLines = {"the repeat"};
     writeSnapshot(QByteArray::fromStdString(saved.toJson()));
     auto state = launch();
-    const std::vector<PaneInfo>& panes = state->paneList();
+    const std::vector<PaneInfo>& panes = state->layouts().paneList();
     ASSERT_EQ(panes.size(), 4u);
     EXPECT_EQ(panes[0].id, saved.panes[0].id);
     EXPECT_EQ(panes[1].id, saved.panes[1].id);
     EXPECT_NE(panes[2].id, saved.panes[0].id) << "the rebuilt pane stays";
     EXPECT_EQ(panes[2].title, "Terminal 3");
     EXPECT_EQ(panes[3].id, saved.panes[3].id);
-    const std::set<QUuid> unique(state->currentPaneIDs().begin(), state->currentPaneIDs().end());
+    const std::set<QUuid> unique(state->layouts().currentPaneIDs().begin(), state->layouts().currentPaneIDs().end());
     EXPECT_EQ(unique.size(), 4u);
     const auto& pending = state->sessionManager().pendingRestoreData();
     EXPECT_EQ(pending.size(), 3u);
@@ -432,8 +432,8 @@ TEST_F(SessionSnapshotTest, ARepeatedIdRestoresOnePane)
     state->sessionManager().setSpawnsShells(false);
     for (const PaneInfo& pane : panes)
         state->sessionManager().session(pane.id, pane.workingDirectory);
-    state->closePane(saved.panes[0].id);
-    EXPECT_EQ(state->paneList().size(), 3u);
+    state->layouts().closePane(saved.panes[0].id);
+    EXPECT_EQ(state->layouts().paneList().size(), 3u);
     EXPECT_EQ(state->sessionManager().sessions().size(), 3u);
 }
 
@@ -443,32 +443,32 @@ TEST_F(SessionSnapshotTest, SaveThenLaunchComesBackTheSame)
     SavedSessionState before;
     {
         auto state = launch();
-        state->selectLayout(LayoutType::custom, true);
-        state->requestCustomGridSize(2, 3);
+        state->layouts().selectLayout(LayoutType::custom, true);
+        state->layouts().requestCustomGridSize(2, 3);
         PTYSessionManager& manager = state->sessionManager();
         manager.setSpawnsShells(false);
-        const QUuid second = state->paneList()[1].id;
+        const QUuid second = state->layouts().paneList()[1].id;
         auto session = manager.session(second, std::nullopt);
         std::string output;
         for (int i = 1; i <= 150; ++i)
             output += "row " + std::to_string(i) + "\r\n";
         feedOutput(*session, output + "\x1b]7;file://localhost" + folder.path().toStdString() + "\x07$ ");
         session->flushNow();
-        state->setActivePaneID(second);
-        state->toggleLeftSidebar();
+        state->layouts().setActivePaneID(second);
+        state->sidebars().toggleLeftSidebar();
         state->saveSessionState();
-        before = *state->collectSessionState();
+        before = *state->snapshot().collectSessionState();
     }
     auto state = launch();
-    EXPECT_EQ(state->currentLayout(), LayoutType::custom);
-    EXPECT_EQ(state->customGridRows(), 2);
-    EXPECT_EQ(state->customGridColumns(), 3);
-    EXPECT_FALSE(state->showLeftSidebar());
-    ASSERT_EQ(state->paneList().size(), 6u);
+    EXPECT_EQ(state->layouts().currentLayout(), LayoutType::custom);
+    EXPECT_EQ(state->layouts().customGridRows(), 2);
+    EXPECT_EQ(state->layouts().customGridColumns(), 3);
+    EXPECT_FALSE(state->sidebars().showLeftSidebar());
+    ASSERT_EQ(state->layouts().paneList().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(state->paneList()[i].id, before.panes[i].id);
-    const PaneInfo restored = state->paneList()[1];
-    EXPECT_EQ(state->activePaneID(), restored.id);
+        EXPECT_EQ(state->layouts().paneList()[i].id, before.panes[i].id);
+    const PaneInfo restored = state->layouts().paneList()[1];
+    EXPECT_EQ(state->layouts().activePaneID(), restored.id);
     ASSERT_EQ(before.panes[1].currentWorkingDirectory, folder.path().toStdString());
     EXPECT_EQ(restored.workingDirectory, folder.path().toStdString());
 

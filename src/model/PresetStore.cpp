@@ -1,6 +1,4 @@
-// Grid presets: named custom grid sizes, kept in the defaults and exchanged
-// as JSON files chosen in the save and open panels.
-#include "model/AppState.h"
+#include "model/PresetStore.h"
 
 #include "platform/Log.h"
 #include "platform/qt/AtomicFile.h"
@@ -42,7 +40,14 @@ void makeIDsUnique(std::vector<GridPreset>& presets, std::set<QUuid> used)
 
 } // namespace
 
-std::vector<GridPreset> AppState::loadPresets()
+PresetStore::PresetStore(DefaultsStore& defaults)
+    : m_defaults(defaults)
+{
+}
+
+PresetStore::~PresetStore() = default;
+
+std::vector<GridPreset> PresetStore::readPresets()
 {
     const QJsonValue stored = m_defaults.value(presetsKey());
     if (stored.isUndefined())
@@ -57,34 +62,34 @@ std::vector<GridPreset> AppState::loadPresets()
     return std::move(*presets);
 }
 
-void AppState::loadPresetsAtStartUp()
+void PresetStore::load()
 {
-    // Through the property: the list (also an empty one) is written back.
-    setSavedPresets(loadPresets());
+    setSavedPresets(readPresets());
 }
 
-void AppState::setSavedPresets(std::vector<GridPreset> value)
+void PresetStore::setSavedPresets(std::vector<GridPreset> value)
 {
-    assign(m_savedPresets, std::move(value), &AppState::savedPresetsChanged, [this] { persistPresets(); });
+    assignObserved(*this, m_savedPresets, std::move(value), &PresetStore::savedPresetsChanged,
+                   [this] { persistPresets(); });
 }
 
-void AppState::persistPresets()
+void PresetStore::persistPresets()
 {
     m_defaults.setValue(presetsKey(), GridPreset::encodeList(savedPresets()));
 }
 
-void AppState::savePreset(const std::string& name)
+void PresetStore::savePreset(const std::string& name, GridSize grid)
 {
     const std::vector<GridPreset>& presets = savedPresets();
     if (std::any_of(presets.begin(), presets.end(),
                     [&](const GridPreset& preset) { return GridPreset::namesEqual(preset.name, name); }))
         return;
     std::vector<GridPreset> list = presets;
-    list.push_back({QUuid::createUuid(), name, customGridRows(), customGridColumns()});
+    list.push_back({QUuid::createUuid(), name, grid.rows, grid.columns});
     setSavedPresets(std::move(list));
 }
 
-void AppState::renamePreset(const QUuid& id, const std::string& newName)
+void PresetStore::renamePreset(const QUuid& id, const std::string& newName)
 {
     std::vector<GridPreset> list = savedPresets();
     const auto found = std::find_if(list.begin(), list.end(), [&](const GridPreset& p) { return p.id == id; });
@@ -94,14 +99,14 @@ void AppState::renamePreset(const QUuid& id, const std::string& newName)
     setSavedPresets(std::move(list));
 }
 
-void AppState::deletePreset(const GridPreset& preset)
+void PresetStore::deletePreset(const GridPreset& preset)
 {
     std::vector<GridPreset> list = savedPresets();
     std::erase_if(list, [&](const GridPreset& p) { return p.id == preset.id; });
     setSavedPresets(std::move(list));
 }
 
-void AppState::exportPresets()
+void PresetStore::exportPresets()
 {
     if (savedPresets().empty())
         return;
@@ -116,7 +121,7 @@ void AppState::exportPresets()
         presetsLog().error("Failed to export presets: " + error.toStdString());
 }
 
-void AppState::importPresets()
+void PresetStore::importPresets()
 {
     const std::optional<QString> path = FilePanelPresenter::current().openJSON(
         QStringLiteral("Import Presets"), QStringLiteral("Choose a JSON file containing grid presets."));

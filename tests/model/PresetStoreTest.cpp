@@ -27,8 +27,8 @@ public:
         store({{"recentCommandsStorageVersion", 1},
                {"savedGridPresets", GridPreset::encodeList({{kSmallID, "Small", 2, 2}, {kWideID, "Wide", 1, 4}})}});
         auto state = makeState();
-        state->selectLayout(LayoutType::custom, true);
-        state->requestCustomGridSize(3, 3);
+        state->layouts().selectLayout(LayoutType::custom, true);
+        state->layouts().requestCustomGridSize(3, 3);
         return state;
     }
     QString file(const char* name) const { return m_dir.path() + "/" + name; }
@@ -84,57 +84,57 @@ TEST_F(GridPresetsTest, EdgeCases)
     } rows[] = {
         {"save twice",
          [](GridPresetsTest&, AppState& s) {
-             s.savePreset("Big");
-             s.savePreset("Big");
+             s.presets().savePreset("Big", s.layouts().customGrid());
+             s.presets().savePreset("Big", s.layouts().customGrid());
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}, {"Big", 3, 3}},
          0,
          nullptr},
         {"letter case counts, untrimmed",
          [](GridPresetsTest&, AppState& s) {
-             s.savePreset("small");
-             s.savePreset("Small ");
+             s.presets().savePreset("small", s.layouts().customGrid());
+             s.presets().savePreset("Small ", s.layouts().customGrid());
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}, {"small", 3, 3}, {"Small ", 3, 3}},
          0,
          nullptr},
         {"canonically equal names are one name",
          [&](GridPresetsTest&, AppState& s) {
-             s.savePreset(cafeComposed);
-             s.savePreset(cafeDecomposed);
+             s.presets().savePreset(cafeComposed, s.layouts().customGrid());
+             s.presets().savePreset(cafeDecomposed, s.layouts().customGrid());
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}, {cafeComposed, 3, 3}},
          0,
          nullptr},
         {"rename to a taken name",
-         [](GridPresetsTest&, AppState& s) { s.renamePreset(kWideID, "Small"); },
+         [](GridPresetsTest&, AppState& s) { s.presets().renamePreset(kWideID, "Small"); },
          {{"Small", 2, 2}, {"Small", 1, 4}},
          0,
          nullptr},
         {"rename a missing preset",
-         [](GridPresetsTest&, AppState& s) { s.renamePreset(QUuid::createUuid(), "Ghost"); },
+         [](GridPresetsTest&, AppState& s) { s.presets().renamePreset(QUuid::createUuid(), "Ghost"); },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          0,
          nullptr},
         {"delete a missing preset",
          [](GridPresetsTest&, AppState& s) {
-             s.deletePreset({QUuid::createUuid(), "Small", 2, 2});
+             s.presets().deletePreset({QUuid::createUuid(), "Small", 2, 2});
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          0,
          nullptr},
         {"delete by id",
          [](GridPresetsTest&, AppState& s) {
-             s.deletePreset({kSmallID, "renamed", 9, 9});
+             s.presets().deletePreset({kSmallID, "renamed", 9, 9});
          },
          {{"Wide", 1, 4}},
          0,
          nullptr},
         {"export with an empty list shows no panel",
          [](GridPresetsTest&, AppState& s) {
-             s.deletePreset({kSmallID, "", 0, 0});
-             s.deletePreset({kWideID, "", 0, 0});
-             s.exportPresets();
+             s.presets().deletePreset({kSmallID, "", 0, 0});
+             s.presets().deletePreset({kWideID, "", 0, 0});
+             s.presets().exportPresets();
          },
          {},
          0,
@@ -142,7 +142,7 @@ TEST_F(GridPresetsTest, EdgeCases)
         {"export cancelled",
          [](GridPresetsTest& t, AppState& s) {
              t.m_panels.queueAnswer(std::nullopt);
-             s.exportPresets();
+             s.presets().exportPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -150,7 +150,7 @@ TEST_F(GridPresetsTest, EdgeCases)
         {"export to a folder that does not exist",
          [](GridPresetsTest& t, AppState& s) {
              t.m_panels.queueAnswer(t.file("missing/presets.json"));
-             s.exportPresets();
+             s.presets().exportPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -159,7 +159,7 @@ TEST_F(GridPresetsTest, EdgeCases)
          [&](GridPresetsTest& t, AppState& s) {
              t.write("in.json", importFile);
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}, {"New", 1, 1}, {"New", 2, 2}},
          1,
@@ -169,7 +169,7 @@ TEST_F(GridPresetsTest, EdgeCases)
              t.write("in.json",
                      R"([{"id":"0A1B2C3D-0000-4000-8000-00000000000C","name":"Wide","rows":1,"columns":1}])");
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -179,7 +179,7 @@ TEST_F(GridPresetsTest, EdgeCases)
              t.write("in.json",
                      R"([{"id":"0A1B2C3D-0000-4000-8000-00000000000D","name":"Tall","rows":12,"columns":-1}])");
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}, {"Tall", 12, -1}},
          1,
@@ -188,7 +188,7 @@ TEST_F(GridPresetsTest, EdgeCases)
          [](GridPresetsTest& t, AppState& s) {
              t.write("in.json", R"({"id":"0A1B2C3D-0000-4000-8000-00000000000D","name":"Tall","rows":1,"columns":1})");
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -198,7 +198,7 @@ TEST_F(GridPresetsTest, EdgeCases)
              t.write("in.json", R"([{"id":"0A1B2C3D-0000-4000-8000-00000000000D","name":"A","rows":1,"columns":1},
                                     {"id":"0A1B2C3D-0000-4000-8000-00000000000E","name":"B","rows":1}])");
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -207,7 +207,7 @@ TEST_F(GridPresetsTest, EdgeCases)
          [](GridPresetsTest& t, AppState& s) {
              t.write("in.json", R"([{"id":"0A1B2C3D-0000-4000-8000-00000000000D","name":"A","rows":1.5,"columns":1}])");
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -217,7 +217,7 @@ TEST_F(GridPresetsTest, EdgeCases)
              t.write("in.json",
                      R"([{"id":"0A1B2C3D-0000-4000-8000-00000000000D","name":"A","rows":4294967296,"columns":1}])");
              t.m_panels.queueAnswer(t.file("in.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -225,7 +225,7 @@ TEST_F(GridPresetsTest, EdgeCases)
         {"import a file that is not there",
          [](GridPresetsTest& t, AppState& s) {
              t.m_panels.queueAnswer(t.file("nothing.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -235,7 +235,7 @@ TEST_F(GridPresetsTest, EdgeCases)
          [](GridPresetsTest& t, AppState& s) {
              ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("pipe.json")).constData(), 0600), 0);
              t.m_panels.queueAnswer(t.file("pipe.json"));
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -243,7 +243,7 @@ TEST_F(GridPresetsTest, EdgeCases)
         {"import cancelled",
          [](GridPresetsTest& t, AppState& s) {
              t.m_panels.queueAnswer(std::nullopt);
-             s.importPresets();
+             s.presets().importPresets();
          },
          {{"Small", 2, 2}, {"Wide", 1, 4}},
          1,
@@ -255,7 +255,7 @@ TEST_F(GridPresetsTest, EdgeCases)
         const std::size_t asked = m_panels.requests().size();
         LogCapture log;
         row.act(*this, *state);
-        EXPECT_EQ(listed(state->savedPresets()), row.presets);
+        EXPECT_EQ(listed(state->presets().savedPresets()), row.presets);
         EXPECT_EQ(m_panels.requests().size() - asked, std::size_t(row.panels));
         EXPECT_EQ(m_panels.pendingAnswers(), 0u);
         const std::vector<std::string> lines = log.messages("AppState");
@@ -266,8 +266,8 @@ TEST_F(GridPresetsTest, EdgeCases)
             EXPECT_TRUE(lines.empty()) << lines.front();
         }
         // Every change is in the defaults, in the exchange form.
-        EXPECT_EQ(onDisk().value("savedGridPresets"), GridPreset::encodeList(state->savedPresets()));
-        const std::vector<GridPreset>& presets = state->savedPresets();
+        EXPECT_EQ(onDisk().value("savedGridPresets"), GridPreset::encodeList(state->presets().savedPresets()));
+        const std::vector<GridPreset>& presets = state->presets().savedPresets();
         std::set<QUuid> ids;
         for (const GridPreset& preset : presets)
             ids.insert(preset.id);
@@ -279,9 +279,9 @@ TEST_F(GridPresetsTest, ExportWritesTheCompactListAndPanelsAreAskedAsDescribed)
 {
     auto state = launch();
     m_panels.queueAnswer(file("out.json"));
-    state->exportPresets();
+    state->presets().exportPresets();
     m_panels.queueAnswer(std::nullopt);
-    state->importPresets();
+    state->presets().importPresets();
     ASSERT_EQ(m_panels.requests().size(), 2u);
     const auto& save = m_panels.requests()[0];
     EXPECT_TRUE(save.isSave);
@@ -308,8 +308,8 @@ TEST_F(GridPresetsTest, ImportedIdsNeverCollide)
         {"id":"0A1B2C3D-0000-4000-8000-0000000000FF","name":"Twin","rows":1,"columns":2},
         {"id":"0A1B2C3D-0000-4000-8000-0000000000FF","name":"Twin 2","rows":2,"columns":1}])");
     m_panels.queueAnswer(file("old.json"));
-    state->importPresets();
-    const std::vector<GridPreset> presets = state->savedPresets();
+    state->presets().importPresets();
+    const std::vector<GridPreset> presets = state->presets().savedPresets();
     ASSERT_EQ(presets.size(), 5u);
     EXPECT_EQ(presets[2].name, "Before rename");
     EXPECT_NE(presets[2].id, kSmallID);
@@ -317,9 +317,9 @@ TEST_F(GridPresetsTest, ImportedIdsNeverCollide)
     EXPECT_NE(presets[4].id, presets[3].id);
 
     // Deleting the imported one leaves "Small".
-    state->deletePreset(presets[2]);
-    ASSERT_EQ(state->savedPresets().size(), 4u);
-    EXPECT_EQ(state->savedPresets()[0].id, kSmallID);
+    state->presets().deletePreset(presets[2]);
+    ASSERT_EQ(state->presets().savedPresets().size(), 4u);
+    EXPECT_EQ(state->presets().savedPresets()[0].id, kSmallID);
 }
 
 TEST_F(GridPresetsTest, AnUndecodableStoredListStartsEmptyAndIsKeptAside)
@@ -327,7 +327,7 @@ TEST_F(GridPresetsTest, AnUndecodableStoredListStartsEmptyAndIsKeptAside)
     const QJsonArray bad{QJsonObject{{"id", "not an id"}, {"name", "X"}, {"rows", 1}, {"columns", 1}}};
     store({{"recentCommandsStorageVersion", 1}, {"savedGridPresets", bad}});
     auto state = makeState();
-    EXPECT_TRUE(state->savedPresets().empty());
+    EXPECT_TRUE(state->presets().savedPresets().empty());
     EXPECT_EQ(onDisk().value("savedGridPresets"), QJsonArray());
     const QStringList kept = QDir(m_dir.path() + "/config").entryList({"savedGridPresets.undecodable-*"});
     ASSERT_EQ(kept.size(), 1);
@@ -336,8 +336,8 @@ TEST_F(GridPresetsTest, AnUndecodableStoredListStartsEmptyAndIsKeptAside)
     const QJsonArray twice = GridPreset::encodeList({{kSmallID, "A", 1, 1}, {kSmallID, "B", 2, 2}});
     store({{"savedGridPresets", twice}});
     state = makeState();
-    ASSERT_EQ(state->savedPresets().size(), 2u);
-    EXPECT_NE(state->savedPresets()[0].id, state->savedPresets()[1].id);
+    ASSERT_EQ(state->presets().savedPresets().size(), 2u);
+    EXPECT_NE(state->presets().savedPresets()[0].id, state->presets().savedPresets()[1].id);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "model/AppStateFixture.h"
 #include "model/PaneTestSupport.h"
 
-#include "theme/AppTheme.h"
 #include "platform/Log.h"
 #include "sessions/PTYSessionManager.h"
+#include "theme/AppTheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Sizes = AppState::TerminalSizes;
+using Sizes = LayoutStore::TerminalSizes;
 
 Sizes everyLayout(std::uint16_t value)
 {
@@ -58,20 +58,20 @@ TEST_F(TerminalSettingsTest, EffectiveFontShrinksWithThePanesAndNeverBelowSix)
                                            {6, 1, 6},
                                            {6.5, 1, 6.5},
                                            {std::nan(""), 1, 6}})
-        EXPECT_DOUBLE_EQ(AppState::effectiveFontSize(row.base, row.panes), row.expected)
+        EXPECT_DOUBLE_EQ(LayoutStore::effectiveFontSize(row.base, row.panes), row.expected)
             << row.base << " at " << row.panes;
 
     // The store counts its panes and hands every change to the manager.
     const auto state = launchWithoutShells({{"terminalFontSize", 12}});
     PTYSessionManager& manager = state->sessionManager();
     EXPECT_DOUBLE_EQ(manager.effectiveFontSize(), 10.8);
-    state->selectLayout(LayoutType::twoRows, false);
+    state->layouts().selectLayout(LayoutType::twoRows, false);
     EXPECT_DOUBLE_EQ(manager.effectiveFontSize(), 12);
     showCustomGrid(*state, 4, 4);
     EXPECT_DOUBLE_EQ(manager.effectiveFontSize(), 7.2);
-    state->closePane(state->paneList()[0].id);
+    state->layouts().closePane(state->layouts().paneList()[0].id);
     EXPECT_DOUBLE_EQ(manager.effectiveFontSize(), 8.4);
-    state->setTerminalFontSize(20);
+    state->terminalSettings().setTerminalFontSize(20);
     EXPECT_DOUBLE_EQ(manager.effectiveFontSize(), 14);
     EXPECT_DOUBLE_EQ(manager.defaultFontSize(), 20);
 }
@@ -80,25 +80,25 @@ TEST_F(TerminalSettingsTest, SizesAreClampedWhereTheyAreWrittenAndReadBack)
 {
     const auto state = launchWithoutShells();
     PTYSessionManager& manager = state->sessionManager();
-    state->setTerminalDimensions(10, 2000, LayoutType::grid4);
-    EXPECT_EQ(state->layoutTerminalCols(), (Sizes{{"Grid 4", 40}}));
-    EXPECT_EQ(state->layoutTerminalRows(), (Sizes{{"Grid 4", 999}}));
+    state->layouts().setTerminalDimensions(10, 2000, LayoutType::grid4);
+    EXPECT_EQ(state->layouts().layoutTerminalCols(), (Sizes{{"Grid 4", 40}}));
+    EXPECT_EQ(state->layouts().layoutTerminalRows(), (Sizes{{"Grid 4", 999}}));
     EXPECT_EQ(manager.defaultCols(), 40);
     EXPECT_EQ(manager.defaultRows(), 999);
-    state->setTerminalDimensions(-3, 70000, LayoutType::grid4);
-    EXPECT_EQ(state->currentTerminalCols(), 40);
-    EXPECT_EQ(state->currentTerminalRows(), 999);
+    state->layouts().setTerminalDimensions(-3, 70000, LayoutType::grid4);
+    EXPECT_EQ(state->layouts().currentTerminalCols(), 40);
+    EXPECT_EQ(state->layouts().currentTerminalRows(), 999);
 
     // Another layout's size waits until that layout is shown.
-    state->setTerminalDimensions(120, 30, LayoutType::twoColumns);
+    state->layouts().setTerminalDimensions(120, 30, LayoutType::twoColumns);
     EXPECT_EQ(manager.defaultCols(), 40);
-    state->selectLayout(LayoutType::twoColumns, false);
+    state->layouts().selectLayout(LayoutType::twoColumns, false);
     EXPECT_EQ(manager.defaultCols(), 120);
     EXPECT_EQ(manager.defaultRows(), 30);
 
     // Reset: the entry goes, 88 x 20 comes back for the layout shown.
-    state->resetTerminalDimensions(LayoutType::twoColumns);
-    EXPECT_EQ(state->layoutTerminalCols(), (Sizes{{"Grid 4", 40}}));
+    state->layouts().resetTerminalDimensions(LayoutType::twoColumns);
+    EXPECT_EQ(state->layouts().layoutTerminalCols(), (Sizes{{"Grid 4", 40}}));
     EXPECT_EQ(manager.defaultCols(), 88);
     EXPECT_EQ(manager.defaultRows(), 20);
 
@@ -122,19 +122,19 @@ TEST_F(TerminalSettingsTest, SizesAreClampedWhereTheyAreWrittenAndReadBack)
         SCOPED_TRACE(row.what);
         const auto loaded = launchWithoutShells(
             {{"layoutTerminalCols", row.stored}, {"layoutTerminalRows", row.stored}});
-        EXPECT_EQ(loaded->layoutTerminalCols(), row.read);
-        EXPECT_EQ(loaded->layoutTerminalRows(), row.read);
+        EXPECT_EQ(loaded->layouts().layoutTerminalCols(), row.read);
+        EXPECT_EQ(loaded->layouts().layoutTerminalRows(), row.read);
         EXPECT_EQ(loaded->sessionManager().defaultCols(), row.toSessions);
-        EXPECT_EQ(loaded->sessionTerminalCols(), row.toSessions);
+        EXPECT_EQ(loaded->layouts().sessionTerminalCols(), row.toSessions);
         EXPECT_GE(loaded->sessionManager().defaultRows(), 5);
-        EXPECT_FALSE(loaded->isTerminalDimensionsSavePending());
+        EXPECT_FALSE(loaded->layouts().isTerminalDimensionsSavePending());
     }
 }
 
 TEST_F(TerminalSettingsTest, AnUndecodableSizeIsKeptAside)
 {
     const auto state = launchWithoutShells({{"layoutTerminalCols", "wide"}});
-    EXPECT_TRUE(state->layoutTerminalCols().empty());
+    EXPECT_TRUE(state->layouts().layoutTerminalCols().empty());
     const QStringList aside = QDir(QFileInfo(path()).path()).entryList({"layoutTerminalCols.undecodable-*"});
     ASSERT_EQ(aside.size(), 1);
     QFile file(QFileInfo(path()).path() + "/" + aside[0]);
@@ -146,11 +146,11 @@ TEST_F(TerminalSettingsTest, ABurstOfSizeChangesIsWrittenOnce)
 {
     const auto state = launchWithoutShells();
     // The calendar's own launch write-back lands first.
-    m_clock.advance(AppState::kCalendarEventsSaveDelay);
+    m_clock.advance(WidgetDataStore::kCalendarEventsSaveDelay);
     QCoreApplication::processEvents();
     const int writes = defaults().writeCount();
     for (int i = 0; i < 5; ++i) {
-        state->setTerminalDimensions(100 + i, 30, i % 2 ? LayoutType::custom : LayoutType::grid4);
+        state->layouts().setTerminalDimensions(100 + i, 30, i % 2 ? LayoutType::custom : LayoutType::grid4);
         m_clock.advance(250ms);
     }
     QCoreApplication::processEvents();
@@ -164,9 +164,9 @@ TEST_F(TerminalSettingsTest, ABurstOfSizeChangesIsWrittenOnce)
     EXPECT_EQ(defaults().writeCount(), writes + 1);
 
     // The quit flush writes at once and cancels what waits.
-    state->setTerminalDimensions(90, 25, LayoutType::grid4);
+    state->layouts().setTerminalDimensions(90, 25, LayoutType::grid4);
     state->flushPendingSaves();
-    EXPECT_FALSE(state->isTerminalDimensionsSavePending());
+    EXPECT_FALSE(state->layouts().isTerminalDimensionsSavePending());
     EXPECT_EQ(defaults().value("layoutTerminalCols"), (QJsonObject{{"Grid 4", 90}, {"Custom", 103}}));
 }
 
@@ -199,14 +199,14 @@ TEST_F(TerminalSettingsTest, LegacySingleSizeMigratesOnce)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const auto state = launchWithoutShells(row.stored);
-        EXPECT_EQ(state->layoutTerminalCols(), row.cols);
-        EXPECT_EQ(state->layoutTerminalRows(), row.rows);
+        EXPECT_EQ(state->layouts().layoutTerminalCols(), row.cols);
+        EXPECT_EQ(state->layouts().layoutTerminalRows(), row.rows);
         EXPECT_EQ(defaults().contains("terminalCols"), row.colsKeyLeft);
         EXPECT_EQ(defaults().contains("terminalRows"), row.rowsKeyLeft);
         // Migrated sizes reach the file with the debounced save; the
         // sessions are not told.
         EXPECT_EQ(state->sessionManager().defaultCols(), 88);
-        EXPECT_EQ(state->isTerminalDimensionsSavePending(), !row.colsKeyLeft || !row.rowsKeyLeft);
+        EXPECT_EQ(state->layouts().isTerminalDimensionsSavePending(), !row.colsKeyLeft || !row.rowsKeyLeft);
         m_clock.advance(300ms);
         if (!row.rowsKeyLeft) {
             EXPECT_EQ(onDisk().value("layoutTerminalRows").toObject().size(), 5);
@@ -225,21 +225,27 @@ TEST_F(TerminalSettingsTest, EverySetterWritesAndPushesAlsoAnEqualValue)
         std::function<bool(const PTYSessionManager&)> pushed;
     };
     const std::vector<Row> rows = {
-        {"terminalFontSize", [](AppState& s) { s.setTerminalFontSize(s.terminalFontSize()); }, 12.0,
+        {"terminalFontSize",
+         [](AppState& s) { s.terminalSettings().setTerminalFontSize(s.terminalSettings().terminalFontSize()); }, 12.0,
          [](PTYSessionManager& m) { m.setDefaultFontSize(30); },
          [](const PTYSessionManager& m) { return m.defaultFontSize() == 12; }},
-        {"terminalFontName", [](AppState& s) { s.setTerminalFontName(s.terminalFontName()); }, "SF Mono",
-         [](PTYSessionManager& m) { m.setDefaultFontName("Other"); },
+        {"terminalFontName",
+         [](AppState& s) { s.terminalSettings().setTerminalFontName(s.terminalSettings().terminalFontName()); },
+         "SF Mono", [](PTYSessionManager& m) { m.setDefaultFontName("Other"); },
          [](const PTYSessionManager& m) { return m.defaultFontName() == "SF Mono"; }},
-        {"terminalTextColorHex", [](AppState& s) { s.setTerminalTextColorHex(s.terminalTextColorHex()); }, "#FFFFFF",
-         [](PTYSessionManager& m) { m.setDefaultTextColorHex("#000000"); },
+        {"terminalTextColorHex",
+         [](AppState& s) { s.terminalSettings().setTerminalTextColorHex(s.terminalSettings().terminalTextColorHex()); },
+         "#FFFFFF", [](PTYSessionManager& m) { m.setDefaultTextColorHex("#000000"); },
          [](const PTYSessionManager& m) { return m.defaultTextColorHex() == "#FFFFFF"; }},
-        {"defaultShell", [](AppState& s) { s.setDefaultShell(s.defaultShell()); }, "/bin/zsh",
-         [](PTYSessionManager& m) { m.setDefaultShell("/bin/sh"); },
+        {"defaultShell", [](AppState& s) { s.terminalSettings().setDefaultShell(s.terminalSettings().defaultShell()); },
+         "/bin/zsh", [](PTYSessionManager& m) { m.setDefaultShell("/bin/sh"); },
          [](const PTYSessionManager& m) { return m.defaultShell() == "/bin/zsh"; }},
-        {"terminalBgColorHex", [](AppState& s) { s.setTerminalBgColorHex(s.terminalBgColorHex()); }, "", nullptr,
-         nullptr},
-        {"terminalOpacity", [](AppState& s) { s.setTerminalOpacity(s.terminalOpacity()); }, 1.0, nullptr, nullptr},
+        {"terminalBgColorHex",
+         [](AppState& s) { s.terminalSettings().setTerminalBgColorHex(s.terminalSettings().terminalBgColorHex()); }, "",
+         nullptr, nullptr},
+        {"terminalOpacity",
+         [](AppState& s) { s.terminalSettings().setTerminalOpacity(s.terminalSettings().terminalOpacity()); }, 1.0,
+         nullptr, nullptr},
     };
     const auto state = launchWithoutShells();
     for (const Row& row : rows) {
@@ -255,15 +261,15 @@ TEST_F(TerminalSettingsTest, EverySetterWritesAndPushesAlsoAnEqualValue)
     }
 
     // A changed value is announced, written and pushed.
-    QSignalSpy shell(state.get(), &AppState::defaultShellChanged);
-    state->setDefaultShell("/bin/bash");
+    QSignalSpy shell(&state->terminalSettings(), &TerminalSettingsStore::defaultShellChanged);
+    state->terminalSettings().setDefaultShell("/bin/bash");
     EXPECT_EQ(shell.count(), 1);
     EXPECT_EQ(onDisk().value("defaultShell"), "/bin/bash");
     EXPECT_EQ(state->sessionManager().defaultShell(), "/bin/bash");
 
-    state->setTerminalBgColorHex("#102030");
+    state->terminalSettings().setTerminalBgColorHex("#102030");
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), Color::rgb8(0x10, 0x20, 0x30));
-    state->setTerminalBgColorHex("");
+    state->terminalSettings().setTerminalBgColorHex("");
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
 }
 
@@ -300,14 +306,14 @@ TEST_F(TerminalSettingsTest, WithoutAStoredShellTheLoginShellListedInTheShellsFi
         m_loginShell = row.loginShell;
         m_shellsFile = shells.toStdString();
         const auto state = launchWithoutShells(row.stored);
-        EXPECT_EQ(state->defaultShell(), row.shell);
+        EXPECT_EQ(state->terminalSettings().defaultShell(), row.shell);
         EXPECT_EQ(state->sessionManager().defaultShell(), row.shell);
         // A default is not a choice: nothing is written for it.
         EXPECT_EQ(onDisk().value("defaultShell"), row.stored.value("defaultShell"));
 
         // The factory reset goes back to the login shell, not to a stored one.
-        state->resetAllSettings();
-        EXPECT_EQ(state->defaultShell(), row.afterReset);
+        state->settingsBackup().resetAllSettings();
+        EXPECT_EQ(state->terminalSettings().defaultShell(), row.afterReset);
         EXPECT_EQ(state->sessionManager().defaultShell(), row.afterReset);
     }
 }
@@ -329,7 +335,7 @@ TEST_F(TerminalSettingsTest, ShellPathsAreOnlyThePathsListed)
     ASSERT_TRUE(QFile::link(target, listedLink));
     ASSERT_TRUE(QFile::link("/bin/bash", strayLink));
 
-    const std::set<std::string> paths = AppState::shellPaths(shells);
+    const std::set<std::string> paths = TerminalSettingsStore::shellPaths(shells);
     for (const char* listed : {"/bin/zsh", "/opt/homebrew/bin/fish", "/usr/local/bin/xonsh", "/opt/shells/nu"})
         EXPECT_TRUE(paths.count(listed)) << listed;
     EXPECT_TRUE(paths.count(target.toStdString())) << "the resolved form of a listed link";
@@ -357,7 +363,7 @@ TEST_F(TerminalSettingsTest, ShellPathsAreOnlyThePathsListed)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.requested);
         LogCapture log;
-        EXPECT_EQ(AppState::validateShellPath(row.requested, shells), row.result);
+        EXPECT_EQ(TerminalSettingsStore::validateShellPath(row.requested, shells), row.result);
         const std::vector<std::string> lines = log.messages("AppState");
         if (row.rejected) {
             const std::string trimmed = row.requested;
@@ -369,8 +375,8 @@ TEST_F(TerminalSettingsTest, ShellPathsAreOnlyThePathsListed)
     }
 
     // Without a readable list only the built-in shells are allowed.
-    EXPECT_EQ(AppState::validateShellPath("/bin/dash", folder.path() + "/missing"), "/bin/dash");
-    EXPECT_EQ(AppState::validateShellPath("/usr/local/bin/xonsh", folder.path() + "/missing"), "/bin/zsh");
+    EXPECT_EQ(TerminalSettingsStore::validateShellPath("/bin/dash", folder.path() + "/missing"), "/bin/dash");
+    EXPECT_EQ(TerminalSettingsStore::validateShellPath("/usr/local/bin/xonsh", folder.path() + "/missing"), "/bin/zsh");
 }
 
 } // namespace

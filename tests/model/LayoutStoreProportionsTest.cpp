@@ -25,31 +25,33 @@ TEST_F(ProportionsTest, RowsAreKnownByTheirFirstPane)
     };
     const std::vector<Row> rows = {
         {"Grid 4", [](AppState&) {}, {0, 2}},
-        {"2 Rows: every pane is a row", [](AppState& s) { s.selectLayout(LayoutType::twoRows, false); }, {0, 1}},
-        {"2 Columns", [](AppState& s) { s.selectLayout(LayoutType::twoColumns, false); }, {0}},
+        {"2 Rows: every pane is a row",
+         [](AppState& s) { s.layouts().selectLayout(LayoutType::twoRows, false); },
+         {0, 1}},
+        {"2 Columns", [](AppState& s) { s.layouts().selectLayout(LayoutType::twoColumns, false); }, {0}},
         {"2 Columns with an extra pane",
          [](AppState& s) {
-             s.selectLayout(LayoutType::twoColumns, false);
-             s.newTab();
+             s.layouts().selectLayout(LayoutType::twoColumns, false);
+             s.layouts().newTab();
          },
          {0, 2}},
         {"3 Columns with two panes",
          [](AppState& s) {
-             s.selectLayout(LayoutType::threeColumns, false);
-             s.closePane(s.paneList()[2].id);
+             s.layouts().selectLayout(LayoutType::threeColumns, false);
+             s.layouts().closePane(s.layouts().paneList()[2].id);
          },
          {0}},
         {"Custom, 3 columns, 7 panes",
          [](AppState& s) {
              showCustomGrid(s, 3, 3);
-             s.closePane(s.paneList()[8].id);
-             s.closePane(s.paneList()[7].id);
+             s.layouts().closePane(s.layouts().paneList()[8].id);
+             s.layouts().closePane(s.layouts().paneList()[7].id);
          },
          {0, 3, 6}},
         {"no panes",
          [](AppState& s) {
              showCustomGrid(s, 1, 1);
-             s.closePane(s.paneList()[0].id);
+             s.layouts().closePane(s.layouts().paneList()[0].id);
          },
          {}},
     };
@@ -59,8 +61,8 @@ TEST_F(ProportionsTest, RowsAreKnownByTheirFirstPane)
         row.setUp(*state);
         std::vector<QUuid> expected;
         for (std::size_t i : row.rowStarts)
-            expected.push_back(state->paneList()[i].id);
-        EXPECT_EQ(state->buildRowIDs(), expected);
+            expected.push_back(state->layouts().paneList()[i].id);
+        EXPECT_EQ(state->layouts().buildRowIDs(), expected);
     }
 }
 
@@ -91,25 +93,25 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
                                  // Another layout's weights stay in the file.
                                  {"paneProportions_2 Columns", QJsonArray{9, 9}}};
         const auto state = launchWithoutShells(stored);
-        const std::vector<PaneInfo>& panes = state->paneList();
+        const std::vector<PaneInfo>& panes = state->layouts().paneList();
         ASSERT_EQ(panes.size(), 4u);
         for (std::size_t i = 0; i < panes.size(); ++i) {
-            const auto found = state->paneProportions().find(panes[i].id);
-            EXPECT_EQ(found == state->paneProportions().end() ? std::nullopt : std::optional(found->second),
+            const auto found = state->layouts().paneProportions().find(panes[i].id);
+            EXPECT_EQ(found == state->layouts().paneProportions().end() ? std::nullopt : std::optional(found->second),
                       row.paneWeights[i])
                 << i;
         }
-        const std::vector<QUuid> rowIDs = state->buildRowIDs();
+        const std::vector<QUuid> rowIDs = state->layouts().buildRowIDs();
         for (std::size_t i = 0; i < rowIDs.size(); ++i) {
-            const auto found = state->rowProportions().find(rowIDs[i]);
-            EXPECT_EQ(found == state->rowProportions().end() ? std::nullopt : std::optional(found->second),
+            const auto found = state->layouts().rowProportions().find(rowIDs[i]);
+            EXPECT_EQ(found == state->layouts().rowProportions().end() ? std::nullopt : std::optional(found->second),
                       row.rowWeights[i])
                 << i;
         }
         // Nothing loaded at launch is written back.
-        EXPECT_FALSE(state->isProportionsSavePending());
+        EXPECT_FALSE(state->layouts().isProportionsSavePending());
         // The calendar's own launch write-back lands first.
-        m_clock.advance(AppState::kCalendarEventsSaveDelay);
+        m_clock.advance(WidgetDataStore::kCalendarEventsSaveDelay);
         QCoreApplication::processEvents();
         const int writes = defaults().writeCount();
         m_clock.advance(1s);
@@ -123,14 +125,14 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
 TEST_F(ProportionsTest, ABurstOfWeightChangesIsWrittenOnce)
 {
     const auto state = launchWithoutShells();
-    ASSERT_TRUE(state->proportionsPersistenceEnabled());
-    const QUuid first = state->paneList()[0].id;
-    const QUuid third = state->paneList()[2].id;
+    ASSERT_TRUE(state->layouts().proportionsPersistenceEnabled());
+    const QUuid first = state->layouts().paneList()[0].id;
+    const QUuid third = state->layouts().paneList()[2].id;
     const int writes = defaults().writeCount();
-    QSignalSpy changed(state.get(), &AppState::paneProportionsChanged);
+    QSignalSpy changed(&state->layouts(), &LayoutStore::paneProportionsChanged);
     for (int i = 0; i < 10; ++i) {
-        state->setPaneProportions({{first, 1.0 + i * 0.1}});
-        state->setRowProportions({{third, 2.0}});
+        state->layouts().setPaneProportions({{first, 1.0 + i * 0.1}});
+        state->layouts().setRowProportions({{third, 2.0}});
         m_clock.advance(290ms);
     }
     EXPECT_EQ(changed.count(), 10);
@@ -142,12 +144,12 @@ TEST_F(ProportionsTest, ABurstOfWeightChangesIsWrittenOnce)
     EXPECT_EQ(defaults().writeCount(), writes + 1);
 
     // An equal value still schedules the save.
-    state->setPaneProportions(state->paneProportions());
-    EXPECT_TRUE(state->isProportionsSavePending());
+    state->layouts().setPaneProportions(state->layouts().paneProportions());
+    EXPECT_TRUE(state->layouts().isProportionsSavePending());
     // The quit flush writes it at once and leaves nothing behind.
-    state->setPaneProportions({{first, 0.5}});
+    state->layouts().setPaneProportions({{first, 0.5}});
     state->flushPendingSaves();
-    EXPECT_FALSE(state->isProportionsSavePending());
+    EXPECT_FALSE(state->layouts().isProportionsSavePending());
     EXPECT_EQ(defaults().value("paneProportions_Grid 4"), (QJsonArray{0.5, 1.0, 1.0, 1.0}));
 }
 
@@ -156,8 +158,8 @@ TEST_F(ProportionsTest, SavingWithNoPanesLeavesTheStoredWeights)
     const QJsonArray saved{1.5};
     const auto state = launchWithoutShells({{"paneProportions_Custom", saved}, {"rowProportions_Custom", saved}});
     showCustomGrid(*state, 1, 1);
-    state->closePane(state->paneList()[0].id);
-    state->setPaneProportions({{QUuid::createUuid(), 3.0}});
+    state->layouts().closePane(state->layouts().paneList()[0].id);
+    state->layouts().setPaneProportions({{QUuid::createUuid(), 3.0}});
     m_clock.advance(300ms);
     state->flushPendingSaves();
     EXPECT_EQ(onDisk().value("paneProportions_Custom"), QJsonValue(saved));
@@ -167,45 +169,45 @@ TEST_F(ProportionsTest, SavingWithNoPanesLeavesTheStoredWeights)
 TEST_F(ProportionsTest, ReselectingTheLayoutKeepsItsWeightsAndASwitchResetsOnlyItsOwn)
 {
     const auto state = launchWithoutShells();
-    const std::vector<PaneInfo> panes = state->paneList();
+    const std::vector<PaneInfo> panes = state->layouts().paneList();
     const QUuid elsewhere = QUuid::createUuid();
-    const AppState::Proportions dragged{{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}};
-    const AppState::Proportions rows{{panes[2].id, 3.0}, {elsewhere, 5.0}};
-    state->setPaneProportions(dragged);
-    state->setRowProportions(rows);
+    const LayoutStore::Proportions dragged{{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}};
+    const LayoutStore::Proportions rows{{panes[2].id, 3.0}, {elsewhere, 5.0}};
+    state->layouts().setPaneProportions(dragged);
+    state->layouts().setRowProportions(rows);
     m_clock.advance(300ms);
     ASSERT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{2.0, 1.0, 1.0, 0.5}));
 
     // The layout already shown: the dividers stay where they were dragged.
-    state->selectLayout(LayoutType::grid4, false);
-    EXPECT_EQ(state->paneList(), panes);
-    EXPECT_EQ(state->paneProportions(), dragged);
-    EXPECT_EQ(state->rowProportions(), rows);
+    state->layouts().selectLayout(LayoutType::grid4, false);
+    EXPECT_EQ(state->layouts().paneList(), panes);
+    EXPECT_EQ(state->layouts().paneProportions(), dragged);
+    EXPECT_EQ(state->layouts().rowProportions(), rows);
     m_clock.advance(300ms);
     EXPECT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{2.0, 1.0, 1.0, 0.5}));
 
     // A 2 x 2 custom grid holds the same panes: the switch resets their
     // weights and leaves the others.
-    state->requestCustomGridSize(2, 2);
-    state->selectLayout(LayoutType::custom, false);
-    EXPECT_EQ(state->paneList(), panes);
-    EXPECT_EQ(state->paneProportions(),
-              (AppState::Proportions{
+    state->layouts().requestCustomGridSize(2, 2);
+    state->layouts().selectLayout(LayoutType::custom, false);
+    EXPECT_EQ(state->layouts().paneList(), panes);
+    EXPECT_EQ(state->layouts().paneProportions(),
+              (LayoutStore::Proportions{
                   {panes[0].id, 1.0}, {panes[1].id, 1.0}, {panes[2].id, 1.0}, {panes[3].id, 1.0}, {elsewhere, 4.0}}));
-    EXPECT_EQ(state->rowProportions(),
-              (AppState::Proportions{{panes[0].id, 1.0}, {panes[2].id, 1.0}, {elsewhere, 5.0}}));
+    EXPECT_EQ(state->layouts().rowProportions(),
+              (LayoutStore::Proportions{{panes[0].id, 1.0}, {panes[2].id, 1.0}, {elsewhere, 5.0}}));
 }
 
 TEST_F(ProportionsTest, AShrinkDropsTheClosedPanesWeights)
 {
     const auto state = launchWithoutShells();
-    const std::vector<PaneInfo> panes = state->paneList();
-    state->setPaneProportions({{panes[1].id, 2.0}, {panes[3].id, 0.5}});
-    state->setRowProportions({{panes[2].id, 3.0}});
-    state->selectLayout(LayoutType::twoColumns, false);
+    const std::vector<PaneInfo> panes = state->layouts().paneList();
+    state->layouts().setPaneProportions({{panes[1].id, 2.0}, {panes[3].id, 0.5}});
+    state->layouts().setRowProportions({{panes[2].id, 3.0}});
+    state->layouts().selectLayout(LayoutType::twoColumns, false);
     // The survivors are reset by the switch; the dropped panes' entries are gone.
-    EXPECT_EQ(state->paneProportions(), (AppState::Proportions{{panes[0].id, 1.0}, {panes[1].id, 1.0}}));
-    EXPECT_EQ(state->rowProportions(), (AppState::Proportions{{panes[0].id, 1.0}}));
+    EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{panes[0].id, 1.0}, {panes[1].id, 1.0}}));
+    EXPECT_EQ(state->layouts().rowProportions(), (LayoutStore::Proportions{{panes[0].id, 1.0}}));
 }
 
 } // namespace

@@ -42,12 +42,12 @@ TEST_F(PaneOperationsTest, Insertion)
         std::optional<std::size_t> active; // the new pane's place
         int beeps;
     };
-    const auto newTab = [](AppState& s) { s.newTab(); };
+    const auto newTab = [](AppState& s) { s.layouts().newTab(); };
     const std::vector<Row> rows = {
         {"a free cell of the custom grid is filled without growing",
          [](AppState& s) {
              showCustomGrid(s, 2, 2);
-             s.closePane(s.paneList()[1].id);
+             s.layouts().closePane(s.layouts().paneList()[1].id);
          },
          newTab,
          {"Terminal 1", "Terminal 3", "Terminal 4", "Terminal 2"},
@@ -74,7 +74,7 @@ TEST_F(PaneOperationsTest, Insertion)
          0},
         {"a full 2 x 3 grid grows a row, after the pane asked for",
          [](AppState& s) { showCustomGrid(s, 2, 3); },
-         [](AppState& s) { s.newPane(s.paneList()[0].id); },
+         [](AppState& s) { s.layouts().newPane(s.layouts().paneList()[0].id); },
          {"Terminal 1", "Terminal 7", "Terminal 2", "Terminal 3", "Terminal 4", "Terminal 5", "Terminal 6",
           "Terminal 8", "Terminal 9"},
          LayoutType::custom,
@@ -82,7 +82,7 @@ TEST_F(PaneOperationsTest, Insertion)
          1,
          0},
         {"a non-custom layout goes past its count",
-         [](AppState& s) { s.selectLayout(LayoutType::twoColumns, false); },
+         [](AppState& s) { s.layouts().selectLayout(LayoutType::twoColumns, false); },
          newTab,
          {"Terminal 1", "Terminal 2", "Terminal 3"},
          LayoutType::twoColumns,
@@ -91,7 +91,7 @@ TEST_F(PaneOperationsTest, Insertion)
          0},
         {"after a pane no pane has: at the end",
          [](AppState&) {},
-         [](AppState& s) { s.newPane(QUuid::createUuid()); },
+         [](AppState& s) { s.layouts().newPane(QUuid::createUuid()); },
          {"Terminal 1", "Terminal 2", "Terminal 3", "Terminal 4", "Terminal 5"},
          LayoutType::grid4,
          {1, 1},
@@ -103,23 +103,23 @@ TEST_F(PaneOperationsTest, Insertion)
         BeepCounter beeps;
         const auto state = makeQuietState();
         row.setUp(*state);
-        const auto before = state->paneList();
+        const auto before = state->layouts().paneList();
         row.act(*state);
         EXPECT_EQ(titles(*state), row.titles);
-        EXPECT_EQ(state->currentLayout(), row.layout);
-        EXPECT_EQ((GridSize{state->customGridRows(), state->customGridColumns()}), row.grid);
+        EXPECT_EQ(state->layouts().currentLayout(), row.layout);
+        EXPECT_EQ((GridSize{state->layouts().customGridRows(), state->layouts().customGridColumns()}), row.grid);
         EXPECT_EQ(activeIndex(*state), row.active);
         EXPECT_EQ(beeps.count(), row.beeps);
-        const PaneInfo& added = state->paneList()[*row.active];
+        const PaneInfo& added = state->layouts().paneList()[*row.active];
         EXPECT_EQ(added.sessionName, "Local");
         // Fillers of a grown grid are named as a rebuild names them.
-        for (const PaneInfo& pane : state->paneList()) {
+        for (const PaneInfo& pane : state->layouts().paneList()) {
             if (pane.id != added.id
                 && std::none_of(before.begin(), before.end(), [&](auto& p) { return p.id == pane.id; })) {
                 EXPECT_EQ(pane.sessionName, pane.title);
             }
         }
-        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->effectiveTerminalFontSize());
+        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
     }
 }
 
@@ -132,36 +132,37 @@ TEST_F(PaneOperationsTest, RefusedInsertionsOnlyBeep)
     };
     const std::vector<Row> rows = {
         {"a new pane in a full 8 x 8 grid", [](AppState& s) { showCustomGrid(s, 8, 8); },
-         [](AppState& s) { s.newPane(s.paneList()[3].id); }},
-        {"a new tab at 64 panes", [](AppState& s) { showCustomGrid(s, 8, 8); }, [](AppState& s) { s.newTab(); }},
+         [](AppState& s) { s.layouts().newPane(s.layouts().paneList()[3].id); }},
+        {"a new tab at 64 panes", [](AppState& s) { showCustomGrid(s, 8, 8); },
+         [](AppState& s) { s.layouts().newTab(); }},
         {"a new tab at 64 panes of a non-custom layout",
          [](AppState& s) {
-             while (s.paneList().size() < 64)
-                 s.newTab();
+             while (s.layouts().paneList().size() < 64)
+                 s.layouts().newTab();
          },
-         [](AppState& s) { s.newTab(); }},
+         [](AppState& s) { s.layouts().newTab(); }},
         {"a folder at 64 panes",
          [](AppState& s) {
-             while (s.paneList().size() < 64)
-                 s.newTab();
-             s.renamePane(s.paneList().back().id, "typed");
-             typedIntoSession(s, s.paneList().back().id);
+             while (s.layouts().paneList().size() < 64)
+                 s.layouts().newTab();
+             s.layouts().renamePane(s.layouts().paneList().back().id, "typed");
+             typedIntoSession(s, s.layouts().paneList().back().id);
          },
-         [](AppState& s) { s.openTerminalHere("/tmp", "tmp"); }},
+         [](AppState& s) { s.layouts().openTerminalHere("/tmp", "tmp"); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const auto state = makeQuietState();
         row.setUp(*state);
-        const auto panes = state->paneList();
-        const auto active = state->activePaneID();
-        const GridSize grid{state->customGridRows(), state->customGridColumns()};
+        const auto panes = state->layouts().paneList();
+        const auto active = state->layouts().activePaneID();
+        const GridSize grid{state->layouts().customGridRows(), state->layouts().customGridColumns()};
         BeepCounter beeps;
         row.act(*state);
         EXPECT_EQ(beeps.count(), 1);
-        EXPECT_EQ(state->paneList(), panes);
-        EXPECT_EQ(state->activePaneID(), active);
-        EXPECT_EQ((GridSize{state->customGridRows(), state->customGridColumns()}), grid);
+        EXPECT_EQ(state->layouts().paneList(), panes);
+        EXPECT_EQ(state->layouts().activePaneID(), active);
+        EXPECT_EQ((GridSize{state->layouts().customGridRows(), state->layouts().customGridColumns()}), grid);
     }
 }
 
@@ -183,25 +184,25 @@ TEST_F(PaneOperationsTest, Closing)
         SCOPED_TRACE(row.what);
         const auto state = makeQuietState();
         activate(*state, row.active);
-        auto panes = state->paneList();
+        auto panes = state->layouts().paneList();
         const QUuid closed = row.closed ? panes[*row.closed].id : QUuid::createUuid();
         const QUuid expectedActive = panes[*row.activeAfter].id;
-        auto weights = state->paneProportions();
+        auto weights = state->layouts().paneProportions();
         weights[closed] = 2.0;
-        state->setPaneProportions(weights);
-        auto rowWeights = state->rowProportions();
+        state->layouts().setPaneProportions(weights);
+        auto rowWeights = state->layouts().rowProportions();
         rowWeights[closed] = 3.0;
-        state->setRowProportions(rowWeights);
+        state->layouts().setRowProportions(rowWeights);
         state->sessionManager().session(closed, std::nullopt);
 
-        state->closePane(closed);
+        state->layouts().closePane(closed);
         std::erase_if(panes, [&](const PaneInfo& p) { return p.id == closed; });
-        EXPECT_EQ(state->paneList(), panes);
-        EXPECT_EQ(state->activePaneID(), expectedActive);
+        EXPECT_EQ(state->layouts().paneList(), panes);
+        EXPECT_EQ(state->layouts().activePaneID(), expectedActive);
         EXPECT_EQ(state->sessionManager().registeredSession(closed), nullptr);
-        EXPECT_FALSE(state->paneProportions().count(closed));
-        EXPECT_FALSE(state->rowProportions().count(closed));
-        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->effectiveTerminalFontSize());
+        EXPECT_FALSE(state->layouts().paneProportions().count(closed));
+        EXPECT_FALSE(state->layouts().rowProportions().count(closed));
+        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
     }
 }
 
@@ -209,15 +210,15 @@ TEST_F(PaneOperationsTest, ClosingTheOnlyPaneLeavesAnEmptyCellThatANewTabFills)
 {
     const auto state = makeQuietState();
     showCustomGrid(*state, 1, 1);
-    state->closePane(state->paneList()[0].id);
-    EXPECT_TRUE(state->paneList().empty());
-    EXPECT_EQ(state->activePaneID(), std::nullopt);
-    EXPECT_EQ((GridSize{state->customGridRows(), state->customGridColumns()}), (GridSize{1, 1}));
-    state->focusPane(PaneFocusDirection::next); // nothing to move to
-    state->newTab();
+    state->layouts().closePane(state->layouts().paneList()[0].id);
+    EXPECT_TRUE(state->layouts().paneList().empty());
+    EXPECT_EQ(state->layouts().activePaneID(), std::nullopt);
+    EXPECT_EQ((GridSize{state->layouts().customGridRows(), state->layouts().customGridColumns()}), (GridSize{1, 1}));
+    state->layouts().focusPane(PaneFocusDirection::next); // nothing to move to
+    state->layouts().newTab();
     EXPECT_EQ(titles(*state), std::vector<std::string>{"Terminal 1"});
     EXPECT_EQ(activeIndex(*state), 0u);
-    EXPECT_EQ((GridSize{state->customGridRows(), state->customGridColumns()}), (GridSize{1, 1}));
+    EXPECT_EQ((GridSize{state->layouts().customGridRows(), state->layouts().customGridColumns()}), (GridSize{1, 1}));
 }
 
 TEST_F(PaneOperationsTest, FocusMoves)
@@ -231,13 +232,13 @@ TEST_F(PaneOperationsTest, FocusMoves)
     };
     using D = PaneFocusDirection;
     const auto grid4 = [](AppState&) {};
-    const auto twoRows = [](AppState& s) { s.selectLayout(LayoutType::twoRows, false); };
-    const auto threeColumns = [](AppState& s) { s.selectLayout(LayoutType::threeColumns, false); };
+    const auto twoRows = [](AppState& s) { s.layouts().selectLayout(LayoutType::twoRows, false); };
+    const auto threeColumns = [](AppState& s) { s.layouts().selectLayout(LayoutType::threeColumns, false); };
     // Three columns, seven panes: the last row holds one.
     const auto custom7 = [](AppState& s) {
         showCustomGrid(s, 3, 3);
-        s.closePane(s.paneList()[8].id);
-        s.closePane(s.paneList()[7].id);
+        s.layouts().closePane(s.layouts().paneList()[8].id);
+        s.layouts().closePane(s.layouts().paneList()[7].id);
     };
     const std::vector<Row> rows = {
         {"Grid 4: right at the right edge", grid4, 1, D::right, 1},
@@ -273,10 +274,10 @@ TEST_F(PaneOperationsTest, FocusMoves)
         if (row.from)
             activate(*state, *row.from);
         else
-            state->setActivePaneID(std::nullopt);
-        state->focusPane(row.direction);
+            state->layouts().setActivePaneID(std::nullopt);
+        state->layouts().focusPane(row.direction);
         EXPECT_EQ(activeIndex(*state), row.to);
-        EXPECT_EQ(state->sessionManager().activePaneID(), state->activePaneID());
+        EXPECT_EQ(state->sessionManager().activePaneID(), state->layouts().activePaneID());
         EXPECT_EQ(beeps.count(), 0);
     }
 }
@@ -284,48 +285,48 @@ TEST_F(PaneOperationsTest, FocusMoves)
 TEST_F(PaneOperationsTest, NextTerminalTitle)
 {
     const auto state = makeQuietState();
-    EXPECT_EQ(state->nextTerminalTitle(), "Terminal 5");
-    state->renamePane(state->paneList()[1].id, "Build");
-    EXPECT_EQ(state->nextTerminalTitle(), "Terminal 2") << "a renamed pane frees its number";
-    state->closePane(state->paneList()[0].id);
-    EXPECT_EQ(state->nextTerminalTitle(), "Terminal 1");
+    EXPECT_EQ(state->layouts().nextTerminalTitle(), "Terminal 5");
+    state->layouts().renamePane(state->layouts().paneList()[1].id, "Build");
+    EXPECT_EQ(state->layouts().nextTerminalTitle(), "Terminal 2") << "a renamed pane frees its number";
+    state->layouts().closePane(state->layouts().paneList()[0].id);
+    EXPECT_EQ(state->layouts().nextTerminalTitle(), "Terminal 1");
     // Session names never count; only titles do.
-    state->newTab();
-    state->newTab();
+    state->layouts().newTab();
+    state->layouts().newTab();
     EXPECT_EQ(titles(*state),
               (std::vector<std::string>{"Build", "Terminal 3", "Terminal 4", "Terminal 1", "Terminal 2"}));
-    EXPECT_EQ(state->nextTerminalTitle(), "Terminal 5");
-    state->renamePane(state->paneList()[0].id, "Terminal 5");
-    EXPECT_EQ(state->nextTerminalTitle(), "Terminal 6");
+    EXPECT_EQ(state->layouts().nextTerminalTitle(), "Terminal 5");
+    state->layouts().renamePane(state->layouts().paneList()[0].id, "Terminal 5");
+    EXPECT_EQ(state->layouts().nextTerminalTitle(), "Terminal 6");
 }
 
 TEST_F(PaneOperationsTest, RenameAndCollapse)
 {
     const auto state = makeQuietState();
-    QSignalSpy changed(state.get(), &AppState::panesChanged);
-    const QUuid id = state->paneList()[2].id;
-    state->renamePane(id, "  spaced  ");
-    EXPECT_EQ(state->paneList()[2].title, "  spaced  ");
-    state->renamePane(id, "");
-    EXPECT_EQ(state->paneList()[2].title, "");
-    state->togglePaneCollapse(id);
-    EXPECT_TRUE(state->paneList()[2].isCollapsed);
-    state->togglePaneCollapse(id);
-    EXPECT_FALSE(state->paneList()[2].isCollapsed);
+    QSignalSpy changed(&state->layouts(), &LayoutStore::panesChanged);
+    const QUuid id = state->layouts().paneList()[2].id;
+    state->layouts().renamePane(id, "  spaced  ");
+    EXPECT_EQ(state->layouts().paneList()[2].title, "  spaced  ");
+    state->layouts().renamePane(id, "");
+    EXPECT_EQ(state->layouts().paneList()[2].title, "");
+    state->layouts().togglePaneCollapse(id);
+    EXPECT_TRUE(state->layouts().paneList()[2].isCollapsed);
+    state->layouts().togglePaneCollapse(id);
+    EXPECT_FALSE(state->layouts().paneList()[2].isCollapsed);
     EXPECT_EQ(changed.count(), 4);
-    const auto panes = state->paneList();
-    state->renamePane(QUuid::createUuid(), "nobody");
-    state->togglePaneCollapse(QUuid::createUuid());
-    EXPECT_EQ(state->paneList(), panes);
+    const auto panes = state->layouts().paneList();
+    state->layouts().renamePane(QUuid::createUuid(), "nobody");
+    state->layouts().togglePaneCollapse(QUuid::createUuid());
+    EXPECT_EQ(state->layouts().paneList(), panes);
     EXPECT_EQ(changed.count(), 4);
 
     // The rename request is two plain fields.
-    QSignalSpy target(state.get(), &AppState::renameTargetPaneIDChanged);
-    state->setRenameTargetPaneID(id);
-    state->setRenameTargetPaneID(id);
-    state->setShowRenameAlert(true);
+    QSignalSpy target(&state->layouts(), &LayoutStore::renameTargetPaneIDChanged);
+    state->layouts().setRenameTargetPaneID(id);
+    state->layouts().setRenameTargetPaneID(id);
+    state->layouts().setShowRenameAlert(true);
     EXPECT_EQ(target.count(), 1);
-    EXPECT_TRUE(state->showRenameAlert());
+    EXPECT_TRUE(state->layouts().showRenameAlert());
 }
 
 TEST_F(PaneOperationsTest, StartDirectoriesSkipDeletedOnes)
@@ -336,33 +337,33 @@ TEST_F(PaneOperationsTest, StartDirectoriesSkipDeletedOnes)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)) && QDir().mkpath(QString::fromStdString(live)));
     const auto state = makeQuietState();
 
-    state->openTerminalHere(folder, "project");
-    const QUuid project = *state->activePaneID();
-    state->newTab();
-    EXPECT_EQ(state->paneList().back().workingDirectory, folder) << "the active pane's start directory";
+    state->layouts().openTerminalHere(folder, "project");
+    const QUuid project = *state->layouts().activePaneID();
+    state->layouts().newTab();
+    EXPECT_EQ(state->layouts().paneList().back().workingDirectory, folder) << "the active pane's start directory";
 
     // The live directory the shell reported comes first.
     activate(*state, 3);
-    ASSERT_EQ(state->paneList()[3].id, project);
+    ASSERT_EQ(state->layouts().paneList()[3].id, project);
     auto session = state->sessionManager().session(project, folder);
     feedOutput(*session, "\x1b]7;file://" + PTYSession::localHostName() + live + "\x07");
     ASSERT_EQ(session->currentWorkingDirectory(), live);
-    EXPECT_EQ(state->directoryForNewPanes(), live);
-    EXPECT_EQ(state->startDirectory(project), live);
+    EXPECT_EQ(state->layouts().directoryForNewPanes(), live);
+    EXPECT_EQ(state->layouts().startDirectory(project), live);
     // newPane takes the given pane's directories, not the active pane's.
     activate(*state, 0);
-    state->newPane(project);
-    EXPECT_EQ(state->paneList()[4].workingDirectory, live);
+    state->layouts().newPane(project);
+    EXPECT_EQ(state->layouts().paneList()[4].workingDirectory, live);
     activate(*state, 0);
-    EXPECT_EQ(state->directoryForNewPanes(), std::nullopt);
+    EXPECT_EQ(state->layouts().directoryForNewPanes(), std::nullopt);
 
     ASSERT_TRUE(QDir(QString::fromStdString(live)).removeRecursively());
-    EXPECT_EQ(state->startDirectory(project), folder);
+    EXPECT_EQ(state->layouts().startDirectory(project), folder);
     ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
-    EXPECT_EQ(state->startDirectory(project), std::nullopt);
+    EXPECT_EQ(state->layouts().startDirectory(project), std::nullopt);
     activate(*state, 3);
-    state->newTab();
-    EXPECT_EQ(state->paneList().back().workingDirectory, std::nullopt);
+    state->layouts().newTab();
+    EXPECT_EQ(state->layouts().paneList().back().workingDirectory, std::nullopt);
 
     // A pane rebuilt from the snapshot.
     const std::string kept = root.path().toStdString();
@@ -380,7 +381,8 @@ TEST_F(PaneOperationsTest, StartDirectoriesSkipDeletedOnes)
              {folder, live, std::nullopt},
              {std::nullopt, "", std::nullopt},
          })
-        EXPECT_EQ(AppState::restoredWorkingDirectory(row.workingDirectory, row.currentWorkingDirectory), row.expected)
+        EXPECT_EQ(LayoutStore::restoredWorkingDirectory(row.workingDirectory, row.currentWorkingDirectory),
+                  row.expected)
             << row.workingDirectory.value_or("none") << " / " << row.currentWorkingDirectory;
 }
 
@@ -396,50 +398,50 @@ TEST_F(PaneOperationsTest, OpenTerminalHere)
     const std::vector<Row> rows = {
         {"a last pane without a session is replaced", [](AppState&) {}, true},
         {"a last pane whose shell nobody typed into is replaced",
-         [](AppState& s) { s.sessionManager().session(s.paneList()[1].id, std::nullopt); }, true},
-        {"a typed-into last pane stays", [](AppState& s) { typedIntoSession(s, s.paneList()[1].id); }, false},
+         [](AppState& s) { s.sessionManager().session(s.layouts().paneList()[1].id, std::nullopt); }, true},
+        {"a typed-into last pane stays", [](AppState& s) { typedIntoSession(s, s.layouts().paneList()[1].id); }, false},
         {"a last pane with a start directory stays",
          [path](AppState& s) {
-             auto panes = s.paneList();
+             auto panes = s.layouts().paneList();
              panes[1].workingDirectory = path;
-             s.setPanes(panes);
+             s.layouts().setPanes(panes);
          },
          false},
         {"a last pane with saved content waiting stays",
          [](AppState& s) {
-             s.sessionManager().setPendingRestoreData({{s.paneList()[1].id, SessionRestoreData{}}});
+             s.sessionManager().setPendingRestoreData({{s.layouts().paneList()[1].id, SessionRestoreData{}}});
          },
          false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const auto state = makeQuietState();
-        state->selectLayout(LayoutType::twoRows, false);
+        state->layouts().selectLayout(LayoutType::twoRows, false);
         row.setUp(*state);
-        const auto before = state->paneList();
+        const auto before = state->layouts().paneList();
         const QUuid last = before.back().id;
-        state->setPaneProportions({{last, 1.5}});
-        state->setRowProportions({{last, 0.5}});
+        state->layouts().setPaneProportions({{last, 1.5}});
+        state->layouts().setRowProportions({{last, 0.5}});
 
-        state->openTerminalHere(path, "Here");
-        const PaneInfo& added = state->paneList().back();
+        state->layouts().openTerminalHere(path, "Here");
+        const PaneInfo& added = state->layouts().paneList().back();
         EXPECT_EQ(added.title, "Here");
         EXPECT_EQ(added.sessionName, "Here");
         EXPECT_EQ(added.workingDirectory, path);
-        EXPECT_EQ(state->activePaneID(), added.id);
-        EXPECT_EQ(state->currentLayout(), LayoutType::twoRows);
+        EXPECT_EQ(state->layouts().activePaneID(), added.id);
+        EXPECT_EQ(state->layouts().currentLayout(), LayoutType::twoRows);
         if (row.replaces) {
-            EXPECT_EQ(state->paneList().size(), before.size());
-            EXPECT_EQ(state->paneList().front(), before.front());
+            EXPECT_EQ(state->layouts().paneList().size(), before.size());
+            EXPECT_EQ(state->layouts().paneList().front(), before.front());
             EXPECT_EQ(state->sessionManager().registeredSession(last), nullptr);
-            EXPECT_EQ(state->paneProportions(), (AppState::Proportions{{added.id, 1.5}}));
-            EXPECT_EQ(state->rowProportions(), (AppState::Proportions{{added.id, 0.5}}));
+            EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{added.id, 1.5}}));
+            EXPECT_EQ(state->layouts().rowProportions(), (LayoutStore::Proportions{{added.id, 0.5}}));
         } else {
-            EXPECT_EQ(state->paneList().size(), before.size() + 1);
-            EXPECT_EQ(state->paneList()[before.size() - 1], before.back());
-            EXPECT_EQ(state->paneProportions(), (AppState::Proportions{{last, 1.5}}));
+            EXPECT_EQ(state->layouts().paneList().size(), before.size() + 1);
+            EXPECT_EQ(state->layouts().paneList()[before.size() - 1], before.back());
+            EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{last, 1.5}}));
         }
-        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->effectiveTerminalFontSize());
+        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
         // The moved weights are saved with the next debounced write.
         m_clock.advance(300ms);
         const QJsonObject file = onDisk();

@@ -17,17 +17,17 @@ using AppearanceTest = AppStateTest;
 TEST_F(AppearanceTest, CyclingVisitsEveryPresetAndWritesEach)
 {
     const auto state = launchWithoutShells({{"accentPreset", "indigo"}});
-    EXPECT_EQ(state->accentPreset(), ThemePreset::indigo);
+    EXPECT_EQ(state->appearance().accentPreset(), ThemePreset::indigo);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::indigo);
-    state->cycleAccentPreset();
-    EXPECT_EQ(state->accentPreset(), ThemePreset::green);
+    state->appearance().cycleAccentPreset();
+    EXPECT_EQ(state->appearance().accentPreset(), ThemePreset::green);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
     EXPECT_EQ(onDisk().value("accentPreset"), "green");
 
     for (std::size_t i = 1; i <= kAllThemePresets.size(); ++i) {
-        state->cycleAccentPreset();
+        state->appearance().cycleAccentPreset();
         const ThemePreset expected = kAllThemePresets[i % kAllThemePresets.size()];
-        EXPECT_EQ(state->accentPreset(), expected);
+        EXPECT_EQ(state->appearance().accentPreset(), expected);
         EXPECT_EQ(AppTheme::currentPreset(), expected);
         EXPECT_EQ(defaults().stringValue("accentPreset"), QString::fromLatin1(toString(expected).data()));
     }
@@ -36,41 +36,41 @@ TEST_F(AppearanceTest, CyclingVisitsEveryPresetAndWritesEach)
 TEST_F(AppearanceTest, AnEqualAccentIsWrittenAndHandedOnButNotAnnounced)
 {
     const auto state = launchWithoutShells({{"accentPreset", "Teal"}});
-    EXPECT_EQ(state->accentPreset(), ThemePreset::green);
+    EXPECT_EQ(state->appearance().accentPreset(), ThemePreset::green);
     // Something else moved the palette meanwhile: the write puts it back.
     AppTheme::setCurrentPreset(ThemePreset::red);
-    QSignalSpy changed(state.get(), &AppState::accentPresetChanged);
-    state->setAccentPreset(ThemePreset::green);
+    QSignalSpy changed(&state->appearance(), &AppearanceStore::accentPresetChanged);
+    state->appearance().setAccentPreset(ThemePreset::green);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
     EXPECT_EQ(onDisk().value("accentPreset"), "green");
-    state->setAccentPreset(ThemePreset::teal);
+    state->appearance().setAccentPreset(ThemePreset::teal);
     EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(AppearanceTest, PalettesSetTheRingsUntilAColourIsSetByHand)
 {
     const auto state = launchWithoutShells();
-    state->applyRingColorPreset(RingColorPreset::pastel);
+    state->appearance().applyRingColorPreset(RingColorPreset::pastel);
     QJsonObject disk = onDisk();
     EXPECT_EQ(disk.value("cpuColorHex"), "A8D8EA");
     EXPECT_EQ(disk.value("ramColorHex"), "FFD3B6");
     EXPECT_EQ(disk.value("diskColorHex"), "DCD3FF");
     EXPECT_EQ(disk.value("ringColorPreset"), "pastel");
     EXPECT_EQ(disk.value("ringOpacity"), 0.75);
-    EXPECT_EQ(state->ringColorPreset(), RingColorPreset::pastel);
+    EXPECT_EQ(state->appearance().ringColorPreset(), RingColorPreset::pastel);
     EXPECT_EQ(AppTheme::userCPUColorOverride(), Color::rgb8(0xA8, 0xD8, 0xEA));
     EXPECT_EQ(AppTheme::userRingOpacityOverride(), 0.75);
 
-    state->applyRingColorPreset(RingColorPreset::retro);
-    EXPECT_EQ(state->cpuColorHex(), "FF9500");
-    EXPECT_EQ(state->ringColorPreset(), RingColorPreset::retro);
-    EXPECT_EQ(state->ringOpacity(), 0.75);
+    state->appearance().applyRingColorPreset(RingColorPreset::retro);
+    EXPECT_EQ(state->appearance().cpuColorHex(), "FF9500");
+    EXPECT_EQ(state->appearance().ringColorPreset(), RingColorPreset::retro);
+    EXPECT_EQ(state->appearance().ringOpacity(), 0.75);
     EXPECT_EQ(onDisk().value("ringColorPreset"), "retro");
 
-    QSignalSpy presetChanged(state.get(), &AppState::ringColorPresetChanged);
-    state->setRamColorHex("#123456");
-    EXPECT_EQ(state->ringColorPreset(), std::nullopt);
+    QSignalSpy presetChanged(&state->appearance(), &AppearanceStore::ringColorPresetChanged);
+    state->appearance().setRamColorHex("#123456");
+    EXPECT_EQ(state->appearance().ringColorPreset(), std::nullopt);
     EXPECT_EQ(presetChanged.count(), 1);
     disk = onDisk();
     EXPECT_FALSE(disk.contains("ringColorPreset"));
@@ -79,22 +79,22 @@ TEST_F(AppearanceTest, PalettesSetTheRingsUntilAColourIsSetByHand)
     EXPECT_EQ(disk.value("diskColorHex"), "BF5AF2");
     EXPECT_EQ(AppTheme::userRAMColorOverride(), Color::rgb8(0x12, 0x34, 0x56));
 
-    state->setCpuColorHex("");
+    state->appearance().setCpuColorHex("");
     EXPECT_EQ(AppTheme::userCPUColorOverride(), std::nullopt);
     EXPECT_EQ(onDisk().value("cpuColorHex"), "");
     // Not six hex digits: kept as typed, drawn white.
-    state->setDiskColorHex("nonsense");
+    state->appearance().setDiskColorHex("nonsense");
     EXPECT_EQ(AppTheme::userDiskColorOverride(), Color::fromHex("nonsense"));
     EXPECT_EQ(onDisk().value("diskColorHex"), "nonsense");
 
     // The palette already in force is written whole again.
-    state->applyRingColorPreset(RingColorPreset::highContrast);
+    state->appearance().applyRingColorPreset(RingColorPreset::highContrast);
     defaults().setValues({{"cpuColorHex", QJsonValue::Null},
                           {"ramColorHex", QJsonValue::Null},
                           {"diskColorHex", QJsonValue::Null},
                           {"ringColorPreset", QJsonValue::Null},
                           {"ringOpacity", QJsonValue::Null}});
-    state->applyRingColorPreset(RingColorPreset::highContrast);
+    state->appearance().applyRingColorPreset(RingColorPreset::highContrast);
     disk = onDisk();
     EXPECT_EQ(disk.value("cpuColorHex"), "00E5FF");
     EXPECT_EQ(disk.value("ramColorHex"), "FFD600");
@@ -107,15 +107,24 @@ TEST_F(AppearanceTest, ALaunchKeepsTheStoredColoursOfAPreset)
 {
     const auto state = launchWithoutShells(
         {{"ringColorPreset", "neon"}, {"cpuColorHex", "#010203"}, {"ringOpacity", "high"}});
-    EXPECT_EQ(state->ringColorPreset(), RingColorPreset::neon);
-    EXPECT_EQ(state->cpuColorHex(), "#010203");
-    EXPECT_EQ(state->ramColorHex(), "");
-    EXPECT_EQ(state->ringOpacity(), 1.0);
+    EXPECT_EQ(state->appearance().ringColorPreset(), RingColorPreset::neon);
+    EXPECT_EQ(state->appearance().cpuColorHex(), "#010203");
+    EXPECT_EQ(state->appearance().ramColorHex(), "");
+    EXPECT_EQ(state->appearance().ringOpacity(), 1.0);
     // Loading applies no palette and writes none of the ring keys.
     const QJsonObject disk = onDisk();
     EXPECT_EQ(disk.value("ringColorPreset"), "neon");
     EXPECT_EQ(disk.value("ringOpacity"), "high");
     EXPECT_FALSE(disk.contains("ramColorHex"));
+}
+
+using Listen = std::function<QMetaObject::Connection(AppState&, std::function<void()>)>;
+
+template <typename Store> Listen on(Store& (AppState::*store)() const, void (Store::*signal)())
+{
+    return [store, signal](AppState& s, std::function<void()> slot) {
+        return QObject::connect(&(s.*store)(), signal, std::move(slot));
+    };
 }
 
 TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsInForce)
@@ -126,22 +135,25 @@ TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsI
         const char* name;
         std::function<void(AppState&)> write;
         Change change;
-        void (AppState::*signal)();
+        // Connects to the signal of the store that holds the setting.
+        Listen listen;
     };
     const Case cases[] = {
-        {"accent", [](AppState& s) { s.setAccentPreset(ThemePreset::indigo); }, Change::AccentPreset,
-         &AppState::accentPresetChanged},
-        {"background", [](AppState& s) { s.setTerminalBgColorHex("#102030"); }, Change::TerminalBackground,
-         &AppState::terminalBgColorHexChanged},
-        {"terminal opacity", [](AppState& s) { s.setTerminalOpacity(0.6); }, Change::TerminalBackground,
-         &AppState::terminalOpacityChanged},
-        {"cpu ring", [](AppState& s) { s.setCpuColorHex("#FF0000"); }, Change::RingColors,
-         &AppState::cpuColorHexChanged},
-        {"ram ring", [](AppState& s) { s.setRamColorHex("#00FF00"); }, Change::RingColors,
-         &AppState::ramColorHexChanged},
-        {"disk ring", [](AppState& s) { s.setDiskColorHex("#0000FF"); }, Change::RingColors,
-         &AppState::diskColorHexChanged},
-        {"ring opacity", [](AppState& s) { s.setRingOpacity(0.4); }, Change::RingColors, &AppState::ringOpacityChanged},
+        {"accent", [](AppState& s) { s.appearance().setAccentPreset(ThemePreset::indigo); }, Change::AccentPreset,
+         on(&AppState::appearance, &AppearanceStore::accentPresetChanged)},
+        {"background", [](AppState& s) { s.terminalSettings().setTerminalBgColorHex("#102030"); },
+         Change::TerminalBackground,
+         on(&AppState::terminalSettings, &TerminalSettingsStore::terminalBgColorHexChanged)},
+        {"terminal opacity", [](AppState& s) { s.terminalSettings().setTerminalOpacity(0.6); },
+         Change::TerminalBackground, on(&AppState::terminalSettings, &TerminalSettingsStore::terminalOpacityChanged)},
+        {"cpu ring", [](AppState& s) { s.appearance().setCpuColorHex("#FF0000"); }, Change::RingColors,
+         on(&AppState::appearance, &AppearanceStore::cpuColorHexChanged)},
+        {"ram ring", [](AppState& s) { s.appearance().setRamColorHex("#00FF00"); }, Change::RingColors,
+         on(&AppState::appearance, &AppearanceStore::ramColorHexChanged)},
+        {"disk ring", [](AppState& s) { s.appearance().setDiskColorHex("#0000FF"); }, Change::RingColors,
+         on(&AppState::appearance, &AppearanceStore::diskColorHexChanged)},
+        {"ring opacity", [](AppState& s) { s.appearance().setRingOpacity(0.4); }, Change::RingColors,
+         on(&AppState::appearance, &AppearanceStore::ringOpacityChanged)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,9 +163,9 @@ TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsI
         // What a view repaints with must already be in force when it hears,
         // through the notifier or through the store's own signal.
         const auto inForce = [&] {
-            EXPECT_EQ(AppTheme::currentPreset(), state->accentPreset());
-            EXPECT_EQ(AppTheme::userRingOpacityOverride().value_or(1.0), state->ringOpacity());
-            const std::string cpu = state->cpuColorHex();
+            EXPECT_EQ(AppTheme::currentPreset(), state->appearance().accentPreset());
+            EXPECT_EQ(AppTheme::userRingOpacityOverride().value_or(1.0), state->appearance().ringOpacity());
+            const std::string cpu = state->appearance().cpuColorHex();
             EXPECT_EQ(AppTheme::userCPUColorOverride(),
                       cpu.empty() ? std::nullopt : std::optional(Color::fromHex(cpu)));
         };
@@ -163,7 +175,7 @@ TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsI
                                                      seen = what;
                                                      inForce();
                                                  });
-        const auto storeConnection = QObject::connect(state.get(), c.signal, [&] {
+        const auto storeConnection = c.listen(*state, [&] {
             ++storeCalls;
             inForce();
         });
@@ -180,9 +192,9 @@ TEST_F(AppearanceTest, EachDrawnSettingThatChangesTellsTheNotifierOnceAfterItIsI
 
     // Settings that are not drawn stay quiet.
     QSignalSpy spy(&AppearanceNotifier::shared(), &AppearanceNotifier::changed);
-    state->setNoteContent("x");
-    state->setTerminalFontName("Mono");
-    state->setRingColorPreset(std::nullopt);
+    state->widgetData().setNoteContent("x");
+    state->terminalSettings().setTerminalFontName("Mono");
+    state->appearance().setRingColorPreset(std::nullopt);
     EXPECT_EQ(spy.count(), 0);
 }
 

@@ -1,65 +1,89 @@
 // The layout and its pane list: which panes exist, how the list grows and
 // shrinks with the layout and the custom grid, and the question asked before
 // panes the user typed into close.
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
 #include "model/PaneFocusSink.h"
 
+#include "model/TerminalSettingsStore.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <algorithm>
 
 namespace vantile {
 
-void AppState::setCurrentLayout(LayoutType value)
+LayoutStore::LayoutStore(DefaultsStore& defaults, PTYSessionManager& sessionManager,
+                         const TerminalSettingsStore& terminalSettings)
+    : m_defaults(defaults)
+    , m_sessionManager(sessionManager)
+    , m_terminalSettings(terminalSettings)
 {
-    assign(m_currentLayout, value, &AppState::currentLayoutChanged, [this] {
+    connect(&terminalSettings, &TerminalSettingsStore::terminalFontSizeWritten, this,
+            &LayoutStore::pushEffectiveFontSize);
+}
+
+LayoutStore::~LayoutStore() = default;
+
+void LayoutStore::setPanes(std::vector<PaneInfo> value)
+{
+    assignObserved(*this, m_panes, std::move(value), &LayoutStore::panesChanged, [this] {
+        std::vector<QUuid> ids;
+        ids.reserve(paneList().size());
+        for (const PaneInfo& pane : paneList())
+            ids.push_back(pane.id);
+        assignObserved(*this, m_currentPaneIDs, std::move(ids), &LayoutStore::currentPaneIDsChanged);
+    });
+}
+
+void LayoutStore::setCurrentLayout(LayoutType value)
+{
+    assignObserved(*this, m_currentLayout, value, &LayoutStore::currentLayoutChanged, [this] {
         rebuildPanesForCurrentLayout();
         pushTerminalDimensionsToSessions();
     });
 }
 
-void AppState::setLastNonCustomLayout(LayoutType value)
+void LayoutStore::setLastNonCustomLayout(LayoutType value)
 {
-    assign(m_lastNonCustomLayout, value, &AppState::lastNonCustomLayoutChanged);
+    assignObserved(*this, m_lastNonCustomLayout, value, &LayoutStore::lastNonCustomLayoutChanged);
 }
 
-void AppState::setCustomGridRows(int value)
+void LayoutStore::setCustomGridRows(int value)
 {
-    assign(m_customGridRows, value, &AppState::customGridRowsChanged, [this] {
+    assignObserved(*this, m_customGridRows, value, &LayoutStore::customGridRowsChanged, [this] {
         if (!m_isBatchingGridResize)
             rebuildPanesForCurrentLayout();
     });
 }
 
-void AppState::setCustomGridColumns(int value)
+void LayoutStore::setCustomGridColumns(int value)
 {
-    assign(m_customGridColumns, value, &AppState::customGridColumnsChanged, [this] {
+    assignObserved(*this, m_customGridColumns, value, &LayoutStore::customGridColumnsChanged, [this] {
         if (!m_isBatchingGridResize)
             rebuildPanesForCurrentLayout();
     });
 }
 
-void AppState::setActivePaneID(std::optional<QUuid> value)
+void LayoutStore::setActivePaneID(std::optional<QUuid> value)
 {
     // Focus follows the active pane: the manager's active session, then the
     // pane's input view (at once, or when the view registers).
-    assign(m_activePaneID, value, &AppState::activePaneIDChanged, [this] {
-        m_sessionManager->setActivePaneID(activePaneID());
+    assignObserved(*this, m_activePaneID, value, &LayoutStore::activePaneIDChanged, [this] {
+        m_sessionManager.setActivePaneID(activePaneID());
         mirrorActivePaneToFocusSink(activePaneID());
     });
 }
 
-void AppState::setPendingLayoutSwitch(std::optional<PendingLayoutSwitch> value)
+void LayoutStore::setPendingLayoutSwitch(std::optional<PendingLayoutSwitch> value)
 {
-    assign(m_pendingLayoutSwitch, std::move(value), &AppState::pendingLayoutSwitchChanged);
+    assignObserved(*this, m_pendingLayoutSwitch, std::move(value), &LayoutStore::pendingLayoutSwitchChanged);
 }
 
-void AppState::setShowLayoutSwitchAlert(bool value)
+void LayoutStore::setShowLayoutSwitchAlert(bool value)
 {
-    assign(m_showLayoutSwitchAlert, value, &AppState::showLayoutSwitchAlertChanged);
+    assignObserved(*this, m_showLayoutSwitchAlert, value, &LayoutStore::showLayoutSwitchAlertChanged);
 }
 
-std::vector<PaneInfo> AppState::displayedPanes() const
+std::vector<PaneInfo> LayoutStore::displayedPanes() const
 {
     const std::vector<PaneInfo>& panes = paneList();
     if (currentLayout() != LayoutType::custom)
@@ -68,7 +92,7 @@ std::vector<PaneInfo> AppState::displayedPanes() const
     return {panes.begin(), panes.begin() + std::ptrdiff_t(std::min(cells, panes.size()))};
 }
 
-void AppState::rebuildPanesForCurrentLayout()
+void LayoutStore::rebuildPanesForCurrentLayout()
 {
     const auto count = std::size_t(paneCount(currentLayout(), customGridRows(), customGridColumns()));
     // One append at a time: each new title is counted against the list that
@@ -89,7 +113,7 @@ void AppState::rebuildPanesForCurrentLayout()
             removed.push_back(paneList()[i].id);
         // The shells go before the list changes, so no view finds a pane
         // whose session is half gone.
-        m_sessionManager->releaseSessionsForGridShrink(removed);
+        m_sessionManager.releaseSessionsForGridShrink(removed);
         std::vector<PaneInfo> panes = paneList();
         panes.resize(count);
         setPanes(std::move(panes));
@@ -103,24 +127,24 @@ void AppState::rebuildPanesForCurrentLayout()
     loadPaneProportions();
     loadRowProportions();
     pushEffectiveFontSize();
-    m_sessionManager->reparseSurvivingSessions();
+    m_sessionManager.reparseSurvivingSessions();
 }
 
-std::vector<PaneInfo> AppState::runningPanesClosing(std::size_t keeping) const
+std::vector<PaneInfo> LayoutStore::runningPanesClosing(std::size_t keeping) const
 {
     std::vector<PaneInfo> running;
     const std::vector<PaneInfo>& panes = paneList();
     for (std::size_t i = keeping; i < panes.size(); ++i) {
         if (panes[i].needsLayoutPicker)
             continue;
-        const auto session = m_sessionManager->registeredSession(panes[i].id);
+        const auto session = m_sessionManager.registeredSession(panes[i].id);
         if (session && session->hasUserInput())
             running.push_back(panes[i]);
     }
     return running;
 }
 
-std::vector<PaneInfo> AppState::runningPanesClosing(LayoutType target, bool resetCustomGrid) const
+std::vector<PaneInfo> LayoutStore::runningPanesClosing(LayoutType target, bool resetCustomGrid) const
 {
     const int keeping = target == LayoutType::custom && resetCustomGrid
         ? 1
@@ -128,7 +152,7 @@ std::vector<PaneInfo> AppState::runningPanesClosing(LayoutType target, bool rese
     return runningPanesClosing(std::size_t(keeping));
 }
 
-void AppState::selectLayout(LayoutType layout, bool resetCustomGrid)
+void LayoutStore::selectLayout(LayoutType layout, bool resetCustomGrid)
 {
     // The layout already shown: its panes, their shells and the dividers the
     // user dragged stay as they are. Starting the custom grid afresh is
@@ -146,7 +170,7 @@ void AppState::selectLayout(LayoutType layout, bool resetCustomGrid)
     setShowLayoutSwitchAlert(true);
 }
 
-void AppState::applyLayout(LayoutType layout, bool resetCustomGrid)
+void LayoutStore::applyLayout(LayoutType layout, bool resetCustomGrid)
 {
     if (layout == LayoutType::custom && resetCustomGrid) {
         setCustomGridRows(1);
@@ -159,7 +183,7 @@ void AppState::applyLayout(LayoutType layout, bool resetCustomGrid)
     resetProportionsForCurrentLayout();
 }
 
-void AppState::clearLayoutPickers()
+void LayoutStore::clearLayoutPickers()
 {
     for (std::size_t i = 0; i < paneList().size(); ++i) {
         if (!paneList()[i].needsLayoutPicker)
@@ -170,7 +194,7 @@ void AppState::clearLayoutPickers()
     }
 }
 
-void AppState::requestCustomGridSize(int rows, int columns)
+void LayoutStore::requestCustomGridSize(int rows, int columns)
 {
     rows = std::clamp(rows, 1, kMaxGridSide);
     columns = std::clamp(columns, 1, kMaxGridSide);
@@ -188,7 +212,7 @@ void AppState::requestCustomGridSize(int rows, int columns)
     setCustomGridSize(rows, columns);
 }
 
-void AppState::setCustomGridSize(int rows, int columns)
+void LayoutStore::setCustomGridSize(int rows, int columns)
 {
     rows = std::clamp(rows, 1, kMaxGridSide);
     columns = std::clamp(columns, 1, kMaxGridSide);
@@ -201,7 +225,7 @@ void AppState::setCustomGridSize(int rows, int columns)
     rebuildPanesForCurrentLayout();
 }
 
-void AppState::confirmPendingLayoutSwitch()
+void LayoutStore::confirmPendingLayoutSwitch()
 {
     const std::optional<PendingLayoutSwitch> pending = pendingLayoutSwitch();
     if (!pending)
@@ -215,7 +239,17 @@ void AppState::confirmPendingLayoutSwitch()
         applyLayout(pending->layout, pending->resetCustomGrid);
 }
 
-void AppState::checkActivePaneAfterStartUp()
+void LayoutStore::restoreCustomGrid(int rows, int columns)
+{
+    m_isBatchingGridResize = true;
+    if (rows != customGridRows())
+        setCustomGridRows(rows);
+    if (columns != customGridColumns())
+        setCustomGridColumns(columns);
+    m_isBatchingGridResize = false;
+}
+
+void LayoutStore::checkActivePaneAfterStartUp()
 {
     const auto active = activePaneID();
     const std::vector<PaneInfo>& panes = paneList();

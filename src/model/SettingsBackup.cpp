@@ -1,6 +1,13 @@
 // The settings backup: every setting and the widget data as one readable
-// JSON file, and its restore through the store's own setters.
-#include "model/AppState.h"
+// JSON file, and its restore through the stores' own setters.
+#include "model/SettingsBackup.h"
+#include "model/AppearanceStore.h"
+#include "model/LayoutStore.h"
+#include "model/PresetStore.h"
+#include "model/ShortcutStore.h"
+#include "model/SidebarStore.h"
+#include "model/TerminalSettingsStore.h"
+#include "model/WidgetDataStore.h"
 
 #include "platform/qt/AtomicFile.h"
 #include "platform/qt/FilePanelPresenter.h"
@@ -179,15 +186,15 @@ private:
     QString m_error;
 };
 
-AppState::TerminalSizes clampedSizes(const std::map<std::string, std::int64_t>& sizes, int minimum)
+LayoutStore::TerminalSizes clampedSizes(const std::map<std::string, std::int64_t>& sizes, int minimum)
 {
-    AppState::TerminalSizes result;
+    LayoutStore::TerminalSizes result;
     for (const auto& [layout, value] : sizes)
         result[layout] = std::uint16_t(std::clamp<std::int64_t>(value, minimum, kMaxSide));
     return result;
 }
 
-AppState::TerminalSizes everyLayout(AppState::TerminalSizes sizes, std::int64_t value, int minimum)
+LayoutStore::TerminalSizes everyLayout(LayoutStore::TerminalSizes sizes, std::int64_t value, int minimum)
 {
     const auto clamped = std::uint16_t(std::clamp<std::int64_t>(value, minimum, kMaxSide));
     for (LayoutType layout : kAllLayoutTypes)
@@ -197,9 +204,9 @@ AppState::TerminalSizes everyLayout(AppState::TerminalSizes sizes, std::int64_t 
 
 } // namespace
 
-// MARK: the record
+// The record
 
-QByteArray AppState::SettingsExport::toJson() const
+QByteArray SettingsBackup::SettingsExport::toJson() const
 {
     QJsonObject object;
     const auto str = [](const std::string& value) { return QString::fromStdString(value); };
@@ -255,7 +262,8 @@ QByteArray AppState::SettingsExport::toJson() const
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const QByteArray& data, QString* error)
+std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fromJson(const QByteArray& data,
+                                                                                       QString* error)
 {
     const auto failWith = [error](const QString& text) -> std::optional<SettingsExport> {
         if (error)
@@ -375,53 +383,60 @@ std::optional<AppState::SettingsExport> AppState::SettingsExport::fromJson(const
     return s;
 }
 
-// MARK: export and import
+// Export and import
 
-AppState::SettingsExport AppState::makeSettingsExport() const
+SettingsBackup::SettingsBackup(DefaultsStore& defaults, PTYSessionManager& sessionManager, Stores stores)
+    : m_defaults(defaults)
+    , m_sessionManager(sessionManager)
+    , m_stores(stores)
+{
+}
+
+SettingsBackup::SettingsExport SettingsBackup::makeSettingsExport() const
 {
     SettingsExport s;
-    s.accentPreset = std::string(toString(accentPreset()));
-    s.noteContent = noteContent();
-    s.isPreviewing = isPreviewing();
-    s.noteLastEdited = noteLastEdited();
-    s.showLeftSidebar = showLeftSidebar();
-    s.showRightSidebar = showRightSidebar();
-    s.isLayoutsCollapsed = isLayoutsCollapsed();
-    s.isQuickActionsCollapsed = isQuickActionsCollapsed();
-    s.terminalFontSize = terminalFontSize();
-    s.terminalFontName = terminalFontName();
-    s.terminalTextColorHex = terminalTextColorHex();
-    s.terminalBgColorHex = terminalBgColorHex();
-    s.cpuColorHex = cpuColorHex();
-    s.ramColorHex = ramColorHex();
-    s.diskColorHex = diskColorHex();
-    s.terminalOpacity = terminalOpacity();
-    if (ringColorPreset())
-        s.ringColorPreset = std::string(toString(*ringColorPreset()));
-    s.ringOpacity = ringOpacity();
-    s.defaultShell = defaultShell();
-    const auto widened = [](const TerminalSizes& sizes) {
+    s.accentPreset = std::string(toString(m_stores.appearance.accentPreset()));
+    s.noteContent = m_stores.widgetData.noteContent();
+    s.isPreviewing = m_stores.widgetData.isPreviewing();
+    s.noteLastEdited = m_stores.widgetData.noteLastEdited();
+    s.showLeftSidebar = m_stores.sidebars.showLeftSidebar();
+    s.showRightSidebar = m_stores.sidebars.showRightSidebar();
+    s.isLayoutsCollapsed = m_stores.sidebars.isLayoutsCollapsed();
+    s.isQuickActionsCollapsed = m_stores.sidebars.isQuickActionsCollapsed();
+    s.terminalFontSize = m_stores.terminalSettings.terminalFontSize();
+    s.terminalFontName = m_stores.terminalSettings.terminalFontName();
+    s.terminalTextColorHex = m_stores.terminalSettings.terminalTextColorHex();
+    s.terminalBgColorHex = m_stores.terminalSettings.terminalBgColorHex();
+    s.cpuColorHex = m_stores.appearance.cpuColorHex();
+    s.ramColorHex = m_stores.appearance.ramColorHex();
+    s.diskColorHex = m_stores.appearance.diskColorHex();
+    s.terminalOpacity = m_stores.terminalSettings.terminalOpacity();
+    if (m_stores.appearance.ringColorPreset())
+        s.ringColorPreset = std::string(toString(*m_stores.appearance.ringColorPreset()));
+    s.ringOpacity = m_stores.appearance.ringOpacity();
+    s.defaultShell = m_stores.terminalSettings.defaultShell();
+    const auto widened = [](const LayoutStore::TerminalSizes& sizes) {
         std::map<std::string, std::int64_t> result(sizes.begin(), sizes.end());
         return result;
     };
-    if (!layoutTerminalCols().empty())
-        s.layoutTerminalCols = widened(layoutTerminalCols());
-    if (!layoutTerminalRows().empty())
-        s.layoutTerminalRows = widened(layoutTerminalRows());
-    s.terminalCols = currentTerminalCols();
-    s.terminalRows = currentTerminalRows();
-    s.showSystemStats = showSystemStats();
-    s.showShortcuts = showShortcuts();
-    s.showCalendar = showCalendar();
-    s.showNotes = showNotes();
-    s.widgetOrder = widgetOrder();
-    s.shortcutConfig = shortcutConfig();
-    s.savedPresets = savedPresets();
-    s.calendarEvents = calendarEvents();
+    if (!m_stores.layouts.layoutTerminalCols().empty())
+        s.layoutTerminalCols = widened(m_stores.layouts.layoutTerminalCols());
+    if (!m_stores.layouts.layoutTerminalRows().empty())
+        s.layoutTerminalRows = widened(m_stores.layouts.layoutTerminalRows());
+    s.terminalCols = m_stores.layouts.currentTerminalCols();
+    s.terminalRows = m_stores.layouts.currentTerminalRows();
+    s.showSystemStats = m_stores.widgetData.showSystemStats();
+    s.showShortcuts = m_stores.widgetData.showShortcuts();
+    s.showCalendar = m_stores.widgetData.showCalendar();
+    s.showNotes = m_stores.widgetData.showNotes();
+    s.widgetOrder = m_stores.widgetData.widgetOrder();
+    s.shortcutConfig = m_stores.shortcuts.shortcutConfig();
+    s.savedPresets = m_stores.presets.savedPresets();
+    s.calendarEvents = m_stores.widgetData.calendarEvents();
     return s;
 }
 
-AppState::SettingsExportResult AppState::exportSettingsData()
+SettingsBackup::SettingsExportResult SettingsBackup::exportSettingsData()
 {
     const SettingsExport settings = makeSettingsExport();
     const std::optional<QString> path = FilePanelPresenter::current().saveJSON(
@@ -436,7 +451,7 @@ AppState::SettingsExportResult AppState::exportSettingsData()
     return {true, std::nullopt};
 }
 
-AppState::SettingsImportResult AppState::importSettingsData()
+SettingsBackup::SettingsImportResult SettingsBackup::importSettingsData()
 {
     const std::optional<QString> path = FilePanelPresenter::current().openJSON(
         QStringLiteral("Import Settings"), QStringLiteral("Choose a settings JSON file to restore."));
@@ -458,66 +473,69 @@ AppState::SettingsImportResult AppState::importSettingsData()
     return {true, std::nullopt};
 }
 
-void AppState::applySettingsImport(const SettingsExport& s)
+void SettingsBackup::applySettingsImport(const SettingsExport& s)
 {
-    setAccentPreset(themePresetFromString(s.accentPreset).value_or(ThemePreset::green));
-    setNoteContent(s.noteContent);
-    setIsPreviewing(s.isPreviewing);
+    m_stores.appearance.setAccentPreset(themePresetFromString(s.accentPreset).value_or(ThemePreset::green));
+    m_stores.widgetData.setNoteContent(s.noteContent);
+    m_stores.widgetData.setIsPreviewing(s.isPreviewing);
     if (s.noteLastEdited)
-        setNoteLastEdited(*s.noteLastEdited);
-    setShowLeftSidebar(s.showLeftSidebar);
-    setShowRightSidebar(s.showRightSidebar);
-    setIsLayoutsCollapsed(s.isLayoutsCollapsed);
-    setIsQuickActionsCollapsed(s.isQuickActionsCollapsed);
+        m_stores.widgetData.setNoteLastEdited(*s.noteLastEdited);
+    m_stores.sidebars.setShowLeftSidebar(s.showLeftSidebar);
+    m_stores.sidebars.setShowRightSidebar(s.showRightSidebar);
+    m_stores.sidebars.setIsLayoutsCollapsed(s.isLayoutsCollapsed);
+    m_stores.sidebars.setIsQuickActionsCollapsed(s.isQuickActionsCollapsed);
 
     // A file may hold any number; every session would take it.
     const double fontSize = std::clamp(s.terminalFontSize, kMinImportedFontSize, kMaxImportedFontSize);
-    setTerminalFontSize(fontSize);
-    setTerminalFontName(s.terminalFontName);
-    setTerminalTextColorHex(s.terminalTextColorHex);
-    setTerminalBgColorHex(s.terminalBgColorHex);
-    setCpuColorHex(s.cpuColorHex);
-    setRamColorHex(s.ramColorHex);
-    setDiskColorHex(s.diskColorHex);
-    setRingOpacity(s.ringOpacity);
+    m_stores.terminalSettings.setTerminalFontSize(fontSize);
+    m_stores.terminalSettings.setTerminalFontName(s.terminalFontName);
+    m_stores.terminalSettings.setTerminalTextColorHex(s.terminalTextColorHex);
+    m_stores.terminalSettings.setTerminalBgColorHex(s.terminalBgColorHex);
+    m_stores.appearance.setCpuColorHex(s.cpuColorHex);
+    m_stores.appearance.setRamColorHex(s.ramColorHex);
+    m_stores.appearance.setDiskColorHex(s.diskColorHex);
+    m_stores.appearance.setRingOpacity(s.ringOpacity);
     const std::optional<RingColorPreset> preset = s.ringColorPreset ? ringColorPresetFromString(*s.ringColorPreset)
                                                                     : std::nullopt;
     if (preset) {
-        applyRingColorPreset(*preset);
+        m_stores.appearance.applyRingColorPreset(*preset);
     } else {
-        setRingColorPreset(std::nullopt);
-        setCpuColorHex(s.cpuColorHex);
-        setRamColorHex(s.ramColorHex);
-        setDiskColorHex(s.diskColorHex);
+        m_stores.appearance.setRingColorPreset(std::nullopt);
+        m_stores.appearance.setCpuColorHex(s.cpuColorHex);
+        m_stores.appearance.setRamColorHex(s.ramColorHex);
+        m_stores.appearance.setDiskColorHex(s.diskColorHex);
     }
-    setTerminalOpacity(s.terminalOpacity.value_or(1.0));
+    m_stores.terminalSettings.setTerminalOpacity(s.terminalOpacity.value_or(1.0));
 
-    const std::string shell = validateShellPath(s.defaultShell, QStringLiteral("/etc/shells"), systemDefaultShell());
-    setDefaultShell(shell);
-    PTYSessionManager& manager = *m_sessionManager;
+    const std::string shell = TerminalSettingsStore::validateShellPath(s.defaultShell, QStringLiteral("/etc/shells"),
+                                                                       m_stores.terminalSettings.systemDefaultShell());
+    m_stores.terminalSettings.setDefaultShell(shell);
+    PTYSessionManager& manager = m_sessionManager;
     manager.setDefaultShell(shell);
     manager.setDefaultTextColorHex(s.terminalTextColorHex);
     manager.setDefaultFontName(s.terminalFontName);
     manager.setDefaultFontSize(fontSize);
 
     if (s.layoutTerminalCols)
-        setLayoutTerminalCols(clampedSizes(*s.layoutTerminalCols, kMinDictionaryCols));
+        m_stores.layouts.setLayoutTerminalCols(clampedSizes(*s.layoutTerminalCols, kMinDictionaryCols));
     else if (s.terminalCols)
-        setLayoutTerminalCols(everyLayout(layoutTerminalCols(), *s.terminalCols, kMinLegacyCols));
+        m_stores.layouts.setLayoutTerminalCols(
+            everyLayout(m_stores.layouts.layoutTerminalCols(), *s.terminalCols, kMinLegacyCols));
     if (s.layoutTerminalRows)
-        setLayoutTerminalRows(clampedSizes(*s.layoutTerminalRows, kMinDictionaryRows));
+        m_stores.layouts.setLayoutTerminalRows(clampedSizes(*s.layoutTerminalRows, kMinDictionaryRows));
     else if (s.terminalRows)
-        setLayoutTerminalRows(everyLayout(layoutTerminalRows(), *s.terminalRows, kMinLegacyRows));
-    pushTerminalDimensionsToSessions();
+        m_stores.layouts.setLayoutTerminalRows(
+            everyLayout(m_stores.layouts.layoutTerminalRows(), *s.terminalRows, kMinLegacyRows));
+    m_stores.layouts.pushTerminalDimensionsToSessions();
 
-    setShowSystemStats(s.showSystemStats);
-    setShowShortcuts(s.showShortcuts);
-    setShowCalendar(s.showCalendar);
-    setShowNotes(s.showNotes);
+    m_stores.widgetData.setShowSystemStats(s.showSystemStats);
+    m_stores.widgetData.setShowShortcuts(s.showShortcuts);
+    m_stores.widgetData.setShowCalendar(s.showCalendar);
+    m_stores.widgetData.setShowNotes(s.showNotes);
     // The setter keeps each type once and appends the missing ones, so no
     // file can hide a widget whose flag is on.
-    setWidgetOrder(s.widgetOrder);
-    setShortcutConfig(s.shortcutConfig);
+    m_stores.widgetData.setWidgetOrder(s.widgetOrder);
+    m_stores.shortcuts.setShortcutConfig(s.shortcutConfig);
 
     // A later preset repeating an earlier id gets a fresh one, so a delete
     // by id removes only the preset it was asked for.
@@ -526,15 +544,15 @@ void AppState::applySettingsImport(const SettingsExport& s)
     for (GridPreset& entry : presets)
         while (!ids.insert(entry.id).second)
             entry.id = QUuid::createUuid();
-    setSavedPresets(std::move(presets));
-    setCalendarEvents(s.calendarEvents);
+    m_stores.presets.setSavedPresets(std::move(presets));
+    m_stores.widgetData.setCalendarEvents(s.calendarEvents);
 
     if (s.quickActionFolders) {
         std::vector<QuickActionFolder> kept;
         for (const QuickActionFolder& folder : *s.quickActionFolders)
             if (QFileInfo(QString::fromStdString(folder.path)).isDir())
                 kept.push_back(folder);
-        setQuickActionFolders(std::move(kept));
+        m_stores.widgetData.setQuickActionFolders(std::move(kept));
     }
 }
 

@@ -1,12 +1,11 @@
-// The session snapshot: written at quit with what every pane showed, read at
-// the next launch to rebuild the layout and the panes under their old ids.
-#include "model/AppState.h"
+#include "model/SnapshotStore.h"
+#include "model/LayoutStore.h"
+#include "model/SidebarStore.h"
 
 #include "emulation/LineText.h"
 #include "platform/JsonStream.h"
 #include "platform/Log.h"
 #include "platform/qt/AtomicFile.h"
-#include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <QDir>
@@ -41,7 +40,14 @@ bool makeFolder(const QString& path)
 
 } // namespace
 
-std::optional<QString> AppState::sessionRestorePath()
+SnapshotStore::SnapshotStore(PTYSessionManager& sessionManager, LayoutStore& layouts, SidebarStore& sidebars)
+    : m_sessionManager(sessionManager)
+    , m_layouts(layouts)
+    , m_sidebars(sidebars)
+{
+}
+
+std::optional<QString> SnapshotStore::sessionRestorePath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (folder.isEmpty())
@@ -49,7 +55,7 @@ std::optional<QString> AppState::sessionRestorePath()
     return folder + QLatin1Char('/') + QLatin1String(kSessionRestoreFileName);
 }
 
-std::vector<std::string> AppState::cappedRawLinesForSave(const std::deque<std::string>& lines)
+std::vector<std::string> SnapshotStore::cappedRawLinesForSave(const std::deque<std::string>& lines)
 {
     const std::size_t first = lines.size() > kMaxSavedLines ? lines.size() - kMaxSavedLines : 0;
     std::vector<std::string> kept;
@@ -59,21 +65,21 @@ std::vector<std::string> AppState::cappedRawLinesForSave(const std::deque<std::s
     return kept;
 }
 
-std::optional<SavedSessionState> AppState::collectSessionState() const
+std::optional<SavedSessionState> SnapshotStore::collectSessionState() const
 {
-    if (paneList().empty())
+    if (m_layouts.paneList().empty())
         return std::nullopt;
     SavedSessionState state;
-    state.layoutType = std::string(toString(currentLayout()));
-    state.customGridRows = customGridRows();
-    state.customGridColumns = customGridColumns();
-    state.activePaneID = activePaneID();
-    state.showLeftSidebar = showLeftSidebar();
-    state.showRightSidebar = showRightSidebar();
-    state.isLayoutsCollapsed = isLayoutsCollapsed();
-    state.isQuickActionsCollapsed = isQuickActionsCollapsed();
-    state.panes.reserve(paneList().size());
-    for (const PaneInfo& pane : paneList()) {
+    state.layoutType = std::string(toString(m_layouts.currentLayout()));
+    state.customGridRows = m_layouts.customGridRows();
+    state.customGridColumns = m_layouts.customGridColumns();
+    state.activePaneID = m_layouts.activePaneID();
+    state.showLeftSidebar = m_sidebars.showLeftSidebar();
+    state.showRightSidebar = m_sidebars.showRightSidebar();
+    state.isLayoutsCollapsed = m_sidebars.isLayoutsCollapsed();
+    state.isQuickActionsCollapsed = m_sidebars.isQuickActionsCollapsed();
+    state.panes.reserve(m_layouts.paneList().size());
+    for (const PaneInfo& pane : m_layouts.paneList()) {
         SavedPaneState saved;
         saved.id = pane.id;
         saved.title = pane.title;
@@ -81,7 +87,7 @@ std::optional<SavedSessionState> AppState::collectSessionState() const
         saved.workingDirectory = pane.workingDirectory;
         // Only sessions that exist: saving never starts a shell. The
         // alternate screen is never kept.
-        if (const auto session = m_sessionManager->registeredSession(pane.id)) {
+        if (const auto session = m_sessionManager.registeredSession(pane.id)) {
             saved.rawLines = cappedRawLinesForSave(session->rawLines());
             saved.rawCurrentLine = session->rawCurrentLine();
             // A block redrawn in place (a prompt being edited) is kept as the
@@ -104,25 +110,13 @@ std::optional<SavedSessionState> AppState::collectSessionState() const
     return state;
 }
 
-void AppState::saveSessionState()
+void SnapshotStore::save() const
 {
-    if (m_didSaveSessionThisQuit)
-        return;
-    m_didSaveSessionThisQuit = true;
-    // Every setting is on disk before the snapshot, so a quit that dies while
-    // writing the large file loses no setting.
-    flushPendingSaves();
-    m_defaults.flush();
     if (const std::optional<SavedSessionState> state = collectSessionState())
         writeSessionState(*state);
 }
 
-void AppState::quitCancelled()
-{
-    m_didSaveSessionThisQuit = false;
-}
-
-bool AppState::writeSessionState(const SavedSessionState& state) const
+bool SnapshotStore::writeSessionState(const SavedSessionState& state) const
 {
     const std::optional<QString> path = sessionRestorePath();
     if (!path)
@@ -147,13 +141,13 @@ bool AppState::writeSessionState(const SavedSessionState& state) const
     return false;
 }
 
-void AppState::deleteSavedSessionState()
+void SnapshotStore::deleteSavedSessionState()
 {
     if (const std::optional<QString> path = sessionRestorePath())
         QFile::remove(*path);
 }
 
-void AppState::attemptSessionRestore()
+void SnapshotStore::restore()
 {
     const std::optional<QString> path = sessionRestorePath();
     if (!path || !QFileInfo(*path).isFile())
@@ -170,20 +164,15 @@ void AppState::attemptSessionRestore()
     if (!saved)
         return; // the file stays for the next launch, or the next quit's file
 
-    m_isBatchingGridResize = true;
-    const int rows = int(std::clamp<std::int64_t>(saved->customGridRows, 1, kMaxGridSide));
-    const int columns = int(std::clamp<std::int64_t>(saved->customGridColumns, 1, kMaxGridSide));
-    if (rows != customGridRows())
-        setCustomGridRows(rows);
-    if (columns != customGridColumns())
-        setCustomGridColumns(columns);
-    m_isBatchingGridResize = false;
+    const int rows = int(std::clamp<std::int64_t>(saved->customGridRows, 1, LayoutStore::kMaxGridSide));
+    const int columns = int(std::clamp<std::int64_t>(saved->customGridColumns, 1, LayoutStore::kMaxGridSide));
+    m_layouts.restoreCustomGrid(rows, columns);
 
     if (const std::optional<LayoutType> layout = layoutTypeFromString(saved->layoutType))
-        setCurrentLayout(*layout);
+        m_layouts.setCurrentLayout(*layout);
 
-    const std::size_t n = std::min(
-        {std::size_t(std::max(1, paneCount(currentLayout(), rows, columns))), saved->panes.size(), kMaxPanes});
+    const std::size_t n = std::min({std::size_t(std::max(1, paneCount(m_layouts.currentLayout(), rows, columns))),
+                                    saved->panes.size(), LayoutStore::kMaxPanes});
     // One pane per id: a damaged file that repeats an id would otherwise give
     // two panes one session, and closing one would close both. A repeat
     // leaves the rebuilt pane at its position.
@@ -196,24 +185,26 @@ void AppState::attemptSessionRestore()
         pane.id = source.id;
         pane.title = source.title;
         pane.sessionName = source.sessionName;
-        pane.workingDirectory = restoredWorkingDirectory(source.workingDirectory, source.currentWorkingDirectory);
-        std::vector<PaneInfo> panes = paneList();
+        pane.workingDirectory = LayoutStore::restoredWorkingDirectory(source.workingDirectory,
+                                                                      source.currentWorkingDirectory);
+        std::vector<PaneInfo> panes = m_layouts.paneList();
         if (i < panes.size())
             panes[i] = std::move(pane);
         else
             panes.push_back(std::move(pane));
-        setPanes(std::move(panes));
+        m_layouts.setPanes(std::move(panes));
     }
 
     if (saved->activePaneID) {
         const QUuid active = *saved->activePaneID;
-        if (std::any_of(paneList().begin(), paneList().end(), [&](const PaneInfo& p) { return p.id == active; }))
-            setActivePaneID(active);
+        if (std::any_of(m_layouts.paneList().begin(), m_layouts.paneList().end(),
+                        [&](const PaneInfo& p) { return p.id == active; }))
+            m_layouts.setActivePaneID(active);
     }
-    setShowLeftSidebar(saved->showLeftSidebar);
-    setShowRightSidebar(saved->showRightSidebar);
-    setIsLayoutsCollapsed(saved->isLayoutsCollapsed);
-    setIsQuickActionsCollapsed(saved->isQuickActionsCollapsed);
+    m_sidebars.setShowLeftSidebar(saved->showLeftSidebar);
+    m_sidebars.setShowRightSidebar(saved->showRightSidebar);
+    m_sidebars.setIsLayoutsCollapsed(saved->isLayoutsCollapsed);
+    m_sidebars.setIsQuickActionsCollapsed(saved->isQuickActionsCollapsed);
 
     // Every saved pane's content, also of panes not shown; of a repeated id,
     // the first entry, as that is the pane the list shows.
@@ -227,7 +218,7 @@ void AppState::attemptSessionRestore()
                                         pane.cursorStyle, std::move(pane.altRawLines),
                                         std::move(pane.altRawCurrentLine)});
     }
-    m_sessionManager->setPendingRestoreData(std::move(data));
+    m_sessionManager.setPendingRestoreData(std::move(data));
     deleteSavedSessionState();
 }
 

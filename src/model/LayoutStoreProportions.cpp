@@ -1,6 +1,6 @@
 // Pane and row weights: what the dividers were dragged to, kept per layout
 // in the defaults as arrays in pane (or row) order.
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
 
 #include "platform/qt/DefaultsStore.h"
 
@@ -22,7 +22,7 @@ QString rowKey(LayoutType layout)
         + QString::fromUtf8(toString(layout).data(), qsizetype(toString(layout).size()));
 }
 
-QJsonArray weightsJson(const std::vector<QUuid>& ids, const AppState::Proportions& weights)
+QJsonArray weightsJson(const std::vector<QUuid>& ids, const LayoutStore::Proportions& weights)
 {
     QJsonArray array;
     for (const QUuid& id : ids) {
@@ -34,8 +34,9 @@ QJsonArray weightsJson(const std::vector<QUuid>& ids, const AppState::Proportion
 
 // The stored weights laid onto the ids in order; nothing when the stored
 // value is not an array of numbers.
-std::optional<AppState::Proportions> loadedWeights(const DefaultsStore& defaults, const QString& key,
-                                                   const std::vector<QUuid>& ids, const AppState::Proportions& current)
+std::optional<LayoutStore::Proportions> loadedWeights(const DefaultsStore& defaults, const QString& key,
+                                                      const std::vector<QUuid>& ids,
+                                                      const LayoutStore::Proportions& current)
 {
     const std::optional<QJsonArray> stored = defaults.arrayValue(key);
     if (!stored)
@@ -43,7 +44,7 @@ std::optional<AppState::Proportions> loadedWeights(const DefaultsStore& defaults
     for (const QJsonValue& value : *stored)
         if (!value.isDouble())
             return std::nullopt;
-    AppState::Proportions weights = current;
+    LayoutStore::Proportions weights = current;
     for (std::size_t i = 0; i < ids.size() && i < std::size_t(stored->size()); ++i)
         weights[ids[i]] = stored->at(qsizetype(i)).toDouble();
     return weights;
@@ -60,19 +61,19 @@ std::vector<QUuid> idsOf(const std::vector<PaneInfo>& panes)
 
 } // namespace
 
-void AppState::setPaneProportions(Proportions value)
+void LayoutStore::setPaneProportions(Proportions value)
 {
-    assign(m_paneProportions, std::move(value), &AppState::paneProportionsChanged,
-           [this] { scheduleProportionsPersist(); });
+    assignObserved(*this, m_paneProportions, std::move(value), &LayoutStore::paneProportionsChanged,
+                   [this] { scheduleProportionsPersist(); });
 }
 
-void AppState::setRowProportions(Proportions value)
+void LayoutStore::setRowProportions(Proportions value)
 {
-    assign(m_rowProportions, std::move(value), &AppState::rowProportionsChanged,
-           [this] { scheduleProportionsPersist(); });
+    assignObserved(*this, m_rowProportions, std::move(value), &LayoutStore::rowProportionsChanged,
+                   [this] { scheduleProportionsPersist(); });
 }
 
-std::vector<QUuid> AppState::buildRowIDs() const
+std::vector<QUuid> LayoutStore::buildRowIDs() const
 {
     const auto perRow = std::size_t(columnsPerRow(currentLayout(), customGridColumns()));
     std::vector<QUuid> rows;
@@ -81,14 +82,14 @@ std::vector<QUuid> AppState::buildRowIDs() const
     return rows;
 }
 
-void AppState::scheduleProportionsPersist()
+void LayoutStore::scheduleProportionsPersist()
 {
     if (!m_proportionsPersistenceEnabled)
         return;
-    schedulePersist(m_proportionsPersistTask, kProportionsSaveDelay, &AppState::persistProportionsNow);
+    schedulePersist(m_proportionsPersistTask, kProportionsSaveDelay, [this] { persistProportionsNow(); });
 }
 
-void AppState::persistProportionsNow()
+void LayoutStore::persistProportionsNow()
 {
     if (!m_proportionsPersistenceEnabled)
         return;
@@ -96,13 +97,13 @@ void AppState::persistProportionsNow()
     saveRowProportions();
 }
 
-void AppState::flushProportionsPersist()
+void LayoutStore::flushProportionsPersist()
 {
     m_proportionsPersistTask = TaskHandle();
     persistProportionsNow();
 }
 
-void AppState::savePaneProportions()
+void LayoutStore::savePaneProportions()
 {
     // With no panes the layout's stored weights stay as they were.
     if (paneList().empty())
@@ -110,26 +111,26 @@ void AppState::savePaneProportions()
     m_defaults.setValue(paneKey(currentLayout()), weightsJson(currentPaneIDs(), paneProportions()));
 }
 
-void AppState::saveRowProportions()
+void LayoutStore::saveRowProportions()
 {
     if (paneList().empty())
         return;
     m_defaults.setValue(rowKey(currentLayout()), weightsJson(buildRowIDs(), rowProportions()));
 }
 
-void AppState::loadPaneProportions()
+void LayoutStore::loadPaneProportions()
 {
     if (auto weights = loadedWeights(m_defaults, paneKey(currentLayout()), idsOf(paneList()), paneProportions()))
         setPaneProportions(std::move(*weights));
 }
 
-void AppState::loadRowProportions()
+void LayoutStore::loadRowProportions()
 {
     if (auto weights = loadedWeights(m_defaults, rowKey(currentLayout()), buildRowIDs(), rowProportions()))
         setRowProportions(std::move(*weights));
 }
 
-void AppState::resetProportionsForCurrentLayout()
+void LayoutStore::resetProportionsForCurrentLayout()
 {
     Proportions panes = paneProportions();
     for (const PaneInfo& pane : paneList())
@@ -141,7 +142,7 @@ void AppState::resetProportionsForCurrentLayout()
     setRowProportions(std::move(rows));
 }
 
-void AppState::startProportionsPersistence()
+void LayoutStore::startProportionsPersistence()
 {
     // What launch built or restored is replaced by the layout's saved
     // weights; only changes from here on are written.
@@ -152,7 +153,7 @@ void AppState::startProportionsPersistence()
     m_proportionsPersistenceEnabled = true;
 }
 
-void AppState::forgetProportions(QUuid paneID)
+void LayoutStore::forgetProportions(QUuid paneID)
 {
     Proportions pane = paneProportions();
     pane.erase(paneID);

@@ -1,6 +1,6 @@
 // Operations on single panes: adding, closing, keyboard moves, renaming,
 // collapsing, naming new panes and choosing where their shells start.
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
 
 #include "platform/qt/SystemBeep.h"
 #include "sessions/PTYSessionManager.h"
@@ -27,17 +27,17 @@ std::optional<std::size_t> indexOf(const std::vector<PaneInfo>& panes, const QUu
 
 } // namespace
 
-void AppState::setRenameTargetPaneID(std::optional<QUuid> value)
+void LayoutStore::setRenameTargetPaneID(std::optional<QUuid> value)
 {
-    assign(m_renameTargetPaneID, value, &AppState::renameTargetPaneIDChanged);
+    assignObserved(*this, m_renameTargetPaneID, value, &LayoutStore::renameTargetPaneIDChanged);
 }
 
-void AppState::setShowRenameAlert(bool value)
+void LayoutStore::setShowRenameAlert(bool value)
 {
-    assign(m_showRenameAlert, value, &AppState::showRenameAlertChanged);
+    assignObserved(*this, m_showRenameAlert, value, &LayoutStore::showRenameAlertChanged);
 }
 
-PaneInfo AppState::makeNewPane(std::optional<std::string> workingDirectory)
+PaneInfo LayoutStore::makeNewPane(std::optional<std::string> workingDirectory)
 {
     PaneInfo pane;
     pane.id = QUuid::createUuid();
@@ -47,7 +47,7 @@ PaneInfo AppState::makeNewPane(std::optional<std::string> workingDirectory)
     return pane;
 }
 
-bool AppState::insertPane(PaneInfo pane, std::optional<std::size_t> index)
+bool LayoutStore::insertPane(PaneInfo pane, std::optional<std::size_t> index)
 {
     if (paneList().size() >= kMaxPanes) {
         SystemBeep::beep();
@@ -76,7 +76,7 @@ bool AppState::insertPane(PaneInfo pane, std::optional<std::size_t> index)
     return true;
 }
 
-void AppState::newTab()
+void LayoutStore::newTab()
 {
     if (paneList().size() >= kMaxPanes) {
         SystemBeep::beep();
@@ -85,7 +85,7 @@ void AppState::newTab()
     insertPane(makeNewPane(directoryForNewPanes()), std::nullopt);
 }
 
-void AppState::newPane(QUuid after)
+void LayoutStore::newPane(QUuid after)
 {
     if (currentLayout() == LayoutType::custom
         && paneList().size() >= std::size_t(std::max(0, customGridRows() * customGridColumns()))
@@ -102,14 +102,14 @@ void AppState::newPane(QUuid after)
     insertPane(std::move(pane), index ? std::optional(*index + 1) : std::nullopt);
 }
 
-void AppState::closePane(QUuid id)
+void LayoutStore::closePane(QUuid id)
 {
     const std::optional<std::size_t> index = indexOf(paneList(), id);
     const bool wasActive = activePaneID() == id;
     std::vector<PaneInfo> panes = paneList();
     std::erase_if(panes, [&](const PaneInfo& pane) { return pane.id == id; });
     setPanes(std::move(panes));
-    m_sessionManager->releaseSession(id);
+    m_sessionManager.releaseSession(id);
     forgetProportions(id);
     if (wasActive) {
         const std::vector<PaneInfo>& left = paneList();
@@ -123,7 +123,7 @@ void AppState::closePane(QUuid id)
     pushEffectiveFontSize();
 }
 
-void AppState::focusPane(PaneFocusDirection direction)
+void LayoutStore::focusPane(PaneFocusDirection direction)
 {
     const std::vector<PaneInfo> shown = displayedPanes();
     if (shown.empty())
@@ -164,7 +164,7 @@ void AppState::focusPane(PaneFocusDirection direction)
         setActivePaneID(shown[*target].id);
 }
 
-void AppState::renamePane(QUuid id, std::string newName)
+void LayoutStore::renamePane(QUuid id, std::string newName)
 {
     const std::optional<std::size_t> index = indexOf(paneList(), id);
     if (!index)
@@ -174,7 +174,7 @@ void AppState::renamePane(QUuid id, std::string newName)
     setPanes(std::move(panes));
 }
 
-void AppState::togglePaneCollapse(QUuid id)
+void LayoutStore::togglePaneCollapse(QUuid id)
 {
     const std::optional<std::size_t> index = indexOf(paneList(), id);
     if (!index)
@@ -184,7 +184,7 @@ void AppState::togglePaneCollapse(QUuid id)
     setPanes(std::move(panes));
 }
 
-void AppState::openTerminalHere(std::string folderPath, std::string title)
+void LayoutStore::openTerminalHere(std::string folderPath, std::string title)
 {
     PaneInfo pane;
     pane.id = QUuid::createUuid();
@@ -201,10 +201,10 @@ void AppState::openTerminalHere(std::string folderPath, std::string title)
     panes.back() = std::move(pane);
     setPanes(std::move(panes));
     setActivePaneID(id);
-    m_sessionManager->releaseSession(replaced);
+    m_sessionManager.releaseSession(replaced);
     // The new pane takes the old one's place in the grid, and its size too.
-    for (auto [get, set] : {std::pair{&AppState::paneProportions, &AppState::setPaneProportions},
-                            std::pair{&AppState::rowProportions, &AppState::setRowProportions}}) {
+    for (auto [get, set] : {std::pair{&LayoutStore::paneProportions, &LayoutStore::setPaneProportions},
+                            std::pair{&LayoutStore::rowProportions, &LayoutStore::setRowProportions}}) {
         Proportions weights = (this->*get)();
         const auto found = weights.find(replaced);
         if (found == weights.end()) {
@@ -220,7 +220,7 @@ void AppState::openTerminalHere(std::string folderPath, std::string title)
     pushEffectiveFontSize();
 }
 
-std::string AppState::nextTerminalTitle() const
+std::string LayoutStore::nextTerminalTitle() const
 {
     std::unordered_set<std::string> titles;
     for (const PaneInfo& pane : paneList())
@@ -232,7 +232,7 @@ std::string AppState::nextTerminalTitle() const
     }
 }
 
-std::optional<PaneInfo> AppState::activePane() const
+std::optional<PaneInfo> LayoutStore::activePane() const
 {
     if (!activePaneID())
         return std::nullopt;
@@ -240,15 +240,15 @@ std::optional<PaneInfo> AppState::activePane() const
     return index ? std::optional(paneList()[*index]) : std::nullopt;
 }
 
-std::optional<std::string> AppState::sessionDirectory(const QUuid& paneID) const
+std::optional<std::string> LayoutStore::sessionDirectory(const QUuid& paneID) const
 {
-    const auto session = m_sessionManager->registeredSession(paneID);
+    const auto session = m_sessionManager.registeredSession(paneID);
     if (!session || session->currentWorkingDirectory().empty())
         return std::nullopt;
     return session->currentWorkingDirectory();
 }
 
-std::optional<std::string> AppState::directoryForNewPanes() const
+std::optional<std::string> LayoutStore::directoryForNewPanes() const
 {
     const std::optional<PaneInfo> active = activePane();
     if (!active)
@@ -259,7 +259,7 @@ std::optional<std::string> AppState::directoryForNewPanes() const
     return std::nullopt;
 }
 
-std::optional<std::string> AppState::startDirectory(const QUuid& paneID) const
+std::optional<std::string> LayoutStore::startDirectory(const QUuid& paneID) const
 {
     const std::optional<std::size_t> index = indexOf(paneList(), paneID);
     const std::optional<std::string> own = index ? paneList()[*index].workingDirectory : std::nullopt;
@@ -269,8 +269,8 @@ std::optional<std::string> AppState::startDirectory(const QUuid& paneID) const
     return directoryForNewPanes();
 }
 
-std::optional<std::string> AppState::restoredWorkingDirectory(const std::optional<std::string>& workingDirectory,
-                                                              const std::string& currentWorkingDirectory)
+std::optional<std::string> LayoutStore::restoredWorkingDirectory(const std::optional<std::string>& workingDirectory,
+                                                                 const std::string& currentWorkingDirectory)
 {
     for (const std::optional<std::string>& candidate : {std::optional(currentWorkingDirectory), workingDirectory})
         if (isExistingDirectory(candidate))
@@ -278,13 +278,13 @@ std::optional<std::string> AppState::restoredWorkingDirectory(const std::optiona
     return std::nullopt;
 }
 
-bool AppState::isPristineFiller(const PaneInfo& pane) const
+bool LayoutStore::isPristineFiller(const PaneInfo& pane) const
 {
     if (pane.workingDirectory)
         return false;
-    if (m_sessionManager->pendingRestoreData().count(pane.id))
+    if (m_sessionManager.pendingRestoreData().count(pane.id))
         return false;
-    const auto session = m_sessionManager->registeredSession(pane.id);
+    const auto session = m_sessionManager.registeredSession(pane.id);
     if (!session)
         return true;
     if (session->hasUserInput())

@@ -1,4 +1,4 @@
-#include "model/AppState.h"
+#include "model/ShortcutStore.h"
 
 #include "platform/Log.h"
 #include "platform/qt/DefaultsStore.h"
@@ -21,21 +21,33 @@ bool refusesBareBinding(const ShortcutConfig& config)
 
 } // namespace
 
-void AppState::loadShortcutConfig()
+ShortcutStore::ShortcutStore(DefaultsStore& defaults)
+    : m_defaults(defaults)
+{
+}
+
+ShortcutStore::~ShortcutStore() = default;
+
+void ShortcutStore::load()
 {
     m_shortcutConfig.store(ShortcutConfig::load(m_defaults));
 }
 
-bool AppState::setShortcutConfig(ShortcutConfig value)
+void ShortcutStore::save()
+{
+    shortcutConfig().save(m_defaults);
+}
+
+bool ShortcutStore::setShortcutConfig(ShortcutConfig value)
 {
     if (refusesBareBinding(value))
         return false;
-    assign(m_shortcutConfig, std::move(value), &AppState::shortcutConfigChanged,
-           [this] { shortcutConfig().save(m_defaults); });
+    assignObserved(*this, m_shortcutConfig, std::move(value), &ShortcutStore::shortcutConfigChanged,
+                   [this] { save(); });
     return true;
 }
 
-bool AppState::updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change)
+bool ShortcutStore::updateShortcutConfig(const std::function<void(ShortcutConfig&)>& change)
 {
     ShortcutConfig config = shortcutConfig();
     if (change)
@@ -44,7 +56,7 @@ bool AppState::updateShortcutConfig(const std::function<void(ShortcutConfig&)>& 
         return false;
     m_shortcutConfig.store(std::move(config));
     emit shortcutConfigChanged();
-    shortcutConfig().save(m_defaults);
+    save();
     return true;
 }
 

@@ -28,38 +28,39 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
         {"terminalCols", 100},
     });
     PTYSessionManager& manager = state->sessionManager();
-    const QUuid paneID = state->paneList().front().id;
+    const QUuid paneID = state->layouts().paneList().front().id;
     const PTYSessionManager::SessionPtr session = manager.session(paneID, std::nullopt);
-    state->setTerminalDimensions(120, 30, LayoutType::grid4);
-    state->setTerminalFontName("Other Mono");
-    state->setTerminalFontSize(17);
-    state->setTerminalTextColorHex("#00FF00");
-    state->setTerminalBgColorHex("#202020");
-    state->setAccentPreset(ThemePreset::pink);
-    state->applyRingColorPreset(RingColorPreset::pastel);
-    state->setDefaultShell("/bin/sh");
-    state->setNoteContent("my note");
-    state->setShowNotes(false);
-    state->setWidgetOrder({WidgetType::notes});
-    state->savePreset("mine");
-    state->addCalendarEvent("2030-01-01", "Event", EventColor::red);
-    state->setQuickActionFolders({});
+    state->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
+    state->terminalSettings().setTerminalFontName("Other Mono");
+    state->terminalSettings().setTerminalFontSize(17);
+    state->terminalSettings().setTerminalTextColorHex("#00FF00");
+    state->terminalSettings().setTerminalBgColorHex("#202020");
+    state->appearance().setAccentPreset(ThemePreset::pink);
+    state->appearance().applyRingColorPreset(RingColorPreset::pastel);
+    state->terminalSettings().setDefaultShell("/bin/sh");
+    state->widgetData().setNoteContent("my note");
+    state->widgetData().setShowNotes(false);
+    state->widgetData().setWidgetOrder({WidgetType::notes});
+    state->presets().savePreset("mine", state->layouts().customGrid());
+    state->widgetData().addCalendarEvent("2030-01-01", "Event", EventColor::red);
+    state->widgetData().setQuickActionFolders({});
     ShortcutConfig shortcuts;
     shortcuts.newTab = {"y", {ShortcutModifier::control}};
-    state->setShortcutConfig(shortcuts);
-    state->setLeftSidebarWidth(300);
-    state->setShowRecentCommands(false);
-    state->setRecentCommands({{QUuid::createUuid(), "git status", "git", std::chrono::system_clock::now(), "T1"}});
-    const auto rows = state->rowProportions();
+    state->shortcuts().setShortcutConfig(shortcuts);
+    state->sidebars().setLeftSidebarWidth(300);
+    state->widgetData().setShowRecentCommands(false);
+    state->widgetData().setRecentCommands(
+        {{QUuid::createUuid(), "git status", "git", std::chrono::system_clock::now(), "T1"}});
+    const auto rows = state->layouts().rowProportions();
     ASSERT_FALSE(rows.empty());
-    const LayoutType layout = state->currentLayout();
-    const std::size_t paneCount = state->paneList().size();
+    const LayoutType layout = state->layouts().currentLayout();
+    const std::size_t paneCount = state->layouts().paneList().size();
     m_clock.advance(2s);
     onDisk();
     m_clock.setWallTime(std::chrono::system_clock::time_point(std::chrono::seconds(1800000000)));
 
     const int writesBefore = defaults().writeCount();
-    state->resetAllSettings();
+    state->settingsBackup().resetAllSettings();
     // The whole reset is one write of the defaults file, after this turn.
     EXPECT_EQ(defaults().writeCount(), writesBefore);
     const QJsonObject disk = onDisk();
@@ -101,25 +102,25 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
         EXPECT_EQ(disk.value(row.key), row.expected);
     }
 
-    EXPECT_EQ(state->currentLayout(), layout);
-    EXPECT_EQ(state->paneList().size(), paneCount);
-    EXPECT_EQ(state->rowProportions(), rows);
-    EXPECT_TRUE(state->paneProportions().empty());
-    ASSERT_EQ(state->recentCommands().size(), 1u);
-    EXPECT_FALSE(state->showRecentCommands());
-    EXPECT_TRUE(state->showNotes());
-    EXPECT_EQ(state->noteContent(), AppState::kSampleNote);
-    EXPECT_EQ(state->noteLastEdited().toSecsSinceEpoch(), 1800000000);
-    EXPECT_TRUE(state->savedPresets().empty());
-    EXPECT_TRUE(state->calendarEvents().empty());
-    EXPECT_EQ(state->quickActionFolders(), QuickActionFolder::defaults());
-    EXPECT_EQ(state->leftSidebarWidth(), AppState::kDefaultSidebarWidth);
-    EXPECT_EQ(state->ringColorPreset(), std::nullopt);
+    EXPECT_EQ(state->layouts().currentLayout(), layout);
+    EXPECT_EQ(state->layouts().paneList().size(), paneCount);
+    EXPECT_EQ(state->layouts().rowProportions(), rows);
+    EXPECT_TRUE(state->layouts().paneProportions().empty());
+    ASSERT_EQ(state->widgetData().recentCommands().size(), 1u);
+    EXPECT_FALSE(state->widgetData().showRecentCommands());
+    EXPECT_TRUE(state->widgetData().showNotes());
+    EXPECT_EQ(state->widgetData().noteContent(), WidgetDataStore::kSampleNote);
+    EXPECT_EQ(state->widgetData().noteLastEdited().toSecsSinceEpoch(), 1800000000);
+    EXPECT_TRUE(state->presets().savedPresets().empty());
+    EXPECT_TRUE(state->widgetData().calendarEvents().empty());
+    EXPECT_EQ(state->widgetData().quickActionFolders(), QuickActionFolder::defaults());
+    EXPECT_EQ(state->sidebars().leftSidebarWidth(), SidebarStore::kDefaultSidebarWidth);
+    EXPECT_EQ(state->appearance().ringColorPreset(), std::nullopt);
     EXPECT_EQ(AppTheme::currentPreset(), ThemePreset::green);
     EXPECT_EQ(AppTheme::userCPUColorOverride(), std::nullopt);
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
     EXPECT_EQ(AppTheme::userRingOpacityOverride(), std::nullopt);
-    EXPECT_TRUE(state->layoutTerminalCols().empty());
+    EXPECT_TRUE(state->layouts().layoutTerminalCols().empty());
 
     // The running session follows at once.
     EXPECT_EQ(manager.defaultCols(), 88);
@@ -133,9 +134,9 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
     m_clock.advance(2s);
     const QJsonObject later = onDisk();
     EXPECT_EQ(later.value("layoutTerminalCols"), QJsonObject());
-    EXPECT_EQ(later.value("noteContent"), AppState::kSampleNote);
+    EXPECT_EQ(later.value("noteContent"), WidgetDataStore::kSampleNote);
     EXPECT_EQ(later.value("calendarEvents"), QJsonObject());
-    EXPECT_EQ(later.value("sidebarLeftWidth"), AppState::kDefaultSidebarWidth);
+    EXPECT_EQ(later.value("sidebarLeftWidth"), SidebarStore::kDefaultSidebarWidth);
     EXPECT_FALSE(later.contains("paneProportions_2 Columns"));
     EXPECT_EQ(later.value("rowProportions_2 Rows"), QJsonArray({0.7, 1.3}));
 }
@@ -143,11 +144,11 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
 TEST_F(FactoryResetTest, ARunningShellIsResizedAtOnce)
 {
     const auto state = launch({{"defaultShell", "/bin/sh"}});
-    state->setTerminalDimensions(120, 30, state->currentLayout());
-    const PTYSessionManager::SessionPtr session = state->sessionManager().session(state->paneList().front().id,
-                                                                                  std::nullopt);
+    state->layouts().setTerminalDimensions(120, 30, state->layouts().currentLayout());
+    const PTYSessionManager::SessionPtr session = state->sessionManager().session(
+        state->layouts().paneList().front().id, std::nullopt);
     EXPECT_EQ(session->currentTermCols(), 120);
-    state->resetAllSettings();
+    state->settingsBackup().resetAllSettings();
     EXPECT_EQ(session->currentTermCols(), 88);
     EXPECT_EQ(session->currentTermRows(), 20);
     EXPECT_EQ(PTYSessionManager::terminalSize(*session), std::make_pair(std::uint16_t(88), std::uint16_t(20)));

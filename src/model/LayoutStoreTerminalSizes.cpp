@@ -1,0 +1,220 @@
+// The terminal size of each layout and the font size that shrinks as panes
+// multiply.
+#include "model/LayoutStore.h"
+#include "model/TerminalSettingsStore.h"
+
+#include "platform/qt/DefaultsStore.h"
+#include "sessions/PTYSessionManager.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantile {
+
+namespace {
+
+constexpr const char* kLayoutTerminalColsKey = "layoutTerminalCols";
+constexpr const char* kLayoutTerminalRowsKey = "layoutTerminalRows";
+// The single size of every layout, as older versions kept it.
+constexpr const char* kLegacyTerminalColsKey = "terminalCols";
+constexpr const char* kLegacyTerminalRowsKey = "terminalRows";
+
+// What the settings window writes.
+constexpr int kMinCols = 40;
+constexpr int kMinRows = 10;
+constexpr int kMaxSide = 999;
+// What a pseudo-terminal may be given: the widest bounds any writer of the
+// program uses, so a hand-edited 0 never reaches a shell.
+constexpr int kSessionMinCols = 20;
+constexpr int kSessionMinRows = 5;
+
+constexpr double kMinEffectiveFontSize = 6;
+
+QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
+{
+    QJsonObject object;
+    for (const auto& [layout, value] : sizes)
+        object.insert(QString::fromStdString(layout), int(value));
+    return object;
+}
+
+std::uint16_t sizeFor(const LayoutStore::TerminalSizes& sizes, LayoutType layout, std::uint16_t fallback)
+{
+    const auto found = sizes.find(std::string(toString(layout)));
+    return found == sizes.end() ? fallback : found->second;
+}
+
+} // namespace
+
+// the effective font
+
+double LayoutStore::effectiveFontSize(double baseSize, std::size_t paneCount)
+{
+    double factor = 1.0;
+    if (paneCount >= 16)
+        factor = 0.6;
+    else if (paneCount >= 7)
+        factor = 0.7;
+    else if (paneCount >= 5)
+        factor = 0.8;
+    else if (paneCount >= 3)
+        factor = 0.9;
+    // Written so that a size that is not a number gets the floor too.
+    const double size = baseSize * factor;
+    return size > kMinEffectiveFontSize ? size : kMinEffectiveFontSize;
+}
+
+double LayoutStore::effectiveTerminalFontSize() const
+{
+    return effectiveFontSize(m_terminalSettings.terminalFontSize(), paneList().size());
+}
+
+void LayoutStore::pushEffectiveFontSize()
+{
+    m_sessionManager.updateEffectiveFontSize(effectiveTerminalFontSize());
+}
+
+// terminal sizes
+
+std::uint16_t LayoutStore::currentTerminalCols() const
+{
+    return sizeFor(layoutTerminalCols(), currentLayout(), kDefaultTerminalCols);
+}
+
+std::uint16_t LayoutStore::currentTerminalRows() const
+{
+    return sizeFor(layoutTerminalRows(), currentLayout(), kDefaultTerminalRows);
+}
+
+std::uint16_t LayoutStore::sessionTerminalCols() const
+{
+    return std::uint16_t(std::clamp(int(currentTerminalCols()), kSessionMinCols, kMaxSide));
+}
+
+std::uint16_t LayoutStore::sessionTerminalRows() const
+{
+    return std::uint16_t(std::clamp(int(currentTerminalRows()), kSessionMinRows, kMaxSide));
+}
+
+void LayoutStore::setLayoutTerminalCols(TerminalSizes value)
+{
+    assignObserved(*this, m_layoutTerminalCols, std::move(value), &LayoutStore::layoutTerminalColsChanged,
+                   [this] { scheduleVantileDimensionsPersist(); });
+}
+
+void LayoutStore::setLayoutTerminalRows(TerminalSizes value)
+{
+    assignObserved(*this, m_layoutTerminalRows, std::move(value), &LayoutStore::layoutTerminalRowsChanged,
+                   [this] { scheduleVantileDimensionsPersist(); });
+}
+
+void LayoutStore::setTerminalDimensions(int cols, int rows, LayoutType layout)
+{
+    const std::string name(toString(layout));
+    TerminalSizes columns = layoutTerminalCols();
+    columns[name] = std::uint16_t(std::clamp(cols, kMinCols, kMaxSide));
+    setLayoutTerminalCols(std::move(columns));
+    TerminalSizes lines = layoutTerminalRows();
+    lines[name] = std::uint16_t(std::clamp(rows, kMinRows, kMaxSide));
+    setLayoutTerminalRows(std::move(lines));
+    if (layout == currentLayout())
+        pushTerminalDimensionsToSessions();
+}
+
+void LayoutStore::resetTerminalDimensions(LayoutType layout)
+{
+    const std::string name(toString(layout));
+    TerminalSizes columns = layoutTerminalCols();
+    columns.erase(name);
+    setLayoutTerminalCols(std::move(columns));
+    TerminalSizes lines = layoutTerminalRows();
+    lines.erase(name);
+    setLayoutTerminalRows(std::move(lines));
+    if (layout == currentLayout())
+        pushTerminalDimensionsToSessions();
+}
+
+void LayoutStore::pushTerminalDimensionsToSessions()
+{
+    // The manager's setters announce only a change; the resize reaches every
+    // session whatever the defaults were.
+    m_sessionManager.setDefaultCols(sessionTerminalCols());
+    m_sessionManager.setDefaultRows(sessionTerminalRows());
+    m_sessionManager.applyTerminalDimensions(sessionTerminalCols(), sessionTerminalRows());
+}
+
+void LayoutStore::scheduleVantileDimensionsPersist()
+{
+    schedulePersist(m_layoutTerminalDimensionsPersistTask, kTerminalDimensionsSaveDelay,
+                    [this] { persistVantileDimensionsNow(); });
+}
+
+void LayoutStore::flushTerminalDimensionsPersist()
+{
+    m_layoutTerminalDimensionsPersistTask = TaskHandle();
+    persistVantileDimensionsNow();
+}
+
+void LayoutStore::persistVantileDimensionsNow()
+{
+    m_defaults.setValue(defaultsKey(kLayoutTerminalColsKey), sizesJson(layoutTerminalCols()));
+    m_defaults.setValue(defaultsKey(kLayoutTerminalRowsKey), sizesJson(layoutTerminalRows()));
+}
+
+LayoutStore::TerminalSizes LayoutStore::readTerminalSizes(const char* name)
+{
+    const QJsonValue stored = m_defaults.value(defaultsKey(name));
+    if (stored.isUndefined())
+        return {};
+    TerminalSizes sizes;
+    bool decodes = stored.isObject();
+    const QJsonObject object = stored.toObject();
+    for (auto it = object.begin(); decodes && it != object.end(); ++it) {
+        const double number = it.value().toDouble();
+        // An integer of any size decodes and is held to 0...65535; a
+        // fraction, text or a number past 64 bits does not.
+        decodes = it.value().isDouble() && std::trunc(number) == number && std::fabs(number) < 9.2e18;
+        if (decodes)
+            sizes[it.key().toStdString()] = std::uint16_t(std::clamp(number, 0.0, 65535.0));
+    }
+    if (decodes)
+        return sizes;
+    // The next save replaces it: the user's value goes beside the file first.
+    m_defaults.keepAsideUndecodable(defaultsKey(name));
+    return {};
+}
+
+void LayoutStore::loadTerminalSizes()
+{
+    m_layoutTerminalCols.store(readTerminalSizes(kLayoutTerminalColsKey));
+    m_layoutTerminalRows.store(readTerminalSizes(kLayoutTerminalRowsKey));
+}
+
+void LayoutStore::migrateLegacyTerminalSize()
+{
+    struct Legacy {
+        const char* key;
+        int minimum;
+        const TerminalSizes& (LayoutStore::*get)() const;
+        void (LayoutStore::*set)(TerminalSizes);
+    };
+    for (const Legacy& legacy : {Legacy{kLegacyTerminalColsKey, kMinCols, &LayoutStore::layoutTerminalCols,
+                                        &LayoutStore::setLayoutTerminalCols},
+                                 Legacy{kLegacyTerminalRowsKey, kMinRows, &LayoutStore::layoutTerminalRows,
+                                        &LayoutStore::setLayoutTerminalRows}}) {
+        const std::optional<qint64> stored = m_defaults.intValue(defaultsKey(legacy.key));
+        if (!(this->*legacy.get)().empty() || !stored)
+            continue;
+        const auto value = std::uint16_t(std::clamp<qint64>(*stored, legacy.minimum, kMaxSide));
+        for (LayoutType layout : kAllLayoutTypes) {
+            TerminalSizes sizes = (this->*legacy.get)();
+            sizes[std::string(toString(layout))] = value;
+            (this->*legacy.set)(std::move(sizes));
+        }
+        m_defaults.remove(defaultsKey(legacy.key));
+    }
+}
+
+} // namespace vantile

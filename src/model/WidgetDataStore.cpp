@@ -1,0 +1,439 @@
+// The store's widget data: widget order, recent commands, calendar events,
+// the note's saves and the quick-action folders.
+#include "model/WidgetDataStore.h"
+#include "model/DefaultsKeys.h"
+
+#include "emulation/CommandText.h"
+#include "emulation/TypedLineTracker.h"
+#include "platform/ThreadCheck.h"
+#include "platform/qt/DefaultsStore.h"
+#include "platform/qt/MainThread.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace vantile {
+
+namespace {
+
+// Every element of a stored array, or nothing when the value is not an array
+// or any element does not decode: a list is read whole or not at all.
+template <typename Record> std::optional<std::vector<Record>> decodedArray(const QJsonValue& stored)
+{
+    if (!stored.isArray())
+        return std::nullopt;
+    std::vector<Record> records;
+    for (const QJsonValue& item : stored.toArray()) {
+        std::optional<Record> record = Record::fromJson(item);
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+constexpr const char* kWidgetOrderKey = "widgetOrder";
+constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageVersion";
+constexpr const char* kRecentCommandsKey = "recentCommands";
+constexpr const char* kCalendarEventsKey = "calendarEvents";
+constexpr const char* kQuickActionFoldersKey = "quickActionFolders";
+
+constexpr const char* kNotesPreviewModeKey = "notesPreviewMode";
+constexpr const char* kWidgetSystemStatsKey = "widgetSystemStats";
+constexpr const char* kWidgetShortcutsKey = "widgetShortcuts";
+constexpr const char* kWidgetCalendarKey = "widgetCalendar";
+constexpr const char* kWidgetNotesKey = "widgetNotes";
+constexpr const char* kWidgetRecentCommandsKey = "widgetRecentCommands";
+
+} // namespace
+
+WidgetDataStore::WidgetDataStore(DefaultsStore& defaults)
+    : m_defaults(defaults)
+{
+}
+
+WidgetDataStore::~WidgetDataStore() = default;
+
+void WidgetDataStore::loadNote()
+{
+    const DefaultsStore& d = m_defaults;
+    m_noteContent.store(stringOr(d, kNoteContentKey, kSampleNote));
+    m_isPreviewing.store(boolOr(d, kNotesPreviewModeKey, false));
+    const std::optional<double> edited = d.doubleValue(defaultsKey(kNoteLastEditedKey));
+    m_noteLastEdited.store(edited
+                               ? QDateTime::fromMSecsSinceEpoch(qint64(*edited * 1000.0), Qt::UTC)
+                               : QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    Clock::shared().wallNow().time_since_epoch())
+                                                                    .count(),
+                                                                Qt::UTC));
+}
+
+void WidgetDataStore::loadWidgetsAndRecentCommands()
+{
+    const DefaultsStore& d = m_defaults;
+    m_showSystemStats.store(boolOr(d, kWidgetSystemStatsKey, true));
+    m_showShortcuts.store(boolOr(d, kWidgetShortcutsKey, true));
+    m_showCalendar.store(boolOr(d, kWidgetCalendarKey, true));
+    m_showNotes.store(boolOr(d, kWidgetNotesKey, true));
+    m_showRecentCommands.store(boolOr(d, kWidgetRecentCommandsKey, true));
+    m_widgetOrder.store(readWidgetOrder());
+    // Lists recorded before commands were cleaned of prompts and secrets are
+    // not trusted: dropped once, and the version marks the new form.
+    if (m_defaults.integerConverting(defaultsKey(kRecentCommandsStorageVersionKey)) < 1) {
+        m_defaults.remove(defaultsKey(kRecentCommandsKey));
+        m_defaults.setValue(defaultsKey(kRecentCommandsStorageVersionKey), 1);
+        m_recentCommands.clear();
+        return;
+    }
+    m_recentCommands = readRecentCommands();
+}
+
+void WidgetDataStore::loadQuickActionFolders()
+{
+    m_quickActionFolders.store(readQuickActionFolders());
+}
+
+void WidgetDataStore::loadCalendarEvents()
+{
+    setCalendarEvents(readCalendarEvents());
+}
+
+void WidgetDataStore::writeBool(const char* name, bool value)
+{
+    m_defaults.setValue(defaultsKey(name), value);
+}
+
+// The note and which widgets show
+
+void WidgetDataStore::setNoteContent(std::string value)
+{
+    assignObserved(*this, m_noteContent, std::move(value), &WidgetDataStore::noteContentChanged,
+                   [this] { scheduleNotePersist(); });
+}
+void WidgetDataStore::setIsPreviewing(bool value)
+{
+    assignObserved(*this, m_isPreviewing, value, &WidgetDataStore::isPreviewingChanged,
+                   [this] { writeBool(kNotesPreviewModeKey, isPreviewing()); });
+}
+void WidgetDataStore::setNoteLastEdited(QDateTime value)
+{
+    assignObserved(*this, m_noteLastEdited, std::move(value), &WidgetDataStore::noteLastEditedChanged,
+                   [this] { scheduleNotePersist(); });
+}
+void WidgetDataStore::setNotesFocusTrigger(int value)
+{
+    assignObserved(*this, m_notesFocusTrigger, value, &WidgetDataStore::notesFocusTriggerChanged);
+}
+void WidgetDataStore::setShowSystemStats(bool value)
+{
+    assignObserved(*this, m_showSystemStats, value, &WidgetDataStore::showSystemStatsChanged,
+                   [this] { writeBool(kWidgetSystemStatsKey, showSystemStats()); });
+}
+void WidgetDataStore::setShowShortcuts(bool value)
+{
+    assignObserved(*this, m_showShortcuts, value, &WidgetDataStore::showShortcutsChanged,
+                   [this] { writeBool(kWidgetShortcutsKey, showShortcuts()); });
+}
+void WidgetDataStore::setShowCalendar(bool value)
+{
+    assignObserved(*this, m_showCalendar, value, &WidgetDataStore::showCalendarChanged,
+                   [this] { writeBool(kWidgetCalendarKey, showCalendar()); });
+}
+void WidgetDataStore::setShowNotes(bool value)
+{
+    assignObserved(*this, m_showNotes, value, &WidgetDataStore::showNotesChanged,
+                   [this] { writeBool(kWidgetNotesKey, showNotes()); });
+}
+void WidgetDataStore::setShowRecentCommands(bool value)
+{
+    assignObserved(*this, m_showRecentCommands, value, &WidgetDataStore::showRecentCommandsChanged,
+                   [this] { writeBool(kWidgetRecentCommandsKey, showRecentCommands()); });
+}
+
+// Widget order
+
+std::vector<WidgetType> WidgetDataStore::readWidgetOrder() const
+{
+    const std::vector<WidgetType> fallback(kAllWidgetTypes.begin(), kAllWidgetTypes.end());
+    const std::optional<QJsonArray> stored = m_defaults.arrayValue(defaultsKey(kWidgetOrderKey));
+    if (!stored)
+        return fallback;
+    std::vector<std::string> names;
+    for (const QJsonValue& name : *stored) {
+        if (!name.isString())
+            return fallback;
+        names.push_back(name.toString().toStdString());
+    }
+    return widgetOrderFromNames(names);
+}
+
+void WidgetDataStore::setWidgetOrder(std::vector<WidgetType> value)
+{
+    assignObserved(*this, m_widgetOrder, repairedWidgetOrder(value), &WidgetDataStore::widgetOrderChanged,
+                   [this] { persistWidgetOrder(); });
+}
+
+void WidgetDataStore::persistWidgetOrder()
+{
+    QJsonArray names;
+    for (WidgetType type : widgetOrder())
+        names.append(QString::fromLatin1(toString(type).data(), qsizetype(toString(type).size())));
+    m_defaults.setValue(defaultsKey(kWidgetOrderKey), names);
+}
+
+// recent commands
+
+void WidgetDataStore::addRecentCommand(const std::string& line, const std::string& paneTitle)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    std::string command = ANSIParser::commandFromEchoedLine(line);
+    if (!ANSIParser::isPlausibleCommand(command) || looksLikeSecret(command))
+        return;
+    std::string category = CommandRecord::detectCategory(command);
+    CommandRecord record{QUuid::createUuid(), std::move(command), std::move(category), Clock::shared().wallNow(),
+                         paneTitle};
+    std::vector<CommandRecord> list;
+    list.reserve(std::min(m_recentCommands.size() + 1, kMaxRecentCommands));
+    list.push_back(std::move(record));
+    for (CommandRecord& earlier : m_recentCommands) {
+        if (list.size() == kMaxRecentCommands)
+            break;
+        if (earlier.command != list.front().command)
+            list.push_back(std::move(earlier));
+    }
+    setRecentCommands(std::move(list));
+}
+
+void WidgetDataStore::setRecentCommands(std::vector<CommandRecord> value)
+{
+    m_recentCommands = std::move(value);
+    emit recentCommandsChanged();
+    scheduleRecentCommandsPersist();
+}
+
+void WidgetDataStore::removeRecentCommand(QUuid id)
+{
+    std::vector<CommandRecord> list = m_recentCommands;
+    std::erase_if(list, [&id](const CommandRecord& record) { return record.id == id; });
+    setRecentCommands(std::move(list));
+}
+
+void WidgetDataStore::clearRecentCommands()
+{
+    if (m_recentCommands.empty())
+        return;
+    setRecentCommands({});
+}
+
+std::vector<CommandRecord> WidgetDataStore::readRecentCommands()
+{
+    const QJsonValue stored = m_defaults.value(defaultsKey(kRecentCommandsKey));
+    if (stored.isUndefined())
+        return {};
+    std::optional<std::vector<CommandRecord>> read = decodedArray<CommandRecord>(stored);
+    if (!read) {
+        // The quit flush writes the list whatever happens: keep the old one.
+        m_defaults.keepAsideUndecodable(defaultsKey(kRecentCommandsKey));
+        return {};
+    }
+    // Cleaned again by today's rules; the stored time keeps each age.
+    std::vector<CommandRecord> result;
+    for (CommandRecord& record : *read) {
+        std::string command = ANSIParser::commandFromEchoedLine(record.command);
+        if (!ANSIParser::isPlausibleCommand(command))
+            continue;
+        std::string category = CommandRecord::detectCategory(command);
+        result.push_back({QUuid::createUuid(), std::move(command), std::move(category), record.timestamp,
+                          std::move(record.paneTitle)});
+    }
+    return result;
+}
+
+void WidgetDataStore::scheduleRecentCommandsPersist()
+{
+    schedulePersist(m_recentCommandsPersistTask, kRecentCommandsSaveDelay, [this] { persistRecentCommandsNow(); });
+}
+
+void WidgetDataStore::persistRecentCommandsNow()
+{
+    QJsonArray list;
+    for (const CommandRecord& record : m_recentCommands)
+        list.append(record.toJson());
+    m_defaults.setValue(defaultsKey(kRecentCommandsKey), list);
+}
+
+void WidgetDataStore::flushRecentCommandsPersist()
+{
+    m_recentCommandsPersistTask = TaskHandle();
+    persistRecentCommandsNow();
+}
+
+// calendar
+
+std::string WidgetDataStore::calendarCutoffKeyNow() const
+{
+    const auto now = Clock::shared().wallNow();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return calendarCutoffKey(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date());
+}
+
+void WidgetDataStore::setCalendarEvents(CalendarEvents value)
+{
+    assignObserved(*this, m_calendarEvents, std::move(value), &WidgetDataStore::calendarEventsChanged,
+                   [this] { scheduleCalendarEventsPersist(); });
+}
+
+void WidgetDataStore::addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color)
+{
+    std::string trimmed = trimmedSpacesAndTabs(title);
+    if (trimmed.empty())
+        return;
+    CalendarEvents events = calendarEvents();
+    events[dateKey].push_back({QUuid::createUuid(), std::move(trimmed), color});
+    replaceCalendarEvents(std::move(events));
+}
+
+void WidgetDataStore::removeCalendarEvent(std::string dateKey, QUuid eventID)
+{
+    if (!calendarEvents().contains(dateKey))
+        return;
+    CalendarEvents events = calendarEvents();
+    std::vector<CalendarEvent>& day = events[dateKey];
+    std::erase_if(day, [&eventID](const CalendarEvent& event) { return event.id == eventID; });
+    if (day.empty())
+        events.erase(dateKey);
+    replaceCalendarEvents(std::move(events));
+}
+
+void WidgetDataStore::updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor)
+{
+    const auto day = calendarEvents().find(dateKey);
+    if (day == calendarEvents().end())
+        return;
+    const auto found = std::find_if(day->second.begin(), day->second.end(),
+                                    [&eventID](const CalendarEvent& event) { return event.id == eventID; });
+    if (found == day->second.end())
+        return;
+    const auto index = std::size_t(found - day->second.begin());
+    CalendarEvents events = calendarEvents();
+    CalendarEvent& event = events[dateKey][index];
+    event.title = newTitle;
+    event.color = newColor;
+    replaceCalendarEvents(std::move(events));
+}
+
+void WidgetDataStore::replaceCalendarEvents(CalendarEvents events)
+{
+    m_calendarEvents.store(std::move(events));
+    emit calendarEventsChanged();
+    scheduleCalendarEventsPersist();
+}
+
+CalendarEvents WidgetDataStore::readCalendarEvents()
+{
+    const QJsonValue stored = m_defaults.value(defaultsKey(kCalendarEventsKey));
+    if (stored.isUndefined())
+        return {};
+    std::optional<CalendarEvents> decoded = decodeCalendarEvents(stored);
+    if (!decoded) {
+        // One unknown colour (a newer build, a hand edit) would otherwise
+        // cost every event at the write-back a second after launch.
+        m_defaults.keepAsideUndecodable(defaultsKey(kCalendarEventsKey));
+        return {};
+    }
+    if (decoded->empty())
+        return {};
+    CalendarEvents recent = calendarEventsFrom(*decoded, calendarCutoffKeyNow());
+    // A calendar of only old days still shows them this once.
+    return recent.empty() ? std::move(*decoded) : recent;
+}
+
+void WidgetDataStore::scheduleCalendarEventsPersist()
+{
+    schedulePersist(m_calendarEventsPersistTask, kCalendarEventsSaveDelay, [this] { persistCalendarEventsNow(); });
+}
+
+void WidgetDataStore::persistCalendarEventsNow()
+{
+    // Old days leave the stored value here and memory at the next launch.
+    m_defaults.setValue(defaultsKey(kCalendarEventsKey),
+                        encodeCalendarEvents(calendarEvents(), calendarCutoffKeyNow()));
+}
+
+void WidgetDataStore::flushCalendarEventsPersist()
+{
+    m_calendarEventsPersistTask = TaskHandle();
+    persistCalendarEventsNow();
+}
+
+// note
+
+void WidgetDataStore::scheduleNotePersist()
+{
+    schedulePersist(m_notePersistTask, kNoteSaveDelay, [this] { writeNote(); });
+}
+
+void WidgetDataStore::persistNoteNow()
+{
+    m_notePersistTask = TaskHandle();
+    writeNote();
+}
+
+void WidgetDataStore::writeNote()
+{
+    m_defaults.setValue(defaultsKey(kNoteContentKey), QString::fromStdString(noteContent()));
+    m_defaults.setValue(defaultsKey(kNoteLastEditedKey), double(noteLastEdited().toMSecsSinceEpoch()) / 1000.0);
+}
+
+// quick-action folders
+
+std::vector<QuickActionFolder> WidgetDataStore::readQuickActionFolders()
+{
+    const QJsonValue stored = m_defaults.value(defaultsKey(kQuickActionFoldersKey));
+    if (stored.isUndefined())
+        return QuickActionFolder::defaults();
+    std::optional<std::vector<QuickActionFolder>> read = decodedArray<QuickActionFolder>(stored);
+    if (!read) {
+        // The next change of the list writes over it: keep the user's folders.
+        m_defaults.keepAsideUndecodable(defaultsKey(kQuickActionFoldersKey));
+        return QuickActionFolder::defaults();
+    }
+    return read->empty() ? QuickActionFolder::defaults() : std::move(*read);
+}
+
+void WidgetDataStore::setQuickActionFolders(std::vector<QuickActionFolder> value)
+{
+    assignObserved(*this, m_quickActionFolders, std::move(value), &WidgetDataStore::quickActionFoldersChanged,
+                   [this] { persistQuickActionFolders(); });
+}
+
+void WidgetDataStore::addQuickActionFolder(const std::string& label, const std::string& path)
+{
+    std::string trimmed = trimmedSpacesAndTabs(label);
+    if (trimmed.empty())
+        return;
+    const auto& folders = quickActionFolders();
+    if (std::any_of(folders.begin(), folders.end(), [&path](const QuickActionFolder& f) { return f.path == path; }))
+        return;
+    std::vector<QuickActionFolder> list = folders;
+    list.push_back({QUuid::createUuid(), std::move(trimmed), path});
+    setQuickActionFolders(std::move(list));
+}
+
+void WidgetDataStore::removeQuickActionFolder(QUuid id)
+{
+    std::vector<QuickActionFolder> list = quickActionFolders();
+    std::erase_if(list, [&id](const QuickActionFolder& folder) { return folder.id == id; });
+    setQuickActionFolders(std::move(list));
+}
+
+void WidgetDataStore::persistQuickActionFolders()
+{
+    QJsonArray list;
+    for (const QuickActionFolder& folder : quickActionFolders())
+        list.append(folder.toJson());
+    m_defaults.setValue(defaultsKey(kQuickActionFoldersKey), list);
+}
+
+} // namespace vantile
