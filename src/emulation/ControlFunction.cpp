@@ -1,0 +1,238 @@
+#include "emulation/ControlFunction.h"
+
+#include <array>
+
+namespace vantile {
+
+namespace {
+
+constexpr bool isPrivateMarker(char c)
+{
+    return c >= '<' && c <= '?';
+}
+
+constexpr bool isPlainByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == ':' || c == ';';
+}
+
+// Finals of CSI sequences without a marker or an intermediate.
+constexpr std::array<Mnemonic, 64> kPlainFinals = [] {
+    std::array<Mnemonic, 64> table{};
+    const auto set = [&](char final, Mnemonic op) { table[static_cast<std::size_t>(final - 0x40)] = op; };
+    set('@', Mnemonic::ICH); // ICH - ECMA-48 8.3.64
+    set('A', Mnemonic::CUU); // CUU - ECMA-48 8.3.22
+    set('B', Mnemonic::CUD); // CUD - ECMA-48 8.3.19
+    set('C', Mnemonic::CUF); // CUF - ECMA-48 8.3.20
+    set('D', Mnemonic::CUB); // CUB - ECMA-48 8.3.18
+    set('E', Mnemonic::CNL); // CNL - ECMA-48 8.3.12
+    set('F', Mnemonic::CPL); // CPL - ECMA-48 8.3.13
+    set('G', Mnemonic::CHA); // CHA - ECMA-48 8.3.9
+    set('H', Mnemonic::CUP); // CUP - ECMA-48 8.3.21
+    set('I', Mnemonic::CHT); // CHT - ECMA-48 8.3.10
+    set('J', Mnemonic::ED); // ED - ECMA-48 8.3.39
+    set('K', Mnemonic::EL); // EL - ECMA-48 8.3.41
+    set('L', Mnemonic::IL); // IL - ECMA-48 8.3.67
+    set('M', Mnemonic::DL); // DL - ECMA-48 8.3.32
+    set('P', Mnemonic::DCH); // DCH - ECMA-48 8.3.26
+    set('S', Mnemonic::SU); // SU - ECMA-48 8.3.147
+    set('T', Mnemonic::SD); // SD - ECMA-48 8.3.113
+    set('X', Mnemonic::ECH); // ECH - ECMA-48 8.3.38
+    set('Z', Mnemonic::CBT); // CBT - ECMA-48 8.3.7
+    set('`', Mnemonic::HPA); // HPA - ECMA-48 8.3.57
+    set('a', Mnemonic::HPR); // HPR - ECMA-48 8.3.59
+    set('b', Mnemonic::REP); // REP - ECMA-48 8.3.103
+    set('c', Mnemonic::DA); // DA - ECMA-48 8.3.24
+    set('d', Mnemonic::VPA); // VPA - ECMA-48 8.3.158
+    set('e', Mnemonic::VPR); // VPR - ECMA-48 8.3.160
+    set('f', Mnemonic::HVP); // HVP - ECMA-48 8.3.63
+    set('h', Mnemonic::SM); // SM - ECMA-48 8.3.125
+    set('l', Mnemonic::RM); // RM - ECMA-48 8.3.106
+    set('m', Mnemonic::SGR); // SGR - ECMA-48 8.3.117
+    set('n', Mnemonic::DSR); // DSR - ECMA-48 8.3.35
+    set('r', Mnemonic::DECSTBM); // DECSTBM - DEC STD 070
+    set('s', Mnemonic::SCOSC); // SCOSC - SCO console, as xterm reads it
+    set('u', Mnemonic::SCORC); // SCORC - SCO console, as xterm reads it
+    return table;
+}();
+
+Mnemonic privateFunction(char final)
+{
+    switch (final) {
+    case 'J': return Mnemonic::DECSED; // DECSED - DEC STD 070
+    case 'K': return Mnemonic::DECSEL; // DECSEL - DEC STD 070
+    case 'h': return Mnemonic::DECSET; // DECSET - xterm ctlseqs
+    case 'l': return Mnemonic::DECRST; // DECRST - xterm ctlseqs
+    default: return Mnemonic::unknown;
+    }
+}
+
+Mnemonic intermediateFunction(std::string_view intermediates, char final)
+{
+    if (intermediates.size() != 1)
+        return Mnemonic::unknown;
+    if (intermediates[0] == '!' && final == 'p')
+        return Mnemonic::DECSTR; // DECSTR - DEC STD 070
+    if (intermediates[0] == ' ' && final == 'q')
+        return Mnemonic::DECSCUSR; // DECSCUSR - VT510
+    return Mnemonic::unknown;
+}
+
+// The first two parameters and the number of groups.
+void readNumbers(ControlFunction& fn, SubParameters rule)
+{
+    int group = 0;
+    int value = -1;
+    bool firstElement = true;
+    bool sub = false;
+    const auto close = [&] {
+        if (group < 2)
+            (group == 0 ? fn.first : fn.second) = sub && rule == SubParameters::absent ? -1 : value;
+        ++group;
+        value = -1;
+        firstElement = true;
+        sub = false;
+    };
+    for (const char c : fn.parameters) {
+        if (c == ';') {
+            close();
+        } else if (c == ':') {
+            firstElement = false;
+            sub = true;
+        } else if (firstElement && group < 2) {
+            value = value < 0 ? c - '0' : value * 10 + (c - '0');
+            if (value > ControlFunction::kMaxValue)
+                value = ControlFunction::kMaxValue;
+        }
+    }
+    close();
+    fn.groupCount = static_cast<std::size_t>(group);
+}
+
+} // namespace
+
+ControlFunction ControlFunction::decode(std::string_view parameters, std::string_view intermediates, char final,
+                                        bool plain, SubParameters rule)
+{
+    ControlFunction fn;
+    char marker = 0;
+    if (!plain) {
+        if (!parameters.empty() && isPrivateMarker(parameters[0])) {
+            marker = parameters[0];
+            parameters.remove_prefix(1);
+        }
+        // A marker anywhere but first, or any other stray byte: malformed.
+        for (const char c : parameters) {
+            if (!isPlainByte(c))
+                return fn;
+        }
+    }
+    fn.parameters = parameters;
+    if (!intermediates.empty()) {
+        if (marker == 0)
+            fn.op = intermediateFunction(intermediates, final);
+    } else if (marker == '?') {
+        fn.op = privateFunction(final);
+    } else if (marker == 0 && final >= 0x40 && final <= 0x7E) {
+        fn.op = kPlainFinals[static_cast<std::size_t>(final - 0x40)];
+    }
+    // The pen reads its own parameters, as text.
+    if (fn.op == Mnemonic::SGR || fn.op == Mnemonic::unknown)
+        return fn;
+    readNumbers(fn, rule);
+    // CSI Ps ; Ps ; Ps ; Ps ; Ps T is xterm's highlight mouse tracking.
+    if (fn.op == Mnemonic::SD && fn.groupCount > 1)
+        fn.op = Mnemonic::unknown;
+    return fn;
+}
+
+ControlFunction ControlFunction::decodeBody(std::string_view body, char final, bool plain, SubParameters rule)
+{
+    if (plain)
+        return decode(body, {}, final, true, rule);
+    std::size_t split = body.size();
+    while (split > 0 && body[split - 1] >= 0x20 && body[split - 1] <= 0x2F)
+        --split;
+    return decode(body.substr(0, split), body.substr(split), final, false, rule);
+}
+
+Mnemonic ControlFunction::decodeEscape(std::string_view intermediates, char final)
+{
+    if (intermediates.empty()) {
+        switch (final) {
+        case '7': return Mnemonic::DECSC; // DECSC - DEC STD 070
+        case '8': return Mnemonic::DECRC; // DECRC - DEC STD 070
+        case 'D': return Mnemonic::IND; // IND - DEC STD 070 (withdrawn from ECMA-48)
+        case 'E': return Mnemonic::NEL; // NEL - ECMA-48 8.3.86
+        case 'M': return Mnemonic::RI; // RI - ECMA-48 8.3.104
+        case 'c': return Mnemonic::RIS; // RIS - ECMA-48 8.3.105
+        default: return Mnemonic::unknown;
+        }
+    }
+    if (intermediates.size() != 1)
+        return Mnemonic::unknown;
+    switch (intermediates[0]) {
+    case '#': return final == '8' ? Mnemonic::DECALN : Mnemonic::unknown; // DECALN - DEC STD 070
+    case '(': return Mnemonic::SCS_G0; // SCS - ECMA-35 14.3
+    case ')': return Mnemonic::SCS_G1; // SCS - ECMA-35 14.3
+    default: return Mnemonic::unknown;
+    }
+}
+
+const char* toString(Mnemonic op)
+{
+    switch (op) {
+    case Mnemonic::unknown: return "unknown";
+    case Mnemonic::ICH: return "ICH";
+    case Mnemonic::CUU: return "CUU";
+    case Mnemonic::CUD: return "CUD";
+    case Mnemonic::CUF: return "CUF";
+    case Mnemonic::CUB: return "CUB";
+    case Mnemonic::CNL: return "CNL";
+    case Mnemonic::CPL: return "CPL";
+    case Mnemonic::CHA: return "CHA";
+    case Mnemonic::CUP: return "CUP";
+    case Mnemonic::CHT: return "CHT";
+    case Mnemonic::ED: return "ED";
+    case Mnemonic::EL: return "EL";
+    case Mnemonic::IL: return "IL";
+    case Mnemonic::DL: return "DL";
+    case Mnemonic::DCH: return "DCH";
+    case Mnemonic::SU: return "SU";
+    case Mnemonic::SD: return "SD";
+    case Mnemonic::ECH: return "ECH";
+    case Mnemonic::CBT: return "CBT";
+    case Mnemonic::HPA: return "HPA";
+    case Mnemonic::HPR: return "HPR";
+    case Mnemonic::REP: return "REP";
+    case Mnemonic::DA: return "DA";
+    case Mnemonic::VPA: return "VPA";
+    case Mnemonic::VPR: return "VPR";
+    case Mnemonic::HVP: return "HVP";
+    case Mnemonic::SM: return "SM";
+    case Mnemonic::RM: return "RM";
+    case Mnemonic::SGR: return "SGR";
+    case Mnemonic::DSR: return "DSR";
+    case Mnemonic::DECSTBM: return "DECSTBM";
+    case Mnemonic::SCOSC: return "SCOSC";
+    case Mnemonic::SCORC: return "SCORC";
+    case Mnemonic::DECSED: return "DECSED";
+    case Mnemonic::DECSEL: return "DECSEL";
+    case Mnemonic::DECSET: return "DECSET";
+    case Mnemonic::DECRST: return "DECRST";
+    case Mnemonic::DECSTR: return "DECSTR";
+    case Mnemonic::DECSCUSR: return "DECSCUSR";
+    case Mnemonic::DECSC: return "DECSC";
+    case Mnemonic::DECRC: return "DECRC";
+    case Mnemonic::IND: return "IND";
+    case Mnemonic::NEL: return "NEL";
+    case Mnemonic::RI: return "RI";
+    case Mnemonic::RIS: return "RIS";
+    case Mnemonic::DECALN: return "DECALN";
+    case Mnemonic::SCS_G0: return "SCS_G0";
+    case Mnemonic::SCS_G1: return "SCS_G1";
+    }
+    return "unknown";
+}
+
+} // namespace vantile
