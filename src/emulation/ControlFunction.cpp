@@ -16,46 +16,6 @@ constexpr bool isPlainByte(char c)
     return (c >= '0' && c <= '9') || c == ':' || c == ';';
 }
 
-// Finals of CSI sequences without a marker or an intermediate.
-constexpr std::array<Mnemonic, 64> kPlainFinals = [] {
-    std::array<Mnemonic, 64> table{};
-    const auto set = [&](char final, Mnemonic op) { table[static_cast<std::size_t>(final - 0x40)] = op; };
-    set('@', Mnemonic::ICH); // ICH - ECMA-48 8.3.64
-    set('A', Mnemonic::CUU); // CUU - ECMA-48 8.3.22
-    set('B', Mnemonic::CUD); // CUD - ECMA-48 8.3.19
-    set('C', Mnemonic::CUF); // CUF - ECMA-48 8.3.20
-    set('D', Mnemonic::CUB); // CUB - ECMA-48 8.3.18
-    set('E', Mnemonic::CNL); // CNL - ECMA-48 8.3.12
-    set('F', Mnemonic::CPL); // CPL - ECMA-48 8.3.13
-    set('G', Mnemonic::CHA); // CHA - ECMA-48 8.3.9
-    set('H', Mnemonic::CUP); // CUP - ECMA-48 8.3.21
-    set('I', Mnemonic::CHT); // CHT - ECMA-48 8.3.10
-    set('J', Mnemonic::ED); // ED - ECMA-48 8.3.39
-    set('K', Mnemonic::EL); // EL - ECMA-48 8.3.41
-    set('L', Mnemonic::IL); // IL - ECMA-48 8.3.67
-    set('M', Mnemonic::DL); // DL - ECMA-48 8.3.32
-    set('P', Mnemonic::DCH); // DCH - ECMA-48 8.3.26
-    set('S', Mnemonic::SU); // SU - ECMA-48 8.3.147
-    set('T', Mnemonic::SD); // SD - ECMA-48 8.3.113
-    set('X', Mnemonic::ECH); // ECH - ECMA-48 8.3.38
-    set('Z', Mnemonic::CBT); // CBT - ECMA-48 8.3.7
-    set('`', Mnemonic::HPA); // HPA - ECMA-48 8.3.57
-    set('a', Mnemonic::HPR); // HPR - ECMA-48 8.3.59
-    set('b', Mnemonic::REP); // REP - ECMA-48 8.3.103
-    set('c', Mnemonic::DA); // DA - ECMA-48 8.3.24
-    set('d', Mnemonic::VPA); // VPA - ECMA-48 8.3.158
-    set('e', Mnemonic::VPR); // VPR - ECMA-48 8.3.160
-    set('f', Mnemonic::HVP); // HVP - ECMA-48 8.3.63
-    set('h', Mnemonic::SM); // SM - ECMA-48 8.3.125
-    set('l', Mnemonic::RM); // RM - ECMA-48 8.3.106
-    set('m', Mnemonic::SGR); // SGR - ECMA-48 8.3.117
-    set('n', Mnemonic::DSR); // DSR - ECMA-48 8.3.35
-    set('r', Mnemonic::DECSTBM); // DECSTBM - DEC STD 070
-    set('s', Mnemonic::SCOSC); // SCOSC - SCO console, as xterm reads it
-    set('u', Mnemonic::SCORC); // SCORC - SCO console, as xterm reads it
-    return table;
-}();
-
 Mnemonic privateFunction(char final)
 {
     switch (final) {
@@ -78,9 +38,11 @@ Mnemonic intermediateFunction(std::string_view intermediates, char final)
     return Mnemonic::unknown;
 }
 
-// The first two parameters and the number of groups.
-void readNumbers(ControlFunction& fn, SubParameters rule)
+} // namespace
+
+void ControlFunction::readNumbers(SubParameters rule)
 {
+    ControlFunction& fn = *this;
     int group = 0;
     int value = -1;
     bool firstElement = true;
@@ -107,12 +69,13 @@ void readNumbers(ControlFunction& fn, SubParameters rule)
     }
     close();
     fn.groupCount = static_cast<std::size_t>(group);
+    // CSI Ps ; Ps ; Ps ; Ps ; Ps T is xterm's highlight mouse tracking.
+    if (fn.op == Mnemonic::SD && fn.groupCount > 1)
+        fn.op = Mnemonic::unknown;
 }
 
-} // namespace
-
-ControlFunction ControlFunction::decode(std::string_view parameters, std::string_view intermediates, char final,
-                                        bool plain, SubParameters rule)
+ControlFunction ControlFunction::decodeOther(std::string_view parameters, std::string_view intermediates, char final,
+                                             bool plain, SubParameters rule)
 {
     ControlFunction fn;
     char marker = 0;
@@ -134,15 +97,10 @@ ControlFunction ControlFunction::decode(std::string_view parameters, std::string
     } else if (marker == '?') {
         fn.op = privateFunction(final);
     } else if (marker == 0 && final >= 0x40 && final <= 0x7E) {
-        fn.op = kPlainFinals[static_cast<std::size_t>(final - 0x40)];
+        fn.op = detail::kPlainFinals[static_cast<std::size_t>(final - 0x40)];
     }
-    // The pen reads its own parameters, as text.
-    if (fn.op == Mnemonic::SGR || fn.op == Mnemonic::unknown)
-        return fn;
-    readNumbers(fn, rule);
-    // CSI Ps ; Ps ; Ps ; Ps ; Ps T is xterm's highlight mouse tracking.
-    if (fn.op == Mnemonic::SD && fn.groupCount > 1)
-        fn.op = Mnemonic::unknown;
+    if (fn.op != Mnemonic::SGR && fn.op != Mnemonic::unknown)
+        fn.readNumbers(rule);
     return fn;
 }
 

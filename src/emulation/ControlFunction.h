@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -114,7 +115,72 @@ struct ControlFunction {
                                       SubParameters rule = SubParameters::firstElement);
     // An escape that is no control sequence or string: ESC intermediates final.
     static Mnemonic decodeEscape(std::string_view intermediates, char final);
+
+private:
+    static ControlFunction decodeOther(std::string_view parameters, std::string_view intermediates, char final,
+                                       bool plain, SubParameters rule);
+    void readNumbers(SubParameters rule);
 };
+
+namespace detail {
+
+// Finals of CSI sequences without a marker or an intermediate.
+inline constexpr std::array<Mnemonic, 64> kPlainFinals = [] {
+    std::array<Mnemonic, 64> table{};
+    const auto set = [&](char final, Mnemonic op) { table[static_cast<std::size_t>(final - 0x40)] = op; };
+    set('@', Mnemonic::ICH); // ICH - ECMA-48 8.3.64
+    set('A', Mnemonic::CUU); // CUU - ECMA-48 8.3.22
+    set('B', Mnemonic::CUD); // CUD - ECMA-48 8.3.19
+    set('C', Mnemonic::CUF); // CUF - ECMA-48 8.3.20
+    set('D', Mnemonic::CUB); // CUB - ECMA-48 8.3.18
+    set('E', Mnemonic::CNL); // CNL - ECMA-48 8.3.12
+    set('F', Mnemonic::CPL); // CPL - ECMA-48 8.3.13
+    set('G', Mnemonic::CHA); // CHA - ECMA-48 8.3.9
+    set('H', Mnemonic::CUP); // CUP - ECMA-48 8.3.21
+    set('I', Mnemonic::CHT); // CHT - ECMA-48 8.3.10
+    set('J', Mnemonic::ED); // ED - ECMA-48 8.3.39
+    set('K', Mnemonic::EL); // EL - ECMA-48 8.3.41
+    set('L', Mnemonic::IL); // IL - ECMA-48 8.3.67
+    set('M', Mnemonic::DL); // DL - ECMA-48 8.3.32
+    set('P', Mnemonic::DCH); // DCH - ECMA-48 8.3.26
+    set('S', Mnemonic::SU); // SU - ECMA-48 8.3.147
+    set('T', Mnemonic::SD); // SD - ECMA-48 8.3.113
+    set('X', Mnemonic::ECH); // ECH - ECMA-48 8.3.38
+    set('Z', Mnemonic::CBT); // CBT - ECMA-48 8.3.7
+    set('`', Mnemonic::HPA); // HPA - ECMA-48 8.3.57
+    set('a', Mnemonic::HPR); // HPR - ECMA-48 8.3.59
+    set('b', Mnemonic::REP); // REP - ECMA-48 8.3.103
+    set('c', Mnemonic::DA); // DA - ECMA-48 8.3.24
+    set('d', Mnemonic::VPA); // VPA - ECMA-48 8.3.158
+    set('e', Mnemonic::VPR); // VPR - ECMA-48 8.3.160
+    set('f', Mnemonic::HVP); // HVP - ECMA-48 8.3.63
+    set('h', Mnemonic::SM); // SM - ECMA-48 8.3.125
+    set('l', Mnemonic::RM); // RM - ECMA-48 8.3.106
+    set('m', Mnemonic::SGR); // SGR - ECMA-48 8.3.117
+    set('n', Mnemonic::DSR); // DSR - ECMA-48 8.3.35
+    set('r', Mnemonic::DECSTBM); // DECSTBM - DEC STD 070
+    set('s', Mnemonic::SCOSC); // SCOSC - SCO console, as xterm reads it
+    set('u', Mnemonic::SCORC); // SCORC - SCO console, as xterm reads it
+    return table;
+}();
+
+} // namespace detail
+
+// Inline for the common case, plain parameters and no intermediate: a full
+// screen redraw sends one of these for nearly every cell.
+inline ControlFunction ControlFunction::decode(std::string_view parameters, std::string_view intermediates, char final,
+                                               bool plain, SubParameters rule)
+{
+    if (!plain || !intermediates.empty() || final < 0x40 || final > 0x7E) [[unlikely]]
+        return decodeOther(parameters, intermediates, final, plain, rule);
+    ControlFunction fn;
+    fn.parameters = parameters;
+    fn.op = detail::kPlainFinals[static_cast<std::size_t>(final - 0x40)];
+    // The pen reads its own parameters, as text.
+    if (fn.op != Mnemonic::SGR && fn.op != Mnemonic::unknown)
+        fn.readNumbers(rule);
+    return fn;
+}
 
 template <typename Visit> void ControlFunction::forEachParameter(Visit&& visit) const
 {
