@@ -113,6 +113,9 @@ struct ControlFunction {
     // between CSI and the final), split into parameters and intermediates.
     static ControlFunction decodeBody(std::string_view body, char final, bool plain,
                                       SubParameters rule = SubParameters::firstElement);
+    // The mnemonic alone, as decode() names it: for a reader that takes the
+    // pen's text at once, without building the rest.
+    static Mnemonic mnemonic(std::string_view parameters, std::string_view intermediates, char final, bool plain);
     // An escape that is no control sequence or string: ESC intermediates final.
     static Mnemonic decodeEscape(std::string_view intermediates, char final);
 
@@ -168,14 +171,22 @@ inline constexpr std::array<Mnemonic, 64> kPlainFinals = [] {
 
 // Inline for the common case, plain parameters and no intermediate: a full
 // screen redraw sends one of these for nearly every cell.
+inline Mnemonic ControlFunction::mnemonic(std::string_view parameters, std::string_view intermediates, char final,
+                                          bool plain)
+{
+    if (!plain || !intermediates.empty() || final < 0x40 || final > 0x7E) [[unlikely]]
+        return decodeOther(parameters, intermediates, final, plain, SubParameters::firstElement).op;
+    return detail::kPlainFinals[static_cast<std::size_t>(final - 0x40)];
+}
+
 inline ControlFunction ControlFunction::decode(std::string_view parameters, std::string_view intermediates, char final,
                                                bool plain, SubParameters rule)
 {
     if (!plain || !intermediates.empty() || final < 0x40 || final > 0x7E) [[unlikely]]
         return decodeOther(parameters, intermediates, final, plain, rule);
     ControlFunction fn;
-    fn.parameters = parameters;
     fn.op = detail::kPlainFinals[static_cast<std::size_t>(final - 0x40)];
+    fn.parameters = parameters;
     // The pen reads its own parameters, as text.
     if (fn.op != Mnemonic::SGR && fn.op != Mnemonic::unknown)
         fn.readNumbers(rule);

@@ -358,16 +358,17 @@ void ScreenBuffer::dispatchControlSequence(unsigned char final)
     // when the bytes seen say there may be one.
     constexpr unsigned kMarkers = 0xFu << 0xC; // "<", "=", ">", "?"
     const bool plain = m_firstParameter < '<' && (m_parameterKinds & kMarkers) == 0;
-    const ControlFunction fn = ControlFunction::decode(
-        m_parameters, std::string_view(m_intermediates, m_intermediateCount), static_cast<char>(final), plain);
-    if (fn.op == Mnemonic::SGR) {
+    const std::string_view intermediates(m_intermediates, m_intermediateCount);
+    // The pen first, by its name alone: a redraw sends one for nearly every
+    // cell, and building the whole operation on the stack costs it a stall.
+    if (ControlFunction::mnemonic(m_parameters, intermediates, static_cast<char>(final), plain) == Mnemonic::SGR) {
         const bool subParameters = m_firstParameter == ':' || (m_parameterKinds & (1u << 0xA)) != 0;
-        if (subParameters || !applySGRQuickly(fn.parameters))
-            SGR::applyToPen(m_pen, fn.parameters, m_scratch);
+        if (subParameters || !applySGRQuickly(m_parameters))
+            SGR::applyToPen(m_pen, m_parameters, m_scratch);
         m_penAttributes = CellAttributes::packPen(m_pen);
         return;
     }
-    apply(fn);
+    apply(ControlFunction::decode(m_parameters, intermediates, static_cast<char>(final), plain));
 }
 
 void ScreenBuffer::apply(const ControlFunction& fn)

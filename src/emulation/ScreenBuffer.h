@@ -170,11 +170,15 @@ private:
     };
 
     // Interpreter.
-    void interpret(const unsigned char* p, const unsigned char* end);
+    // The hot loops start on a cache line, so that their speed does not
+    // depend on where the code before them happens to end.
+    [[gnu::aligned(64)]] void interpret(const unsigned char* p, const unsigned char* end);
     const unsigned char* finishUtf8Tail(const unsigned char* p, const unsigned char* end);
     const unsigned char* groundNonAscii(const unsigned char* p, const unsigned char* end);
     void executeControl(unsigned char c);
-    void handleEscape(std::string_view intermediates, unsigned char c);
+    // Out of line, as the rest of the sequence work: inlined, they would
+    // crowd the loop that prints plain text.
+    [[gnu::noinline]] void handleEscape(std::string_view intermediates, unsigned char c);
     // Keeps the first two: a third changes no sequence we read.
     void addIntermediate(unsigned char c)
     {
@@ -182,9 +186,9 @@ private:
             m_intermediates[m_intermediateCount++] = static_cast<char>(c);
     }
     void beginControlSequence();
-    void dispatchControlSequence(unsigned char final);
+    [[gnu::noinline]] void dispatchControlSequence(unsigned char final);
     void apply(const ControlFunction& fn);
-    bool applySGRQuickly(std::string_view parameters);
+    [[gnu::aligned(64)]] bool applySGRQuickly(std::string_view parameters);
     void setPen(const SGRStyle& pen);
     void reply(std::string_view text);
     void saveCursor();
@@ -195,7 +199,7 @@ private:
     void screenAlignment();
 
     // Printing.
-    void printAscii(const unsigned char* p, std::size_t n);
+    [[gnu::aligned(64)]] void printAscii(const unsigned char* p, std::size_t n);
     void print(char32_t scalar);
     int previousCellCol() const;
     bool continuesPreviousGrapheme(char32_t scalar) const;
