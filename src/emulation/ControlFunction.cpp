@@ -114,26 +114,26 @@ ControlFunction ControlFunction::decodeBody(std::string_view body, char final, b
     return decode(body.substr(0, split), body.substr(split), final, false, rule);
 }
 
-Mnemonic ControlFunction::decodeEscape(std::string_view intermediates, char final)
+EscapeFunction ControlFunction::decodeEscape(std::string_view intermediates, char final)
 {
     if (intermediates.empty()) {
         switch (final) {
-        case '7': return Mnemonic::DECSC; // DECSC - DEC STD 070
-        case '8': return Mnemonic::DECRC; // DECRC - DEC STD 070
-        case 'D': return Mnemonic::IND; // IND - DEC STD 070 (withdrawn from ECMA-48)
-        case 'E': return Mnemonic::NEL; // NEL - ECMA-48 8.3.86
-        case 'M': return Mnemonic::RI; // RI - ECMA-48 8.3.104
-        case 'c': return Mnemonic::RIS; // RIS - ECMA-48 8.3.105
-        default: return Mnemonic::unknown;
+        case '7': return EscapeFunction::DECSC; // DECSC - DEC STD 070
+        case '8': return EscapeFunction::DECRC; // DECRC - DEC STD 070
+        case 'D': return EscapeFunction::IND; // IND - DEC STD 070 (withdrawn from ECMA-48)
+        case 'E': return EscapeFunction::NEL; // NEL - ECMA-48 8.3.86
+        case 'M': return EscapeFunction::RI; // RI - ECMA-48 8.3.104
+        case 'c': return EscapeFunction::RIS; // RIS - ECMA-48 8.3.105
+        default: return EscapeFunction::unknown;
         }
     }
     if (intermediates.size() != 1)
-        return Mnemonic::unknown;
+        return EscapeFunction::unknown;
     switch (intermediates[0]) {
-    case '#': return final == '8' ? Mnemonic::DECALN : Mnemonic::unknown; // DECALN - DEC STD 070
-    case '(': return Mnemonic::SCS_G0; // SCS - ECMA-35 14.3
-    case ')': return Mnemonic::SCS_G1; // SCS - ECMA-35 14.3
-    default: return Mnemonic::unknown;
+    case '#': return final == '8' ? EscapeFunction::DECALN : EscapeFunction::unknown; // DECALN - DEC STD 070
+    case '(': return EscapeFunction::SCS_G0; // SCS - ECMA-35 14.3
+    case ')': return EscapeFunction::SCS_G1; // SCS - ECMA-35 14.3
+    default: return EscapeFunction::unknown;
     }
 }
 
@@ -180,15 +180,23 @@ const char* toString(Mnemonic op)
     case Mnemonic::DECRST: return "DECRST";
     case Mnemonic::DECSTR: return "DECSTR";
     case Mnemonic::DECSCUSR: return "DECSCUSR";
-    case Mnemonic::DECSC: return "DECSC";
-    case Mnemonic::DECRC: return "DECRC";
-    case Mnemonic::IND: return "IND";
-    case Mnemonic::NEL: return "NEL";
-    case Mnemonic::RI: return "RI";
-    case Mnemonic::RIS: return "RIS";
-    case Mnemonic::DECALN: return "DECALN";
-    case Mnemonic::SCS_G0: return "SCS_G0";
-    case Mnemonic::SCS_G1: return "SCS_G1";
+    }
+    return "unknown";
+}
+
+const char* toString(EscapeFunction op)
+{
+    switch (op) {
+    case EscapeFunction::unknown: return "unknown";
+    case EscapeFunction::DECSC: return "DECSC";
+    case EscapeFunction::DECRC: return "DECRC";
+    case EscapeFunction::IND: return "IND";
+    case EscapeFunction::NEL: return "NEL";
+    case EscapeFunction::RI: return "RI";
+    case EscapeFunction::RIS: return "RIS";
+    case EscapeFunction::DECALN: return "DECALN";
+    case EscapeFunction::SCS_G0: return "SCS_G0";
+    case EscapeFunction::SCS_G1: return "SCS_G1";
     }
     return "unknown";
 }

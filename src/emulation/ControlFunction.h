@@ -59,7 +59,11 @@ enum class Mnemonic : std::uint8_t {
     // CSI with an intermediate.
     DECSTR, // ! p
     DECSCUSR, // SP q
-    // ESC without a control sequence.
+};
+
+// Escapes that are neither a control sequence nor a string.
+enum class EscapeFunction : std::uint8_t {
+    unknown,
     DECSC, // ESC 7
     DECRC, // ESC 8
     IND, // ESC D
@@ -72,6 +76,7 @@ enum class Mnemonic : std::uint8_t {
 };
 
 const char* toString(Mnemonic op);
+const char* toString(EscapeFunction op);
 
 // How a parameter with sub-parameters ("5:2") reads as a number: as its
 // first element (the alternate screen), or as absent (the line models,
@@ -117,7 +122,7 @@ struct ControlFunction {
     // pen's text at once, without building the rest.
     static Mnemonic mnemonic(std::string_view parameters, std::string_view intermediates, char final, bool plain);
     // An escape that is no control sequence or string: ESC intermediates final.
-    static Mnemonic decodeEscape(std::string_view intermediates, char final);
+    static EscapeFunction decodeEscape(std::string_view intermediates, char final);
 
 private:
     static ControlFunction decodeOther(std::string_view parameters, std::string_view intermediates, char final,

@@ -215,10 +215,10 @@ void InlineRegion::processLocked(std::string_view text)
                 // An ESC that cannot go on is dropped; what follows is read.
                 break;
             }
-            const Mnemonic op = ControlFunction::decodeEscape(token.intermediates, token.final);
-            if (op == Mnemonic::DECSC) {
+            const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
+            if (op == EscapeFunction::DECSC) {
                 m_savedCursor = std::pair(m_cursorRow, m_cursorCol);
-            } else if (op == Mnemonic::DECRC && m_savedCursor) {
+            } else if (op == EscapeFunction::DECRC && m_savedCursor) {
                 m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
                 m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
                 m_wrapPending = false;
@@ -804,16 +804,7 @@ void InlineRegion::apply(const ControlFunction& fn)
     case Mnemonic::DECSET:
     case Mnemonic::DECRST:
     case Mnemonic::DECSTR:
-    case Mnemonic::DECSCUSR:
-    case Mnemonic::DECSC:
-    case Mnemonic::DECRC:
-    case Mnemonic::IND:
-    case Mnemonic::NEL:
-    case Mnemonic::RI:
-    case Mnemonic::RIS:
-    case Mnemonic::DECALN:
-    case Mnemonic::SCS_G0:
-    case Mnemonic::SCS_G1: break;
+    case Mnemonic::DECSCUSR: break;
     }
 }
 

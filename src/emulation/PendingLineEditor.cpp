@@ -678,16 +678,7 @@ void PendingLineEditor::apply(const ControlFunction& fn)
     case Mnemonic::DECSET:
     case Mnemonic::DECRST:
     case Mnemonic::DECSTR:
-    case Mnemonic::DECSCUSR:
-    case Mnemonic::DECSC:
-    case Mnemonic::DECRC:
-    case Mnemonic::IND:
-    case Mnemonic::NEL:
-    case Mnemonic::RI:
-    case Mnemonic::RIS:
-    case Mnemonic::DECALN:
-    case Mnemonic::SCS_G0:
-    case Mnemonic::SCS_G1: break;
+    case Mnemonic::DECSCUSR: break;
     }
 }
 

@@ -320,25 +320,27 @@ void ScreenBuffer::handleEscape(std::string_view intermediates, unsigned char c)
         return c == 'A' ? Charset::uk : Charset::ascii;
     };
     switch (ControlFunction::decodeEscape(intermediates, static_cast<char>(c))) {
-    case Mnemonic::DECSC: saveCursor(); break;
-    case Mnemonic::DECRC: restoreCursor(); break;
-    case Mnemonic::NEL: m_cursorCol = 0; [[fallthrough]];
-    case Mnemonic::IND:
+    case EscapeFunction::DECSC: saveCursor(); break;
+    case EscapeFunction::DECRC: restoreCursor(); break;
+    case EscapeFunction::NEL:
+        m_cursorCol = 0;
+        [[fallthrough]];
+    case EscapeFunction::IND:
         m_wrapPending = false;
         lineFeed();
         break;
-    case Mnemonic::RI:
+    case EscapeFunction::RI:
         m_wrapPending = false;
         if (m_cursorRow == m_scrollTop)
             scrollDown(1);
         else if (m_cursorRow > 0)
             --m_cursorRow;
         break;
-    case Mnemonic::RIS: fullReset(); break;
-    case Mnemonic::DECALN: screenAlignment(); break;
-    case Mnemonic::SCS_G0: m_g0 = charset(); break;
-    case Mnemonic::SCS_G1: m_g1 = charset(); break;
-    default: break; // no other escape is a control sequence's
+    case EscapeFunction::RIS: fullReset(); break;
+    case EscapeFunction::DECALN: screenAlignment(); break;
+    case EscapeFunction::SCS_G0: m_g0 = charset(); break;
+    case EscapeFunction::SCS_G1: m_g1 = charset(); break;
+    case EscapeFunction::unknown: break;
     }
 }
 
@@ -488,17 +490,7 @@ void ScreenBuffer::apply(const ControlFunction& fn)
     // The pen is set before this; the cursor's shape is the session's.
     case Mnemonic::unknown:
     case Mnemonic::SGR:
-    case Mnemonic::DECSCUSR:
-    // Escapes, not control sequences.
-    case Mnemonic::DECSC:
-    case Mnemonic::DECRC:
-    case Mnemonic::IND:
-    case Mnemonic::NEL:
-    case Mnemonic::RI:
-    case Mnemonic::RIS:
-    case Mnemonic::DECALN:
-    case Mnemonic::SCS_G0:
-    case Mnemonic::SCS_G1: break;
+    case Mnemonic::DECSCUSR: break;
     }
 }
 

@@ -138,12 +138,12 @@ TEST(ControlFunctionTest, NamesEscapes)
     const struct {
         const char* intermediates;
         char final;
-        Mnemonic op;
+        EscapeFunction op;
     } rows[] = {
-        {"", '7', Mnemonic::DECSC},   {"", '8', Mnemonic::DECRC},    {"", 'D', Mnemonic::IND},
-        {"", 'E', Mnemonic::NEL},     {"", 'M', Mnemonic::RI},       {"", 'c', Mnemonic::RIS},
-        {"#", '8', Mnemonic::DECALN}, {"(", '0', Mnemonic::SCS_G0},  {")", 'B', Mnemonic::SCS_G1},
-        {"", '=', Mnemonic::unknown}, {"#", '3', Mnemonic::unknown}, {"((", '0', Mnemonic::unknown},
+        {"", '7', EscapeFunction::DECSC},   {"", '8', EscapeFunction::DECRC},    {"", 'D', EscapeFunction::IND},
+        {"", 'E', EscapeFunction::NEL},     {"", 'M', EscapeFunction::RI},       {"", 'c', EscapeFunction::RIS},
+        {"#", '8', EscapeFunction::DECALN}, {"(", '0', EscapeFunction::SCS_G0},  {")", 'B', EscapeFunction::SCS_G1},
+        {"", '=', EscapeFunction::unknown}, {"#", '3', EscapeFunction::unknown}, {"((", '0', EscapeFunction::unknown},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.intermediates) + row.final);
