@@ -1,6 +1,7 @@
 #include "emulation/InlineRegion.h"
 
 #include "emulation/CommandText.h"
+#include "emulation/ControlFunction.h"
 #include "emulation/EscapeScanner.h"
 #include "platform/Unicode.h"
 
@@ -50,39 +51,6 @@ std::string_view boundedCharacter(std::string_view cluster)
     while (end > 0 && (static_cast<unsigned char>(cluster[end]) & 0xC0) == 0x80)
         --end;
     return cluster.substr(0, end);
-}
-
-// The first two parameters of a control sequence, each 0 when empty,
-// missing or not a number, and held to kMaxParameter.
-struct Parameters {
-    int first = 0;
-    int second = 0;
-};
-
-Parameters readParameters(std::string_view params)
-{
-    Parameters out;
-    int index = 0;
-    std::size_t start = 0;
-    while (index < 2) {
-        const std::size_t semicolon = params.find(';', start);
-        const std::string_view part = params.substr(
-            start, semicolon == std::string_view::npos ? params.npos : semicolon - start);
-        int value = 0;
-        for (const char c : part) {
-            if (c < '0' || c > '9') {
-                value = 0;
-                break;
-            }
-            value = std::min(value * 10 + (c - '0'), InlineRegion::kMaxParameter);
-        }
-        (index == 0 ? out.first : out.second) = value;
-        ++index;
-        if (semicolon == std::string_view::npos)
-            break;
-        start = semicolon + 1;
-    }
-    return out;
 }
 
 } // namespace
@@ -214,7 +182,7 @@ void InlineRegion::processLocked(std::string_view text)
             }
             // Private sequences and those with intermediates are not ours.
             if (token.plainParameters)
-                applyCSI(token.parameters, token.final);
+                apply(ControlFunction::decode(token.parameters, {}, token.final, true, SubParameters::absent));
             break;
         }
         case EscapeToken::Kind::String: {
@@ -247,15 +215,16 @@ void InlineRegion::processLocked(std::string_view text)
                 // An ESC that cannot go on is dropped; what follows is read.
                 break;
             }
-            if (!token.intermediates.empty())
-                break;
-            if (token.final == '7') {
+            const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
+            if (op == EscapeFunction::DECSC) {
                 m_savedCursor = std::pair(m_cursorRow, m_cursorCol);
-            } else if (token.final == '8' && m_savedCursor) {
+            } else if (op == EscapeFunction::DECRC && m_savedCursor) {
                 m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
                 m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
                 m_wrapPending = false;
             }
+            // Index, reverse index, resets and character sets are the
+            // alternate screen's; the region leaves them.
             break;
         }
         }
@@ -729,54 +698,47 @@ void InlineRegion::sanitizeWide(Row& row)
     }
 }
 
-void InlineRegion::applyCSI(std::string_view params, char final)
+void InlineRegion::apply(const ControlFunction& fn)
 {
-    if (final == 'h' || final == 'l')
-        return;
-    if (final == 'm') {
-        m_activeStyle.apply(params);
-        return;
+    switch (fn.op) {
+    case Mnemonic::SGR: m_activeStyle.apply(fn.parameters); return;
+    case Mnemonic::SM:
+    case Mnemonic::RM: return;
+    default: break;
     }
+    // Every other sequence, one we ignore included, ends a pending wrap.
     m_wrapPending = false;
-    const Parameters p = readParameters(params);
-    const int n = p.first == 0 ? 1 : p.first;
+    const int n = fn.count();
     Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
-    switch (final) {
-    case 'A': m_cursorRow = std::max(m_cursorRow - n, 0); break;
-    case 'B': m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
-    case 'C': m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
-    case 'D': m_cursorCol = std::max(m_cursorCol - n, 0); break;
-    case 'E':
+    switch (fn.op) {
+    case Mnemonic::CUU: m_cursorRow = std::max(m_cursorRow - n, 0); break;
+    case Mnemonic::CUD: m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
+    case Mnemonic::CUF: m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
+    case Mnemonic::CUB: m_cursorCol = std::max(m_cursorCol - n, 0); break;
+    case Mnemonic::CNL:
         m_cursorRow = std::min(m_cursorRow + n, m_rows - 1);
         m_cursorCol = 0;
         break;
-    case 'F':
+    case Mnemonic::CPL:
         m_cursorRow = std::max(m_cursorRow - n, 0);
         m_cursorCol = 0;
         break;
-    case 'G':
-    case '`': m_cursorCol = std::min(n - 1, m_cols - 1); break;
-    case 'd': m_cursorRow = std::min(n - 1, m_rows - 1); break;
-    case 'H':
-    case 'f':
-        m_cursorRow = std::min(std::max(p.first - 1, 0), m_rows - 1);
-        m_cursorCol = std::min(std::max(p.second - 1, 0), m_cols - 1);
+    case Mnemonic::CHA:
+    case Mnemonic::HPA: m_cursorCol = std::min(n - 1, m_cols - 1); break;
+    case Mnemonic::VPA: m_cursorRow = std::min(n - 1, m_rows - 1); break;
+    case Mnemonic::CUP:
+    case Mnemonic::HVP:
+        m_cursorRow = std::min(fn.count() - 1, m_rows - 1);
+        m_cursorCol = std::min(fn.secondCount() - 1, m_cols - 1);
         break;
-    case 'J':
-    case 'K':
+    case Mnemonic::ED:
         // A row erased whole no longer continues the line above it.
-        if (m_cursorRow > 0 && (p.first == 2 || (p.first == 0 && m_cursorCol == 0)))
-            m_wrapped[static_cast<std::size_t>(m_cursorRow) - 1] = 0;
-        break;
-    default: break;
-    }
-    switch (final) {
-    case 'J':
-        if (p.first == 1) {
+        unwrapErasedRow(fn.selector());
+        if (fn.selector() == 1) {
             for (int r = 0; r < m_cursorRow; ++r)
                 blankRow(r);
             clearCells(0, m_cursorCol, m_cursorRow);
-        } else if (p.first == 2 || p.first == 3) {
+        } else if (fn.selector() == 2 || fn.selector() == 3) {
             for (int r = 0; r < m_rows; ++r)
                 blankRow(r);
         } else {
@@ -786,16 +748,17 @@ void InlineRegion::applyCSI(std::string_view params, char final)
                 blankRow(r);
         }
         break;
-    case 'K':
-        if (p.first == 1)
+    case Mnemonic::EL:
+        unwrapErasedRow(fn.selector());
+        if (fn.selector() == 1)
             clearCells(0, m_cursorCol, m_cursorRow);
-        else if (p.first == 2)
+        else if (fn.selector() == 2)
             clearCells(0, m_cols - 1, m_cursorRow);
         else
             clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
         break;
-    case 'X': clearCells(m_cursorCol, std::min(m_cursorCol + n - 1, m_cols - 1), m_cursorRow); break;
-    case 'P': {
+    case Mnemonic::ECH: clearCells(m_cursorCol, std::min(m_cursorCol + n - 1, m_cols - 1), m_cursorRow); break;
+    case Mnemonic::DCH: {
         const auto at = row.begin() + m_cursorCol;
         const int shift = std::min(n, m_cols - m_cursorCol);
         std::move(at + shift, row.end(), at);
@@ -804,7 +767,7 @@ void InlineRegion::applyCSI(std::string_view params, char final)
         sanitizeWide(row);
         break;
     }
-    case '@': {
+    case Mnemonic::ICH: {
         const auto at = row.begin() + m_cursorCol;
         const int shift = std::min(n, m_cols - m_cursorCol);
         std::move_backward(at, row.end() - shift, row.end());
@@ -815,8 +778,40 @@ void InlineRegion::applyCSI(std::string_view params, char final)
         extent = std::min(extent + shift, m_cols);
         break;
     }
-    default: break;
+    // Not drawn in the region: scrolling, line insertion, tabs, repeats and
+    // the rest belong to full-screen programs; the session reads the
+    // queries and modes.
+    case Mnemonic::unknown:
+    case Mnemonic::SGR:
+    case Mnemonic::SM:
+    case Mnemonic::RM:
+    case Mnemonic::CHT:
+    case Mnemonic::IL:
+    case Mnemonic::DL:
+    case Mnemonic::SU:
+    case Mnemonic::SD:
+    case Mnemonic::CBT:
+    case Mnemonic::HPR:
+    case Mnemonic::REP:
+    case Mnemonic::DA:
+    case Mnemonic::VPR:
+    case Mnemonic::DSR:
+    case Mnemonic::DECSTBM:
+    case Mnemonic::SCOSC:
+    case Mnemonic::SCORC:
+    case Mnemonic::DECSED:
+    case Mnemonic::DECSEL:
+    case Mnemonic::DECSET:
+    case Mnemonic::DECRST:
+    case Mnemonic::DECSTR:
+    case Mnemonic::DECSCUSR: break;
     }
+}
+
+void InlineRegion::unwrapErasedRow(int selector)
+{
+    if (m_cursorRow > 0 && (selector == 2 || (selector == 0 && m_cursorCol == 0)))
+        m_wrapped[static_cast<std::size_t>(m_cursorRow) - 1] = 0;
 }
 
 std::vector<std::string> InlineRegion::foldRows() const

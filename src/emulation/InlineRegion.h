@@ -14,6 +14,8 @@
 
 namespace vantile {
 
+struct ControlFunction;
+
 // A small screen of cells for programs that redraw part of the normal output
 // in place without the alternate screen: prompts with live completion menus,
 // spinners, progress displays. Output chunks go through process(), which
@@ -163,7 +165,8 @@ private:
     int previousCellCol() const;
     void put(std::string_view character, int width);
     void control(char c);
-    void applyCSI(std::string_view params, char final);
+    void apply(const ControlFunction& fn);
+    void unwrapErasedRow(int selector);
     void embeddedControls(std::string_view body);
     // `wrap`: the text ran past the right edge onto the next row.
     void lineFeed(bool wrap = false);

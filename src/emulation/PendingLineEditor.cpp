@@ -1,5 +1,7 @@
 #include "emulation/PendingLineEditor.h"
 
+#include "emulation/ControlFunction.h"
+
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -226,7 +228,8 @@ std::size_t PendingLineEditor::consumeEscape(std::string_view work, std::size_t 
             const auto c = static_cast<unsigned char>(work[k]);
             if (c >= 0x40 && c <= 0x7E) {
                 if (!ignored)
-                    applyCSI(work.substr(at + 2, k - at - 2), static_cast<char>(c));
+                    apply(ControlFunction::decode(work.substr(at + 2, k - at - 2), {}, static_cast<char>(c), true,
+                                                  SubParameters::absent));
                 return k + 1;
             }
             if ((c >= '0' && c <= '9') || c == ':' || c == ';')
@@ -509,20 +512,14 @@ void PendingLineEditor::cursorDown(int count)
     m_wrapPending = false;
 }
 
-void PendingLineEditor::applyCSI(std::string_view params, char final)
+void PendingLineEditor::apply(const ControlFunction& fn)
 {
-    // Only the first parameter counts; an overlong number saturates.
-    long long first = 0;
-    const std::string_view head = params.substr(0, params.find(';'));
-    if (!head.empty() && head.find_first_not_of("0123456789") == std::string_view::npos) {
-        for (const char c : head) {
-            first = std::min(first * 10 + (c - '0'), 1000000LL);
-        }
-    }
-    const int n = static_cast<int>(std::clamp(first, 1LL, static_cast<long long>(kMaxCount)));
+    // Only the first parameter counts.
+    const int first = fn.selector();
+    const int n = std::min(fn.count(), kMaxCount);
     const bool wrapped = m_width >= 1;
-    switch (final) {
-    case '@':
+    switch (fn.op) {
+    case Mnemonic::ICH:
         if (wrapped) {
             // Blanks go in at the cursor and push the rest of the row right;
             // what passes the row's last column is lost. The line's last
@@ -559,37 +556,37 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             settleTabs(m_cursor + k, size() - 1);
         }
         break;
-    case 'A':
+    case Mnemonic::CUU:
         if (wrapped) {
             const int row = effectiveCursor() / m_width;
             m_cursor = std::max(row - n, 0) * m_width + column();
             m_wrapPending = false;
         }
         break;
-    case 'B':
+    case Mnemonic::CUD:
         if (wrapped)
             cursorDown(n);
         break;
-    case 'C':
+    case Mnemonic::CUF:
         if (wrapped)
             moveToColumn(column() + n);
         else
             m_cursor = std::min(m_cursor + n, kMaxCellCount);
         break;
-    case 'D':
+    case Mnemonic::CUB:
         if (wrapped)
             moveToColumn(column() - n);
         else
             m_cursor = std::max(m_cursor - n, 0);
         break;
-    case 'G':
-    case '`':
+    case Mnemonic::CHA:
+    case Mnemonic::HPA:
         if (wrapped)
             moveToColumn(n - 1);
         else
             m_cursor = n - 1;
         break;
-    case 'J':
+    case Mnemonic::ED:
         if (first == 2 || first == 3) {
             m_cells.clear();
             markDirty(0);
@@ -599,7 +596,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             removeFrom(effectiveCursor());
         }
         break;
-    case 'K':
+    case Mnemonic::EL:
         if (wrapped) {
             const int start = rowStart();
             if (first == 2 || first == 3)
@@ -618,7 +615,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             removeFrom(m_cursor);
         }
         break;
-    case 'P':
+    case Mnemonic::DCH:
         if (wrapped) {
             const int c = effectiveCursor();
             const int last = rowEnd();
@@ -642,7 +639,7 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             settleTabs(m_cursor, size() - 1);
         }
         break;
-    case 'X':
+    case Mnemonic::ECH:
         if (wrapped) {
             const int c = effectiveCursor();
             blankRange(c, std::min({c + n - 1, size() - 1, rowEnd()}));
@@ -651,8 +648,37 @@ void PendingLineEditor::applyCSI(std::string_view params, char final)
             blankRange(m_cursor, std::min(m_cursor + n, size()) - 1);
         }
         break;
-    case 'm': applySGR(params); break;
-    default: break;
+    case Mnemonic::SGR: applySGR(fn.parameters); break;
+    // A line has no rows to scroll, insert or delete, no tab stops to move
+    // between and no modes of its own; the session reads queries and modes.
+    case Mnemonic::unknown:
+    case Mnemonic::CNL:
+    case Mnemonic::CPL:
+    case Mnemonic::CUP:
+    case Mnemonic::CHT:
+    case Mnemonic::IL:
+    case Mnemonic::DL:
+    case Mnemonic::SU:
+    case Mnemonic::SD:
+    case Mnemonic::CBT:
+    case Mnemonic::HPR:
+    case Mnemonic::REP:
+    case Mnemonic::DA:
+    case Mnemonic::VPA:
+    case Mnemonic::VPR:
+    case Mnemonic::HVP:
+    case Mnemonic::SM:
+    case Mnemonic::RM:
+    case Mnemonic::DSR:
+    case Mnemonic::DECSTBM:
+    case Mnemonic::SCOSC:
+    case Mnemonic::SCORC:
+    case Mnemonic::DECSED:
+    case Mnemonic::DECSEL:
+    case Mnemonic::DECSET:
+    case Mnemonic::DECRST:
+    case Mnemonic::DECSTR:
+    case Mnemonic::DECSCUSR: break;
     }
 }
 

@@ -12,6 +12,8 @@
 
 namespace vantile {
 
+struct ControlFunction;
+
 // The live (unterminated) line of the normal screen as a terminal shows it:
 // shells and their line editors redraw the prompt and the command being typed
 // with backspaces, carriage returns, cursor moves, erases, inserts and
@@ -199,7 +201,7 @@ private:
     void carriageReturn();
     std::size_t consumeEscape(std::string_view work, std::size_t at);
     void keepCarry(std::string_view rest);
-    void applyCSI(std::string_view params, char final);
+    void apply(const ControlFunction& fn);
     void applySGR(std::string_view params);
     void moveToColumn(int column);
     void cursorDown(int count);

@@ -1,5 +1,6 @@
 #include "emulation/ScreenBuffer.h"
 
+#include "emulation/ControlFunction.h"
 #include "emulation/SessionEscapes.h"
 
 #include "platform/Unicode.h"
@@ -133,7 +134,7 @@ void ScreenBuffer::interpret(const unsigned char* p, const unsigned char* end)
             } else if (c >= 0x20 && c <= 0x2F) {
                 m_state = ParseState::escapeIntermediate;
                 m_intermediateCount = 1;
-                m_firstIntermediate = c;
+                m_intermediates[0] = static_cast<char>(c);
                 ++p;
             } else if (c < 0x20 || c >= 0x7F) {
                 // The ESC is dropped and this byte read on its own.
@@ -141,19 +142,18 @@ void ScreenBuffer::interpret(const unsigned char* p, const unsigned char* end)
             } else {
                 m_state = ParseState::ground;
                 ++p;
-                handleEscFinal(c);
+                handleEscape({}, c);
             }
             break;
 
         case ParseState::escapeIntermediate:
             if (c >= 0x20 && c <= 0x2F) {
-                m_intermediateCount = std::min(m_intermediateCount + 1, 2u);
+                addIntermediate(c);
                 ++p;
             } else if (c >= 0x30 && c <= 0x7E) {
                 m_state = ParseState::ground;
                 ++p;
-                if (m_intermediateCount == 1)
-                    handleEscIntermediate(m_firstIntermediate, c);
+                handleEscape(std::string_view(m_intermediates, m_intermediateCount), c);
             } else {
                 m_state = ParseState::ground;
             }
@@ -197,9 +197,7 @@ void ScreenBuffer::interpret(const unsigned char* p, const unsigned char* end)
                 break;
             }
             if (c >= 0x20 && c <= 0x2F) {
-                if (m_intermediateCount++ == 0)
-                    m_firstIntermediate = c;
-                m_intermediateCount = std::min(m_intermediateCount, 2u);
+                addIntermediate(c);
             } else if (c < 0x20 || c == 0x7F) {
                 executeControl(c);
             } else {
@@ -314,41 +312,36 @@ void ScreenBuffer::executeControl(unsigned char c)
     }
 }
 
-void ScreenBuffer::handleEscFinal(unsigned char c)
-{
-    switch (c) {
-    case '7': saveCursor(); break;
-    case '8': restoreCursor(); break;
-    case 'E': m_cursorCol = 0; [[fallthrough]];
-    case 'D':
-        m_wrapPending = false;
-        lineFeed();
-        break;
-    case 'M':
-        m_wrapPending = false;
-        if (m_cursorRow == m_scrollTop)
-            scrollDown(1);
-        else if (m_cursorRow > 0)
-            --m_cursorRow;
-        break;
-    case 'c': fullReset(); break;
-    default: break;
-    }
-}
-
-void ScreenBuffer::handleEscIntermediate(unsigned char intermediate, unsigned char c)
+void ScreenBuffer::handleEscape(std::string_view intermediates, unsigned char c)
 {
     const auto charset = [c] {
         if (c == '0')
             return Charset::decSpecialGraphics;
         return c == 'A' ? Charset::uk : Charset::ascii;
     };
-    if (intermediate == '#' && c == '8')
-        screenAlignment();
-    else if (intermediate == '(')
-        m_g0 = charset();
-    else if (intermediate == ')')
-        m_g1 = charset();
+    switch (ControlFunction::decodeEscape(intermediates, static_cast<char>(c))) {
+    case EscapeFunction::DECSC: saveCursor(); break;
+    case EscapeFunction::DECRC: restoreCursor(); break;
+    case EscapeFunction::NEL:
+        m_cursorCol = 0;
+        [[fallthrough]];
+    case EscapeFunction::IND:
+        m_wrapPending = false;
+        lineFeed();
+        break;
+    case EscapeFunction::RI:
+        m_wrapPending = false;
+        if (m_cursorRow == m_scrollTop)
+            scrollDown(1);
+        else if (m_cursorRow > 0)
+            --m_cursorRow;
+        break;
+    case EscapeFunction::RIS: fullReset(); break;
+    case EscapeFunction::DECALN: screenAlignment(); break;
+    case EscapeFunction::SCS_G0: m_g0 = charset(); break;
+    case EscapeFunction::SCS_G1: m_g1 = charset(); break;
+    case EscapeFunction::unknown: break;
+    }
 }
 
 void ScreenBuffer::beginControlSequence()
@@ -356,7 +349,6 @@ void ScreenBuffer::beginControlSequence()
     m_parameters.clear();
     m_sequenceLength = 2; // ESC [
     m_intermediateCount = 0;
-    m_firstIntermediate = 0;
     m_sequenceInvalid = false;
     m_firstParameter = 0;
     m_parameterKinds = 0;
@@ -364,132 +356,125 @@ void ScreenBuffer::beginControlSequence()
 
 void ScreenBuffer::dispatchControlSequence(unsigned char final)
 {
-    std::string_view parameters = m_parameters;
-    unsigned char prefix = 0;
-    if (m_firstParameter >= '<') {
-        prefix = m_firstParameter;
-        parameters.remove_prefix(1);
-    }
+    // Markers anywhere but first are rare; the decoder checks for them only
+    // when the bytes seen say there may be one.
     constexpr unsigned kMarkers = 0xFu << 0xC; // "<", "=", ">", "?"
-    if ((m_parameterKinds & kMarkers) != 0)
-        return;
-    if (m_intermediateCount != 0) {
-        if (prefix == 0 && m_intermediateCount == 1 && m_firstIntermediate == '!' && final == 'p')
-            softReset();
-        return;
-    }
-    if (prefix == '<' || prefix == '=' || prefix == '>')
-        return;
-    if (prefix == 0 && final == 'm') {
+    const bool plain = m_firstParameter < '<' && (m_parameterKinds & kMarkers) == 0;
+    const std::string_view intermediates(m_intermediates, m_intermediateCount);
+    // The pen first, by its name alone: a redraw sends one for nearly every
+    // cell, and building the whole operation on the stack costs it a stall.
+    if (ControlFunction::mnemonic(m_parameters, intermediates, static_cast<char>(final), plain) == Mnemonic::SGR) {
         const bool subParameters = m_firstParameter == ':' || (m_parameterKinds & (1u << 0xA)) != 0;
-        if (subParameters || !applySGRQuickly(parameters))
-            SGR::applyToPen(m_pen, parameters, m_scratch);
+        if (subParameters || !applySGRQuickly(m_parameters))
+            SGR::applyToPen(m_pen, m_parameters, m_scratch);
         m_penAttributes = CellAttributes::packPen(m_pen);
         return;
     }
-    // Only digits, ":" and ";" are left, so the parameters always parse;
-    // every value is clamped to SGR::kMaxParameterValue.
-    SGR::parseParameters(parameters, m_scratch);
-    if (prefix == '?') {
-        dispatchPrivate(final);
-        return;
-    }
+    apply(ControlFunction::decode(m_parameters, intermediates, static_cast<char>(final), plain));
+}
 
-    const auto param = [this](std::size_t k) -> std::optional<int> {
-        return k < m_scratch.size() ? m_scratch[k].first() : std::nullopt;
-    };
-    // Absent or 0 counts as 1.
-    const auto count = [&](std::size_t k) { return std::max(param(k).value_or(1), 1); };
-    const int n = count(0);
-
-    switch (final) {
-    case '@': insertChars(n); break;
-    case 'A':
-    case 'F': {
+void ScreenBuffer::apply(const ControlFunction& fn)
+{
+    const int n = fn.count();
+    switch (fn.op) {
+    case Mnemonic::ICH: insertChars(n); break;
+    case Mnemonic::CUU:
+    case Mnemonic::CPL: {
         m_wrapPending = false;
         const int limit = m_cursorRow >= m_scrollTop ? m_scrollTop : 0;
         m_cursorRow = std::max(m_cursorRow - n, limit);
-        if (final == 'F')
+        if (fn.op == Mnemonic::CPL)
             m_cursorCol = 0;
         break;
     }
-    case 'B':
-    case 'e':
-    case 'E': {
+    case Mnemonic::CUD:
+    case Mnemonic::VPR:
+    case Mnemonic::CNL: {
         m_wrapPending = false;
         const int limit = m_cursorRow <= m_scrollBottom ? m_scrollBottom : m_rows - 1;
         m_cursorRow = std::min(m_cursorRow + n, limit);
-        if (final == 'E')
+        if (fn.op == Mnemonic::CNL)
             m_cursorCol = 0;
         break;
     }
-    case 'C':
-    case 'a':
+    case Mnemonic::CUF:
+    case Mnemonic::HPR:
         m_wrapPending = false;
         m_cursorCol = std::min(m_cursorCol + n, m_cols - 1);
         break;
-    case 'D':
+    case Mnemonic::CUB:
         m_wrapPending = false;
         m_cursorCol = std::max(m_cursorCol - n, 0);
         break;
-    case 'G':
-    case '`':
+    case Mnemonic::CHA:
+    case Mnemonic::HPA:
         m_wrapPending = false;
         m_cursorCol = std::min(n - 1, m_cols - 1);
         break;
-    case 'H':
-    case 'f': moveTo(count(0) - 1, count(1) - 1); break;
-    case 'I':
+    case Mnemonic::CUP:
+    case Mnemonic::HVP: moveTo(n - 1, fn.secondCount() - 1); break;
+    case Mnemonic::CHT:
         m_wrapPending = false;
         for (int i = std::min(n, m_cols); i > 0; --i)
             m_cursorCol = std::min((m_cursorCol / 8 + 1) * 8, m_cols - 1);
         break;
-    case 'J': eraseInDisplay(param(0).value_or(0)); break;
-    case 'K': eraseInLine(param(0).value_or(0)); break;
-    case 'L': insertLines(n); break;
-    case 'M': deleteLines(n); break;
-    case 'P': deleteChars(n); break;
-    case 'S': scrollUp(n); break;
-    case 'T':
-        if (m_scratch.size() <= 1)
-            scrollDown(n);
-        break;
-    case 'X': {
+    case Mnemonic::ED:
+    case Mnemonic::DECSED: eraseInDisplay(fn.selector()); break;
+    case Mnemonic::EL:
+    case Mnemonic::DECSEL: eraseInLine(fn.selector()); break;
+    case Mnemonic::IL: insertLines(n); break;
+    case Mnemonic::DL: deleteLines(n); break;
+    case Mnemonic::DCH: deleteChars(n); break;
+    case Mnemonic::SU: scrollUp(n); break;
+    case Mnemonic::SD: scrollDown(n); break;
+    case Mnemonic::ECH: {
         m_wrapPending = false;
         const int span = std::min(n, m_cols - m_cursorCol);
         eraseCells(m_cursorRow, m_cursorCol, m_cursorCol + span);
         break;
     }
-    case 'Z':
+    case Mnemonic::CBT:
         m_wrapPending = false;
         for (int i = std::min(n, m_cols); i > 0 && m_cursorCol > 0; --i)
             m_cursorCol = (m_cursorCol - 1) / 8 * 8;
         break;
-    case 'b': repeatLast(n); break;
-    case 'd': moveTo(n - 1, m_cursorCol); break;
-    case 'h':
-    case 'l':
-        for (std::size_t k = 0; k < m_scratch.size(); ++k) {
-            if (m_scratch[k].first() == 4)
-                m_insertMode = final == 'h';
-        }
+    case Mnemonic::REP: repeatLast(n); break;
+    case Mnemonic::VPA: moveTo(n - 1, m_cursorCol); break;
+    case Mnemonic::SM:
+    case Mnemonic::RM:
+        fn.forEachParameter([&](std::optional<int> mode) {
+            if (mode == 4) // IRM
+                m_insertMode = fn.op == Mnemonic::SM;
+        });
         break;
-    case 'c': // DA - ECMA-48 8.3.24
-        if (param(0).value_or(0) == 0)
+    case Mnemonic::DECSET:
+    case Mnemonic::DECRST:
+        fn.forEachParameter([&](std::optional<int> mode) {
+            if (mode == 25) { // DECTCEM
+                m_cursorVisible = fn.op == Mnemonic::DECSET;
+            } else if (mode == 7) { // DECAWM
+                m_autowrap = fn.op == Mnemonic::DECSET;
+                if (!m_autowrap)
+                    m_wrapPending = false;
+            }
+        });
+        break;
+    case Mnemonic::DA:
+        if (fn.selector() == 0)
             reply(std::string(SessionEscapes::kPrimaryDeviceAttributes));
         break;
-    case 'n':
+    case Mnemonic::DSR:
         // Answered here rather than by the session, so that the position
         // is the one the text before the request left.
-        if (param(0) == 6) {
+        if (fn.first == 6) {
             reply("\x1b[" + std::to_string(m_cursorRow + 1) + ';' + std::to_string(m_cursorCol + 1) + 'R');
-        } else if (param(0) == 5) {
+        } else if (fn.first == 5) {
             reply("\x1b[0n");
         }
         break;
-    case 'r': {
-        const int top = count(0);
-        const int bottom = std::min(param(1).value_or(0) > 0 ? *param(1) : m_rows, m_rows);
+    case Mnemonic::DECSTBM: {
+        const int top = n;
+        const int bottom = std::min(fn.second > 0 ? fn.second : m_rows, m_rows);
         if (top < bottom) {
             m_scrollTop = top - 1;
             m_scrollBottom = bottom - 1;
@@ -499,32 +484,13 @@ void ScreenBuffer::dispatchControlSequence(unsigned char final)
         }
         break;
     }
-    case 's': saveCursor(); break;
-    case 'u': restoreCursor(); break;
-    default: break;
-    }
-}
-
-void ScreenBuffer::dispatchPrivate(unsigned char final)
-{
-    const std::optional<int> first = m_scratch.empty() ? std::nullopt : m_scratch[0].first();
-    switch (final) {
-    case 'J': eraseInDisplay(first.value_or(0)); break;
-    case 'K': eraseInLine(first.value_or(0)); break;
-    case 'h':
-    case 'l':
-        for (std::size_t k = 0; k < m_scratch.size(); ++k) {
-            const auto mode = m_scratch[k].first();
-            if (mode == 25) {
-                m_cursorVisible = final == 'h';
-            } else if (mode == 7) {
-                m_autowrap = final == 'h';
-                if (!m_autowrap)
-                    m_wrapPending = false;
-            }
-        }
-        break;
-    default: break;
+    case Mnemonic::SCOSC: saveCursor(); break;
+    case Mnemonic::SCORC: restoreCursor(); break;
+    case Mnemonic::DECSTR: softReset(); break;
+    // The pen is set before this; the cursor's shape is the session's.
+    case Mnemonic::unknown:
+    case Mnemonic::SGR:
+    case Mnemonic::DECSCUSR: break;
     }
 }
 

@@ -17,6 +17,8 @@
 
 namespace vantile {
 
+struct ControlFunction;
+
 // The alternate screen: a grid of cells with a cursor, a scroll region, a
 // pen, two character sets and a bounded scrollback, drawn on by full-screen
 // programs. Decoded output goes in through processOutput; rows come out as
@@ -168,16 +170,25 @@ private:
     };
 
     // Interpreter.
-    void interpret(const unsigned char* p, const unsigned char* end);
+    // The hot loops start on a cache line, so that their speed does not
+    // depend on where the code before them happens to end.
+    [[gnu::aligned(64)]] void interpret(const unsigned char* p, const unsigned char* end);
     const unsigned char* finishUtf8Tail(const unsigned char* p, const unsigned char* end);
     const unsigned char* groundNonAscii(const unsigned char* p, const unsigned char* end);
     void executeControl(unsigned char c);
-    void handleEscFinal(unsigned char c);
-    void handleEscIntermediate(unsigned char intermediate, unsigned char c);
+    // Out of line, as the rest of the sequence work: inlined, they would
+    // crowd the loop that prints plain text.
+    [[gnu::noinline]] void handleEscape(std::string_view intermediates, unsigned char c);
+    // Keeps the first two: a third changes no sequence we read.
+    void addIntermediate(unsigned char c)
+    {
+        if (m_intermediateCount < 2)
+            m_intermediates[m_intermediateCount++] = static_cast<char>(c);
+    }
     void beginControlSequence();
-    void dispatchControlSequence(unsigned char final);
-    void dispatchPrivate(unsigned char final);
-    bool applySGRQuickly(std::string_view parameters);
+    [[gnu::noinline]] void dispatchControlSequence(unsigned char final);
+    void apply(const ControlFunction& fn);
+    [[gnu::aligned(64)]] bool applySGRQuickly(std::string_view parameters);
     void setPen(const SGRStyle& pen);
     void reply(std::string_view text);
     void saveCursor();
@@ -188,7 +199,7 @@ private:
     void screenAlignment();
 
     // Printing.
-    void printAscii(const unsigned char* p, std::size_t n);
+    [[gnu::aligned(64)]] void printAscii(const unsigned char* p, std::size_t n);
     void print(char32_t scalar);
     int previousCellCol() const;
     bool continuesPreviousGrapheme(char32_t scalar) const;
@@ -264,7 +275,7 @@ private:
     std::string m_parameters;
     std::size_t m_sequenceLength = 0;
     unsigned m_intermediateCount = 0;
-    unsigned char m_firstIntermediate = 0;
+    char m_intermediates[2] = {};
     bool m_sequenceInvalid = false;
     unsigned char m_firstParameter = 0; // the first parameter byte, 0 before it
     unsigned m_parameterKinds = 0; // bit b: byte 0x30 + b among the others

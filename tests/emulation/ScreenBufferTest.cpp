@@ -157,6 +157,19 @@ TEST(ScreenBufferTest, EditsCellsAndLines)
     });
 }
 
+TEST(ScreenBufferTest, ReadsTheRarerMovesAndErases)
+{
+    runCases({
+        {"CBT", "abcdefghi\x1b[Zx", {"abcdefghx"}, 0, 9, 5, 20},
+        {"CBT past two stops", "abcdefghi\x1b[2ZX", {"Xbcdefghi"}, 0, 1, 5, 20},
+        {"HPR", "ab\x1b[3aX", {"ab   X"}, 0, 6},
+        {"VPR", "ab\x1b[2eX", {"ab", "", "  X"}, 2, 3},
+        {"DECSED", "abc\r\ndef\x1b[1;2H\x1b[?J", {"a"}, 0, 1},
+        {"DECSEL", "abcdef\x1b[1;3H\x1b[?1K", {"   def"}, 0, 2},
+        {"SCOSC and SCORC", "ab\x1b[sxyz\x1b[uQ", {"abQyz"}, 0, 3},
+    });
+}
+
 TEST(ScreenBufferTest, ErasedAndShiftedCellsTakeThePenBackgroundOnly)
 {
     struct Edit {

@@ -1,0 +1,139 @@
+#include "emulation/InlineRegion.h"
+#include "emulation/PendingLineEditor.h"
+#include "emulation/ScreenBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The same control sequences through the three screen models, where their
+// effects should agree: the row as shown and the cursor's column. Each case
+// is fed whole and split at every byte between characters (the session
+// decodes UTF-8 before the models see it), so that a sequence cut by the end
+// of a read reads as it does whole.
+namespace vantile {
+namespace {
+
+constexpr int kCols = 10;
+constexpr int kRows = 3;
+
+struct Shown {
+    std::string row; // the first row's characters, trailing blanks left out
+    int column = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* os)
+{
+    *os << testing::PrintToString(shown.row) << " at column " << shown.column;
+}
+
+std::string trimmed(std::string row)
+{
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+Shown alternateScreen(const std::vector<std::string_view>& pieces)
+{
+    ScreenBuffer buffer(kRows, kCols, "mono", 12, 0);
+    for (const std::string_view piece : pieces)
+        buffer.processOutput(piece);
+    return {trimmed(buffer.rowText(0)), buffer.cursorCol()};
+}
+
+Shown inPlaceRegion(const std::vector<std::string_view>& pieces)
+{
+    InlineRegion region(kRows, kCols);
+    for (const std::string_view piece : pieces)
+        region.process(piece);
+    return {trimmed(InlineRegion::rawRow(region.grid()[0], std::nullopt)), region.cursorCol()};
+}
+
+Shown liveLine(const std::vector<std::string_view>& pieces)
+{
+    PendingLineEditor editor;
+    editor.setWidth(kCols);
+    editor.setRows(kRows);
+    for (const std::string_view piece : pieces)
+        editor.feed(piece);
+    return {trimmed(editor.renderedLine()), editor.cursorColumn()};
+}
+
+struct Case {
+    const char* name;
+    const char* output;
+    Shown expected;
+};
+
+// ESC is written "\033": an octal escape takes at most three digits.
+const Case kCases[] = {
+    // Cursor moves: absent or zero counts as one, moves stop at the edges.
+    {"CUB", "abcdef\033[3DX", {"abcXef", 4}},
+    {"CUB zero is one", "abc\033[0DX", {"abX", 3}},
+    {"CUB stops at the left edge", "abc\033[99DX", {"Xbc", 1}},
+    {"CUF", "abcdef\r\033[2CX", {"abXdef", 3}},
+    {"CHA", "abcdef\033[2GX", {"aXcdef", 2}},
+    {"CHA absent", "abcdef\033[GX", {"Xbcdef", 1}},
+    {"HPA", "abcdef\033[4`X", {"abcXef", 4}},
+    {"BS and CR", "abc\bX\rY", {"YbX", 1}},
+    // Erases.
+    {"EL to the end", "abcdef\033[3D\033[K", {"abc", 3}},
+    {"EL to the cursor", "abcdef\033[3D\033[1K", {"    ef", 3}},
+    {"EL whole", "abcdef\033[3D\033[2K", {"", 3}},
+    {"ED below", "abcdef\033[3D\033[J", {"abc", 3}},
+    {"ECH", "abcdef\033[4D\033[2X", {"ab  ef", 2}},
+    {"ECH zero is one", "abcdef\033[4D\033[0X", {"ab def", 2}},
+    // Inserts and deletes.
+    {"ICH", "abcdef\033[4D\033[2@", {"ab  cdef", 2}},
+    {"ICH absent", "abcdef\033[4D\033[@", {"ab cdef", 2}},
+    {"DCH", "abcdef\033[4D\033[2P", {"abef", 2}},
+    {"DCH past the end", "abcdef\033[4D\033[99P", {"ab", 2}},
+    // Wide characters take two columns.
+    {"wide",
+     "a\xe4\xb8\xad"
+     "b",
+     {"a\xe4\xb8\xad"
+      "b",
+      4}},
+    {"half of a wide character overwritten",
+     "a\xe4\xb8\xad"
+     "bc\033[4DX",
+     {"aX bc", 2}},
+    {"CHA after a wide character", "\xe4\xb8\xad\xe4\xb8\xad\033[3GX", {"\xe4\xb8\xadX", 3}},
+    // A sequence cut by ESC, CAN or SUB: the next one begins, or none.
+    {"cut by ESC", "abc\033[2\033[DX", {"abX", 3}},
+    {"cut by CAN", "abc\033[2\x18X", {"abcX", 4}},
+    {"cut by SUB", "abc\033[2\x1aX", {"abcX", 4}},
+    // Malformed or not ours: no effect.
+    {"private", "abc\033[?2DX", {"abcX", 4}},
+    {"marker not first", "abc\033[2?DX", {"abcX", 4}},
+    {"intermediate", "abc\033[2 DX", {"abcX", 4}},
+    {"unknown final", "abc\033[2yX", {"abcX", 4}},
+    {"a string", "abc\033]0;title\007X", {"abcX", 4}},
+    {"an escape", "abc\033=X", {"abcX", 4}},
+};
+
+TEST(ControlFunctionAgreementTest, TheThreeModelsAgreeWholeAndSplitAtEveryByte)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view output = c.output;
+        std::vector<std::vector<std::string_view>> feeds{{output}};
+        for (std::size_t cut = 1; cut < output.size(); ++cut) {
+            if ((static_cast<unsigned char>(output[cut]) & 0xC0) == 0x80)
+                continue;
+            feeds.push_back({output.substr(0, cut), output.substr(cut)});
+        }
+        for (const auto& pieces : feeds) {
+            SCOPED_TRACE("first piece " + testing::PrintToString(std::string(pieces.front())));
+            EXPECT_EQ(alternateScreen(pieces), c.expected) << "alternate screen";
+            EXPECT_EQ(inPlaceRegion(pieces), c.expected) << "in-place region";
+            EXPECT_EQ(liveLine(pieces), c.expected) << "live line";
+        }
+    }
+}
+
+} // namespace
+} // namespace vantile
