@@ -81,7 +81,7 @@ ScreenBuffer::ScreenBuffer(int rows, int cols, std::string_view fontName, double
     std::iota(m_rowOrder.begin(), m_rowOrder.end(), 0u);
 }
 
-// MARK: Interpreting
+// Interpreting
 
 void ScreenBuffer::processOutput(std::string_view text, std::string* replies)
 {
@@ -638,7 +638,7 @@ void ScreenBuffer::screenAlignment()
     markDirty(0, m_rows - 1);
 }
 
-// MARK: Printing
+// Printing
 
 void ScreenBuffer::printAscii(const unsigned char* p, std::size_t n)
 {
@@ -746,7 +746,7 @@ void ScreenBuffer::attachToPreviousCell(char32_t scalar)
     markDirty(m_cursorRow);
 }
 
-// MARK: Grid editing
+// Grid editing
 
 void ScreenBuffer::markDirty(int first, int last)
 {
@@ -987,7 +987,7 @@ void ScreenBuffer::repeatLast(int n)
         putGlyph(m_lastPrinted, m_lastPrintedWidth);
 }
 
-// MARK: Scrollback
+// Scrollback
 
 void ScreenBuffer::pushScrollback(Row& row)
 {
@@ -1041,7 +1041,7 @@ void ScreenBuffer::setScrollbackLimitLocked(int limit)
     }
 }
 
-// MARK: Characters
+// Characters
 
 std::uint32_t ScreenBuffer::internCluster(const std::string& text)
 {
@@ -1110,7 +1110,7 @@ char32_t ScreenBuffer::lastScalarOf(const ScreenCell& cell) const
     return Unicode::decodeUtf8(text, start).scalar;
 }
 
-// MARK: Rendering
+// Rendering
 
 StyledText ScreenBuffer::renderRow(const Row& row, int cursorCol, const Color& defaultColor,
                                    const Color& defaultBackground) const
@@ -1229,7 +1229,7 @@ std::vector<StyledText> ScreenBuffer::renderScrollbackLocked(std::int64_t from, 
     return lines;
 }
 
-// MARK: Public interface
+// Public interface
 
 void ScreenBuffer::resize(int rows, int cols)
 {
@@ -1423,7 +1423,7 @@ ScreenBuffer::FrameChanges ScreenBuffer::publish(Frame& frame, const Color& defa
     return changes;
 }
 
-// MARK: Inspection
+// Inspection
 
 ScreenCell ScreenBuffer::cell(int row, int col) const
 {
