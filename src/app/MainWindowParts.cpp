@@ -27,7 +27,15 @@ QWidget* makeStatusBar(std::shared_ptr<AppState> state, QWidget* parent)
 
 QWidget* makeLeftSidebar(std::shared_ptr<AppState> state, QWidget* parent)
 {
-    return new LeftSidebarView(std::move(state), parent);
+    AppState* store = state.get();
+    // Already open: leave it, so nothing is signalled.
+    return new LeftSidebarView({store->layouts(), store->sidebars(), store->widgetData(), store->presets(),
+                                store->appearance(),
+                                [store] {
+                                    if (!store->showSettings())
+                                        store->setShowSettings(true);
+                                }},
+                               parent);
 }
 
 QWidget* makeSidebarResizeHandle(std::function<double()> width, std::function<void(double)> setWidth, double minimum,
