@@ -1,7 +1,9 @@
 #include "app/StatusBarView.h"
 
 #include "app/ChromeColors.h"
-#include "model/AppState.h"
+#include "model/AppearanceStore.h"
+#include "model/LayoutStore.h"
+#include "model/SidebarStore.h"
 #include "model/LayoutType.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "widgets/DotView.h"
@@ -72,22 +74,24 @@ QString fromStd(std::string_view text)
 
 } // namespace
 
-StatusBarView::StatusBarView(std::shared_ptr<AppState> state, QWidget* parent)
+StatusBarView::StatusBarView(LayoutStore& layouts, SidebarStore& sidebars, AppearanceStore& appearance,
+                             PTYSessionManager& sessions, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_layouts(layouts)
+    , m_sidebars(sidebars)
+    , m_sessions(sessions)
 {
     setObjectName(QStringLiteral("statusBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
 
-    AppState* store = m_state.get();
     auto* left = new SidebarToggle(SymbolIcon::named("sidebar.left"), this);
     auto* right = new SidebarToggle(SymbolIcon::named("sidebar.right"), this);
     m_leftButton = left;
     m_rightButton = right;
-    connect(left, &QAbstractButton::clicked, this, [store] { store->sidebars().toggleLeftSidebar(); });
-    connect(right, &QAbstractButton::clicked, this, [store] { store->sidebars().toggleRightSidebar(); });
+    connect(left, &QAbstractButton::clicked, this, [&sidebars] { sidebars.toggleLeftSidebar(); });
+    connect(right, &QAbstractButton::clicked, this, [&sidebars] { sidebars.toggleRightSidebar(); });
     row->addWidget(left);
     row->addWidget(right);
 
@@ -128,12 +132,12 @@ StatusBarView::StatusBarView(std::shared_ptr<AppState> state, QWidget* parent)
     connection->addWidget(m_connection);
     row->addLayout(connection);
 
-    connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, this, &StatusBarView::refresh);
-    connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, this, &StatusBarView::refresh);
-    connect(&store->layouts(), &LayoutStore::currentLayoutChanged, this, &StatusBarView::refresh);
-    connect(&store->layouts(), &LayoutStore::panesChanged, this, &StatusBarView::refresh);
-    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this, &StatusBarView::refresh);
-    PTYSessionManager* manager = &store->sessionManager();
+    connect(&sidebars, &SidebarStore::showLeftSidebarChanged, this, &StatusBarView::refresh);
+    connect(&sidebars, &SidebarStore::showRightSidebarChanged, this, &StatusBarView::refresh);
+    connect(&layouts, &LayoutStore::currentLayoutChanged, this, &StatusBarView::refresh);
+    connect(&layouts, &LayoutStore::panesChanged, this, &StatusBarView::refresh);
+    connect(&appearance, &AppearanceStore::accentPresetChanged, this, &StatusBarView::refresh);
+    PTYSessionManager* manager = &sessions;
     connect(manager, &PTYSessionManager::activeSessionChanged, this, [this] {
         watchSessions();
         refresh();
@@ -152,7 +156,7 @@ void StatusBarView::watchSessions()
     for (const auto& connection : m_sessionConnections)
         disconnect(connection);
     m_sessionConnections.clear();
-    PTYSessionManager& manager = m_state->sessionManager();
+    PTYSessionManager& manager = m_sessions;
     auto watch = [this](PTYSession* session) {
         m_sessionConnections.append(connect(session, &PTYSession::isRunningChanged, this, &StatusBarView::refresh));
         m_sessionConnections.append(connect(session, &PTYSession::shellNameChanged, this, &StatusBarView::refresh));
@@ -171,8 +175,8 @@ QColor StatusBarView::textColor(const QLabel* label)
 
 void StatusBarView::refresh()
 {
-    const bool left = m_state->sidebars().showLeftSidebar();
-    const bool right = m_state->sidebars().showRightSidebar();
+    const bool left = m_sidebars.showLeftSidebar();
+    const bool right = m_sidebars.showRightSidebar();
     static_cast<SidebarToggle*>(m_leftButton)
         ->setShown(left, left ? QStringLiteral("Hide left sidebar") : QStringLiteral("Show left sidebar"));
     static_cast<SidebarToggle*>(m_rightButton)
@@ -181,13 +185,13 @@ void StatusBarView::refresh()
     const QColor secondary = ChromeColors::textSecondary();
     for (QLabel* divider : m_dividers)
         setTextColor(divider, ChromeColors::textMuted());
-    m_layout->setText(QStringLiteral("Layout: ") + fromStd(toString(m_state->layouts().currentLayout())));
+    m_layout->setText(QStringLiteral("Layout: ") + fromStd(toString(m_layouts.currentLayout())));
     setTextColor(m_layout, secondary);
     // No singular form: "1 Panes".
-    m_paneCount->setText(QString::number(m_state->layouts().paneList().size()) + QStringLiteral(" Panes"));
+    m_paneCount->setText(QString::number(m_layouts.paneList().size()) + QStringLiteral(" Panes"));
     setTextColor(m_paneCount, secondary);
 
-    PTYSessionManager& manager = m_state->sessionManager();
+    PTYSessionManager& manager = m_sessions;
     const auto active = manager.activeSession();
     m_shellIcon->setVisible(bool(active));
     m_shellIcon->setColor(secondary);

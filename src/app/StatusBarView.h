@@ -5,13 +5,14 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include <memory>
-
 class QLabel;
 
 namespace vantile {
 
-class AppState;
+class AppearanceStore;
+class LayoutStore;
+class PTYSessionManager;
+class SidebarStore;
 class SymbolIconView;
 
 // The one-line strip along the bottom of the window: the two sidebar
@@ -21,7 +22,8 @@ class SymbolIconView;
 class StatusBarView : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusBarView(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    StatusBarView(LayoutStore& layouts, SidebarStore& sidebars, AppearanceStore& appearance,
+                  PTYSessionManager& sessions, QWidget* parent = nullptr);
 
     QAbstractButton* leftSidebarButton() const { return m_leftButton; }
     QAbstractButton* rightSidebarButton() const { return m_rightButton; }
@@ -45,7 +47,9 @@ protected:
 private:
     void watchSessions();
 
-    std::shared_ptr<AppState> m_state;
+    LayoutStore& m_layouts;
+    SidebarStore& m_sidebars;
+    PTYSessionManager& m_sessions;
     QAbstractButton* m_leftButton = nullptr;
     QAbstractButton* m_rightButton = nullptr;
     QList<QLabel*> m_dividers;

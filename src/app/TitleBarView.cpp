@@ -2,7 +2,8 @@
 
 #include "app/ChromeColors.h"
 #include "app/TitleBarControls.h"
-#include "model/AppState.h"
+#include "model/AppearanceStore.h"
+#include "model/SidebarStore.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -32,9 +33,11 @@ void TitleBarView::setSystemMoveForTesting(SystemMove move)
     systemMoveOverride() = std::move(move);
 }
 
-TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
+TitleBarView::TitleBarView(SidebarStore& sidebars, AppearanceStore& appearance, TerminalSettingsStore& terminalSettings,
+                           std::function<void()> openSettings, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_sidebars(sidebars)
+    , m_appearance(appearance)
 {
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(kHeight);
@@ -66,16 +69,15 @@ TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
     auto* controls = new QHBoxLayout;
     controls->setSpacing(10);
     controls->setContentsMargins(0, 0, 14, 0);
-    AppState* store = m_state.get();
     m_leftToggle = new TitleBarIconButton(
-        QString(), [store] { store->sidebars().toggleLeftSidebar(); }, QString(), this);
+        QString(), [&sidebars] { sidebars.toggleLeftSidebar(); }, QString(), this);
     m_rightToggle = new TitleBarIconButton(
-        QString(), [store] { store->sidebars().toggleRightSidebar(); }, QString(), this);
+        QString(), [&sidebars] { sidebars.toggleRightSidebar(); }, QString(), this);
     m_accentButton = new AccentThemeButton(
-        store->appearance().accentPreset(), [store] { store->appearance().cycleAccentPreset(); }, this);
-    m_transparency = new TerminalTransparencySlider(m_state ? &m_state->terminalSettings() : nullptr, this);
-    m_settingsButton = new TitleBarIconButton(
-        QStringLiteral("gearshape"), [store] { store->setShowSettings(true); }, QStringLiteral("Settings"), this);
+        appearance.accentPreset(), [&appearance] { appearance.cycleAccentPreset(); }, this);
+    m_transparency = new TerminalTransparencySlider(&terminalSettings, this);
+    m_settingsButton = new TitleBarIconButton(QStringLiteral("gearshape"), std::move(openSettings),
+                                              QStringLiteral("Settings"), this);
     m_settingsButton->setToolTip(plainToolTip(QStringLiteral("Settings")));
     m_fullScreenButton = new TitleBarIconButton(
         QStringLiteral("macwindow"), [this] { toggleFullScreen(); }, QStringLiteral("Fullscreen"), this);
@@ -85,10 +87,10 @@ TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
         controls->addWidget(control, 0, Qt::AlignVCenter);
     row->addLayout(controls);
 
-    connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, this, [this] { refreshToggles(); });
-    connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, this, [this] { refreshToggles(); });
-    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this,
-            [this] { m_accentButton->setCurrentPreset(m_state->appearance().accentPreset()); });
+    connect(&sidebars, &SidebarStore::showLeftSidebarChanged, this, [this] { refreshToggles(); });
+    connect(&sidebars, &SidebarStore::showRightSidebarChanged, this, [this] { refreshToggles(); });
+    connect(&appearance, &AppearanceStore::accentPresetChanged, this,
+            [this] { m_accentButton->setCurrentPreset(m_appearance.accentPreset()); });
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, [this] {
         QPalette palette = m_title->palette();
         palette.setColor(QPalette::WindowText, ChromeColors::textPrimary());
@@ -103,11 +105,11 @@ TitleBarView::TitleBarView(std::shared_ptr<AppState> state, QWidget* parent)
 
 void TitleBarView::refreshToggles()
 {
-    const bool left = m_state->sidebars().showLeftSidebar();
+    const bool left = m_sidebars.showLeftSidebar();
     m_leftToggle->setSystemName(left ? QStringLiteral("sidebar.left") : QStringLiteral("sidebar.leading"));
     m_leftToggle->setLabel(left ? QStringLiteral("Hide left sidebar") : QStringLiteral("Show left sidebar"));
     m_leftToggle->setToolTip(plainToolTip(m_leftToggle->label()));
-    const bool right = m_state->sidebars().showRightSidebar();
+    const bool right = m_sidebars.showRightSidebar();
     m_rightToggle->setSystemName(right ? QStringLiteral("sidebar.right") : QStringLiteral("sidebar.trailing"));
     m_rightToggle->setLabel(right ? QStringLiteral("Hide right sidebar") : QStringLiteral("Show right sidebar"));
     m_rightToggle->setToolTip(plainToolTip(m_rightToggle->label()));

@@ -3,15 +3,16 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QWindow;
 
 namespace vantile {
 
-class AppState;
 class AccentThemeButton;
+class AppearanceStore;
+class SidebarStore;
+class TerminalSettingsStore;
 class TerminalPromptIcon;
 class TerminalTransparencySlider;
 class TitleBarIconButton;
@@ -27,7 +28,9 @@ public:
     static constexpr int kHeight = 38;
     static constexpr int kLeadingSpace = 78;
 
-    explicit TitleBarView(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    // `openSettings` runs when the gear is pressed.
+    TitleBarView(SidebarStore& sidebars, AppearanceStore& appearance, TerminalSettingsStore& terminalSettings,
+                 std::function<void()> openSettings, QWidget* parent = nullptr);
 
     TitleBarIconButton* leftSidebarToggle() const { return m_leftToggle; }
     TitleBarIconButton* rightSidebarToggle() const { return m_rightToggle; }
@@ -56,7 +59,8 @@ private:
     void refreshToggles();
     void toggleFullScreen();
 
-    std::shared_ptr<AppState> m_state;
+    SidebarStore& m_sidebars;
+    AppearanceStore& m_appearance;
     TitleBarIconButton* m_leftToggle = nullptr;
     TitleBarIconButton* m_rightToggle = nullptr;
     AccentThemeButton* m_accentButton = nullptr;

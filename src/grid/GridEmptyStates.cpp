@@ -2,7 +2,8 @@
 
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
+#include "model/ShortcutStore.h"
 #include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -96,7 +97,7 @@ protected:
 
 } // namespace
 
-EmptyPanePlaceholder::EmptyPanePlaceholder(std::shared_ptr<AppState> state, QWidget* parent)
+EmptyPanePlaceholder::EmptyPanePlaceholder(LayoutStore& layouts, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("emptyPanePlaceholder"));
@@ -114,10 +115,7 @@ EmptyPanePlaceholder::EmptyPanePlaceholder(std::shared_ptr<AppState> state, QWid
                                          "5px; padding: 4px 12px; }")
                               .arg(tint.name()));
     usePointingHandCursor(button);
-    connect(button, &QPushButton::clicked, this, [weak = std::weak_ptr<AppState>(state)] {
-        if (auto s = weak.lock())
-            s->layouts().newTab();
-    });
+    connect(button, &QPushButton::clicked, this, [&layouts] { layouts.newTab(); });
     m_newTab = button;
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -128,8 +126,7 @@ void EmptyPanePlaceholder::paintEvent(QPaintEvent*)
     paintCard(this, terminalBackground(), 8);
 }
 
-LayoutSelectorButton::LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent,
-                                           const Style& style)
+LayoutSelectorButton::LayoutSelectorButton(LayoutStore& layouts, LayoutType layout, QWidget* parent, const Style& style)
     : QAbstractButton(parent)
     , m_layout(layout)
     , m_style(style)
@@ -141,12 +138,9 @@ LayoutSelectorButton::LayoutSelectorButton(std::shared_ptr<AppState> state, Layo
     setFixedSize(style.size);
     usePointingHandCursor(this);
     // The view a card sits in may be rebuilt by the switch; the store
-    // outlives it, so the card keeps only a weak hold.
+    // outlives it.
     const bool fresh = style.customStartsFresh && layout == LayoutType::custom;
-    connect(this, &QAbstractButton::clicked, this, [weak = std::weak_ptr<AppState>(state), layout, fresh] {
-        if (auto s = weak.lock())
-            s->layouts().selectLayout(layout, fresh);
-    });
+    connect(this, &QAbstractButton::clicked, this, [&layouts, layout, fresh] { layouts.selectLayout(layout, fresh); });
 }
 
 void LayoutSelectorButton::paintEvent(QPaintEvent*)
@@ -175,9 +169,9 @@ void LayoutSelectorButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(0, top + symbol + m_style.gap, width(), metrics.height()), Qt::AlignCenter, text());
 }
 
-EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget* parent)
+EmptyTerminalState::EmptyTerminalState(LayoutStore& layouts, ShortcutStore& shortcuts, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_shortcuts(shortcuts)
 {
     setObjectName(QStringLiteral("emptyTerminalState"));
     auto* column = new QVBoxLayout(this);
@@ -201,12 +195,12 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
 
     auto* cards = new QVBoxLayout;
     cards->setSpacing(12);
-    const auto cardRow = [&](std::initializer_list<LayoutType> layouts) {
+    const auto cardRow = [&](std::initializer_list<LayoutType> rowLayouts) {
         auto* row = new QHBoxLayout;
         row->setSpacing(16);
         row->addStretch(1);
-        for (LayoutType layout : layouts) {
-            auto* card = new LayoutSelectorButton(state, layout, this);
+        for (LayoutType layout : rowLayouts) {
+            auto* card = new LayoutSelectorButton(layouts, layout, this);
             m_cards.push_back(card);
             row->addWidget(card);
         }
@@ -227,10 +221,7 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
     cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(muted.name(QColor::HexArgb)));
     usePointingHandCursor(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        if (auto s = m_state.lock())
-            s->layouts().newTab();
-    });
+    connect(cancel, &QPushButton::clicked, this, [&layouts] { layouts.newTab(); });
     m_cancel = cancel;
     footer->addWidget(cancel, 0, Qt::AlignHCenter);
     auto* hintRow = new QHBoxLayout;
@@ -246,21 +237,18 @@ EmptyTerminalState::EmptyTerminalState(std::shared_ptr<AppState> state, QWidget*
     column->addStretch(1);
 
     updateHint();
-    if (state)
-        connect(&state->shortcuts(), &ShortcutStore::shortcutConfigChanged, this, &EmptyTerminalState::updateHint);
+    connect(&shortcuts, &ShortcutStore::shortcutConfigChanged, this, &EmptyTerminalState::updateHint);
 }
 
-QString EmptyTerminalState::hintText(const AppState& state)
+QString EmptyTerminalState::hintText(const ShortcutStore& shortcuts)
 {
-    return QStringLiteral("Or press ")
-        + QString::fromStdString(state.shortcuts().shortcutConfig().newTab.displayString())
+    return QStringLiteral("Or press ") + QString::fromStdString(shortcuts.shortcutConfig().newTab.displayString())
         + QStringLiteral(" to open a new tab");
 }
 
 void EmptyTerminalState::updateHint()
 {
-    if (auto s = m_state.lock())
-        setPlainLabelText(m_hint, hintText(*s));
+    setPlainLabelText(m_hint, hintText(m_shortcuts));
 }
 
 LayoutSelectorButton* EmptyTerminalState::card(LayoutType layout) const

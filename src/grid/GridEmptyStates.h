@@ -5,13 +5,14 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include <memory>
+#include <vector>
 
 class QLabel;
 
 namespace vantile {
 
-class AppState;
+class LayoutStore;
+class ShortcutStore;
 
 // What the grid shows when it has no pane to draw. Colours come from the
 // theme each time the widget paints, so accent, appearance and terminal
@@ -22,7 +23,7 @@ class AppState;
 class EmptyPanePlaceholder : public QWidget {
     Q_OBJECT
 public:
-    explicit EmptyPanePlaceholder(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    explicit EmptyPanePlaceholder(LayoutStore& layouts, QWidget* parent = nullptr);
 
     QAbstractButton* newTabButton() const { return m_newTab; }
 
@@ -50,7 +51,7 @@ public:
     static constexpr QSize kSize{90, 72};
     static constexpr Style kCardStyle{kSize, 10, 20, 11, 8, true};
 
-    LayoutSelectorButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr,
+    LayoutSelectorButton(LayoutStore& layouts, LayoutType layout, QWidget* parent = nullptr,
                          const Style& style = kCardStyle);
 
     LayoutType layout() const { return m_layout; }
@@ -70,12 +71,12 @@ private:
 class EmptyTerminalState : public QWidget {
     Q_OBJECT
 public:
-    explicit EmptyTerminalState(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    EmptyTerminalState(LayoutStore& layouts, ShortcutStore& shortcuts, QWidget* parent = nullptr);
 
     QAbstractButton* cancelButton() const { return m_cancel; }
     QLabel* hintLabel() const { return m_hint; }
     LayoutSelectorButton* card(LayoutType layout) const;
-    static QString hintText(const AppState& state);
+    static QString hintText(const ShortcutStore& shortcuts);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,7 +84,7 @@ protected:
 private:
     void updateHint();
 
-    std::weak_ptr<AppState> m_state;
+    ShortcutStore& m_shortcuts;
     QAbstractButton* m_cancel = nullptr;
     QLabel* m_hint = nullptr;
     std::vector<LayoutSelectorButton*> m_cards;

@@ -2,7 +2,7 @@
 
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
-#include "model/AppState.h"
+#include "model/AppearanceStore.h"
 #include "model/QtColor.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
@@ -80,7 +80,8 @@ protected:
 
 // picker
 
-LayoutPickerView::LayoutPickerView(std::shared_ptr<AppState> state, std::function<void()> onCancel, QWidget* parent)
+LayoutPickerView::LayoutPickerView(LayoutStore& layouts, AppearanceStore& appearance, std::function<void()> onCancel,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_onCancel(std::move(onCancel))
 {
@@ -123,7 +124,7 @@ LayoutPickerView::LayoutPickerView(std::shared_ptr<AppState> state, std::functio
         row->setSpacing(12);
         row->addStretch(1);
         for (std::size_t i = first; i < std::min(first + perRow, kAllLayoutTypes.size()); ++i) {
-            auto* tile = new LayoutQuickButton(state, kAllLayoutTypes[i], this);
+            auto* tile = new LayoutQuickButton(layouts, kAllLayoutTypes[i], this);
             m_tiles.push_back(tile);
             row->addWidget(tile);
         }
@@ -149,8 +150,7 @@ LayoutPickerView::LayoutPickerView(std::shared_ptr<AppState> state, std::functio
     column->addStretch(1);
 
     recolor();
-    if (state)
-        connect(&state->appearance(), &AppearanceStore::accentPresetChanged, this, &LayoutPickerView::recolor);
+    connect(&appearance, &AppearanceStore::accentPresetChanged, this, &LayoutPickerView::recolor);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &LayoutPickerView::recolor);
 }
 

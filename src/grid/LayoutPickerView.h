@@ -8,14 +8,14 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 class QLabel;
 
 namespace vantile {
 
-class AppState;
+class AppearanceStore;
+class LayoutStore;
 
 // One tile of the layout picker: a smaller layout card that reaches the
 // keyboard, and switches to Custom keeping the custom grid's size.
@@ -24,8 +24,8 @@ public:
     static constexpr QSize kSize{72, 56};
     static constexpr Style kTileStyle{kSize, 8, 18, 9, 6, false};
 
-    LayoutQuickButton(std::shared_ptr<AppState> state, LayoutType layout, QWidget* parent = nullptr)
-        : LayoutSelectorButton(std::move(state), layout, parent, kTileStyle)
+    LayoutQuickButton(LayoutStore& layouts, LayoutType layout, QWidget* parent = nullptr)
+        : LayoutSelectorButton(layouts, layout, parent, kTileStyle)
     {
         setFocusPolicy(Qt::TabFocus);
     }
@@ -45,7 +45,8 @@ public:
     static constexpr const char* kHint = "Choose a layout from the sidebar to arrange your terminals,\n"
                                          "or select one below to get started.";
 
-    LayoutPickerView(std::shared_ptr<AppState> state, std::function<void()> onCancel, QWidget* parent = nullptr);
+    LayoutPickerView(LayoutStore& layouts, AppearanceStore& appearance, std::function<void()> onCancel,
+                     QWidget* parent = nullptr);
 
     // In the layouts' declared order.
     const std::vector<LayoutQuickButton*>& tiles() const { return m_tiles; }

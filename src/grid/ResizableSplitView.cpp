@@ -4,7 +4,7 @@
 #include "theme/ThemePreset.h"
 #include "grid/DividerHandle.h"
 #include "grid/DragHandleModifier.h"
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
 #include "model/QtColor.h"
 
 #include <QLinearGradient>
@@ -150,36 +150,24 @@ void ResizableSplitView::releaseContent(const QUuid& id, Cell& cell)
         m_release(id, cell.content);
 }
 
-ResizableSplitView::WeightsGetter ResizableSplitView::paneWeightsOf(const std::shared_ptr<AppState>& state)
+ResizableSplitView::WeightsGetter ResizableSplitView::paneWeightsOf(LayoutStore& layouts)
 {
-    return [weak = std::weak_ptr<AppState>(state)] {
-        auto s = weak.lock();
-        return s ? s->layouts().paneProportions() : PaneWeights();
-    };
+    return [&layouts] { return layouts.paneProportions(); };
 }
 
-ResizableSplitView::WeightsSetter ResizableSplitView::paneWeightsSetterOf(const std::shared_ptr<AppState>& state)
+ResizableSplitView::WeightsSetter ResizableSplitView::paneWeightsSetterOf(LayoutStore& layouts)
 {
-    return [weak = std::weak_ptr<AppState>(state)](PaneWeights weights) {
-        if (auto s = weak.lock())
-            s->layouts().setPaneProportions(std::move(weights));
-    };
+    return [&layouts](PaneWeights weights) { layouts.setPaneProportions(std::move(weights)); };
 }
 
-ResizableSplitView::WeightsGetter ResizableSplitView::rowWeightsOf(const std::shared_ptr<AppState>& state)
+ResizableSplitView::WeightsGetter ResizableSplitView::rowWeightsOf(LayoutStore& layouts)
 {
-    return [weak = std::weak_ptr<AppState>(state)] {
-        auto s = weak.lock();
-        return s ? s->layouts().rowProportions() : PaneWeights();
-    };
+    return [&layouts] { return layouts.rowProportions(); };
 }
 
-ResizableSplitView::WeightsSetter ResizableSplitView::rowWeightsSetterOf(const std::shared_ptr<AppState>& state)
+ResizableSplitView::WeightsSetter ResizableSplitView::rowWeightsSetterOf(LayoutStore& layouts)
 {
-    return [weak = std::weak_ptr<AppState>(state)](PaneWeights weights) {
-        if (auto s = weak.lock())
-            s->layouts().setRowProportions(std::move(weights));
-    };
+    return [&layouts](PaneWeights weights) { layouts.setRowProportions(std::move(weights)); };
 }
 
 std::vector<double> ResizableSplitView::paneSizes(double available, const std::vector<QUuid>& paneIDs,

@@ -14,7 +14,7 @@
 
 namespace vantile {
 
-class AppState;
+class LayoutStore;
 class DividerHandle;
 class DragHandleModifier;
 
@@ -53,12 +53,12 @@ public:
                        Options options, QWidget* parent = nullptr);
     ~ResizableSplitView() override;
 
-    // Getter and setter over the model's pane or row weights; they hold the
-    // model weakly.
-    static WeightsGetter paneWeightsOf(const std::shared_ptr<AppState>& state);
-    static WeightsSetter paneWeightsSetterOf(const std::shared_ptr<AppState>& state);
-    static WeightsGetter rowWeightsOf(const std::shared_ptr<AppState>& state);
-    static WeightsSetter rowWeightsSetterOf(const std::shared_ptr<AppState>& state);
+    // Getter and setter over the layout store's pane or row weights; the
+    // store outlives every split.
+    static WeightsGetter paneWeightsOf(LayoutStore& layouts);
+    static WeightsSetter paneWeightsSetterOf(LayoutStore& layouts);
+    static WeightsGetter rowWeightsOf(LayoutStore& layouts);
+    static WeightsSetter rowWeightsSetterOf(LayoutStore& layouts);
 
     // The size of every pane along the axis for the available size (the
     // extent less the dividers).

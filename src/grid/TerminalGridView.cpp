@@ -278,7 +278,7 @@ void TerminalGridView::rebuild()
 
     if (panes.empty()) {
         m_mode = Mode::empty;
-        m_emptyState = new EmptyTerminalState(m_state, this);
+        m_emptyState = new EmptyTerminalState(m_state->layouts(), m_state->shortcuts(), this);
         m_arrangement = m_emptyState;
     } else {
         switch (layout) {
@@ -338,7 +338,7 @@ QWidget* TerminalGridView::cellContent(const QUuid& id, QWidget* parent)
     const auto& panes = m_state->layouts().paneList();
     const auto pane = std::find_if(panes.begin(), panes.end(), [&](const PaneInfo& p) { return p.id == id; });
     if (pane == panes.end())
-        return new EmptyPanePlaceholder(m_state, parent);
+        return new EmptyPanePlaceholder(m_state->layouts(), parent);
     QWidget* view = nullptr;
     auto found = m_paneViews.find(id);
     if (found != m_paneViews.end() && found->second) {
@@ -359,8 +359,8 @@ QWidget* TerminalGridView::buildRow(const std::vector<QUuid>& paneIDs, std::func
 {
     // Collapsed panes keep their share of the row: only whole rows collapse.
     auto* split = new ResizableSplitView(
-        SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(m_state),
-        ResizableSplitView::paneWeightsSetterOf(m_state),
+        SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(m_state->layouts()),
+        ResizableSplitView::paneWeightsSetterOf(m_state->layouts()),
         [this](const QUuid& id) { return cellContent(id, m_parking); },
         ResizableSplitView::Options{kCollapsedSize, kMinPaneSize, kDividerThickness});
     m_splits.emplace_back(split);
@@ -419,11 +419,12 @@ QWidget* TerminalGridView::buildPresetGrid(int colsPerRow, bool horizontalOverfl
     const bool splitMode = horizontalOverflow || (widest < 4 && groups.size() < 3);
 
     auto* split = new ResizableSplitView(
-        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state), ResizableSplitView::rowWeightsSetterOf(m_state),
+        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state->layouts()),
+        ResizableSplitView::rowWeightsSetterOf(m_state->layouts()),
         [this, groups, rowIDs, colsPerRow, horizontalOverflow](const QUuid& rowID) -> QWidget* {
             const auto at = std::find(rowIDs.begin(), rowIDs.end(), rowID);
             if (at == rowIDs.end())
-                return new EmptyPanePlaceholder(m_state);
+                return new EmptyPanePlaceholder(m_state->layouts());
             const auto& group = groups[std::size_t(at - rowIDs.begin())];
             const double n = double(group.size());
             const double c = double(colsPerRow);
@@ -494,11 +495,12 @@ QWidget* TerminalGridView::buildCustomGrid()
     for (const auto& group : groups)
         rowIDs.push_back(group.front());
     auto* split = new ResizableSplitView(
-        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state), ResizableSplitView::rowWeightsSetterOf(m_state),
+        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state->layouts()),
+        ResizableSplitView::rowWeightsSetterOf(m_state->layouts()),
         [this, groups, rowIDs, rowWidth](const QUuid& rowID) -> QWidget* {
             const auto at = std::find(rowIDs.begin(), rowIDs.end(), rowID);
             if (at == rowIDs.end())
-                return new EmptyPanePlaceholder(m_state);
+                return new EmptyPanePlaceholder(m_state->layouts());
             return buildRow(groups[std::size_t(at - rowIDs.begin())], rowWidth, nullptr);
         },
         ResizableSplitView::Options{kCollapsedSize, kMinPaneSize, kDividerThickness});

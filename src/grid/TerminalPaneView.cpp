@@ -342,7 +342,8 @@ void TerminalPaneView::setPaneIndex(int index)
 {
     m_paneIndex = index;
     if (m_output)
-        m_output->setPaneContext(m_state, m_paneID, m_paneIndex);
+        m_output->setPaneContext(m_state->widgetData(), m_state->layouts(), m_state->appearance(), m_paneID,
+                                 m_paneIndex);
 }
 
 TerminalOutputView* TerminalPaneView::outputView() const
@@ -405,7 +406,7 @@ void TerminalPaneView::rebuildBody()
         // No session while the pane waits: its shell starts once a layout is
         // chosen. Its Cancel closes the pane at once, without the question.
         layout->addWidget(new LayoutPickerView(
-            m_state, [this] { m_callbacks.onClose(); }, m_body));
+            m_state->layouts(), m_state->appearance(), [this] { m_callbacks.onClose(); }, m_body));
     }
     m_frame->raise();
     relayout();
@@ -471,7 +472,7 @@ void TerminalPaneView::updateOutputFields()
 {
     if (!m_output)
         return;
-    m_output->setPaneContext(m_state, m_paneID, m_paneIndex);
+    m_output->setPaneContext(m_state->widgetData(), m_state->layouts(), m_state->appearance(), m_paneID, m_paneIndex);
     m_output->setCallbacks({.onRestartShell = [this] { restartShell(); },
                             .onSearchQueryChanged = [this](const QString& query) { searchQueryChanged(query); },
                             .onCloseSearch = [this] { closeSearch(); }});

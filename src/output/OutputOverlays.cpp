@@ -1,7 +1,8 @@
 #include "output/OutputOverlays.h"
 
 #include "input/TerminalInputWidget.h"
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
+#include "model/WidgetDataStore.h"
 #include "output/CompositionOverlay.h"
 #include "output/CopiedToastView.h"
 #include "output/OutputFindBar.h"
@@ -59,9 +60,10 @@ OutputOverlays::OutputOverlays(TerminalOutputView& view)
 
 OutputOverlays::~OutputOverlays() = default;
 
-void OutputOverlays::setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex)
+void OutputOverlays::setPaneContext(WidgetDataStore& widgetData, LayoutStore& layouts, QUuid paneID, int paneIndex)
 {
-    m_appState = std::move(state);
+    m_widgetData = &widgetData;
+    m_layouts = &layouts;
     m_paneID = paneID;
     m_paneIndex = paneIndex;
 }
@@ -176,8 +178,8 @@ void OutputOverlays::updateShellPlaceholders(const OutputComposition& layout, co
             content.shellName = QString::fromStdString(session->shellName());
             content.shortDirectory = shortDirectory(QString::fromStdString(session->currentWorkingDirectory()));
         }
-        if (m_appState)
-            content.folders = m_appState->widgetData().quickActionFolders();
+        if (m_widgetData)
+            content.folders = m_widgetData->quickActionFolders();
         m_startingPlaceholder->setContent(content);
         m_startingPlaceholder->setGeometry(area);
         m_startingPlaceholder->stackUnder(m_view.inputView());
@@ -276,8 +278,8 @@ bool OutputOverlays::updateStrips(std::uint16_t terminalCols, std::uint16_t term
     }
     QString sessionName;
     int paneCount = 1;
-    if (m_appState) {
-        const auto& panes = m_appState->layouts().paneList();
+    if (m_layouts) {
+        const auto& panes = m_layouts->paneList();
         paneCount = int(panes.size());
         for (const PaneInfo& pane : panes)
             if (pane.id == m_paneID)

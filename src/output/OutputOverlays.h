@@ -18,9 +18,9 @@ class QWidget;
 
 namespace vantile {
 
-class AppState;
 class CompositionOverlay;
 class CopiedToastView;
+class LayoutStore;
 class OutputFindBar;
 class OverlayScrollIndicator;
 class PaneStatusStrip;
@@ -30,6 +30,7 @@ class ShellNotRunningPlaceholder;
 class ShellStartingPlaceholder;
 class ShellStrip;
 class TerminalOutputView;
+class WidgetDataStore;
 
 // The widgets an output view hosts over, under and below its rows: the shell
 // placeholders, the find bar, the composition overlay, the "Scroll to Bottom"
@@ -42,13 +43,12 @@ public:
     explicit OutputOverlays(TerminalOutputView& view);
     ~OutputOverlays();
 
-    // The store and the pane's place in the grid, for the welcome screen and
-    // the status strip.
-    void setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex);
+    // The quick folders, the pane list and the pane's place in the grid, for
+    // the welcome screen and the status strip.
+    void setPaneContext(WidgetDataStore& widgetData, LayoutStore& layouts, QUuid paneID, int paneIndex);
 
     // The layers over the rows as the composition says, in the output area.
-    void updateLayers(const OutputComposition& layout, const QRect& area, const QFont& font,
-                      const QString& markedText);
+    void updateLayers(const OutputComposition& layout, const QRect& area, const QFont& font, const QString& markedText);
     OutputShellPlaceholder shownShellPlaceholder() const;
     ShellStartingPlaceholder* shellStartingPlaceholder() const;
     ShellNotRunningPlaceholder* shellNotRunningPlaceholder() const;
@@ -88,7 +88,8 @@ private:
     void updateCompositionOverlay(bool shown, const QRect& area, const QFont& font, const QString& markedText);
 
     TerminalOutputView& m_view;
-    std::shared_ptr<AppState> m_appState;
+    WidgetDataStore* m_widgetData = nullptr;
+    LayoutStore* m_layouts = nullptr;
     QUuid m_paneID;
     int m_paneIndex = 0;
     QString m_searchQuery;

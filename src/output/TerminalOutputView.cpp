@@ -2,7 +2,9 @@
 
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputWidget.h"
-#include "model/AppState.h"
+#include "model/AppearanceStore.h"
+#include "model/LayoutStore.h"
+#include "model/WidgetDataStore.h"
 #include "output/OutputAccessibility.h"
 #include "output/OutputOverlays.h"
 #include "output/OverlayScrollIndicator.h"
@@ -269,33 +271,30 @@ void TerminalOutputView::setTerminalOpacity(double opacity)
     viewport()->update();
 }
 
-void TerminalOutputView::setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex)
+void TerminalOutputView::setPaneContext(WidgetDataStore& widgetData, LayoutStore& layouts, AppearanceStore& appearance,
+                                        QUuid paneID, int paneIndex)
 {
-    if (state != m_appState) {
+    if (&widgetData != m_widgetData || &appearance != m_appearance) {
         for (const auto& connection : m_placeholderStateConnections)
             disconnect(connection);
         m_placeholderStateConnections.clear();
-        if (state) {
-            // The welcome screen lists the quick folders in the accent colour.
-            m_placeholderStateConnections.push_back(connect(&state->widgetData(),
-                                                            &WidgetDataStore::quickActionFoldersChanged, this,
-                                                            &TerminalOutputView::updateLayers));
-            m_placeholderStateConnections.push_back(connect(
-                &state->appearance(), &AppearanceStore::accentPresetChanged, this, &TerminalOutputView::updateLayers));
-        }
+        // The welcome screen lists the quick folders in the accent colour.
+        m_placeholderStateConnections.push_back(
+            connect(&widgetData, &WidgetDataStore::quickActionFoldersChanged, this, &TerminalOutputView::updateLayers));
+        m_placeholderStateConnections.push_back(
+            connect(&appearance, &AppearanceStore::accentPresetChanged, this, &TerminalOutputView::updateLayers));
     }
-    m_appState = std::move(state);
+    m_widgetData = &widgetData;
+    m_layouts = &layouts;
+    m_appearance = &appearance;
     m_paneID = paneID;
     m_paneIndex = paneIndex;
-    m_overlays->setPaneContext(m_appState, m_paneID, m_paneIndex);
+    m_overlays->setPaneContext(widgetData, layouts, m_paneID, m_paneIndex);
     for (auto& connection : m_stateConnections)
         disconnect(connection);
-    if (m_appState) {
-        m_stateConnections[0] = connect(&m_appState->layouts(), &LayoutStore::panesChanged, this,
-                                        &TerminalOutputView::updateStrips);
-        m_stateConnections[1] = connect(&m_appState->appearance(), &AppearanceStore::accentPresetChanged, this,
-                                        &TerminalOutputView::recolorStrips);
-    }
+    m_stateConnections[0] = connect(&layouts, &LayoutStore::panesChanged, this, &TerminalOutputView::updateStrips);
+    m_stateConnections[1] = connect(&appearance, &AppearanceStore::accentPresetChanged, this,
+                                    &TerminalOutputView::recolorStrips);
     updateStrips();
     updateLayers();
 }
@@ -463,9 +462,8 @@ void TerminalOutputView::perform(const OutputFollowState::Actions& actions)
     }
     if (actions.refreshSearch)
         emit searchRefreshNeeded();
-    m_scroller.perform(actions, [this](std::size_t line) {
-        return kContentInset + m_rows.rowsBeforeLine(line) * rowHeight();
-    });
+    m_scroller.perform(actions,
+                       [this](std::size_t line) { return kContentInset + m_rows.rowsBeforeLine(line) * rowHeight(); });
 }
 
 void TerminalOutputView::applyScrollLock()
@@ -835,7 +833,8 @@ QString TerminalOutputView::selectedText() const
             text.push_back('\n');
         first = false;
         if (const StyledText* line = selectableLine(rowStart))
-            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX, rowAreaColumns());
+            text += outputTextBetween(*line, startsHere ? start.column : 0, endsHere ? end.column : INT_MAX,
+                                      rowAreaColumns());
     };
     if (start.kind == OutputRowKind::Committed) {
         const std::int64_t last = end.kind == OutputRowKind::Committed
@@ -861,7 +860,8 @@ std::vector<TerminalOutputView::VisibleTextRow> TerminalOutputView::visibleTextR
     if (!m_session)
         return result;
     const double scroll = scrollY();
-    for (const VisibleRow& row : m_rows.visibleRows(scroll, scroll + viewport()->height(), composition().alternateScreen)) {
+    for (const VisibleRow& row :
+         m_rows.visibleRows(scroll, scroll + viewport()->height(), composition().alternateScreen)) {
         const StyledText* line = nullptr;
         int from = 0;
         int to = INT_MAX;
@@ -980,8 +980,9 @@ std::optional<OutputSelectionPoint> TerminalOutputView::pointAt(QPointF viewport
             const auto liveRow = std::size_t(std::floor(liveOffset / rowHeight()));
             if (liveRow < liveRows) {
                 const OutputSelectionPoint point{OutputRowKind::Live, std::int64_t(liveRow), 0};
-                return OutputSelectionPoint{OutputRowKind::Live, std::int64_t(liveRow),
-                                            outputColumnAt(*selectableLine(point), rowAreaColumns(), 0, std::max(0.0, cell))};
+                return OutputSelectionPoint{
+                    OutputRowKind::Live, std::int64_t(liveRow),
+                    outputColumnAt(*selectableLine(point), rowAreaColumns(), 0, std::max(0.0, cell))};
             }
         }
         if (!clampToLines)

@@ -28,9 +28,11 @@ class QLineEdit;
 
 namespace vantile {
 
-class AppState;
+class AppearanceStore;
 class CopiedToastView;
+class LayoutStore;
 class OutputOverlays;
+class WidgetDataStore;
 class OverlayScrollIndicator;
 class PaneStatusStrip;
 class PTYSession;
@@ -65,11 +67,11 @@ public:
     TerminalInputWidget* inputView() const { return m_inputView; }
     const std::shared_ptr<TerminalGridGeometryBox>& geometryBox() const { return m_geometry; }
 
-    // What the pane hands its output view: the store (quick folders, the pane
-    // list), the pane's id and its place in the grid, for the welcome screen
-    // and the status strip.
-    void setPaneContext(std::shared_ptr<AppState> state, QUuid paneID, int paneIndex);
-    const std::shared_ptr<AppState>& appState() const { return m_appState; }
+    // What the pane hands its output view: the stores (quick folders, the
+    // pane list, the accent), the pane's id and its place in the grid, for the
+    // welcome screen and the status strip.
+    void setPaneContext(WidgetDataStore& widgetData, LayoutStore& layouts, AppearanceStore& appearance, QUuid paneID,
+                        int paneIndex);
     const QUuid& paneID() const { return m_paneID; }
     int paneIndex() const { return m_paneIndex; }
 
@@ -280,7 +282,9 @@ private:
     void clampSelectionToLines();
 
     std::shared_ptr<PTYSession> m_session;
-    std::shared_ptr<AppState> m_appState;
+    WidgetDataStore* m_widgetData = nullptr;
+    LayoutStore* m_layouts = nullptr;
+    AppearanceStore* m_appearance = nullptr;
     QUuid m_paneID;
     int m_paneIndex = 0;
     Callbacks m_callbacks;

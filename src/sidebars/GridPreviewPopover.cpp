@@ -1,6 +1,6 @@
 #include "sidebars/GridPreviewPopover.h"
 
-#include "model/AppState.h"
+#include "model/LayoutStore.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
@@ -209,9 +209,9 @@ void GridSummaryGlyph::paintEvent(QPaintEvent*)
     painter.drawPath(card);
 }
 
-GridPreviewPopover::GridPreviewPopover(std::shared_ptr<AppState> state, int rows, int columns, QWidget* parent)
+GridPreviewPopover::GridPreviewPopover(LayoutStore& layouts, int rows, int columns, QWidget* parent)
     : QFrame(parent, Qt::Popup)
-    , m_state(std::move(state))
+    , m_layouts(layouts)
     , m_rows(std::max(rows, 0))
     , m_columns(std::max(columns, 0))
     , m_metrics(GridPreviewMetrics::of(rows, columns))
@@ -252,7 +252,7 @@ GridPreviewPopover::GridPreviewPopover(std::shared_ptr<AppState> state, int rows
     footerRow->addWidget(count);
 
     auto* area = new CellsArea(m_rows, m_columns, m_metrics.spacing);
-    const auto& panes = m_state->layouts().paneList();
+    const auto& panes = m_layouts.paneList();
     double labelledHeight = m_metrics.cellSize;
     for (int index = 0; index < m_rows * m_columns; ++index) {
         const bool populated = std::size_t(index) < panes.size();
@@ -299,10 +299,10 @@ void GridPreviewPopover::tapCell(int index)
 {
     // The popover shows the current grid, so asking for it changes nothing
     // unless the grid moved under it.
-    m_state->layouts().requestCustomGridSize(m_rows, m_columns);
-    const auto& panes = m_state->layouts().paneList();
+    m_layouts.requestCustomGridSize(m_rows, m_columns);
+    const auto& panes = m_layouts.paneList();
     if (index >= 0 && std::size_t(index) < panes.size())
-        m_state->layouts().setActivePaneID(panes[std::size_t(index)].id);
+        m_layouts.setActivePaneID(panes[std::size_t(index)].id);
     close();
 }
 
@@ -339,9 +339,9 @@ void GridPreviewPopover::paintEvent(QPaintEvent*)
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-TotalTerminalsRow::TotalTerminalsRow(std::shared_ptr<AppState> state, QWidget* parent)
+TotalTerminalsRow::TotalTerminalsRow(LayoutStore& layouts, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_layouts(layouts)
     , m_title(makeLabel(QStringLiteral("Total Terminals"), Fonts::system(12, FontWeight::Semibold)))
     , m_count(makeLabel(QString(), Fonts::system(17, FontWeight::Semibold)))
     , m_size(makeLabel(QString(), Fonts::system(11)))
@@ -366,9 +366,8 @@ TotalTerminalsRow::TotalTerminalsRow(std::shared_ptr<AppState> state, QWidget* p
     row->addWidget(m_glyph, 0, Qt::AlignVCenter);
 
     connect(m_glyph, &QAbstractButton::clicked, this, [this] { setShowGridPreview(true); });
-    AppState* store = m_state.get();
-    connect(&store->layouts(), &LayoutStore::customGridRowsChanged, this, [this] { refresh(); });
-    connect(&store->layouts(), &LayoutStore::customGridColumnsChanged, this, [this] { refresh(); });
+    connect(&m_layouts, &LayoutStore::customGridRowsChanged, this, [this] { refresh(); });
+    connect(&m_layouts, &LayoutStore::customGridColumnsChanged, this, [this] { refresh(); });
     refresh();
     recolor();
 }
@@ -384,8 +383,8 @@ TotalTerminalsRow::~TotalTerminalsRow()
 
 void TotalTerminalsRow::refresh()
 {
-    const int rows = m_state->layouts().customGridRows();
-    const int columns = m_state->layouts().customGridColumns();
+    const int rows = m_layouts.customGridRows();
+    const int columns = m_layouts.customGridColumns();
     setPlainLabelText(m_count, QString::number(static_cast<long long>(rows) * columns));
     setPlainLabelText(m_size, QStringLiteral("(%1 \u00d7 %2)").arg(rows).arg(columns));
     m_glyph->setGrid(rows, columns);
@@ -400,8 +399,7 @@ void TotalTerminalsRow::setShowGridPreview(bool show)
         m_popover->close();
         return;
     }
-    m_popover = new GridPreviewPopover(m_state, m_state->layouts().customGridRows(),
-                                       m_state->layouts().customGridColumns(), this);
+    m_popover = new GridPreviewPopover(m_layouts, m_layouts.customGridRows(), m_layouts.customGridColumns(), this);
     connect(m_popover, &GridPreviewPopover::closed, this, [this] {
         if (m_popover)
             m_popover->deleteLater();

@@ -6,14 +6,13 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include <memory>
 #include <vector>
 
 class QLabel;
 
 namespace vantile {
 
-class AppState;
+class LayoutStore;
 class PreviewCellView;
 
 // Sizes of the grid preview. Grids of fewer than 7 rows and 7 columns get
@@ -61,7 +60,7 @@ private:
 class GridPreviewPopover : public QFrame {
     Q_OBJECT
 public:
-    GridPreviewPopover(std::shared_ptr<AppState> state, int rows, int columns, QWidget* parent = nullptr);
+    GridPreviewPopover(LayoutStore& layouts, int rows, int columns, QWidget* parent = nullptr);
 
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
@@ -84,7 +83,7 @@ protected:
 private:
     void tapCell(int index);
 
-    std::shared_ptr<AppState> m_state;
+    LayoutStore& m_layouts;
     int m_rows;
     int m_columns;
     GridPreviewMetrics m_metrics;
@@ -96,7 +95,7 @@ private:
 class TotalTerminalsRow : public QWidget {
     Q_OBJECT
 public:
-    explicit TotalTerminalsRow(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    explicit TotalTerminalsRow(LayoutStore& layouts, QWidget* parent = nullptr);
     ~TotalTerminalsRow() override;
 
     GridSummaryGlyph* glyph() const { return m_glyph; }
@@ -111,7 +110,7 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<AppState> m_state;
+    LayoutStore& m_layouts;
     QLabel* m_title;
     QLabel* m_count;
     QLabel* m_size;

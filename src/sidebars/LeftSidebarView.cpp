@@ -1,6 +1,10 @@
 #include "sidebars/LeftSidebarView.h"
 
-#include "model/AppState.h"
+#include "model/AppearanceStore.h"
+#include "model/LayoutStore.h"
+#include "model/PresetStore.h"
+#include "model/SidebarStore.h"
+#include "model/WidgetDataStore.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
@@ -83,9 +87,14 @@ void CustomGridCard::paintEvent(QPaintEvent*)
     painter.drawPath(path);
 }
 
-LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* parent)
+LeftSidebarView::LeftSidebarView(Stores stores, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
+    , m_layouts(stores.layouts)
+    , m_sidebars(stores.sidebars)
+    , m_widgetData(stores.widgetData)
+    , m_presets(stores.presets)
+    , m_appearance(stores.appearance)
+    , m_openSettings(std::move(stores.openSettings))
 {
     setAccessibleName(QStringLiteral("Sidebar"));
     m_material = new VisualEffectView(Material::Sidebar, this);
@@ -108,18 +117,17 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
     sections->setContentsMargins(8, 8, 8, 8);
     sections->setSpacing(6);
 
-    AppState* store = m_state.get();
-    m_layoutsSection = new SidebarSection(
-        QStringLiteral("LAYOUTS"), SymbolIcon::named("square.grid.3x3"), buildLayoutsContent(),
-        !store->sidebars().isLayoutsCollapsed(),
-        [store] { store->sidebars().setIsLayoutsCollapsed(!store->sidebars().isLayoutsCollapsed()); });
+    m_layoutsSection = new SidebarSection(QStringLiteral("LAYOUTS"), SymbolIcon::named("square.grid.3x3"),
+                                          buildLayoutsContent(), !m_sidebars.isLayoutsCollapsed(), [this] {
+                                              m_sidebars.setIsLayoutsCollapsed(!m_sidebars.isLayoutsCollapsed());
+                                          });
     m_quickActionsContent = emptyPlace(QStringLiteral("quickActionsContent"));
-    m_quickActionsList = new QuickActionsList(m_state->widgetData(), m_state->layouts());
+    m_quickActionsList = new QuickActionsList(m_widgetData, m_layouts);
     m_quickActionsContent->layout()->addWidget(m_quickActionsList);
     m_quickActionsSection = new SidebarSection(
         QStringLiteral("QUICK ACTIONS"), SymbolIcon::named("bolt.circle"), m_quickActionsContent,
-        !store->sidebars().isQuickActionsCollapsed(),
-        [store] { store->sidebars().setIsQuickActionsCollapsed(!store->sidebars().isQuickActionsCollapsed()); });
+        !m_sidebars.isQuickActionsCollapsed(),
+        [this] { m_sidebars.setIsQuickActionsCollapsed(!m_sidebars.isQuickActionsCollapsed()); });
     sections->addWidget(m_layoutsSection);
     sections->addWidget(m_quickActionsSection);
     sections->addStretch(1);
@@ -131,13 +139,13 @@ LeftSidebarView::LeftSidebarView(std::shared_ptr<AppState> state, QWidget* paren
     m_footer = emptyPlace(QStringLiteral("footer"));
     column->addWidget(m_footer);
 
-    connect(&store->layouts(), &LayoutStore::currentLayoutChanged, this, [this] { showLayout(); });
-    connect(&store->layouts(), &LayoutStore::customGridRowsChanged, this, [this] { showGridSize(); });
-    connect(&store->layouts(), &LayoutStore::customGridColumnsChanged, this, [this] { showGridSize(); });
-    connect(&store->sidebars(), &SidebarStore::isLayoutsCollapsedChanged, this, [this] { showFolds(); });
-    connect(&store->sidebars(), &SidebarStore::isQuickActionsCollapsedChanged, this, [this] { showFolds(); });
-    connect(&store->sidebars(), &SidebarStore::leftSidebarWidthChanged, this, [this] { showWidth(); });
-    connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this, [this] { recolor(); });
+    connect(&m_layouts, &LayoutStore::currentLayoutChanged, this, [this] { showLayout(); });
+    connect(&m_layouts, &LayoutStore::customGridRowsChanged, this, [this] { showGridSize(); });
+    connect(&m_layouts, &LayoutStore::customGridColumnsChanged, this, [this] { showGridSize(); });
+    connect(&m_sidebars, &SidebarStore::isLayoutsCollapsedChanged, this, [this] { showFolds(); });
+    connect(&m_sidebars, &SidebarStore::isQuickActionsCollapsedChanged, this, [this] { showFolds(); });
+    connect(&m_sidebars, &SidebarStore::leftSidebarWidthChanged, this, [this] { showWidth(); });
+    connect(&m_appearance, &AppearanceStore::accentPresetChanged, this, [this] { recolor(); });
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this,
             [this](AppearanceNotifier::Changes what) {
                 if (what & AppearanceNotifier::Change::Accessibility)
@@ -162,12 +170,11 @@ QWidget* LeftSidebarView::buildLayoutsContent()
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 2, 0, 2);
     rows->setSpacing(1);
-    AppState* store = m_state.get();
     for (std::size_t i = 0; i < kAllLayoutTypes.size(); ++i) {
         const LayoutType layout = kAllLayoutTypes[i];
         // Selecting the current layout again is the store's to decide.
-        m_layoutRows[i] = new LayoutRowView(layout, layout == store->layouts().currentLayout(),
-                                            [store, layout] { store->layouts().selectLayout(layout, false); });
+        m_layoutRows[i] = new LayoutRowView(layout, layout == m_layouts.currentLayout(),
+                                            [this, layout] { m_layouts.selectLayout(layout, false); });
         rows->addWidget(m_layoutRows[i]);
     }
     m_customBlock = buildCustomBlock();
@@ -177,7 +184,6 @@ QWidget* LeftSidebarView::buildLayoutsContent()
 
 QWidget* LeftSidebarView::buildCustomBlock()
 {
-    AppState* store = m_state.get();
     auto* block = new QWidget;
     auto* stack = new QVBoxLayout(block);
     stack->setContentsMargins(0, 4 + 2 + 6, 0, 4 + 6);
@@ -199,7 +205,7 @@ QWidget* LeftSidebarView::buildCustomBlock()
     leave->setToolTip(plainToolTip(QStringLiteral("Leave the Custom layout")));
     leave->setAccessibleName(QStringLiteral("Leave the Custom layout"));
     connect(leave, &QAbstractButton::clicked, this,
-            [store] { store->layouts().selectLayout(store->layouts().lastNonCustomLayout(), false); });
+            [this] { m_layouts.selectLayout(m_layouts.lastNonCustomLayout(), false); });
     m_leaveButton = leave;
     titleRow->addWidget(m_customSymbol);
     titleRow->addWidget(m_customTitle);
@@ -215,11 +221,11 @@ QWidget* LeftSidebarView::buildCustomBlock()
     card->addWidget(m_customNote);
 
     m_rowsPicker = new GridDimensionPicker(
-        QStringLiteral("Rows"), store->layouts().customGridRows(), 1, LayoutStore::kMaxGridSide,
-        [store](int rows) { store->layouts().requestCustomGridSize(rows, store->layouts().customGridColumns()); });
+        QStringLiteral("Rows"), m_layouts.customGridRows(), 1, LayoutStore::kMaxGridSide,
+        [this](int rows) { m_layouts.requestCustomGridSize(rows, m_layouts.customGridColumns()); });
     m_columnsPicker = new GridDimensionPicker(
-        QStringLiteral("Columns"), store->layouts().customGridColumns(), 1, LayoutStore::kMaxGridSide,
-        [store](int columns) { store->layouts().requestCustomGridSize(store->layouts().customGridRows(), columns); });
+        QStringLiteral("Columns"), m_layouts.customGridColumns(), 1, LayoutStore::kMaxGridSide,
+        [this](int columns) { m_layouts.requestCustomGridSize(m_layouts.customGridRows(), columns); });
     card->addWidget(m_rowsPicker);
     card->addWidget(m_columnsPicker);
     m_totalTerminalsPlace = emptyPlace(QStringLiteral("totalTerminals"));
@@ -227,7 +233,7 @@ QWidget* LeftSidebarView::buildCustomBlock()
     stack->addWidget(m_card);
 
     m_presetControlsPlace = emptyPlace(QStringLiteral("presetControls"));
-    m_presetControls = new GridPresetControls(m_state->presets(), m_state->layouts());
+    m_presetControls = new GridPresetControls(m_presets, m_layouts);
     m_presetControlsPlace->layout()->addWidget(m_presetControls);
     stack->addWidget(m_presetControlsPlace);
     return block;
@@ -235,15 +241,15 @@ QWidget* LeftSidebarView::buildCustomBlock()
 
 void LeftSidebarView::fillFooterAndTotal()
 {
-    m_footerContent = new SidebarFooter(m_state);
+    m_footerContent = new SidebarFooter(m_openSettings);
     m_footer->layout()->addWidget(m_footerContent);
-    m_totalTerminalsRow = new TotalTerminalsRow(m_state);
+    m_totalTerminalsRow = new TotalTerminalsRow(m_layouts);
     m_totalTerminalsPlace->layout()->addWidget(m_totalTerminalsRow);
 }
 
 void LeftSidebarView::showLayout()
 {
-    const LayoutType current = m_state->layouts().currentLayout();
+    const LayoutType current = m_layouts.currentLayout();
     for (LayoutRowView* row : m_layoutRows)
         row->setSelected(row->layout() == current);
     m_customBlock->setVisible(current == LayoutType::custom);
@@ -251,19 +257,19 @@ void LeftSidebarView::showLayout()
 
 void LeftSidebarView::showGridSize()
 {
-    m_rowsPicker->setValue(m_state->layouts().customGridRows());
-    m_columnsPicker->setValue(m_state->layouts().customGridColumns());
+    m_rowsPicker->setValue(m_layouts.customGridRows());
+    m_columnsPicker->setValue(m_layouts.customGridColumns());
 }
 
 void LeftSidebarView::showFolds()
 {
-    m_layoutsSection->setExpanded(!m_state->sidebars().isLayoutsCollapsed());
-    m_quickActionsSection->setExpanded(!m_state->sidebars().isQuickActionsCollapsed());
+    m_layoutsSection->setExpanded(!m_sidebars.isLayoutsCollapsed());
+    m_quickActionsSection->setExpanded(!m_sidebars.isQuickActionsCollapsed());
 }
 
 void LeftSidebarView::showWidth()
 {
-    setFixedWidth(int(std::lround(m_state->sidebars().leftSidebarWidth())));
+    setFixedWidth(int(std::lround(m_sidebars.leftSidebarWidth())));
 }
 
 bool LeftSidebarView::usesOpaqueBackground() const

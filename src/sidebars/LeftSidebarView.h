@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include <array>
-#include <memory>
+#include <functional>
 
 class QAbstractButton;
 class QLabel;
@@ -11,16 +11,20 @@ class QScrollArea;
 
 namespace vantile {
 
-class AppState;
+class AppearanceStore;
 class GridDimensionPicker;
 class GridPresetControls;
 class LayoutRowView;
+class LayoutStore;
+class PresetStore;
 class QuickActionsList;
 class SidebarFooter;
 class TotalTerminalsRow;
 class SidebarSection;
+class SidebarStore;
 class SymbolIconView;
 class VisualEffectView;
+class WidgetDataStore;
 
 // The Custom layout's card: title row with the leave button, a line of
 // explanation, the rows and columns pickers and the place of the total.
@@ -41,7 +45,17 @@ protected:
 class LeftSidebarView : public QWidget {
     Q_OBJECT
 public:
-    explicit LeftSidebarView(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
+    // What the sidebar reads and changes, and how its gear opens the settings.
+    struct Stores {
+        LayoutStore& layouts;
+        SidebarStore& sidebars;
+        WidgetDataStore& widgetData;
+        PresetStore& presets;
+        AppearanceStore& appearance;
+        std::function<void()> openSettings;
+    };
+
+    explicit LeftSidebarView(Stores stores, QWidget* parent = nullptr);
     ~LeftSidebarView() override;
 
     static constexpr double kGridSizeResponse = 0.15;
@@ -89,7 +103,12 @@ private:
     void showMaterial();
     void recolor();
 
-    std::shared_ptr<AppState> m_state;
+    LayoutStore& m_layouts;
+    SidebarStore& m_sidebars;
+    WidgetDataStore& m_widgetData;
+    PresetStore& m_presets;
+    AppearanceStore& m_appearance;
+    std::function<void()> m_openSettings;
     VisualEffectView* m_material = nullptr;
     QScrollArea* m_scroll = nullptr;
     SidebarSection* m_layoutsSection = nullptr;

@@ -1,6 +1,5 @@
 #include "sidebars/SidebarFooter.h"
 
-#include "model/AppState.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
 #include "widgets/SymbolIcon.h"
@@ -41,9 +40,8 @@ protected:
 
 } // namespace
 
-SidebarFooter::SidebarFooter(std::shared_ptr<AppState> state, QWidget* parent)
+SidebarFooter::SidebarFooter(std::function<void()> openSettings, QWidget* parent)
     : QWidget(parent)
-    , m_state(std::move(state))
     , m_settings(new GearButton)
 {
     setObjectName(QStringLiteral("sidebarFooter"));
@@ -54,12 +52,7 @@ SidebarFooter::SidebarFooter(std::shared_ptr<AppState> state, QWidget* parent)
     row->addStretch(1);
     m_settings->setAccessibleName(QStringLiteral("Settings"));
     m_settings->setToolTip(plainToolTip(QStringLiteral("Settings")));
-    AppState* store = m_state.get();
-    // Already open: leave it, so nothing is signalled.
-    connect(m_settings, &QAbstractButton::clicked, this, [store] {
-        if (!store->showSettings())
-            store->setShowSettings(true);
-    });
+    connect(m_settings, &QAbstractButton::clicked, this, std::move(openSettings));
 }
 
 void SidebarFooter::recolor()

@@ -84,7 +84,7 @@ TEST_F(StatusBarViewTest, ShowsLayoutPanesShellAndConnectionByTheStateOfTheSessi
             state->layouts().setCustomGridRows(1);
             state->layouts().setCustomGridColumns(1);
         }
-        StatusBarView bar(state);
+        StatusBarView bar(state->layouts(), state->sidebars(), state->appearance(), state->sessionManager());
         bar.resize(900, 30);
         bar.show();
         const auto& ids = state->layouts().currentPaneIDs();
@@ -127,7 +127,7 @@ TEST_F(StatusBarViewTest, ShowsLayoutPanesShellAndConnectionByTheStateOfTheSessi
 TEST_F(StatusBarViewTest, SidebarButtonsFollowTheFlagsInTooltipAndColourAndToggleThem)
 {
     auto state = launchWithoutShells();
-    StatusBarView bar(state);
+    StatusBarView bar(state->layouts(), state->sidebars(), state->appearance(), state->sessionManager());
     bar.show();
     const QColor muted = qColor(AppTheme::textMuted());
     const QColor accentColour = qColor(accent(AppTheme::currentPreset()));

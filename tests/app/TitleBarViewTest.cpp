@@ -29,7 +29,10 @@ protected:
         m_window.resize(1100, 200);
         auto* column = new QVBoxLayout(&m_window);
         column->setContentsMargins(0, 0, 0, 0);
-        m_bar = new TitleBarView(m_state, &m_window);
+        AppState* store = m_state.get();
+        m_bar = new TitleBarView(
+            store->sidebars(), store->appearance(), store->terminalSettings(),
+            [store] { store->setShowSettings(true); }, &m_window);
         column->addWidget(m_bar);
         column->addStretch(1);
         m_window.show();

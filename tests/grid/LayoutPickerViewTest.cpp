@@ -150,7 +150,7 @@ TEST_F(LayoutPickerViewTest, AShortPaneDropsTheIconThenTheHintThenTheTitleButNev
     QWidget window;
     window.resize(420, 600);
     auto& picker = *new LayoutPickerView(
-        state, [&] { ++cancels; }, &window);
+        state->layouts(), state->appearance(), [&] { ++cancels; }, &window);
     picker.setGeometry(0, 0, 420, 600);
     window.show();
     QCoreApplication::processEvents();

@@ -224,9 +224,9 @@ TEST_F(ResizableSplitViewModelTest, ADragWritesBothWeightsIntoTheModelWhichSaves
         row.push_back(pane.id);
     ASSERT_GE(row.size(), 2u);
     row.resize(2);
-    ResizableSplitView split(SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(state),
-                             ResizableSplitView::paneWeightsSetterOf(state), [](const QUuid&) { return new QWidget; },
-                             {});
+    ResizableSplitView split(SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(state->layouts()),
+                             ResizableSplitView::paneWeightsSetterOf(state->layouts()),
+                             [](const QUuid&) { return new QWidget; }, {});
     split.setPaneIDs(row);
     split.resize(1006, 300);
     split.show();

@@ -458,7 +458,7 @@ TEST_F(TerminalGridViewTest, TheCustomCardResetsTheGridAndTheOthersDoNot)
         grid.reset();
         state.reset();
         useLayout(LayoutType::custom, 2, 3);
-        EmptyTerminalState empty(state);
+        EmptyTerminalState empty(state->layouts(), state->shortcuts());
         empty.resize(700, 600);
         empty.show();
         QTest::mouseClick(empty.card(c.card), Qt::LeftButton);
@@ -472,13 +472,13 @@ TEST_F(TerminalGridViewTest, ThePlaceholderAddsAPaneAndTheHintFollowsTheBinding)
 {
     state = launchWithoutShells();
     const std::size_t panes = state->layouts().paneList().size();
-    EmptyPanePlaceholder placeholder(state);
+    EmptyPanePlaceholder placeholder(state->layouts());
     placeholder.resize(300, 200);
     placeholder.show();
     QTest::mouseClick(placeholder.newTabButton(), Qt::LeftButton);
     EXPECT_EQ(state->layouts().paneList().size(), panes + 1);
 
-    EmptyTerminalState empty(state);
+    EmptyTerminalState empty(state->layouts(), state->shortcuts());
     EXPECT_EQ(empty.hintLabel()->text(),
               "Or press " + QString::fromStdString(state->shortcuts().shortcutConfig().newTab.displayString())
                   + " to open a new tab");

@@ -222,10 +222,11 @@ protected:
 TEST_F(StripsTest, PaneNumberSessionNameAndSizeAreRead)
 {
     auto state = makeState(4);
+    const auto viewGoesFirst = dropViewFirst();
     ASSERT_EQ(state->layouts().paneList().size(), 4u);
     makeView();
     const PaneInfo third = state->layouts().paneList()[2];
-    view->setPaneContext(state, third.id, 2);
+    view->setPaneContext(state->widgetData(), state->layouts(), state->appearance(), third.id, 2);
     view->setTerminalSize(120, 40);
     PaneStatusStrip* strip = view->statusStrip();
     ASSERT_NE(strip, nullptr);
@@ -237,7 +238,8 @@ TEST_F(StripsTest, PaneNumberSessionNameAndSizeAreRead)
               plainToolTip(QStringLiteral("Session: ") + QString::fromStdString(third.sessionName)));
     // The pane list changes: the count follows.
     state->layouts().selectLayout(LayoutType::twoColumns, false);
-    view->setPaneContext(state, state->layouts().paneList()[1].id, 1);
+    view->setPaneContext(state->widgetData(), state->layouts(), state->appearance(), state->layouts().paneList()[1].id,
+                         1);
     EXPECT_EQ(strip->paneLabel()->text(), QStringLiteral("Pane 2 of 2"));
 
     // Session names are shown as typed.
@@ -282,9 +284,10 @@ TEST_F(StripsTest, TheDirectoryIsShortenedCutInTheMiddleAndHiddenWhenEmpty)
 TEST_F(StripsTest, ANarrowStripDropsTheLeastImportantItemsFirstAndCutsNoGlyph)
 {
     auto state = makeState(4);
+    const auto viewGoesFirst = dropViewFirst();
     makeView(QSize(640, 400));
     const PaneInfo third = state->layouts().paneList()[2];
-    view->setPaneContext(state, third.id, 2);
+    view->setPaneContext(state->widgetData(), state->layouts(), state->appearance(), third.id, 2);
     view->setTerminalSize(128, 40);
     feed("\x1b]7;file://" + (QDir::homePath() + "/src/some-project").toStdString() + "\x07");
     PaneStatusStrip* strip = view->statusStrip();

@@ -54,6 +54,7 @@ TEST_F(OutputAccessibilityTest, EveryTextAndButtonThePaneShowsIsInTheTree)
     AppState::Options options;
     options.warmPoolTargetSize = 0;
     const auto state = AppState::create(defaults, options);
+    const auto viewGoesFirst = dropViewFirst();
     state->layouts().selectLayout(LayoutType::grid4, false);
     const PaneInfo third = state->layouts().paneList()[2];
     std::string bytes;
@@ -61,7 +62,7 @@ TEST_F(OutputAccessibilityTest, EveryTextAndButtonThePaneShowsIsInTheTree)
         bytes += "line " + std::to_string(i) + "\r\n";
     feed(bytes);
     makeView(QSize(640, 400));
-    view->setPaneContext(state, third.id, 2);
+    view->setPaneContext(state->widgetData(), state->layouts(), state->appearance(), third.id, 2);
 
     // The shell of this session never ran: the banner shows under the output.
     QStringList names = shownNames();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,14 @@ protected:
             mouse(i == 1 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at);
             mouse(QEvent::MouseButtonRelease, at);
         }
+    }
+
+    // The view reads the stores it is handed without holding them: a test
+    // whose store is a local keeps this guard after it, so the view goes
+    // first however the test ends.
+    [[nodiscard]] auto dropViewFirst()
+    {
+        return qScopeGuard([this] { view.reset(); });
     }
 
     ManualClock clock;

@@ -214,12 +214,13 @@ TEST_F(ShellPlaceholderView, TheWelcomeScreenFollowsTheStoresQuickFolders)
     AppState::Options options;
     options.warmPoolTargetSize = 0;
     auto state = AppState::create(defaults, options);
+    const auto viewGoesFirst = dropViewFirst();
     state->sessionManager().setSpawnsShells(false);
     state->widgetData().setQuickActionFolders(folders(7));
 
     makeRunningSession();
     makeView();
-    view->setPaneContext(state, QUuid::createUuid(), 0);
+    view->setPaneContext(state->widgetData(), state->layouts(), state->appearance(), QUuid::createUuid(), 0);
     auto quickLabels = [&] {
         QStringList labels;
         if (ShellStartingPlaceholder* welcome = view->shellStartingPlaceholder())

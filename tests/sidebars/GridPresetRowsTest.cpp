@@ -1,3 +1,4 @@
+#include "LeftSidebarFixture.h"
 #include "SidebarViewFixture.h"
 
 #include "common/TestSupport.h"
@@ -6,7 +7,6 @@
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/FilePanelPresenter.h"
 #include "sidebars/GridPresetRows.h"
-#include "sidebars/LeftSidebarView.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -59,7 +59,7 @@ protected:
             stored.insert("savedGridPresets", GridPreset::encodeList(presets));
         m_state = launchWithoutShells(stored);
         test::showCustomGrid(*m_state, 1, 1);
-        m_sidebar = std::make_unique<LeftSidebarView>(m_state);
+        m_sidebar = test::makeLeftSidebarView(*m_state);
         m_sidebar->resize(m_sidebar->width(), 900);
         m_sidebar->show();
         m_controls = m_sidebar->presetControls();

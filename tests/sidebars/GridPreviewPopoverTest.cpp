@@ -1,9 +1,9 @@
+#include "LeftSidebarFixture.h"
 #include "SidebarViewFixture.h"
 
 #include "model/AppStateFixture.h"
 #include "platform/qt/PlainText.h"
 #include "sidebars/GridPreviewPopover.h"
-#include "sidebars/LeftSidebarView.h"
 #include "sidebars/PreviewCellView.h"
 #include "sidebars/SidebarColors.h"
 
@@ -26,7 +26,7 @@ protected:
     }
     std::unique_ptr<LeftSidebarView> makeSidebar(const std::shared_ptr<AppState>& state)
     {
-        auto sidebar = std::make_unique<LeftSidebarView>(state);
+        auto sidebar = test::makeLeftSidebarView(*state);
         sidebar->resize(sidebar->width(), 700);
         sidebar->show();
         return sidebar;

@@ -1,3 +1,4 @@
+#include "LeftSidebarFixture.h"
 #include "SidebarViewFixture.h"
 
 #include "model/AppStateFixture.h"
@@ -9,7 +10,6 @@
 #include "sidebars/GridPresetRows.h"
 #include "sidebars/GridPreviewPopover.h"
 #include "sidebars/LayoutRowView.h"
-#include "sidebars/LeftSidebarView.h"
 #include "sidebars/QuickActionsList.h"
 #include "sidebars/SidebarColors.h"
 #include "sidebars/SidebarFooter.h"
@@ -32,7 +32,7 @@ protected:
 
     std::unique_ptr<LeftSidebarView> makeSidebar(const std::shared_ptr<AppState>& state)
     {
-        auto sidebar = std::make_unique<LeftSidebarView>(state);
+        auto sidebar = test::makeLeftSidebarView(*state);
         sidebar->resize(sidebar->width(), 700);
         sidebar->show();
         return sidebar;

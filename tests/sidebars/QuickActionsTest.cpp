@@ -1,10 +1,10 @@
+#include "LeftSidebarFixture.h"
 #include "SidebarViewFixture.h"
 
 #include "model/AppStateFixture.h"
 #include "model/PaneTestSupport.h"
 #include "platform/qt/FilePanelPresenter.h"
 #include "platform/qt/Workspace.h"
-#include "sidebars/LeftSidebarView.h"
 #include "sidebars/QuickActionRowView.h"
 #include "sidebars/QuickActionsList.h"
 #include "sidebars/SidebarFooter.h"
@@ -30,7 +30,7 @@ class QuickActionsTest : public AppStateTest {
 protected:
     std::unique_ptr<LeftSidebarView> makeSidebar(const std::shared_ptr<AppState>& state)
     {
-        auto sidebar = std::make_unique<LeftSidebarView>(state);
+        auto sidebar = test::makeLeftSidebarView(*state);
         sidebar->resize(sidebar->width(), 700);
         sidebar->show();
         QCoreApplication::processEvents();

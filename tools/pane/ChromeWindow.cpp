@@ -139,14 +139,16 @@ int runChromeWindow(const ChromeWindowOptions& options)
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new TitleBarView(state, &window);
+    AppState* store = state.get();
+    auto* bar = new TitleBarView(
+        store->sidebars(), store->appearance(), store->terminalSettings(), [store] { store->setShowSettings(true); },
+        &window);
     column->addWidget(bar);
 
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
     QWidget* left = sidebarPlaceholder(QStringLiteral("Left sidebar"), &window);
     left->setFixedWidth(int(state->sidebars().leftSidebarWidth()));
-    AppState* store = state.get();
     auto* handle = new SidebarResizeHandle([store] { return store->sidebars().leftSidebarWidth(); },
                                            [store](double width) { store->sidebars().setLeftSidebarWidth(width); }, 210,
                                            380, &window);
@@ -157,7 +159,8 @@ int runChromeWindow(const ChromeWindowOptions& options)
     right->setFixedWidth(260);
     middle->addWidget(right);
     column->addLayout(middle, 1);
-    column->addWidget(new StatusBarView(state, &window));
+    column->addWidget(
+        new StatusBarView(store->layouts(), store->sidebars(), store->appearance(), store->sessionManager(), &window));
 
     auto layoutSidebars = [store, left, right, handle] {
         left->setFixedWidth(int(store->sidebars().leftSidebarWidth()));

@@ -1,12 +1,12 @@
 #include "SidebarWindow.h"
 
+#include "app/MainWindowParts.h"
 #include "theme/AppTheme.h"
 #include "model/AppState.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/SystemAppearance.h"
 #include "sessions/PTYSessionManager.h"
-#include "sidebars/LeftSidebarView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -77,7 +77,7 @@ int runSidebarWindow(const SidebarWindowOptions& options)
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new LeftSidebarView(state));
+    row->addWidget(makeLeftSidebar(state, nullptr));
     row->addWidget(new GridPlaceholder(state), 1);
     window.resize(720, 640);
     window.show();
