@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// Where an escape sequence starts and ends, for every reader of shell
+// Where an escape sequence starts and ends, for the readers of shell
 // output. The byte rules live here once; EscapeScanner applies them to a
 // whole text at a time (the line models and the in-place region), and
 // SequenceFramer applies them byte stream by byte stream, resuming a
