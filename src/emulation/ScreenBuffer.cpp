@@ -99,7 +99,7 @@ void ScreenBuffer::interpret(const unsigned char* p, const unsigned char* end)
 {
     if (m_utf8TailSize != 0)
         p = finishUtf8Tail(p, end);
-    m_framer.feed(p, end, *this);
+    m_framer.feed<kFraming>(p, end, *this);
 }
 
 const unsigned char* ScreenBuffer::finishUtf8Tail(const unsigned char* p, const unsigned char* end)

@@ -258,8 +258,9 @@ private:
 
     // Between texts: the sequence in progress, and the start of a UTF-8
     // character cut by the end.
-    SequenceFramer m_framer{{.controlsActInSequences = true, .c1StringTerminator = true,
-                             .maxSequenceLength = kMaxSequenceLength}};
+    static constexpr SequenceFramer::Options kFraming{
+        .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxSequenceLength};
+    SequenceFramer m_framer;
     unsigned char m_utf8Tail[4] = {};
     std::size_t m_utf8TailSize = 0;
     std::string* m_replies = nullptr;

@@ -110,13 +110,10 @@ public:
         std::size_t maxSequenceLength = 4096;
     };
 
-    SequenceFramer() = default;
-    explicit SequenceFramer(Options options)
-        : m_options(options)
-    {
-    }
-
-    template <class Reader> void feed(const unsigned char* p, const unsigned char* end, Reader& reader);
+    // The options are the reader's, fixed at compile time: the loop over
+    // plain text carries no test for them.
+    template <Options kOptions, class Reader>
+    void feed(const unsigned char* p, const unsigned char* end, Reader& reader);
 
     // Heap the framer holds (the parameters of a sequence).
     std::size_t memoryUsage() const { return m_parameters.capacity(); }
@@ -155,7 +152,6 @@ private:
                 m_firstParameter == ':' || (m_parameterKinds & (1u << 0xA)) != 0, static_cast<char>(final)};
     }
 
-    Options m_options;
     State m_state = State::ground;
     std::string m_parameters;
     std::size_t m_sequenceLength = 0;
@@ -168,7 +164,7 @@ private:
 };
 
 // Inline, so that the reader's loop over plain text stays one loop.
-template <class Reader>
+template <SequenceFramer::Options kOptions, class Reader>
 [[gnu::always_inline]] inline void SequenceFramer::feed(const unsigned char* p, const unsigned char* end,
                                                         Reader& reader)
 {
@@ -244,7 +240,7 @@ template <class Reader>
                 if (m_intermediateCount != 0)
                     m_sequenceInvalid = true;
                 m_sequenceLength += n;
-                if (m_sequenceLength > m_options.maxSequenceLength)
+                if (m_sequenceLength > kOptions.maxSequenceLength)
                     m_sequenceInvalid = true;
                 else
                     m_parameters.append(reinterpret_cast<const char*>(p), n);
@@ -268,18 +264,18 @@ template <class Reader>
             }
             if (isIntermediate(c)) {
                 addIntermediate(c);
-            } else if ((c < 0x20 || c == 0x7F) && m_options.controlsActInSequences) {
+            } else if ((c < 0x20 || c == 0x7F) && kOptions.controlsActInSequences) {
                 reader.executeControl(c);
             } else {
                 m_sequenceInvalid = true;
             }
             // Continuation bytes belong to the scalar already counted.
-            if ((c & 0xC0) != 0x80 && ++m_sequenceLength > m_options.maxSequenceLength)
+            if ((c & 0xC0) != 0x80 && ++m_sequenceLength > kOptions.maxSequenceLength)
                 m_sequenceInvalid = true;
             break;
 
         case State::controlString: {
-            const unsigned char c2 = m_options.c1StringTerminator ? 0xC2 : kEsc;
+            constexpr unsigned char c2 = kOptions.c1StringTerminator ? 0xC2 : kEsc;
             if (m_stringSawC2) {
                 m_stringSawC2 = false;
                 if (c == 0x9C) {
