@@ -237,7 +237,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // frames every other sequence and control.
     constexpr std::uint32_t kStops = kScannerOptions.controls | EscapeScanner::bit(kESC);
     const std::size_t n = line.size();
-    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
+    const auto classOf = [&](std::size_t k) { return framing::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
     EscapeScanner scanner(line, kScannerOptions);
     EscapeToken token;
     std::size_t pos = 0;
@@ -252,7 +252,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
         if (line[stop] == kESC && stop + 1 < n && line[stop + 1] == '[') {
             std::uint64_t packed = 0;
             const std::size_t k = SGR::plainParametersEnd(line, stop + 2, packed);
-            if (k < n && classOf(k) == detail::kFinalByte) {
+            if (k < n && classOf(k) == framing::kFinalByte) {
                 flush();
                 if (line[k] == 'm')
                     cache.apply(pen, line.substr(stop + 2, k - stop - 2), packed, parameters);

@@ -4,17 +4,17 @@ namespace vantile {
 
 namespace {
 
-constexpr char kBel = 0x07;
+constexpr char kBel = static_cast<char>(framing::kBel);
 constexpr char kCr = 0x0D;
 
 bool isIntermediate(char c)
 {
-    return c >= 0x20 && c <= 0x2F;
+    return framing::isIntermediate(static_cast<unsigned char>(c));
 }
 
 bool isEscapeFinal(char c)
 {
-    return c >= 0x30 && c <= 0x7E;
+    return framing::isEscapeFinal(static_cast<unsigned char>(c));
 }
 
 } // namespace

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "emulation/ByteSearch.h"
+#include "emulation/SequenceFramer.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// The one place that decides where an escape sequence starts and ends. Every
-// reader of shell output (styling, carriage-return folding, the pen carried
-// across lines, command cleaning) takes its sequences from here and keeps
-// only what it does with them, so that no two readers frame the same bytes
-// differently.
+// The shared framing rules (SequenceFramer.h) applied to a whole text at a
+// time. The readers of whole lines and texts (styling, carriage-return
+// folding, the pen carried across lines, command cleaning, the session's
+// escapes, the in-place region) take their sequences from here and keep only
+// what they do with them; the alternate screen frames its byte stream with
+// SequenceFramer, on the same rules.
 namespace vantile {
 
 struct EscapeToken {
@@ -96,7 +97,7 @@ public:
     std::size_t position() const { return m_pos; }
 
 private:
-    static constexpr char kEsc = 0x1B;
+    static constexpr char kEsc = static_cast<char>(framing::kEsc);
 
     std::size_t findTextEnd(std::size_t from) const;
     void readControlSequence(EscapeToken& token);
@@ -118,36 +119,6 @@ private:
 
 // The hot part is inline: every line of every pane goes through it, often
 // a few bytes a token.
-
-namespace detail {
-
-// What a byte inside a control sequence is.
-enum CSIByteClass : std::uint8_t {
-    kPlainByte = 1, // digits, ":" and ";"
-    kPrivateByte = 2, // "<", "=", ">", "?"
-    kIntermediateByte = 4, // 0x20-0x2F
-    kForeignByte = 8, // controls, DEL, ESC, non-ASCII
-    kFinalByte = 16, // 0x40-0x7E
-};
-
-inline constexpr std::array<std::uint8_t, 256> kCSIByteClasses = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        if (b >= 0x30 && b <= 0x3B)
-            table[b] = kPlainByte;
-        else if (b >= 0x3C && b <= 0x3F)
-            table[b] = kPrivateByte;
-        else if (b >= 0x20 && b <= 0x2F)
-            table[b] = kIntermediateByte;
-        else if (b >= 0x40 && b <= 0x7E)
-            table[b] = kFinalByte;
-        else
-            table[b] = kForeignByte;
-    }
-    return table;
-}();
-
-} // namespace detail
 
 inline std::size_t EscapeScanner::findTextEnd(std::size_t from) const
 {
@@ -184,8 +155,7 @@ inline bool EscapeScanner::next(EscapeToken& token)
         token.introducer = m_text[m_pos + 1];
         if (token.introducer == '[')
             readControlSequence(token);
-        else if (token.introducer == ']' || token.introducer == 'P' || token.introducer == 'X'
-                 || token.introducer == '^' || token.introducer == '_')
+        else if (framing::isStringIntroducer(static_cast<unsigned char>(token.introducer)))
             readString(token);
         else
             readEscape(token);
@@ -202,23 +172,23 @@ inline void EscapeScanner::readControlSequence(EscapeToken& token)
     std::uint8_t seen = 0;
     for (std::size_t k = bodyStart; k < n; ++k) {
         const char c = m_text[k];
-        const std::uint8_t cls = detail::kCSIByteClasses[static_cast<unsigned char>(c)];
-        if (cls == detail::kFinalByte) {
+        const std::uint8_t cls = framing::kCSIByteClasses[static_cast<unsigned char>(c)];
+        if (cls == framing::kFinalByte) {
             token.end = k + 1;
             token.final = c;
             token.parameters = m_text.substr(bodyStart, k - bodyStart);
-            token.valid = (seen & detail::kForeignByte) == 0;
-            token.plainParameters = (seen & ~detail::kPlainByte) == 0;
+            token.valid = (seen & framing::kForeignByte) == 0;
+            token.plainParameters = (seen & ~framing::kPlainByte) == 0;
             token.privateMarker = 0;
             token.intermediates = {};
             if (!token.plainParameters) [[unlikely]] {
                 std::size_t i = k;
-                while (i > bodyStart && (seen & detail::kIntermediateByte) != 0
-                       && detail::kCSIByteClasses[static_cast<unsigned char>(m_text[i - 1])]
-                           == detail::kIntermediateByte)
+                while (i > bodyStart && (seen & framing::kIntermediateByte) != 0
+                       && framing::kCSIByteClasses[static_cast<unsigned char>(m_text[i - 1])]
+                           == framing::kIntermediateByte)
                     --i;
                 token.intermediates = m_text.substr(i, k - i);
-                if (detail::kCSIByteClasses[static_cast<unsigned char>(m_text[bodyStart])] == detail::kPrivateByte)
+                if (framing::kCSIByteClasses[static_cast<unsigned char>(m_text[bodyStart])] == framing::kPrivateByte)
                     token.privateMarker = m_text[bodyStart];
             }
             return;

@@ -193,7 +193,7 @@ private:
         const std::size_t n = m_line.size();
         if (escape + 1 < n && m_line[escape + 1] == '[') {
             const std::size_t k = SGR::plainParametersEnd(m_line, escape + 2, framed.packed);
-            if (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(m_line[k])] == detail::kFinalByte) {
+            if (k < n && framing::kCSIByteClasses[static_cast<unsigned char>(m_line[k])] == framing::kFinalByte) {
                 framed.end = k + 1;
                 framed.complete = true;
                 framed.sgr = m_line[k] == 'm';
@@ -739,13 +739,13 @@ void scanStyle(std::string_view line, SGRStyle& pen)
     SGR::ParameterList parameters;
     thread_local SGR::PenTransitions transitions;
     const std::size_t n = line.size();
-    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
+    const auto classOf = [&](std::size_t k) { return framing::kCSIByteClasses[static_cast<unsigned char>(line[k])]; };
     while (at != npos) {
         std::size_t next;
         if (at + 1 < n && line[at + 1] == '[') {
             std::uint64_t packed;
             const std::size_t k = SGR::plainParametersEnd(line, at + 2, packed);
-            if (k < n && classOf(k) == detail::kFinalByte) {
+            if (k < n && classOf(k) == framing::kFinalByte) {
                 if (line[k] == 'm')
                     transitions.apply(pen, line.substr(at + 2, k - at - 2), packed, parameters);
                 at = ByteSearch::findAny(line, k + 1, kEsc);

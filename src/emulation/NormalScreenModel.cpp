@@ -492,7 +492,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // sequence of plain parameters (nearly every sequence of coloured
     // output) in one look at its bytes, any other sequence by the scanner.
     const std::size_t n = segment.size();
-    const auto classOf = [&](std::size_t k) { return detail::kCSIByteClasses[static_cast<unsigned char>(segment[k])]; };
+    const auto classOf = [&](std::size_t k) { return framing::kCSIByteClasses[static_cast<unsigned char>(segment[k])]; };
     SGR::ParameterList parameters;
     thread_local SGR::PenTransitions transitions;
     bool afterSGR = false;
@@ -517,7 +517,7 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
         if (escape + 1 < n && segment[escape + 1] == '[') {
             std::uint64_t packed;
             const std::size_t k = SGR::plainParametersEnd(segment, escape + 2, packed);
-            if (k < n && classOf(k) == detail::kFinalByte) {
+            if (k < n && classOf(k) == framing::kFinalByte) {
                 if (segment[k] != 'm')
                     return false;
                 if (pen)

@@ -39,13 +39,13 @@ inline std::size_t plainParametersEnd(std::string_view line, std::size_t from, s
         }
         packed = word;
         k += 8;
-        while (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(line[k])] == detail::kPlainByte)
+        while (k < n && framing::kCSIByteClasses[static_cast<unsigned char>(line[k])] == framing::kPlainByte)
             ++k;
         return k;
     }
 #endif
     packed = 0;
-    while (k < n && detail::kCSIByteClasses[static_cast<unsigned char>(line[k])] == detail::kPlainByte) {
+    while (k < n && framing::kCSIByteClasses[static_cast<unsigned char>(line[k])] == framing::kPlainByte) {
         if (k - from < 8)
             packed |= std::uint64_t(static_cast<unsigned char>(line[k])) << (8 * (k - from));
         ++k;

@@ -15,7 +15,6 @@ namespace vantile {
 
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
 constexpr std::size_t kMinClusterCollect = 4096;
 
@@ -93,157 +92,14 @@ void ScreenBuffer::processOutput(std::string_view text, std::string* replies)
     m_replies = nullptr;
 }
 
-// A byte-driven state machine rather than the shared escape scanner: controls
-// inside a control sequence act where they stand, CAN, SUB and ESC cancel it,
-// and a sequence cut anywhere resumes with the next text, keeping no more of
-// it than its parameters.
+// The shared framer finds the sequences; controls inside a control sequence
+// act where they stand, and a sequence cut anywhere resumes with the next
+// text, keeping no more of it than its parameters.
 void ScreenBuffer::interpret(const unsigned char* p, const unsigned char* end)
 {
     if (m_utf8TailSize != 0)
         p = finishUtf8Tail(p, end);
-    while (p < end) {
-        const unsigned char c = *p;
-        switch (m_state) {
-        case ParseState::ground:
-            if (c >= 0x20 && c < 0x7F) {
-                const unsigned char* q = p + 1;
-                while (q < end && *q >= 0x20 && *q < 0x7F)
-                    ++q;
-                printAscii(p, static_cast<std::size_t>(q - p));
-                p = q;
-            } else if (c == kEsc) {
-                m_state = ParseState::escape;
-                ++p;
-            } else if (c < 0x80) {
-                executeControl(c);
-                ++p;
-            } else {
-                p = groundNonAscii(p, end);
-            }
-            break;
-
-        case ParseState::escape:
-            if (c == '[') {
-                beginControlSequence();
-                m_state = ParseState::controlSequence;
-                ++p;
-            } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
-                m_state = ParseState::controlString;
-                m_stringSawC2 = false;
-                ++p;
-            } else if (c >= 0x20 && c <= 0x2F) {
-                m_state = ParseState::escapeIntermediate;
-                m_intermediateCount = 1;
-                m_intermediates[0] = static_cast<char>(c);
-                ++p;
-            } else if (c < 0x20 || c >= 0x7F) {
-                // The ESC is dropped and this byte read on its own.
-                m_state = ParseState::ground;
-            } else {
-                m_state = ParseState::ground;
-                ++p;
-                handleEscape({}, c);
-            }
-            break;
-
-        case ParseState::escapeIntermediate:
-            if (c >= 0x20 && c <= 0x2F) {
-                addIntermediate(c);
-                ++p;
-            } else if (c >= 0x30 && c <= 0x7E) {
-                m_state = ParseState::ground;
-                ++p;
-                handleEscape(std::string_view(m_intermediates, m_intermediateCount), c);
-            } else {
-                m_state = ParseState::ground;
-            }
-            break;
-
-        case ParseState::controlSequence:
-            if (c >= 0x30 && c <= 0x3F) {
-                // Which kinds of byte follow the first one are noted on the
-                // way, so that dispatching need not scan them again.
-                const unsigned char* q = p;
-                if (m_firstParameter == 0)
-                    m_firstParameter = *q++;
-                unsigned kinds = 0;
-                while (q < end && static_cast<unsigned>(*q - 0x30) <= 0xF)
-                    kinds |= 1u << (*q++ - 0x30);
-                m_parameterKinds |= kinds;
-                const auto n = static_cast<std::size_t>(q - p);
-                if (m_intermediateCount != 0)
-                    m_sequenceInvalid = true;
-                m_sequenceLength += n;
-                if (m_sequenceLength > kMaxSequenceLength)
-                    m_sequenceInvalid = true;
-                else
-                    m_parameters.append(reinterpret_cast<const char*>(p), n);
-                p = q;
-                break;
-            }
-            ++p;
-            if (c >= 0x40 && c <= 0x7E) {
-                m_state = ParseState::ground;
-                if (!m_sequenceInvalid)
-                    dispatchControlSequence(c);
-                break;
-            }
-            if (c == 0x18 || c == 0x1A) {
-                m_state = ParseState::ground;
-                break;
-            }
-            if (c == kEsc) {
-                m_state = ParseState::escape;
-                break;
-            }
-            if (c >= 0x20 && c <= 0x2F) {
-                addIntermediate(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                executeControl(c);
-            } else {
-                m_sequenceInvalid = true;
-            }
-            // Continuation bytes belong to the scalar already counted.
-            if ((c & 0xC0) != 0x80 && ++m_sequenceLength > kMaxSequenceLength)
-                m_sequenceInvalid = true;
-            break;
-
-        case ParseState::controlString: {
-            if (m_stringSawC2) {
-                m_stringSawC2 = false;
-                if (c == 0x9C) {
-                    m_state = ParseState::ground;
-                    ++p;
-                    break;
-                }
-            }
-            const unsigned char* q = p;
-            while (q < end && *q != 0x07 && *q != 0x18 && *q != 0x1A && *q != kEsc && *q != 0xC2)
-                ++q;
-            p = q;
-            if (p == end)
-                break;
-            const unsigned char t = *p++;
-            if (t == kEsc)
-                m_state = ParseState::controlStringEscape;
-            else if (t == 0xC2)
-                m_stringSawC2 = true;
-            else
-                m_state = ParseState::ground;
-            break;
-        }
-
-        case ParseState::controlStringEscape:
-            if (c == '\\') {
-                m_state = ParseState::ground;
-                ++p;
-            } else {
-                // The ESC ends the string and begins the next sequence.
-                m_state = ParseState::escape;
-            }
-            break;
-        }
-    }
+    m_framer.feed<kFraming>(p, end, *this);
 }
 
 const unsigned char* ScreenBuffer::finishUtf8Tail(const unsigned char* p, const unsigned char* end)
@@ -269,7 +125,7 @@ const unsigned char* ScreenBuffer::finishUtf8Tail(const unsigned char* p, const 
     return p + used;
 }
 
-const unsigned char* ScreenBuffer::groundNonAscii(const unsigned char* p, const unsigned char* end)
+const unsigned char* ScreenBuffer::printNonAscii(const unsigned char* p, const unsigned char* end)
 {
     const auto available = static_cast<std::size_t>(end - p);
     const auto decoded = Unicode::decodeUtf8(std::string_view(reinterpret_cast<const char*>(p), available), 0);
@@ -344,33 +200,18 @@ void ScreenBuffer::handleEscape(std::string_view intermediates, unsigned char c)
     }
 }
 
-void ScreenBuffer::beginControlSequence()
+void ScreenBuffer::dispatchControlSequence(const FramedControlSequence& sequence)
 {
-    m_parameters.clear();
-    m_sequenceLength = 2; // ESC [
-    m_intermediateCount = 0;
-    m_sequenceInvalid = false;
-    m_firstParameter = 0;
-    m_parameterKinds = 0;
-}
-
-void ScreenBuffer::dispatchControlSequence(unsigned char final)
-{
-    // Markers anywhere but first are rare; the decoder checks for them only
-    // when the bytes seen say there may be one.
-    constexpr unsigned kMarkers = 0xFu << 0xC; // "<", "=", ">", "?"
-    const bool plain = m_firstParameter < '<' && (m_parameterKinds & kMarkers) == 0;
-    const std::string_view intermediates(m_intermediates, m_intermediateCount);
     // The pen first, by its name alone: a redraw sends one for nearly every
     // cell, and building the whole operation on the stack costs it a stall.
-    if (ControlFunction::mnemonic(m_parameters, intermediates, static_cast<char>(final), plain) == Mnemonic::SGR) {
-        const bool subParameters = m_firstParameter == ':' || (m_parameterKinds & (1u << 0xA)) != 0;
-        if (subParameters || !applySGRQuickly(m_parameters))
-            SGR::applyToPen(m_pen, m_parameters, m_scratch);
+    if (ControlFunction::mnemonic(sequence.parameters, sequence.intermediates, sequence.final, sequence.plain)
+        == Mnemonic::SGR) {
+        if (sequence.subParameters || !applySGRQuickly(sequence.parameters))
+            SGR::applyToPen(m_pen, sequence.parameters, m_scratch);
         m_penAttributes = CellAttributes::packPen(m_pen);
         return;
     }
-    apply(ControlFunction::decode(m_parameters, intermediates, static_cast<char>(final), plain));
+    apply(ControlFunction::decode(sequence.parameters, sequence.intermediates, sequence.final, sequence.plain));
 }
 
 void ScreenBuffer::apply(const ControlFunction& fn)
@@ -1514,7 +1355,7 @@ std::size_t ScreenBuffer::memoryUsage() const
 {
     std::lock_guard lock(m_lock);
     std::size_t bytes = sizeof(*this) + m_rowStore.capacity() * sizeof(Row) + m_rowOrder.capacity() * 4
-        + m_dirty.capacity() + m_scrollback.capacity() * sizeof(Row) + m_parameters.capacity()
+        + m_dirty.capacity() + m_scrollback.capacity() * sizeof(Row) + m_framer.memoryUsage()
         + m_clusters.capacity() * sizeof(std::string);
     for (const Row& row : m_rowStore)
         bytes += row.capacity() * sizeof(ScreenCell);

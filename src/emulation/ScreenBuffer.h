@@ -5,6 +5,7 @@
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
 #include "emulation/ScreenCell.h"
+#include "emulation/SequenceFramer.h"
 #include "emulation/StyledText.h"
 
 #include <cstddef>
@@ -147,14 +148,6 @@ public:
 private:
     using Row = std::vector<ScreenCell>;
     enum class Charset : std::uint8_t { ascii, decSpecialGraphics, uk };
-    enum class ParseState : std::uint8_t {
-        ground,
-        escape,
-        escapeIntermediate,
-        controlSequence,
-        controlString,
-        controlStringEscape
-    };
     struct SavedCursor {
         int row = 0;
         int col = 0;
@@ -169,24 +162,18 @@ private:
         bool operator==(const DrawnCursor&) const = default;
     };
 
-    // Interpreter.
+    // Interpreter. The shared framer calls the members below as its reader.
+    friend class SequenceFramer;
     // The hot loops start on a cache line, so that their speed does not
     // depend on where the code before them happens to end.
     [[gnu::aligned(64)]] void interpret(const unsigned char* p, const unsigned char* end);
     const unsigned char* finishUtf8Tail(const unsigned char* p, const unsigned char* end);
-    const unsigned char* groundNonAscii(const unsigned char* p, const unsigned char* end);
+    const unsigned char* printNonAscii(const unsigned char* p, const unsigned char* end);
     void executeControl(unsigned char c);
     // Out of line, as the rest of the sequence work: inlined, they would
     // crowd the loop that prints plain text.
     [[gnu::noinline]] void handleEscape(std::string_view intermediates, unsigned char c);
-    // Keeps the first two: a third changes no sequence we read.
-    void addIntermediate(unsigned char c)
-    {
-        if (m_intermediateCount < 2)
-            m_intermediates[m_intermediateCount++] = static_cast<char>(c);
-    }
-    void beginControlSequence();
-    [[gnu::noinline]] void dispatchControlSequence(unsigned char final);
+    [[gnu::noinline]] void dispatchControlSequence(const FramedControlSequence& sequence);
     void apply(const ControlFunction& fn);
     [[gnu::aligned(64)]] bool applySGRQuickly(std::string_view parameters);
     void setPen(const SGRStyle& pen);
@@ -269,17 +256,11 @@ private:
     char32_t m_lastPrinted = 0; // 0: nothing printed since creation or a full reset
     int m_lastPrintedWidth = 1;
 
-    // Parser state between texts: which part of a sequence comes next, the
-    // parameters so far, and the start of a UTF-8 character cut by the end.
-    ParseState m_state = ParseState::ground;
-    std::string m_parameters;
-    std::size_t m_sequenceLength = 0;
-    unsigned m_intermediateCount = 0;
-    char m_intermediates[2] = {};
-    bool m_sequenceInvalid = false;
-    unsigned char m_firstParameter = 0; // the first parameter byte, 0 before it
-    unsigned m_parameterKinds = 0; // bit b: byte 0x30 + b among the others
-    bool m_stringSawC2 = false; // a control string's last byte began U+009C (ST)
+    // Between texts: the sequence in progress, and the start of a UTF-8
+    // character cut by the end.
+    static constexpr SequenceFramer::Options kFraming{
+        .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxSequenceLength};
+    SequenceFramer m_framer;
     unsigned char m_utf8Tail[4] = {};
     std::size_t m_utf8TailSize = 0;
     std::string* m_replies = nullptr;

@@ -51,7 +51,7 @@ std::size_t firstForeignByte(std::string_view text, const EscapeToken& token)
     if (token.complete && token.valid)
         return std::string_view::npos;
     for (std::size_t k = token.begin + 2; k < token.end; ++k) {
-        if (detail::kCSIByteClasses[static_cast<unsigned char>(text[k])] == detail::kForeignByte)
+        if (framing::kCSIByteClasses[static_cast<unsigned char>(text[k])] == framing::kForeignByte)
             return k;
     }
     return std::string_view::npos;
@@ -69,11 +69,11 @@ template <typename Visit> void visitControlSequence(const EscapeToken& token, Vi
     }
     std::size_t firstIntermediate = 0;
     while (firstIntermediate < body.size()
-           && detail::kCSIByteClasses[static_cast<unsigned char>(body[firstIntermediate])] != detail::kIntermediateByte)
+           && framing::kCSIByteClasses[static_cast<unsigned char>(body[firstIntermediate])] != framing::kIntermediateByte)
         ++firstIntermediate;
     bool trailing = true;
     for (std::size_t k = firstIntermediate; k < body.size() && trailing; ++k)
-        trailing = detail::kCSIByteClasses[static_cast<unsigned char>(body[k])] == detail::kIntermediateByte;
+        trailing = framing::kCSIByteClasses[static_cast<unsigned char>(body[k])] == framing::kIntermediateByte;
     if (trailing) {
         visit(body.substr(0, firstIntermediate), body.substr(firstIntermediate), token.final);
         return;
@@ -81,7 +81,7 @@ template <typename Visit> void visitControlSequence(const EscapeToken& token, Vi
     std::string params;
     std::string intermediates;
     for (char c : body)
-        (detail::kCSIByteClasses[static_cast<unsigned char>(c)] == detail::kIntermediateByte ? intermediates
+        (framing::kCSIByteClasses[static_cast<unsigned char>(c)] == framing::kIntermediateByte ? intermediates
                                                                                              : params) += c;
     visit(std::string_view(params), std::string_view(intermediates), token.final);
 }
