@@ -12,8 +12,6 @@ namespace vantile {
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char kBel = 0x07;
 constexpr std::uint32_t kNoStyle = UINT32_MAX;
 constexpr int kClean = INT_MAX;
 constexpr int kMaxCellCount = static_cast<int>(PendingLineEditor::kMaxCells);
@@ -30,11 +28,6 @@ int nextTabStop(int column)
     return (column / 8 + 1) * 8;
 }
 
-bool isPrintableAscii(unsigned char b)
-{
-    return b >= 0x20 && b < 0x7F;
-}
-
 // A character cut off by the end of the text (the rest may come with the
 // next feed), as opposed to a broken one.
 bool isCutOff(std::string_view text, std::size_t at, int scanned)
@@ -46,16 +39,6 @@ bool isCutOff(std::string_view text, std::size_t at, int scanned)
 int scanAt(std::string_view text, std::size_t at)
 {
     return Unicode::scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + at), text.size() - at);
-}
-
-std::size_t scalarCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++count) {
-        const int length = scanAt(text, i);
-        i += static_cast<std::size_t>(length > 0 ? length : -length);
-    }
-    return count;
 }
 
 std::size_t utf8Length(char32_t scalar)
@@ -131,7 +114,7 @@ std::size_t PendingLineEditor::cellCount() const
 
 bool PendingLineEditor::hasCarry() const
 {
-    return !m_carry.empty();
+    return !m_carry.empty() || !m_framer.atGround();
 }
 
 int PendingLineEditor::effectiveCursor() const
@@ -156,118 +139,57 @@ int PendingLineEditor::column() const
 
 void PendingLineEditor::feed(std::string_view text)
 {
-    if (text.empty() && m_carry.empty())
-        return;
-    std::string joined;
     if (!m_carry.empty()) {
+        // Only a character cut by the end of the last feed waits here: the
+        // framer keeps what it needs of a sequence itself.
+        std::string joined;
         joined.swap(m_carry);
         joined.append(text);
-        text = joined;
+        frame(joined);
+        return;
     }
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (isPrintableAscii(b)) {
-            std::size_t j = i + 1;
-            while (j < n && isPrintableAscii(static_cast<unsigned char>(text[j])))
-                ++j;
-            putAscii(text.substr(i, j - i));
-            i = j;
-        } else if (b == kEsc) {
-            const std::size_t next = consumeEscape(text, i);
-            if (next == std::string_view::npos) {
-                keepCarry(text.substr(i));
-                return;
-            }
-            i = next;
-        } else if (b < 0x80) {
-            switch (b) {
-            case '\b': backspace(); break;
-            case '\t': tab(); break;
-            case '\n': put(b, 1); break;
-            case '\r': carriageReturn(); break;
-            default: break; // other C0 controls and DEL
-            }
-            ++i;
-        } else {
-            const int length = scanAt(text, i);
-            if (isCutOff(text, i, length)) {
-                keepCarry(text.substr(i));
-                return;
-            }
-            if (length > 0) {
-                writeScalar(Unicode::decodeUtf8(text, i).scalar);
-                i += static_cast<std::size_t>(length);
-            } else {
-                writeScalar(Unicode::kReplacementCharacter);
-                i += static_cast<std::size_t>(-length);
-            }
-        }
+    frame(text);
+}
+
+void PendingLineEditor::frame(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    m_framer.feed<kFraming>(p, p + text.size(), *this);
+}
+
+void PendingLineEditor::printAscii(const unsigned char* p, std::size_t n)
+{
+    putAscii(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+const unsigned char* PendingLineEditor::printNonAscii(const unsigned char* p, const unsigned char* end)
+{
+    const std::string_view text(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+    const int length = scanAt(text, 0);
+    if (isCutOff(text, 0, length)) {
+        m_carry.assign(text);
+        return end;
+    }
+    writeScalar(length > 0 ? Unicode::decodeUtf8(text, 0).scalar : Unicode::kReplacementCharacter);
+    return p + (length > 0 ? length : -length);
+}
+
+void PendingLineEditor::executeControl(unsigned char c)
+{
+    switch (c) {
+    case '\b': backspace(); break;
+    case '\t': tab(); break;
+    case '\n': put(c, 1); break;
+    case '\r': carriageReturn(); break;
+    default: break; // other C0 controls and DEL
     }
 }
 
-void PendingLineEditor::keepCarry(std::string_view rest)
+void PendingLineEditor::dispatchControlSequence(const FramedControlSequence& sequence)
 {
-    if (rest.size() > kMaxCarryScalars && scalarCount(rest) > kMaxCarryScalars)
-        m_carry.clear();
-    else
-        m_carry.assign(rest);
-}
-
-std::size_t PendingLineEditor::consumeEscape(std::string_view work, std::size_t at)
-{
-    constexpr std::size_t incomplete = std::string_view::npos;
-    const std::size_t n = work.size();
-    if (at + 1 >= n)
-        return incomplete;
-    const char introducer = work[at + 1];
-    if (introducer == '[') {
-        bool ignored = false;
-        for (std::size_t k = at + 2; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(work[k]);
-            if (c >= 0x40 && c <= 0x7E) {
-                if (!ignored)
-                    apply(ControlFunction::decode(work.substr(at + 2, k - at - 2), {}, static_cast<char>(c), true,
-                                                  SubParameters::absent));
-                return k + 1;
-            }
-            if ((c >= '0' && c <= '9') || c == ':' || c == ';')
-                continue;
-            if ((c >= '<' && c <= '?') || (c >= 0x20 && c <= 0x2F)) {
-                ignored = true; // private or with intermediates: not ours
-                continue;
-            }
-            return k; // a stray scalar abandons the sequence and is read itself
-        }
-        return incomplete;
-    }
-    if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_') {
-        const bool belEnds = introducer == ']';
-        for (std::size_t k = at + 2; k < n; ++k) {
-            if (work[k] == kBel && belEnds)
-                return k + 1;
-            if (work[k] == kEsc) {
-                if (k + 1 >= n)
-                    return incomplete;
-                if (work[k + 1] == '\\')
-                    return k + 2;
-            }
-        }
-        return incomplete;
-    }
-    std::size_t k = at + 1;
-    while (k < n && work[k] >= 0x20 && work[k] <= 0x2F)
-        ++k;
-    if (k >= n)
-        return incomplete;
-    // Whatever follows ends the sequence, a control or a second ESC included.
-    if (static_cast<unsigned char>(work[k]) < 0x80)
-        return k + 1;
-    const int length = scanAt(work, k);
-    if (isCutOff(work, k, length))
-        return incomplete;
-    return k + static_cast<std::size_t>(length > 0 ? length : -length);
+    // Private sequences and those with intermediates are not the line's.
+    if (sequence.plain && sequence.intermediates.empty())
+        apply(ControlFunction::decode(sequence.parameters, {}, sequence.final, true));
 }
 
 void PendingLineEditor::writeScalar(char32_t scalar)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emulation/SequenceFramer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,8 +30,8 @@ struct ControlFunction;
 // threads: the session keeps one on its read queue.
 class PendingLineEditor {
 public:
-    // An unfinished escape sequence waits for the next feed, up to this many
-    // scalars; a longer one is dropped.
+    // A control sequence longer than this many scalars is dropped at its
+    // final; an unfinished one keeps only its parameters until then.
     static constexpr std::size_t kMaxCarryScalars = 4096;
     // The pen is kept as the SGR text received; past this it restarts (and
     // a single sequence longer than this is ignored).
@@ -51,7 +53,8 @@ public:
     void setRows(int rows);
     int rows() const { return m_rows; }
 
-    // Applies UTF-8 text (and any carried sequence) to the line. Broken
+    // Applies UTF-8 text to the line, framed by the rules every screen model
+    // shares (SequenceFramer). Broken
     // UTF-8 shows as U+FFFD per maximal ill-formed subpart; a character cut
     // off at the end waits for the next feed like an unfinished sequence.
     void feed(std::string_view text);
@@ -89,6 +92,12 @@ public:
 
 private:
     friend struct PendingLineEditorInspector;
+    friend class SequenceFramer;
+
+    // Controls inside a sequence act and the sequence goes on, C1 ST ends a
+    // string: as on the alternate screen and in the in-place region.
+    static constexpr SequenceFramer::Options kFraming{
+        .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxCarryScalars};
 
     // One column of the line. A glyph is a scalar, or an index into
     // m_clusters for a character that had marks joined to it; the top bits
@@ -199,8 +208,13 @@ private:
     void breakTab(int index);
     void settleTabs(int first, int last);
     void carriageReturn();
-    std::size_t consumeEscape(std::string_view work, std::size_t at);
-    void keepCarry(std::string_view rest);
+    void frame(std::string_view text);
+    // What the framer hands on.
+    void printAscii(const unsigned char* p, std::size_t n);
+    const unsigned char* printNonAscii(const unsigned char* p, const unsigned char* end);
+    void executeControl(unsigned char c);
+    void handleEscape(std::string_view, unsigned char) {} // charsets, saves and resets are not the line's
+    void dispatchControlSequence(const FramedControlSequence& sequence);
     void apply(const ControlFunction& fn);
     void applySGR(std::string_view params);
     void moveToColumn(int column);
@@ -240,7 +254,8 @@ private:
     std::string m_pen;
     // m_pen's index once a cell was written with it.
     std::uint32_t m_penStyle = UINT32_MAX;
-    // An unfinished sequence or character held back for the next feed.
+    SequenceFramer m_framer;
+    // A character cut by the end of a feed, held back for the next.
     std::string m_carry;
 
     // Pens shared by the cells; index 0 is the default pen.

@@ -115,6 +115,9 @@ public:
     template <Options kOptions, class Reader>
     void feed(const unsigned char* p, const unsigned char* end, Reader& reader);
 
+    // Whether no sequence or string is under way.
+    bool atGround() const { return m_state == State::ground; }
+
     // Heap the framer holds (the parameters of a sequence).
     std::size_t memoryUsage() const { return m_parameters.capacity(); }
 

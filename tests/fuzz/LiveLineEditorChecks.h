@@ -20,6 +20,9 @@ namespace vantile {
 struct PendingLineEditorInspector {
     using Editor = PendingLineEditor;
 
+    // Text held back for the next feed (a cut character).
+    static std::size_t carryBytes(const Editor& e) { return e.m_carry.size(); }
+
     static std::string violation(const Editor& e)
     {
         const auto& cells = e.m_cells;
@@ -232,10 +235,6 @@ inline std::string liveLineEditorViolation(std::string_view bytes)
             return v + at();
     }
 
-    // A sequence longer than the carry's bound is dropped only when it is cut,
-    // so only inputs within the bound must come out the same however cut.
-    if (run.payload.size() > PendingLineEditor::kMaxCarryScalars)
-        return {};
     PendingLineEditor whole = fresh();
     whole.feed(run.payload);
     if (whole.rendered() != split.rendered())
