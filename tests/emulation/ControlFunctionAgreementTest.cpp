@@ -109,7 +109,10 @@ const Case kCases[] = {
     {"cut by SUB", "abc\033[2\x1aX", {"abcX", 4}},
     // A control inside a sequence acts, and the sequence goes on.
     {"a control inside a sequence", "abcd\033[\b2DX", {"aXcd", 2}},
-    {"a scalar inside a sequence", "abc\033[2\xc3\xa9" "DX", {"abcX", 4}},
+    {"a scalar inside a sequence",
+     "abc\033[2\xc3\xa9"
+     "DX",
+     {"abcX", 4}},
     // An ESC that cannot go on is dropped; the byte after it is read.
     {"ESC ESC", "x\033\033[2J", {"", 1}},
     {"ESC then a control", "ab\033\bX", {"aX", 2}},

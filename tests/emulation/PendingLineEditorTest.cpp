@@ -238,8 +238,9 @@ TEST(PendingLineEditorTest, AnUnfinishedSequenceWaitsWithinItsBound)
     editor.feed("\x1b]0;" + std::string(5000, 't'));
     EXPECT_TRUE(editor.hasCarry());
     EXPECT_EQ(PendingLineEditorInspector::carryBytes(editor), 0u);
-    editor.feed(std::string(5000, 't') + "\x07"
-                                          "cd");
+    editor.feed(std::string(5000, 't')
+                + "\x07"
+                  "cd");
     EXPECT_FALSE(editor.hasCarry());
     EXPECT_EQ(editor.rendered(), "abcd");
 
