@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emulation/GlyphWord.h"
+#include "emulation/PenTable.h"
 #include "emulation/SequenceFramer.h"
 
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,23 +100,20 @@ private:
     static constexpr SequenceFramer::Options kFraming{
         .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxCarryScalars};
 
-    // One column of the line. A glyph is a scalar, or an index into
-    // m_clusters for a character that had marks joined to it; the top bits
-    // say whether the column is the first or second half of a wide
-    // character. The style indexes the interned pens.
+    // One column of the line: its glyph word (a scalar, or an index into
+    // m_clusters for a character that had marks joined to it, with its
+    // width: 2 the first half of a wide character, 0 the second) and the
+    // index of its interned pen.
     struct Cell {
-        std::uint32_t glyph = ' ';
+        std::uint32_t glyph = GlyphWord::kBlank;
         std::uint32_t style = 0;
     };
-    static constexpr std::uint32_t kWide = 1u << 31;
-    static constexpr std::uint32_t kContinuation = 1u << 30;
-    static constexpr std::uint32_t kCluster = 1u << 29;
-    static constexpr std::uint32_t kValueMask = kCluster - 1;
-    // A TAB keeps its character: '\t' in the cell where it starts, this in
-    // each further cell up to its stop, so that the rendering holds one TAB
-    // that the view widens to the same stop. A tab is only ever kept whole
-    // and where its stop is the one its column gives.
-    static constexpr std::uint32_t kTabFill = kContinuation | '\t';
+    // A TAB keeps its character: a TAB where it starts, a continuation
+    // holding a TAB in each further cell up to its stop, so that the
+    // rendering holds one TAB that the view widens to the same stop. A tab
+    // is only ever kept whole and where its stop is the one its column gives.
+    static constexpr std::uint32_t kTab = GlyphWord::of(U'\t', 1);
+    static constexpr std::uint32_t kTabFill = GlyphWord::of(U'\t', 0);
     // Marks joined to one character past this are dropped: a stream of
     // combining marks must not grow one cell without bound.
     static constexpr std::size_t kMaxClusterBytes = 64;
@@ -183,11 +181,6 @@ private:
         bool frontEdit = false;
         std::size_t eraseFront = 0;
         std::string insertFront;
-    };
-
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
     int size() const { return static_cast<int>(m_cells.size()); }
@@ -259,10 +252,7 @@ private:
     std::string m_carry;
 
     // Pens shared by the cells; index 0 is the default pen.
-    std::vector<std::string> m_styleTexts{std::string()};
-    std::vector<std::uint8_t> m_styleBackgrounds{0};
-    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> m_styleIndex;
-    std::size_t m_styleBytes = 0;
+    PenTable m_pens;
     std::size_t m_styleCollectAt = 64;
     std::size_t m_styleBytesCollectAt = std::size_t{1} << 20;
     std::vector<std::string> m_clusters;
