@@ -173,16 +173,20 @@ void InlineRegion::processLocked(std::string_view text)
                 stashCarry(text.substr(token.begin), false);
                 return;
             }
-            // A stray byte, or a length that would not have fit in the carry
-            // (whole or cut, the same sequence reads the same), drops the
-            // sequence; its controls still act, as in a terminal.
-            if (!token.valid || token.end - token.begin > kMaxCarryScalars) {
+            // A length that would not have fit in the carry (whole or cut,
+            // the same sequence reads the same) drops the sequence; its
+            // controls still act, as in a terminal.
+            if (token.end - token.begin > kMaxCarryScalars) {
                 embeddedControls(text.substr(token.begin + 2, token.end - token.begin - 3));
+                break;
+            }
+            if (!token.valid) {
+                controlSequenceWithControls(token);
                 break;
             }
             // Private sequences and those with intermediates are not ours.
             if (token.plainParameters)
-                apply(ControlFunction::decode(token.parameters, {}, token.final, true, SubParameters::absent));
+                apply(ControlFunction::decode(token.parameters, {}, token.final, true));
             break;
         }
         case EscapeToken::Kind::String: {
@@ -238,14 +242,37 @@ void InlineRegion::stashCarry(std::string_view sequence, bool isString)
         return;
     }
     if (sequence[1] == '[') {
-        // Over-long: its controls act now, and a DEL marks what is left of it
-        // as broken, so that the rest is skipped up to its final byte.
+        // Over-long: its controls act now, and a stray scalar (U+0080) marks
+        // what is left of it as broken, so that the rest is skipped up to its final byte.
         embeddedControls(sequence.substr(2));
-        m_carry.assign("\x1b[\x7f");
+        m_carry.assign("\x1b[\xc2\x80");
     } else {
         // ESC and intermediates: one intermediate stands for all of them.
         m_carry.assign("\x1b ");
     }
+}
+
+// Controls inside a control sequence act where they stand and the sequence
+// goes on without them, as the framer reads it for the other screens; any
+// other stray byte (a scalar past ASCII) drops it.
+void InlineRegion::controlSequenceWithControls(const EscapeToken& token)
+{
+    std::string parameters;
+    bool spoiled = false;
+    for (const char c : token.parameters) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20) {
+            control(c);
+        } else if (b >= 0x80) {
+            spoiled = true;
+        } else if (b != 0x7F) {
+            spoiled = spoiled || framing::kCSIByteClasses[b] != framing::kPlainByte;
+            parameters.push_back(c);
+        }
+    }
+    // Private sequences and those with intermediates are not ours.
+    if (!spoiled)
+        apply(ControlFunction::decode(parameters, {}, token.final, true));
 }
 
 bool InlineRegion::cancelsSequence(std::string_view body, std::size_t& at) const

@@ -14,6 +14,8 @@
 
 namespace vantile {
 
+struct EscapeToken;
+
 struct ControlFunction;
 
 // A small screen of cells for programs that redraw part of the normal output
@@ -185,6 +187,7 @@ private:
     std::string lineToCursor() const;
     int lineStart(int row) const;
     int lineEnd(int row) const;
+    void controlSequenceWithControls(const EscapeToken& token);
     bool cancelsSequence(std::string_view body, std::size_t& at) const;
 
     mutable std::mutex m_lock;

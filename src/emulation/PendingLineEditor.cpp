@@ -12,8 +12,6 @@ namespace vantile {
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char kBel = 0x07;
 constexpr std::uint32_t kNoStyle = UINT32_MAX;
 constexpr int kClean = INT_MAX;
 constexpr int kMaxCellCount = static_cast<int>(PendingLineEditor::kMaxCells);
@@ -30,11 +28,6 @@ int nextTabStop(int column)
     return (column / 8 + 1) * 8;
 }
 
-bool isPrintableAscii(unsigned char b)
-{
-    return b >= 0x20 && b < 0x7F;
-}
-
 // A character cut off by the end of the text (the rest may come with the
 // next feed), as opposed to a broken one.
 bool isCutOff(std::string_view text, std::size_t at, int scanned)
@@ -46,16 +39,6 @@ bool isCutOff(std::string_view text, std::size_t at, int scanned)
 int scanAt(std::string_view text, std::size_t at)
 {
     return Unicode::scanUtf8(reinterpret_cast<const unsigned char*>(text.data() + at), text.size() - at);
-}
-
-std::size_t scalarCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++count) {
-        const int length = scanAt(text, i);
-        i += static_cast<std::size_t>(length > 0 ? length : -length);
-    }
-    return count;
 }
 
 std::size_t utf8Length(char32_t scalar)
@@ -131,7 +114,7 @@ std::size_t PendingLineEditor::cellCount() const
 
 bool PendingLineEditor::hasCarry() const
 {
-    return !m_carry.empty();
+    return !m_carry.empty() || !m_framer.atGround();
 }
 
 int PendingLineEditor::effectiveCursor() const
@@ -156,118 +139,57 @@ int PendingLineEditor::column() const
 
 void PendingLineEditor::feed(std::string_view text)
 {
-    if (text.empty() && m_carry.empty())
-        return;
-    std::string joined;
     if (!m_carry.empty()) {
+        // Only a character cut by the end of the last feed waits here: the
+        // framer keeps what it needs of a sequence itself.
+        std::string joined;
         joined.swap(m_carry);
         joined.append(text);
-        text = joined;
+        frame(joined);
+        return;
     }
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (isPrintableAscii(b)) {
-            std::size_t j = i + 1;
-            while (j < n && isPrintableAscii(static_cast<unsigned char>(text[j])))
-                ++j;
-            putAscii(text.substr(i, j - i));
-            i = j;
-        } else if (b == kEsc) {
-            const std::size_t next = consumeEscape(text, i);
-            if (next == std::string_view::npos) {
-                keepCarry(text.substr(i));
-                return;
-            }
-            i = next;
-        } else if (b < 0x80) {
-            switch (b) {
-            case '\b': backspace(); break;
-            case '\t': tab(); break;
-            case '\n': put(b, 1); break;
-            case '\r': carriageReturn(); break;
-            default: break; // other C0 controls and DEL
-            }
-            ++i;
-        } else {
-            const int length = scanAt(text, i);
-            if (isCutOff(text, i, length)) {
-                keepCarry(text.substr(i));
-                return;
-            }
-            if (length > 0) {
-                writeScalar(Unicode::decodeUtf8(text, i).scalar);
-                i += static_cast<std::size_t>(length);
-            } else {
-                writeScalar(Unicode::kReplacementCharacter);
-                i += static_cast<std::size_t>(-length);
-            }
-        }
+    frame(text);
+}
+
+void PendingLineEditor::frame(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    m_framer.feed<kFraming>(p, p + text.size(), *this);
+}
+
+void PendingLineEditor::printAscii(const unsigned char* p, std::size_t n)
+{
+    putAscii(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+const unsigned char* PendingLineEditor::printNonAscii(const unsigned char* p, const unsigned char* end)
+{
+    const std::string_view text(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+    const int length = scanAt(text, 0);
+    if (isCutOff(text, 0, length)) {
+        m_carry.assign(text);
+        return end;
+    }
+    writeScalar(length > 0 ? Unicode::decodeUtf8(text, 0).scalar : Unicode::kReplacementCharacter);
+    return p + (length > 0 ? length : -length);
+}
+
+void PendingLineEditor::executeControl(unsigned char c)
+{
+    switch (c) {
+    case '\b': backspace(); break;
+    case '\t': tab(); break;
+    case '\n': put(c, 1); break;
+    case '\r': carriageReturn(); break;
+    default: break; // other C0 controls and DEL
     }
 }
 
-void PendingLineEditor::keepCarry(std::string_view rest)
+void PendingLineEditor::dispatchControlSequence(const FramedControlSequence& sequence)
 {
-    if (rest.size() > kMaxCarryScalars && scalarCount(rest) > kMaxCarryScalars)
-        m_carry.clear();
-    else
-        m_carry.assign(rest);
-}
-
-std::size_t PendingLineEditor::consumeEscape(std::string_view work, std::size_t at)
-{
-    constexpr std::size_t incomplete = std::string_view::npos;
-    const std::size_t n = work.size();
-    if (at + 1 >= n)
-        return incomplete;
-    const char introducer = work[at + 1];
-    if (introducer == '[') {
-        bool ignored = false;
-        for (std::size_t k = at + 2; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(work[k]);
-            if (c >= 0x40 && c <= 0x7E) {
-                if (!ignored)
-                    apply(ControlFunction::decode(work.substr(at + 2, k - at - 2), {}, static_cast<char>(c), true,
-                                                  SubParameters::absent));
-                return k + 1;
-            }
-            if ((c >= '0' && c <= '9') || c == ':' || c == ';')
-                continue;
-            if ((c >= '<' && c <= '?') || (c >= 0x20 && c <= 0x2F)) {
-                ignored = true; // private or with intermediates: not ours
-                continue;
-            }
-            return k; // a stray scalar abandons the sequence and is read itself
-        }
-        return incomplete;
-    }
-    if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_') {
-        const bool belEnds = introducer == ']';
-        for (std::size_t k = at + 2; k < n; ++k) {
-            if (work[k] == kBel && belEnds)
-                return k + 1;
-            if (work[k] == kEsc) {
-                if (k + 1 >= n)
-                    return incomplete;
-                if (work[k + 1] == '\\')
-                    return k + 2;
-            }
-        }
-        return incomplete;
-    }
-    std::size_t k = at + 1;
-    while (k < n && work[k] >= 0x20 && work[k] <= 0x2F)
-        ++k;
-    if (k >= n)
-        return incomplete;
-    // Whatever follows ends the sequence, a control or a second ESC included.
-    if (static_cast<unsigned char>(work[k]) < 0x80)
-        return k + 1;
-    const int length = scanAt(work, k);
-    if (isCutOff(work, k, length))
-        return incomplete;
-    return k + static_cast<std::size_t>(length > 0 ? length : -length);
+    // Private sequences and those with intermediates are not the line's.
+    if (sequence.plain && sequence.intermediates.empty())
+        apply(ControlFunction::decode(sequence.parameters, {}, sequence.final, true));
 }
 
 void PendingLineEditor::writeScalar(char32_t scalar)
@@ -295,14 +217,14 @@ bool PendingLineEditor::followsJoiner() const
     if (m_cursor < 1 || size() < m_cursor)
         return false;
     int target = m_cursor - 1;
-    if ((m_cells[target].glyph & kContinuation) && target > 0)
+    if (GlyphWord::isContinuation(m_cells[target].glyph) && target > 0)
         --target;
     // Only under the same pen: a colour change between them keeps each
     // emoji in its own colours, as the line's bytes show them.
     const std::uint32_t glyph = m_cells[target].glyph;
-    if (!(glyph & kCluster) || !(glyph & kWide) || m_styleTexts[m_cells[target].style] != m_pen)
+    if (!GlyphWord::isCluster(glyph) || !GlyphWord::isWide(glyph) || m_pens.text(m_cells[target].style) != m_pen)
         return false; // an emoji joins an emoji, never a joiner after text
-    return std::string_view(m_clusters[glyph & kValueMask]).ends_with("\u200D");
+    return std::string_view(m_clusters[GlyphWord::value(glyph)]).ends_with("\u200D");
 }
 
 bool PendingLineEditor::completesFlag(char32_t scalar) const
@@ -311,11 +233,11 @@ bool PendingLineEditor::completesFlag(char32_t scalar) const
     if (!isRegionalIndicator(scalar) || m_cursor < 1 || size() < m_cursor)
         return false;
     int target = m_cursor - 1;
-    if ((m_cells[target].glyph & kContinuation) && target > 0)
+    if (GlyphWord::isContinuation(m_cells[target].glyph) && target > 0)
         --target;
     const std::uint32_t glyph = m_cells[target].glyph;
-    return !(glyph & (kCluster | kContinuation)) && isRegionalIndicator(glyph & kValueMask)
-        && m_styleTexts[m_cells[target].style] == m_pen;
+    return !GlyphWord::isCluster(glyph) && !GlyphWord::isContinuation(glyph)
+        && isRegionalIndicator(GlyphWord::value(glyph)) && m_pens.text(m_cells[target].style) == m_pen;
 }
 
 void PendingLineEditor::putAscii(std::string_view run)
@@ -334,7 +256,7 @@ void PendingLineEditor::putAscii(std::string_view run)
             m_cells.resize(static_cast<std::size_t>(p + slice));
         Cell* out = m_cells.data() + p;
         for (int k = 0; k < slice; ++k)
-            out[k] = Cell{static_cast<unsigned char>(run[static_cast<std::size_t>(k)]), style};
+            out[k] = Cell{GlyphWord::of(static_cast<unsigned char>(run[static_cast<std::size_t>(k)]), 1), style};
         markDirty(p);
         m_cursor = p + slice;
         run.remove_prefix(static_cast<std::size_t>(slice));
@@ -361,10 +283,10 @@ void PendingLineEditor::put(char32_t scalar, int columns)
     if (p + columns > size())
         m_cells.resize(static_cast<std::size_t>(p + columns));
     if (columns == 2) {
-        m_cells[p] = Cell{scalar | kWide, style};
-        m_cells[p + 1] = Cell{kContinuation, style};
+        m_cells[p] = Cell{GlyphWord::of(scalar, 2), style};
+        m_cells[p + 1] = Cell{GlyphWord::kContinuation, style};
     } else {
-        m_cells[p] = Cell{scalar, style};
+        m_cells[p] = Cell{GlyphWord::of(scalar, 1), style};
     }
     markDirty(p);
     m_cursor = p + columns;
@@ -379,14 +301,14 @@ void PendingLineEditor::join(char32_t scalar)
         return;
     }
     // A mark after a tab goes on the blank before the cursor.
-    if ((m_cells[m_cursor - 1].glyph & ~kContinuation) == '\t')
+    if (const std::uint32_t before = m_cells[m_cursor - 1].glyph; before == kTab || before == kTabFill)
         breakTab(m_cursor - 1);
     int target = m_cursor - 1;
-    if (m_cells[target].glyph & kContinuation)
+    if (GlyphWord::isContinuation(m_cells[target].glyph))
         --target;
     const std::uint32_t glyph = m_cells[target].glyph;
-    if (glyph & kCluster) {
-        std::string& text = m_clusters[glyph & kValueMask];
+    if (GlyphWord::isCluster(glyph)) {
+        std::string& text = m_clusters[GlyphWord::value(glyph)];
         if (text.size() + utf8Length(scalar) > kMaxClusterBytes)
             return;
         Unicode::appendUtf8(text, scalar);
@@ -395,7 +317,7 @@ void PendingLineEditor::join(char32_t scalar)
         appendGlyph(text, glyph);
         Unicode::appendUtf8(text, scalar);
         const std::uint32_t index = newCluster(std::move(text));
-        m_cells[target].glyph = (glyph & kWide) | kCluster | index;
+        m_cells[target].glyph = GlyphWord::cluster(index, GlyphWord::width(glyph));
     }
     markDirty(target);
 }
@@ -437,7 +359,7 @@ void PendingLineEditor::tab()
     const std::uint32_t style = penStyle();
     const int head = m_cursor;
     m_cells.resize(static_cast<std::size_t>(to));
-    m_cells[head] = Cell{'\t', style};
+    m_cells[head] = Cell{kTab, style};
     std::fill(m_cells.begin() + (head + 1), m_cells.begin() + to, Cell{kTabFill, style});
     markDirty(head);
     m_cursor = to;
@@ -463,7 +385,7 @@ void PendingLineEditor::breakTab(int index)
     while (last + 1 < size() && m_cells[last + 1].glyph == kTabFill)
         ++last;
     for (int k = first; k <= last; ++k)
-        m_cells[k].glyph = ' ';
+        m_cells[k].glyph = GlyphWord::kBlank;
     markDirty(first);
 }
 
@@ -472,7 +394,7 @@ void PendingLineEditor::settleTabs(int first, int last)
 {
     last = std::min(last, size() - 1);
     for (int k = std::max(first, 0); k <= last; ++k) {
-        if (m_cells[k].glyph != '\t')
+        if (m_cells[k].glyph != kTab)
             continue;
         int end = k + 1;
         while (end < size() && m_cells[end].glyph == kTabFill)
@@ -792,13 +714,13 @@ void PendingLineEditor::breakPairAt(int index)
 {
     // Both halves of the broken character become blanks that keep its
     // attributes, as the committed lines' fold leaves them.
-    if (index > 0 && index < size() && (m_cells[index].glyph & kContinuation)) {
+    if (index > 0 && index < size() && GlyphWord::isContinuation(m_cells[index].glyph)) {
         if (m_cells[index].glyph == kTabFill) {
             breakTab(index);
             return;
         }
-        m_cells[index - 1] = Cell{' ', m_cells[index - 1].style};
-        m_cells[index] = Cell{' ', m_cells[index].style};
+        m_cells[index - 1] = Cell{GlyphWord::kBlank, m_cells[index - 1].style};
+        m_cells[index] = Cell{GlyphWord::kBlank, m_cells[index].style};
         markDirty(index - 1);
     }
 }
@@ -826,7 +748,7 @@ void PendingLineEditor::markDirty(int index)
 
 bool PendingLineEditor::isTrimmable(Cell cell) const
 {
-    return cell.glyph == ' ' && !m_styleBackgrounds[cell.style];
+    return cell.glyph == GlyphWord::kBlank && !m_pens.hasBackground(cell.style);
 }
 
 int PendingLineEditor::renderEnd() const
@@ -848,48 +770,32 @@ std::uint32_t PendingLineEditor::intern(const std::string& pen)
 {
     if (pen.empty())
         return 0;
-    if (const auto it = m_styleIndex.find(std::string_view(pen)); it != m_styleIndex.end())
-        return it->second;
-    if (m_styleTexts.size() >= m_styleCollectAt || m_styleBytes >= m_styleBytesCollectAt)
+    if (const std::uint32_t found = m_pens.find(pen); found != PenTable::kNone)
+        return found;
+    if (m_pens.size() >= m_styleCollectAt || m_pens.textBytes() >= m_styleBytesCollectAt)
         collectStyles();
-    m_styleBytes += pen.size();
-    const auto index = static_cast<std::uint32_t>(m_styleTexts.size());
-    m_styleTexts.push_back(pen);
-    m_styleBackgrounds.push_back(styleHasBackground(pen) ? 1 : 0);
-    m_styleIndex.emplace(pen, index);
-    return index;
+    return m_pens.add(pen, styleHasBackground(pen));
 }
 
 // Pens no cell uses any more go; the cells keep theirs under new indices.
 void PendingLineEditor::collectStyles()
 {
-    std::vector<std::uint32_t> remap(m_styleTexts.size(), kNoStyle);
-    std::vector<std::string> texts{std::string()};
-    std::vector<std::uint8_t> backgrounds{0};
+    std::vector<std::uint32_t> remap(m_pens.size(), kNoStyle);
+    PenTable kept;
     remap[0] = 0;
     for (Cell& cell : m_cells) {
         std::uint32_t& to = remap[cell.style];
-        if (to == kNoStyle) {
-            to = static_cast<std::uint32_t>(texts.size());
-            texts.push_back(std::move(m_styleTexts[cell.style]));
-            backgrounds.push_back(m_styleBackgrounds[cell.style]);
-        }
+        if (to == kNoStyle)
+            to = kept.add(m_pens.text(cell.style), m_pens.hasBackground(cell.style));
         cell.style = to;
     }
-    m_styleIndex.clear();
-    for (std::uint32_t i = 1; i < texts.size(); ++i)
-        m_styleIndex.emplace(texts[i], i);
-    m_styleBytes = 0;
-    for (const std::string& text : texts)
-        m_styleBytes += text.size();
-    m_styleTexts = std::move(texts);
-    m_styleBackgrounds = std::move(backgrounds);
+    m_pens = std::move(kept);
     m_penStyle = kNoStyle;
     // Room for as many new pens as a pass over the cells costs, so the
     // passes stay a small share of the writes, but never much more text in
     // unused pens than in used ones.
-    m_styleCollectAt = std::max<std::size_t>(64, 2 * m_styleTexts.size() + m_cells.size() / 8);
-    m_styleBytesCollectAt = 2 * m_styleBytes + (std::size_t{1} << 20);
+    m_styleCollectAt = std::max<std::size_t>(64, 2 * m_pens.size() + m_cells.size() / 8);
+    m_styleBytesCollectAt = 2 * m_pens.textBytes() + (std::size_t{1} << 20);
 }
 
 std::uint32_t PendingLineEditor::newCluster(std::string text)
@@ -905,14 +811,14 @@ void PendingLineEditor::collectClusters()
     std::vector<std::uint32_t> remap(m_clusters.size(), UINT32_MAX);
     std::vector<std::string> kept;
     for (Cell& cell : m_cells) {
-        if (!(cell.glyph & kCluster))
+        if (!GlyphWord::isCluster(cell.glyph))
             continue;
-        std::uint32_t& to = remap[cell.glyph & kValueMask];
+        std::uint32_t& to = remap[GlyphWord::value(cell.glyph)];
         if (to == UINT32_MAX) {
             to = static_cast<std::uint32_t>(kept.size());
-            kept.push_back(std::move(m_clusters[cell.glyph & kValueMask]));
+            kept.push_back(std::move(m_clusters[GlyphWord::value(cell.glyph)]));
         }
-        cell.glyph = (cell.glyph & ~kValueMask) | to;
+        cell.glyph = (cell.glyph & ~GlyphWord::kValueMask) | to;
     }
     m_clusters = std::move(kept);
     m_clusterCollectAt = std::max<std::size_t>(64, 2 * m_clusters.size() + m_cells.size() / 8);
@@ -920,21 +826,21 @@ void PendingLineEditor::collectClusters()
 
 void PendingLineEditor::appendGlyph(std::string& out, std::uint32_t glyph) const
 {
-    if (glyph & kContinuation)
+    if (GlyphWord::isContinuation(glyph))
         return;
-    if (glyph & kCluster)
-        out += m_clusters[glyph & kValueMask];
+    if (GlyphWord::isCluster(glyph))
+        out += m_clusters[GlyphWord::value(glyph)];
     else
-        Unicode::appendUtf8(out, glyph & kValueMask);
+        Unicode::appendUtf8(out, GlyphWord::value(glyph));
 }
 
 std::size_t PendingLineEditor::glyphBytes(std::uint32_t glyph) const
 {
-    if (glyph & kContinuation)
+    if (GlyphWord::isContinuation(glyph))
         return 0;
-    if (glyph & kCluster)
-        return m_clusters[glyph & kValueMask].size();
-    return utf8Length(glyph & kValueMask);
+    if (GlyphWord::isCluster(glyph))
+        return m_clusters[GlyphWord::value(glyph)].size();
+    return utf8Length(GlyphWord::value(glyph));
 }
 
 std::pair<int, std::size_t> PendingLineEditor::resumePoint(int cell) const
@@ -967,7 +873,7 @@ void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderSt
         // bulk of most lines.
         const int stop = marks ? std::min(to, lastMark + kCheckpointSpacing) : to;
         int j = i;
-        while (j < stop && cells[j].glyph < 0x80 && cells[j].style == run)
+        while (j < stop && cells[j].glyph - GlyphWord::of(0, 1) < 0x80 && cells[j].style == run)
             ++j;
         if (j > i) {
             const std::size_t at = out.size();
@@ -982,7 +888,7 @@ void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderSt
         if (cell.style != run) {
             if (run != 0)
                 out += kReset;
-            out += m_styleTexts[cell.style];
+            out += m_pens.text(cell.style);
             run = cell.style;
         }
         appendGlyph(out, cell.glyph);
@@ -993,7 +899,7 @@ void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderSt
 void PendingLineEditor::appendPen(std::string& out, int end) const
 {
     const std::uint32_t run = end > 0 ? m_cells[end - 1].style : 0;
-    if (m_styleTexts[run] != m_pen) {
+    if (m_pens.text(run) != m_pen) {
         if (run != 0)
             out += kReset;
         out += m_pen;
@@ -1037,7 +943,7 @@ void PendingLineEditor::noteFrontDrop(int count)
     for (int i = from; i < count; ++i) {
         const Cell cell = m_cells[i];
         if (cell.style != run) {
-            offset += (run != 0 ? kReset.size() : 0) + m_styleTexts[cell.style].size();
+            offset += (run != 0 ? kReset.size() : 0) + m_pens.text(cell.style).size();
             run = cell.style;
         }
         offset += glyphBytes(cell.glyph);
@@ -1046,7 +952,7 @@ void PendingLineEditor::noteFrontDrop(int count)
     std::size_t erase = offset;
     std::string insert;
     if (next == run)
-        insert = m_styleTexts[next];
+        insert = m_pens.text(next);
     else if (run != 0)
         erase += kReset.size();
 

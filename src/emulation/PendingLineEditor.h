@@ -1,12 +1,15 @@
 #pragma once
 
+#include "emulation/GlyphWord.h"
+#include "emulation/PenTable.h"
+#include "emulation/SequenceFramer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,8 +31,8 @@ struct ControlFunction;
 // threads: the session keeps one on its read queue.
 class PendingLineEditor {
 public:
-    // An unfinished escape sequence waits for the next feed, up to this many
-    // scalars; a longer one is dropped.
+    // A control sequence longer than this many scalars is dropped at its
+    // final; an unfinished one keeps only its parameters until then.
     static constexpr std::size_t kMaxCarryScalars = 4096;
     // The pen is kept as the SGR text received; past this it restarts (and
     // a single sequence longer than this is ignored).
@@ -51,7 +54,8 @@ public:
     void setRows(int rows);
     int rows() const { return m_rows; }
 
-    // Applies UTF-8 text (and any carried sequence) to the line. Broken
+    // Applies UTF-8 text to the line, framed by the rules every screen model
+    // shares (SequenceFramer). Broken
     // UTF-8 shows as U+FFFD per maximal ill-formed subpart; a character cut
     // off at the end waits for the next feed like an unfinished sequence.
     void feed(std::string_view text);
@@ -89,24 +93,27 @@ public:
 
 private:
     friend struct PendingLineEditorInspector;
+    friend class SequenceFramer;
 
-    // One column of the line. A glyph is a scalar, or an index into
-    // m_clusters for a character that had marks joined to it; the top bits
-    // say whether the column is the first or second half of a wide
-    // character. The style indexes the interned pens.
+    // Controls inside a sequence act and the sequence goes on, C1 ST ends a
+    // string: as on the alternate screen and in the in-place region.
+    static constexpr SequenceFramer::Options kFraming{
+        .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxCarryScalars};
+
+    // One column of the line: its glyph word (a scalar, or an index into
+    // m_clusters for a character that had marks joined to it, with its
+    // width: 2 the first half of a wide character, 0 the second) and the
+    // index of its interned pen.
     struct Cell {
-        std::uint32_t glyph = ' ';
+        std::uint32_t glyph = GlyphWord::kBlank;
         std::uint32_t style = 0;
     };
-    static constexpr std::uint32_t kWide = 1u << 31;
-    static constexpr std::uint32_t kContinuation = 1u << 30;
-    static constexpr std::uint32_t kCluster = 1u << 29;
-    static constexpr std::uint32_t kValueMask = kCluster - 1;
-    // A TAB keeps its character: '\t' in the cell where it starts, this in
-    // each further cell up to its stop, so that the rendering holds one TAB
-    // that the view widens to the same stop. A tab is only ever kept whole
-    // and where its stop is the one its column gives.
-    static constexpr std::uint32_t kTabFill = kContinuation | '\t';
+    // A TAB keeps its character: a TAB where it starts, a continuation
+    // holding a TAB in each further cell up to its stop, so that the
+    // rendering holds one TAB that the view widens to the same stop. A tab
+    // is only ever kept whole and where its stop is the one its column gives.
+    static constexpr std::uint32_t kTab = GlyphWord::of(U'\t', 1);
+    static constexpr std::uint32_t kTabFill = GlyphWord::of(U'\t', 0);
     // Marks joined to one character past this are dropped: a stream of
     // combining marks must not grow one cell without bound.
     static constexpr std::size_t kMaxClusterBytes = 64;
@@ -176,11 +183,6 @@ private:
         std::string insertFront;
     };
 
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
     int size() const { return static_cast<int>(m_cells.size()); }
     int effectiveCursor() const;
     int rowStart() const;
@@ -199,8 +201,13 @@ private:
     void breakTab(int index);
     void settleTabs(int first, int last);
     void carriageReturn();
-    std::size_t consumeEscape(std::string_view work, std::size_t at);
-    void keepCarry(std::string_view rest);
+    void frame(std::string_view text);
+    // What the framer hands on.
+    void printAscii(const unsigned char* p, std::size_t n);
+    const unsigned char* printNonAscii(const unsigned char* p, const unsigned char* end);
+    void executeControl(unsigned char c);
+    void handleEscape(std::string_view, unsigned char) {} // charsets, saves and resets are not the line's
+    void dispatchControlSequence(const FramedControlSequence& sequence);
     void apply(const ControlFunction& fn);
     void applySGR(std::string_view params);
     void moveToColumn(int column);
@@ -240,14 +247,12 @@ private:
     std::string m_pen;
     // m_pen's index once a cell was written with it.
     std::uint32_t m_penStyle = UINT32_MAX;
-    // An unfinished sequence or character held back for the next feed.
+    SequenceFramer m_framer;
+    // A character cut by the end of a feed, held back for the next.
     std::string m_carry;
 
     // Pens shared by the cells; index 0 is the default pen.
-    std::vector<std::string> m_styleTexts{std::string()};
-    std::vector<std::uint8_t> m_styleBackgrounds{0};
-    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> m_styleIndex;
-    std::size_t m_styleBytes = 0;
+    PenTable m_pens;
     std::size_t m_styleCollectAt = 64;
     std::size_t m_styleBytesCollectAt = std::size_t{1} << 20;
     std::vector<std::string> m_clusters;

@@ -151,49 +151,6 @@ void appendParameters(std::string& out, const SGRStyle& style)
     appendColor(out, style.background, true, first);
 }
 
-// The codes that take no sub-parameter and no following group; false for
-// an extended colour (38, 48, 58), which needs the whole list.
-bool applyPlainCode(SGRStyle& pen, int code)
-{
-    using ColorSpec = SGRStyle::ColorSpec;
-    switch (code) {
-    case 0: pen = SGRStyle(); break;
-    case 1: pen.bold = true; break;
-    case 2: pen.dim = true; break;
-    case 3: pen.italic = true; break;
-    case 4:
-    case 21: pen.underline = true; break;
-    case 5:
-    case 6: pen.blink = true; break;
-    case 7: pen.inverse = true; break;
-    case 8: pen.hidden = true; break;
-    case 9: pen.strikethrough = true; break;
-    case 22: pen.bold = pen.dim = false; break;
-    case 23: pen.italic = false; break;
-    case 24: pen.underline = false; break;
-    case 25: pen.blink = false; break;
-    case 27: pen.inverse = false; break;
-    case 28: pen.hidden = false; break;
-    case 29: pen.strikethrough = false; break;
-    case 38:
-    case 48:
-    case 58: return false;
-    case 39: pen.foreground = ColorSpec::none(); break;
-    case 49: pen.background = ColorSpec::none(); break;
-    default:
-        if (code >= 30 && code <= 37)
-            pen.foreground = ColorSpec::palette(code - 30);
-        else if (code >= 90 && code <= 97)
-            pen.foreground = ColorSpec::palette(code - 82);
-        else if (code >= 40 && code <= 47)
-            pen.background = ColorSpec::palette(code - 40);
-        else if (code >= 100 && code <= 107)
-            pen.background = ColorSpec::palette(code - 92);
-        break;
-    }
-    return true;
-}
-
 } // namespace
 
 void SGRStyle::apply(std::string_view text)
@@ -317,7 +274,7 @@ void SGRStyle::applyParameters(const SGR::ParameterList& list)
             // Underline colour: its groups are consumed, the colour unused.
             SGR::extendedColorSpec(list, index);
             break;
-        default: applyPlainCode(*this, code); break;
+        default: SGR::applyPlainCode(*this, code); break;
         }
     }
 }
@@ -333,14 +290,14 @@ bool applySimpleParameters(SGRStyle& pen, std::string_view text)
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
             code = std::min(code * 10 + (c - '0'), kMaxParameterValue);
-        } else if (c != ';' || !applyPlainCode(pen, code)) {
+        } else if (c != ';' || !SGR::applyPlainCode(pen, code)) {
             pen = saved;
             return false;
         } else {
             code = 0;
         }
     }
-    if (!applyPlainCode(pen, code)) {
+    if (!SGR::applyPlainCode(pen, code)) {
         pen = saved;
         return false;
     }

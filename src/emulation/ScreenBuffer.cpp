@@ -178,9 +178,7 @@ void ScreenBuffer::handleEscape(std::string_view intermediates, unsigned char c)
     switch (ControlFunction::decodeEscape(intermediates, static_cast<char>(c))) {
     case EscapeFunction::DECSC: saveCursor(); break;
     case EscapeFunction::DECRC: restoreCursor(); break;
-    case EscapeFunction::NEL:
-        m_cursorCol = 0;
-        [[fallthrough]];
+    case EscapeFunction::NEL: m_cursorCol = 0; [[fallthrough]];
     case EscapeFunction::IND:
         m_wrapPending = false;
         lineFeed();
@@ -344,14 +342,17 @@ void ScreenBuffer::apply(const ControlFunction& fn)
 // for them. Anything else leaves the pen as it was and returns false.
 bool ScreenBuffer::applySGRQuickly(std::string_view text)
 {
-    const std::size_t n = text.size();
-    // Reads the group at `pos` (-1 when empty) and moves past its ";";
-    // true when another group follows. Only digits and ";" are left.
-    const auto readGroup = [&](std::size_t& pos, int& value) {
+    // One walk of the text: each group is read once and applied as it is
+    // read, an extended colour with the groups it takes.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Reads the group at p (-1 when empty) and moves past its ";"; true
+    // when another group follows. Only digits and ";" are left.
+    const auto readGroup = [&](int& value) {
         value = -1;
-        for (; pos < n && text[pos] != ';'; ++pos)
-            value = std::min(std::max(value, 0) * 10 + (text[pos] - '0'), SGR::kMaxParameterValue);
-        return pos++ < n;
+        for (; p < end && *p != ';'; ++p)
+            value = std::min(std::max(value, 0) * 10 + (*p - '0'), SGR::kMaxParameterValue);
+        return p++ < end;
     };
     const auto isComponent = [](int value) { return value >= 0 && value <= 255; };
 
@@ -360,26 +361,24 @@ bool ScreenBuffer::applySGRQuickly(std::string_view text)
         m_pen = saved;
         return false;
     };
-    std::size_t stretch = 0; // the plain codes not yet applied start here
-    std::size_t pos = 0;
     while (true) {
-        const std::size_t group = pos;
         int code;
-        bool more = readGroup(pos, code);
+        bool more = readGroup(code);
         if (code != 38 && code != 48) {
+            // An empty group resets, as 0 does; 58 needs the whole list.
+            if (!SGR::applyPlainCode(m_pen, std::max(code, 0)))
+                return giveUp();
             if (!more)
-                break;
+                return true;
             continue;
         }
-        if (group > stretch && !SGR::applySimpleParameters(m_pen, text.substr(stretch, group - 1 - stretch)))
-            return giveUp();
         int selector;
-        if (!more || !(more = readGroup(pos, selector)))
+        if (!more || !(more = readGroup(selector)))
             return giveUp();
         SGRStyle::ColorSpec color;
         if (selector == 5) {
             int index;
-            more = readGroup(pos, index);
+            more = readGroup(index);
             if (!isComponent(index))
                 return giveUp();
             color = SGRStyle::ColorSpec::indexed(index);
@@ -387,9 +386,9 @@ bool ScreenBuffer::applySGRQuickly(std::string_view text)
             int r;
             int g;
             int b;
-            if (!readGroup(pos, r) || !readGroup(pos, g))
+            if (!readGroup(r) || !readGroup(g))
                 return giveUp();
-            more = readGroup(pos, b);
+            more = readGroup(b);
             if (!isComponent(r) || !isComponent(g) || !isComponent(b))
                 return giveUp();
             color = SGRStyle::ColorSpec::rgb(r, g, b);
@@ -399,12 +398,7 @@ bool ScreenBuffer::applySGRQuickly(std::string_view text)
         (code == 38 ? m_pen.foreground : m_pen.background) = color;
         if (!more)
             return true;
-        stretch = pos;
     }
-    // The rest, an empty one included: an empty group resets.
-    if (!SGR::applySimpleParameters(m_pen, text.substr(stretch)))
-        return giveUp();
-    return true;
 }
 
 void ScreenBuffer::setPen(const SGRStyle& pen)

@@ -1,26 +1,29 @@
 #pragma once
 
 #include "emulation/CellAttributes.h"
+#include "emulation/GlyphWord.h"
 
 #include <cstdint>
 
 namespace vantile {
 
 // One cell of the alternate-screen grid, packed into 12 bytes: a glyph word
-// (a Unicode scalar, or the index of a multi-scalar character in its grid's
-// cluster table, with the width and the six attribute flags in the high
-// bits) and the two colours. Width 1 is an ordinary cell, 2 the left half of
+// (GlyphWord: a Unicode scalar, or the index of a multi-scalar character in
+// its grid's cluster table, and the width), the six attribute flags in the
+// bits the word leaves to its owner, and the two colours. Width 1 is an ordinary cell, 2 the left half of
 // a wide glyph, 0 the continuation to its right (a space never drawn alone).
 class ScreenCell {
 public:
-    static constexpr std::uint32_t kValueMask = 0x7FFFFF;
-    static constexpr std::uint32_t kClusterBit = 0x800000;
-    static constexpr unsigned kWidthShift = 24;
-    static constexpr std::uint32_t kWidthMask = 0x3u << kWidthShift;
-    static constexpr unsigned kFlagsShift = 26;
+    // The glyph word every screen model's cells share, with the six
+    // attribute flags in the bits it leaves to its owner.
+    static constexpr std::uint32_t kValueMask = GlyphWord::kValueMask;
+    static constexpr std::uint32_t kClusterBit = GlyphWord::kClusterBit;
+    static constexpr unsigned kWidthShift = GlyphWord::kWidthShift;
+    static constexpr std::uint32_t kWidthMask = GlyphWord::kWidthMask;
+    static constexpr unsigned kFlagsShift = GlyphWord::kOwnerShift;
     static constexpr std::uint32_t kFlagsMask = 0x3Fu << kFlagsShift;
     // Cluster indices a grid may hand out.
-    static constexpr std::uint32_t kMaxClusterIndex = kValueMask;
+    static constexpr std::uint32_t kMaxClusterIndex = GlyphWord::kMaxClusterIndex;
 
     enum Flag : std::uint32_t {
         bold = 1u << kFlagsShift,
@@ -34,7 +37,7 @@ public:
     constexpr ScreenCell() = default;
     // A glyph of one scalar.
     constexpr ScreenCell(char32_t scalar, unsigned width, const CellAttributes::Packed& attributes)
-        : m_glyph(static_cast<std::uint32_t>(scalar) | (width << kWidthShift) | attributes.flags)
+        : m_glyph(GlyphWord::of(scalar, width) | attributes.flags)
         , m_foreground(attributes.foreground)
         , m_background(attributes.background)
     {
@@ -53,7 +56,9 @@ public:
         return cell;
     }
 
-    constexpr unsigned width() const { return (m_glyph & kWidthMask) >> kWidthShift; }
+    // The glyph word alone, without the flags.
+    constexpr std::uint32_t glyph() const { return m_glyph & GlyphWord::kGlyphMask; }
+    constexpr unsigned width() const { return GlyphWord::width(m_glyph); }
     constexpr bool isCluster() const { return (m_glyph & kClusterBit) != 0; }
     // The scalar of a one-scalar glyph.
     constexpr char32_t scalar() const { return m_glyph & kValueMask; }
@@ -79,7 +84,7 @@ public:
     bool operator==(const ScreenCell&) const = default;
 
 private:
-    std::uint32_t m_glyph = U' ' | (1u << kWidthShift);
+    std::uint32_t m_glyph = GlyphWord::kBlank;
     std::uint32_t m_foreground = 0;
     std::uint32_t m_background = 0;
 };

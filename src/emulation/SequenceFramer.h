@@ -1,10 +1,15 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Where an escape sequence starts and ends, for the readers of shell
 // output. The byte rules live here once; EscapeScanner applies them to a
@@ -71,6 +76,36 @@ inline constexpr std::array<std::uint8_t, 256> kCSIByteClasses = [] {
     return table;
 }();
 
+// The run of parameter bytes (0x30-0x3F) that starts at p. For each byte
+// 0x30 + b in it that is neither a digit nor ";" (":" and the markers), bit
+// b is set in `kinds`; digits and ";" may set theirs too. Sixteen bytes a
+// step where the vector unit is there: a redraw sends some twenty parameter
+// bytes for every cell.
+inline const unsigned char* parameterRun(const unsigned char* p, const unsigned char* end, unsigned& kinds)
+{
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i inRange = _mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                               _mm_set1_epi8(0x30));
+        const __m128i aboveDigits = _mm_cmpgt_epi8(block, _mm_set1_epi8('9'));
+        const __m128i semicolons = _mm_cmpeq_epi8(block, _mm_set1_epi8(';'));
+        const auto outside = static_cast<unsigned>(~_mm_movemask_epi8(inRange)) & 0xFFFFu;
+        const auto n = static_cast<unsigned>(std::countr_zero(outside | 0x10000u));
+        auto others = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(semicolons, aboveDigits)))
+            & ((1u << n) - 1);
+        for (; others != 0; others &= others - 1)
+            kinds |= 1u << (p[std::countr_zero(others)] - 0x30);
+        p += n;
+        if (n < 16)
+            return p;
+    }
+#endif
+    while (p < end && static_cast<unsigned>(*p - 0x30) <= 0xF)
+        kinds |= 1u << (*p++ - 0x30);
+    return p;
+}
+
 } // namespace framing
 
 // The framed control sequence a reader dispatches.
@@ -114,6 +149,9 @@ public:
     // plain text carries no test for them.
     template <Options kOptions, class Reader>
     void feed(const unsigned char* p, const unsigned char* end, Reader& reader);
+
+    // Whether no sequence or string is under way.
+    bool atGround() const { return m_state == State::ground; }
 
     // Heap the framer holds (the parameters of a sequence).
     std::size_t memoryUsage() const { return m_parameters.capacity(); }
@@ -159,7 +197,7 @@ private:
     char m_intermediates[2] = {};
     bool m_sequenceInvalid = false;
     unsigned char m_firstParameter = 0; // the first parameter byte, 0 before it
-    unsigned m_parameterKinds = 0; // bit b: byte 0x30 + b among the others
+    unsigned m_parameterKinds = 0; // bit b: byte 0x30 + b among the others (":" and markers at least)
     bool m_stringSawC2 = false; // a control string's last byte began U+009C (ST)
 };
 
@@ -233,8 +271,7 @@ template <SequenceFramer::Options kOptions, class Reader>
                 if (m_firstParameter == 0)
                     m_firstParameter = *q++;
                 unsigned kinds = 0;
-                while (q < end && static_cast<unsigned>(*q - 0x30) <= 0xF)
-                    kinds |= 1u << (*q++ - 0x30);
+                q = parameterRun(q, end, kinds);
                 m_parameterKinds |= kinds;
                 const auto n = static_cast<std::size_t>(q - p);
                 if (m_intermediateCount != 0)

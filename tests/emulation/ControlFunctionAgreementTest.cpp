@@ -75,6 +75,7 @@ const Case kCases[] = {
     {"CUB stops at the left edge", "abc\033[99DX", {"Xbc", 1}},
     {"CUF", "abcdef\r\033[2CX", {"abXdef", 3}},
     {"CHA", "abcdef\033[2GX", {"aXcdef", 2}},
+    {"sub-parameters: the first element counts", "abcdef\033[3:2DX", {"abcXef", 4}},
     {"CHA absent", "abcdef\033[GX", {"Xbcdef", 1}},
     {"HPA", "abcdef\033[4`X", {"abcXef", 4}},
     {"BS and CR", "abc\bX\rY", {"YbX", 1}},
@@ -106,12 +107,22 @@ const Case kCases[] = {
     {"cut by ESC", "abc\033[2\033[DX", {"abX", 3}},
     {"cut by CAN", "abc\033[2\x18X", {"abcX", 4}},
     {"cut by SUB", "abc\033[2\x1aX", {"abcX", 4}},
+    // A control inside a sequence acts, and the sequence goes on.
+    {"a control inside a sequence", "abcd\033[\b2DX", {"aXcd", 2}},
+    {"a scalar inside a sequence",
+     "abc\033[2\xc3\xa9"
+     "DX",
+     {"abcX", 4}},
+    // An ESC that cannot go on is dropped; the byte after it is read.
+    {"ESC ESC", "x\033\033[2J", {"", 1}},
+    {"ESC then a control", "ab\033\bX", {"aX", 2}},
     // Malformed or not ours: no effect.
     {"private", "abc\033[?2DX", {"abcX", 4}},
     {"marker not first", "abc\033[2?DX", {"abcX", 4}},
     {"intermediate", "abc\033[2 DX", {"abcX", 4}},
     {"unknown final", "abc\033[2yX", {"abcX", 4}},
     {"a string", "abc\033]0;title\007X", {"abcX", 4}},
+    {"a string ends at BEL or ST", "a\033Px\007y\033P\033\\b\033_z\xc2\x9c", {"ayb", 3}},
     {"an escape", "abc\033=X", {"abcX", 4}},
 };
 

@@ -134,7 +134,7 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
          "a\x1b]0;title\x07"
          "b",
          {"ab", 2, false, 2, 0}},
-        {80, 0, "a\x1bPx\x07y\x1b\\b", {"ab", 2, false, 2, 0}},
+        {80, 0, "a\x1bPx\x07y\x1b\\b", {"ayb", 3, false, 3, 0}}, // BEL ends any string
         {80,
          0,
          "a\x1b(Bb\x1b"
@@ -145,9 +145,9 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
          "a\x07"
          "b\x7f",
          {"ab", 2, false, 2, 0}},
-        {80, 0, "a" CSI "1;31\nb", {"a\nb", 3, false, 3, 0}},
-        {80, 0, "x\x1b\x1b[2J", {"x[2J", 4, false, 4, 0}},
-        {80, 0, "a\x1b\nb", {"ab", 2, false, 2, 0}},
+        {80, 0, "a" CSI "1;31\nb", {"a\n", 2, false, 2, 0}}, // the LF acts, "b" ends the sequence
+        {80, 0, "x\x1b\x1b[2J", {"", 1, false, 1, 0}}, // the first ESC is dropped
+        {80, 0, "a\x1b\nb", {"a\nb", 3, false, 3, 0}}, // and the control after it acts
         // Marks join the character before them; alone they take a cell.
         {80, 0, "e\u0301", {"e\u0301", 1, false, 1, 0}},
         {80, 0, "\u0301", {"\u0301", 1, false, 1, 0}},
@@ -234,10 +234,21 @@ TEST(PendingLineEditorTest, AnUnfinishedSequenceWaitsWithinItsBound)
                 "b");
     EXPECT_EQ(editor.rendered(), "ab");
 
+    // A string is skipped up to its end however long, holding none of it.
     editor.feed("\x1b]0;" + std::string(5000, 't'));
+    EXPECT_TRUE(editor.hasCarry());
+    EXPECT_EQ(PendingLineEditorInspector::carryBytes(editor), 0u);
+    editor.feed(std::string(5000, 't')
+                + "\x07"
+                  "cd");
     EXPECT_FALSE(editor.hasCarry());
-    editor.feed("cd");
     EXPECT_EQ(editor.rendered(), "abcd");
+
+    // A control sequence past the bound is dropped at its final.
+    editor.feed("\x1b[" + std::string(PendingLineEditor::kMaxCarryScalars, '1'));
+    editor.feed("1;31mef");
+    EXPECT_EQ(editor.rendered(), "abcdef");
+    EXPECT_EQ(editor.style(), "");
 }
 
 // Past its bound the line loses whole rows from the front, a sixteenth of

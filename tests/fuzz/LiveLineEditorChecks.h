@@ -20,6 +20,9 @@ namespace vantile {
 struct PendingLineEditorInspector {
     using Editor = PendingLineEditor;
 
+    // Text held back for the next feed (a cut character).
+    static std::size_t carryBytes(const Editor& e) { return e.m_carry.size(); }
+
     static std::string violation(const Editor& e)
     {
         const auto& cells = e.m_cells;
@@ -28,60 +31,60 @@ struct PendingLineEditorInspector {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const auto cell = cells[i];
             const auto at = [i] { return " at cell " + std::to_string(i); };
-            if (cell.style >= e.m_styleTexts.size())
+            if (cell.style >= e.m_pens.size())
                 return "a pen index out of range" + at();
             if (cell.glyph == Editor::kTabFill) {
-                if (i == 0 || (cells[i - 1].glyph != '\t' && cells[i - 1].glyph != Editor::kTabFill))
+                if (i == 0 || (cells[i - 1].glyph != Editor::kTab && cells[i - 1].glyph != Editor::kTabFill))
                     return "part of a tab without its start" + at();
                 if (cells[i - 1].style != cell.style)
                     return "the cells of a tab differ in pen" + at();
                 continue;
             }
-            if (cell.glyph == '\t') {
+            if (cell.glyph == Editor::kTab) {
                 std::size_t end = i + 1;
                 while (end < cells.size() && cells[end].glyph == Editor::kTabFill)
                     ++end;
                 if (static_cast<int>(end) != e.tabEnd(static_cast<int>(i)))
                     return "a tab that does not end at its stop" + at();
             }
-            if (cell.glyph & Editor::kContinuation) {
-                if (cell.glyph != Editor::kContinuation)
+            if (GlyphWord::isContinuation(cell.glyph)) {
+                if (cell.glyph != GlyphWord::kContinuation)
                     return "a second half with a glyph" + at();
-                if (i == 0 || !(cells[i - 1].glyph & Editor::kWide))
+                if (i == 0 || !GlyphWord::isWide(cells[i - 1].glyph))
                     return "half a wide character (no first half)" + at();
                 if (cells[i - 1].style != cell.style)
                     return "the halves of a wide character differ in pen" + at();
                 continue;
             }
-            if ((cell.glyph & Editor::kWide) && (i + 1 >= cells.size() || cells[i + 1].glyph != Editor::kContinuation))
+            if (GlyphWord::width(cell.glyph) > 2)
+                return "a glyph wider than two columns" + at();
+            if (GlyphWord::isWide(cell.glyph)
+                && (i + 1 >= cells.size() || cells[i + 1].glyph != GlyphWord::kContinuation))
                 return "half a wide character (no second half)" + at();
-            if (cell.glyph & Editor::kCluster) {
-                const std::size_t index = cell.glyph & Editor::kValueMask;
+            if (GlyphWord::isCluster(cell.glyph)) {
+                const std::size_t index = GlyphWord::value(cell.glyph);
                 if (index >= e.m_clusters.size())
                     return "a cluster index out of range" + at();
                 const std::string& text = e.m_clusters[index];
                 if (text.empty() || text.size() > Editor::kMaxClusterBytes || !isValidUtf8(text))
                     return "a broken cluster" + at();
             } else {
-                const char32_t scalar = cell.glyph & Editor::kValueMask;
+                const char32_t scalar = GlyphWord::value(cell.glyph);
                 const bool control = (scalar < 0x20 && scalar != '\t' && scalar != '\n')
                     || (scalar >= 0x7F && scalar <= 0x9F);
                 if (control || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
                     return "a cell holds U+" + std::to_string(static_cast<unsigned>(scalar)) + at();
             }
         }
-        if (e.m_styleTexts.empty() || !e.m_styleTexts[0].empty())
+        if (e.m_pens.size() == 0 || !e.m_pens.text(0).empty())
             return "pen 0 is not the default pen";
-        if (e.m_styleIndex.size() + 1 != e.m_styleTexts.size() || e.m_styleBackgrounds.size() != e.m_styleTexts.size())
-            return "the pen table and its index disagree";
-        for (std::size_t i = 1; i < e.m_styleTexts.size(); ++i) {
-            const std::string& text = e.m_styleTexts[i];
-            const auto found = e.m_styleIndex.find(std::string_view(text));
-            if (found == e.m_styleIndex.end() || found->second != i)
+        for (std::uint32_t i = 1; i < e.m_pens.size(); ++i) {
+            const std::string_view text = e.m_pens.text(i);
+            if (e.m_pens.find(text) != i)
                 return "pen " + std::to_string(i) + " is not interned once";
             if (text.size() > Editor::kMaxStyleBytes)
                 return "pen " + std::to_string(i) + " exceeds the bound";
-            if ((e.m_styleBackgrounds[i] != 0) != Editor::styleHasBackground(text))
+            if (e.m_pens.hasBackground(i) != Editor::styleHasBackground(text))
                 return "pen " + std::to_string(i) + " has a stale background flag";
         }
         if (e.m_pen.size() > Editor::kMaxStyleBytes)
@@ -91,14 +94,14 @@ struct PendingLineEditorInspector {
         return {};
     }
 
-    static std::size_t penCount(const Editor& e) { return e.m_styleTexts.size(); }
+    static std::size_t penCount(const Editor& e) { return e.m_pens.size(); }
 
     // Makes the first half of the first wide character a plain blank.
     static void orphanFirstSecondHalf(Editor& e)
     {
         for (auto& cell : e.m_cells) {
-            if (cell.glyph & Editor::kWide) {
-                cell.glyph = ' ';
+            if (GlyphWord::isWide(cell.glyph)) {
+                cell.glyph = GlyphWord::kBlank;
                 return;
             }
         }
@@ -232,10 +235,6 @@ inline std::string liveLineEditorViolation(std::string_view bytes)
             return v + at();
     }
 
-    // A sequence longer than the carry's bound is dropped only when it is cut,
-    // so only inputs within the bound must come out the same however cut.
-    if (run.payload.size() > PendingLineEditor::kMaxCarryScalars)
-        return {};
     PendingLineEditor whole = fresh();
     whole.feed(run.payload);
     if (whole.rendered() != split.rendered())
