@@ -59,7 +59,8 @@ public:
     QWidget* grid() const { return m_grid; }
     RightSidebarView* rightSidebar() const { return m_rightSidebar; }
     QWidget* statusBar() const { return m_statusBar; }
-    WelcomeView* welcomeView() const { return m_welcome; }
+    // The welcome layer while it is shown (a fresh one each time).
+    WelcomeView* welcomeView() const;
     QDialog* settingsSheet() const { return m_settingsSheet; }
     RenameDialog* renameDialog() const { return m_renameDialog; }
     QString renameText() const { return m_renameText; }
@@ -76,7 +77,7 @@ private:
     void evaluate();
     void repaintAll();
     void syncSidebars();
-    void syncWelcome();
+    void syncWelcome(bool animated);
     void syncSettings();
     void renameAlertChanged();
     void finishRename(bool renamed);
@@ -101,7 +102,7 @@ private:
     RightSidebarView* m_rightSidebar = nullptr;
     QWidget* m_statusArea = nullptr;
     QWidget* m_statusBar = nullptr;
-    WelcomeView* m_welcome = nullptr;
+    QPointer<WelcomeView> m_welcome;
     QPointer<QDialog> m_settingsSheet;
     QPointer<RenameDialog> m_renameDialog;
     QString m_renameText;
