@@ -1,6 +1,5 @@
 #include "app/MainWindowView.h"
 
-#include "app/LayerTransition.h"
 #include "app/MainWindowParts.h"
 #include "app/RenameDialog.h"
 #include "app/WelcomeView.h"
@@ -14,6 +13,7 @@
 #include "settings/SettingsDialog.h"
 #include "sidebars/RightSidebarView.h"
 #include "theme/AppTheme.h"
+#include "widgets/PictureTransition.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -229,7 +229,7 @@ void MainWindowView::syncWelcome(bool animated)
         m_welcome->show();
         m_welcome->raise();
         if (animated)
-            LayerTransition::start(m_welcome, LayerTransition::Direction::In);
+            PictureTransition::start(m_welcome, PictureTransition::Direction::In, kWelcomeMotion, kWelcomeInScale);
         return;
     }
     if (!animated) {
@@ -237,7 +237,7 @@ void MainWindowView::syncWelcome(bool animated)
         return;
     }
     QPointer<WelcomeView> leaving = m_welcome;
-    LayerTransition::start(leaving, LayerTransition::Direction::Out, [leaving] {
+    PictureTransition::start(leaving, PictureTransition::Direction::Out, kWelcomeMotion, kWelcomeOutScale, [leaving] {
         if (leaving)
             leaving->deleteLater();
     });

@@ -2,6 +2,7 @@
 
 #include "model/PendingLayoutSwitch.h"
 #include "platform/AccessibilityEnvironment.h"
+#include "platform/qt/Motion.h"
 
 #include "app/RenameDialog.h"
 
@@ -35,6 +36,10 @@ public:
     static constexpr int kGridMargin = 10;
     static constexpr double kWidgetSlotHeight = 200;
     static constexpr double kOpaqueFrom = 0.99;
+    // The welcome layer comes from 102 % and goes to 98 %, on this spring.
+    static constexpr double kWelcomeInScale = 1.02;
+    static constexpr double kWelcomeOutScale = 0.98;
+    static constexpr MotionCurve kWelcomeMotion{MotionCurve::Kind::Spring, 0.45, 0.85, 0.0};
 
     explicit MainWindowView(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
     ~MainWindowView() override;

@@ -23,4 +23,11 @@ inline QString lastUpdated()
     return QStringLiteral("December 15, 2026");
 }
 
+// The body of a text's contact section: where to write, and the date.
+inline QString section(const QString& question, const QString& mail)
+{
+    return question + QStringLiteral("\n\n• E-mail: ") + mail + QStringLiteral("\n• Web: ") + web()
+        + QStringLiteral("\n\nLast updated: ") + lastUpdated();
+}
+
 } // namespace vantile::LegalContact

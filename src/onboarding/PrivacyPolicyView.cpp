@@ -62,10 +62,7 @@ std::vector<LegalSection> PrivacyPolicyView::sections()
          QStringLiteral("A new version of Vantile may come with a changed policy; the policy shown by the version you "
                         "use is the one that applies to it.")},
         {QStringLiteral("9. Contact Us"),
-         QStringLiteral("Questions about privacy:\n\n"
-                        "• E-mail: ")
-             + LegalContact::privacyMail() + QStringLiteral("\n• Web: ") + LegalContact::web()
-             + QStringLiteral("\n\nLast updated: ") + LegalContact::lastUpdated()},
+         LegalContact::section(QStringLiteral("Questions about privacy:"), LegalContact::privacyMail())},
     };
 }
 

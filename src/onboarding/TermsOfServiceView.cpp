@@ -66,10 +66,7 @@ std::vector<LegalSection> TermsOfServiceView::sections()
                         "to conflict-of-law rules. Mandatory consumer protections of the place where you live remain "
                         "unaffected.")},
         {QStringLiteral("13. Contact"),
-         QStringLiteral("Questions about these terms:\n\n"
-                        "• E-mail: ")
-             + LegalContact::legalMail() + QStringLiteral("\n• Web: ") + LegalContact::web()
-             + QStringLiteral("\n\nLast updated: ") + LegalContact::lastUpdated()},
+         LegalContact::section(QStringLiteral("Questions about these terms:"), LegalContact::legalMail())},
     };
 }
 

@@ -4,8 +4,8 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PointingHandCursor.h"
 #include "theme/AppTheme.h"
+#include "widgets/KeyboardFocusRing.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -35,6 +35,7 @@ LegalRowButton::LegalRowButton(const char* symbolName, const QString& title, std
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     usePointingHandCursor(this);
+    useKeyboardFocusRing(this);
 }
 
 QSize LegalRowButton::sizeHint() const
@@ -61,24 +62,7 @@ void LegalRowButton::paintEvent(QPaintEvent*)
     SymbolIcon::named("chevron.right")
         .paint(painter, QRectF(width() - kChevronPoints, middle - kChevronPoints / 2, kChevronPoints, kChevronPoints),
                toQColor(AppTheme::textMuted()));
-    if (m_showsFocus) {
-        painter.setOpacity(1);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
-}
-
-void LegalRowButton::focusInEvent(QFocusEvent* event)
-{
-    m_showsFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void LegalRowButton::focusOutEvent(QFocusEvent* event)
-{
-    m_showsFocus = false;
-    QAbstractButton::focusOutEvent(event);
+    paintKeyboardFocusRing(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
 }
 
 } // namespace vantile

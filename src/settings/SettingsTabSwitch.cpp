@@ -4,9 +4,9 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PointingHandCursor.h"
 #include "theme/AppTheme.h"
+#include "widgets/KeyboardFocusRing.h"
 #include "widgets/SymbolIcon.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,6 +39,7 @@ SettingsTabButton::SettingsTabButton(const char* symbolName, const QString& titl
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     usePointingHandCursor(this);
+    useKeyboardFocusRing(this);
 }
 
 QSize SettingsTabButton::sizeHint() const
@@ -71,11 +72,7 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
     painter.setPen(color);
     painter.drawText(QRectF(left + kSymbolPoints + kSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
-    if (m_showsFocus) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
-    }
+    paintKeyboardFocusRing(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1);
 }
 
 SettingsTabSwitch::SettingsTabSwitch(QWidget* parent)
@@ -114,18 +111,6 @@ void SettingsTabSwitch::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-}
-
-void SettingsTabButton::focusInEvent(QFocusEvent* event)
-{
-    m_showsFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QToolButton::focusInEvent(event);
-}
-
-void SettingsTabButton::focusOutEvent(QFocusEvent* event)
-{
-    m_showsFocus = false;
-    QToolButton::focusOutEvent(event);
 }
 
 } // namespace vantile

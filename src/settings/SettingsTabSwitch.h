@@ -19,12 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // A ring only for focus the keyboard moved here, not a window's first.
-    bool m_showsFocus = false;
     QString m_symbolName;
 };
 

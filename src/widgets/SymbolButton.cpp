@@ -2,8 +2,8 @@
 
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
+#include "widgets/KeyboardFocusRing.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -19,6 +19,7 @@ SymbolButton::SymbolButton(const SymbolIcon& symbol, double points, const QStrin
     setAccessibleName(label);
     setFocusPolicy(Qt::TabFocus);
     usePointingHandCursor(this);
+    useKeyboardFocusRing(this);
 }
 
 void SymbolButton::setColor(const QColor& color)
@@ -44,23 +45,7 @@ void SymbolButton::paintEvent(QPaintEvent*)
         color.setAlphaF(color.alphaF() * 0.6f);
     const QRectF box((width() - m_points) / 2, (height() - m_points) / 2, m_points, m_points);
     m_symbol.paint(painter, box, color);
-    if (m_showsFocus) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(box.adjusted(-1, -1, 1, 1));
-    }
-}
-
-void SymbolButton::focusInEvent(QFocusEvent* event)
-{
-    m_showsFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void SymbolButton::focusOutEvent(QFocusEvent* event)
-{
-    m_showsFocus = false;
-    QAbstractButton::focusOutEvent(event);
+    paintKeyboardFocusRing(painter, this, box.adjusted(-1, -1, 1, 1), box.width() / 2 + 1);
 }
 
 } // namespace vantile

@@ -1,5 +1,4 @@
 #include "app/MainWindowView.h"
-#include "app/LayerTransition.h"
 #include "app/RenameDialog.h"
 #include "app/WelcomeView.h"
 #include "app/WindowChrome.h"
@@ -18,6 +17,7 @@
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/LeftSidebarView.h"
 #include "sidebars/RightSidebarView.h"
+#include "widgets/PictureTransition.h"
 #include "widgets/SymbolButton.h"
 
 #include <QDialog>
@@ -273,43 +273,43 @@ TEST_F(MainWindowViewTest, EveryShowingOfTheWelcomeIsAFreshLayerThatComesAndGoes
     auto view = show(state);
     QPointer<WelcomeView> first = view->welcomeView();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(view->findChild<LayerTransition*>(), nullptr) << "the window opens with the layer in place";
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr) << "the window opens with the layer in place";
 
     state->setShowWelcome(false);
     EXPECT_EQ(view->welcomeView(), nullptr) << "gone at once for the keyboard";
-    auto* leaving = view->findChild<LayerTransition*>();
+    auto* leaving = view->findChild<PictureTransition*>();
     ASSERT_NE(leaving, nullptr);
     EXPECT_DOUBLE_EQ(leaving->opacity(), 1.0);
     m_clock.advance(100ms);
     EXPECT_LT(leaving->scale(), 1.0);
-    EXPECT_GT(leaving->scale(), LayerTransition::kOutScale - 0.005);
+    EXPECT_GT(leaving->scale(), MainWindowView::kWelcomeOutScale - 0.005);
     m_clock.advance(2s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(view->findChild<LayerTransition*>(), nullptr);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
     EXPECT_TRUE(first.isNull());
 
     state->setShowWelcome(true);
     WelcomeView* second = view->welcomeView();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isVisible());
-    auto* coming = view->findChild<LayerTransition*>();
+    auto* coming = view->findChild<PictureTransition*>();
     ASSERT_NE(coming, nullptr);
-    EXPECT_DOUBLE_EQ(coming->scale(), LayerTransition::kInScale);
+    EXPECT_DOUBLE_EQ(coming->scale(), MainWindowView::kWelcomeInScale);
     EXPECT_DOUBLE_EQ(coming->opacity(), 0.0);
     EXPECT_NE(second->graphicsEffect(), nullptr);
     m_clock.advance(2s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(second->graphicsEffect(), nullptr);
-    EXPECT_EQ(view->findChild<LayerTransition*>(), nullptr);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
 
     qputenv("VANTILE_REDUCE_MOTION", "1");
     view->refreshAccessibility();
     state->setShowWelcome(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(view->findChild<LayerTransition*>(), nullptr) << "no motion under reduce motion";
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr) << "no motion under reduce motion";
     state->setShowWelcome(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(view->findChild<LayerTransition*>(), nullptr);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
     EXPECT_EQ(view->welcomeView()->graphicsEffect(), nullptr);
     qunsetenv("VANTILE_REDUCE_MOTION");
 }

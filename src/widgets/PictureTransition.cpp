@@ -1,4 +1,4 @@
-#include "app/LayerTransition.h"
+#include "widgets/PictureTransition.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -7,24 +7,18 @@
 
 namespace vantile {
 
-namespace {
-
-// The spring the window animates the welcome layer's flag with.
-constexpr double kResponse = 0.45;
-constexpr double kDampingFraction = 0.85;
-
-} // namespace
-
-void LayerTransition::start(QWidget* layer, Direction direction, std::function<void()> finished)
+void PictureTransition::start(QWidget* widget, Direction direction, const MotionCurve& curve, double scale,
+                              std::function<void()> finished)
 {
-    auto* transition = new LayerTransition(layer, direction, std::move(finished));
-    transition->m_motion.animateTo(1.0, MotionCurve::spring(kResponse, kDampingFraction));
+    auto* transition = new PictureTransition(widget, direction, scale, std::move(finished));
+    transition->m_motion.animateTo(1.0, curve);
 }
 
-LayerTransition::LayerTransition(QWidget* layer, Direction direction, std::function<void()> finished)
+PictureTransition::PictureTransition(QWidget* layer, Direction direction, double scale, std::function<void()> finished)
     : QWidget(layer->parentWidget())
     , m_layer(layer)
     , m_direction(direction)
+    , m_scale(scale)
     , m_picture(layer->grab())
     , m_finished(std::move(finished))
     , m_motion(0.0, [this](double value) { step(value); })
@@ -43,19 +37,19 @@ LayerTransition::LayerTransition(QWidget* layer, Direction direction, std::funct
     raise();
 }
 
-double LayerTransition::scale() const
+double PictureTransition::scale() const
 {
     const double p = m_motion.value();
-    return m_direction == Direction::In ? kInScale + (1.0 - kInScale) * p : 1.0 + (kOutScale - 1.0) * p;
+    return m_direction == Direction::In ? m_scale + (1.0 - m_scale) * p : 1.0 + (m_scale - 1.0) * p;
 }
 
-double LayerTransition::opacity() const
+double PictureTransition::opacity() const
 {
     const double p = std::clamp(m_motion.value(), 0.0, 1.0);
     return m_direction == Direction::In ? p : 1.0 - p;
 }
 
-void LayerTransition::step(double value)
+void PictureTransition::step(double value)
 {
     update();
     if (value < 1.0 || m_motion.isAnimating())
@@ -68,7 +62,7 @@ void LayerTransition::step(double value)
     deleteLater();
 }
 
-void LayerTransition::paintEvent(QPaintEvent*)
+void PictureTransition::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
