@@ -6,6 +6,7 @@
 #include "theme/ThemePreset.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 #include <cmath>
@@ -35,6 +36,12 @@ SettingsToast::SettingsToast(QWidget* parent)
 {
     setObjectName(QStringLiteral("settingsToast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Black at 25 %, 6 pt of blur, 3 pt down; it fades with what is drawn.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 64));
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    setGraphicsEffect(shadow);
     hide();
 }
 
@@ -92,13 +99,7 @@ void SettingsToast::paintEvent(QPaintEvent*)
 
     const QRectF card = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     const bool light = AppTheme::isLightMode();
-    // A soft shadow of black at 25 %, 3 pt down, spread over about 6 pt.
     painter.setPen(Qt::NoPen);
-    for (int ring = 6; ring >= 1; --ring) {
-        painter.setBrush(QColor(0, 0, 0, int(64.0 / 6.0)));
-        const QRectF blur = card.translated(0, 3).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0);
-        painter.drawRoundedRect(blur, kRadius + ring / 2.0, kRadius + ring / 2.0);
-    }
     painter.setBrush(toQColor(light ? AppTheme::lightCardBackground : AppTheme::darkCardBackground));
     painter.drawRoundedRect(card, kRadius, kRadius);
     painter.setPen(QPen(toQColor(AppTheme::border()), 1));
