@@ -11,6 +11,9 @@ set(rows
   "vantile_input|output/TerminalOutputView.h"
   "vantile_output|grid/TerminalGridView.h"
   "vantile_sidebars|grid/TerminalGridView.h"
+  "vantile_onboarding|settings/SettingsView.h"
+  "vantile_onboarding|app/MainWindow.h"
+  "vantile_settings|app/MainWindow.h"
   "vantile_grid|app/MainWindow.h")
 set(failed "")
 foreach(row IN LISTS rows)

@@ -2,9 +2,7 @@
 
 #include "app/MainWindowParts.h"
 #include "app/RenameDialog.h"
-#include "app/SettingsView.h"
 #include "app/WelcomeView.h"
-#include "theme/AppTheme.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
@@ -12,7 +10,10 @@
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/SystemAppearance.h"
+#include "settings/SettingsDialog.h"
 #include "sidebars/RightSidebarView.h"
+#include "theme/AppTheme.h"
+#include "widgets/PictureTransition.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -122,8 +123,6 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     m_statusArea = areaAround(m_statusBar, m_column);
     column->addWidget(m_statusArea);
 
-    m_welcome = new WelcomeView(m_state, this);
-
     connect(&store->terminalSettings(), &TerminalSettingsStore::terminalOpacityChanged, this,
             &MainWindowView::evaluate);
     connect(&store->appearance(), &AppearanceStore::accentPresetChanged, this, &MainWindowView::repaintAll);
@@ -135,7 +134,7 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
             });
     connect(&store->sidebars(), &SidebarStore::showLeftSidebarChanged, this, &MainWindowView::syncSidebars);
     connect(&store->sidebars(), &SidebarStore::showRightSidebarChanged, this, &MainWindowView::syncSidebars);
-    connect(store, &AppState::showWelcomeChanged, this, &MainWindowView::syncWelcome);
+    connect(store, &AppState::showWelcomeChanged, this, [this] { syncWelcome(true); });
     connect(store, &AppState::showSettingsChanged, this, &MainWindowView::syncSettings);
     connect(&store->layouts(), &LayoutStore::showRenameAlertChanged, this, &MainWindowView::renameAlertChanged);
     connect(&store->layouts(), &LayoutStore::showLayoutSwitchAlertChanged, this,
@@ -143,7 +142,8 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keyboardMoved(now); });
 
     syncSidebars();
-    syncWelcome();
+    // The window opens with the layer in place; only later changes move.
+    syncWelcome(false);
     evaluate();
     if (store->showSettings())
         QTimer::singleShot(0, this, &MainWindowView::syncSettings);
@@ -211,13 +211,36 @@ void MainWindowView::syncSidebars()
     m_rightSidebar->setVisible(m_state->sidebars().showRightSidebar());
 }
 
-void MainWindowView::syncWelcome()
+WelcomeView* MainWindowView::welcomeView() const
 {
-    m_welcome->setVisible(m_state->showWelcome());
-    if (m_welcome->isVisibleTo(this)) {
+    return m_welcome && m_welcome->isVisibleTo(this) ? m_welcome.data() : nullptr;
+}
+
+void MainWindowView::syncWelcome(bool animated)
+{
+    const bool shown = m_state->showWelcome();
+    if (shown == (m_welcome && m_welcome->isVisibleTo(this)))
+        return;
+    if (shown) {
+        // A fresh layer for every showing, from its first page.
+        delete m_welcome.data();
+        m_welcome = new WelcomeView(m_state, this);
         m_welcome->setGeometry(rect());
+        m_welcome->show();
         m_welcome->raise();
+        if (animated)
+            PictureTransition::start(m_welcome, PictureTransition::Direction::In, kWelcomeMotion, kWelcomeInScale);
+        return;
     }
+    if (!animated) {
+        delete m_welcome.data();
+        return;
+    }
+    QPointer<WelcomeView> leaving = m_welcome;
+    PictureTransition::start(leaving, PictureTransition::Direction::Out, kWelcomeMotion, kWelcomeOutScale, [leaving] {
+        if (leaving)
+            leaving->deleteLater();
+    });
 }
 
 void MainWindowView::syncSettings()
@@ -225,23 +248,8 @@ void MainWindowView::syncSettings()
     if (m_state->showSettings()) {
         if (m_settingsSheet)
             return;
-        auto* sheet = new QDialog(window());
+        auto* sheet = new SettingsDialog(SettingsView::Stores::of(*m_state), Qt::WindowModal, window());
         sheet->setObjectName(QStringLiteral("settingsSheet"));
-        sheet->setWindowTitle(QStringLiteral("Settings"));
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        // The sheet is dark whatever the system appearance.
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(30, 30, 32));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        dark.setColor(QPalette::Base, QColor(20, 21, 23));
-        dark.setColor(QPalette::Text, Qt::white);
-        dark.setColor(QPalette::Button, QColor(44, 44, 46));
-        dark.setColor(QPalette::ButtonText, Qt::white);
-        sheet->setPalette(dark);
-        auto* layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SettingsView(sheet));
         connect(sheet, &QDialog::finished, this, [this] { m_state->setShowSettings(false); });
         m_settingsSheet = sheet;
         sheet->open();
@@ -376,8 +384,10 @@ void MainWindowView::resizeEvent(QResizeEvent* event)
     m_backdrop->setGeometry(rect());
     m_column->setGeometry(rect());
     m_backdrop->lower();
-    m_welcome->setGeometry(rect());
-    m_welcome->raise();
+    if (m_welcome && m_welcome->isVisibleTo(this)) {
+        m_welcome->setGeometry(rect());
+        m_welcome->raise();
+    }
 }
 
 void MainWindowView::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include "model/PendingLayoutSwitch.h"
 #include "platform/AccessibilityEnvironment.h"
+#include "platform/qt/Motion.h"
 
 #include "app/RenameDialog.h"
 
@@ -35,6 +36,10 @@ public:
     static constexpr int kGridMargin = 10;
     static constexpr double kWidgetSlotHeight = 200;
     static constexpr double kOpaqueFrom = 0.99;
+    // The welcome layer comes from 102 % and goes to 98 %, on this spring.
+    static constexpr double kWelcomeInScale = 1.02;
+    static constexpr double kWelcomeOutScale = 0.98;
+    static constexpr MotionCurve kWelcomeMotion{MotionCurve::Kind::Spring, 0.45, 0.85, 0.0};
 
     explicit MainWindowView(std::shared_ptr<AppState> state, QWidget* parent = nullptr);
     ~MainWindowView() override;
@@ -59,7 +64,8 @@ public:
     QWidget* grid() const { return m_grid; }
     RightSidebarView* rightSidebar() const { return m_rightSidebar; }
     QWidget* statusBar() const { return m_statusBar; }
-    WelcomeView* welcomeView() const { return m_welcome; }
+    // The welcome layer while it is shown (a fresh one each time).
+    WelcomeView* welcomeView() const;
     QDialog* settingsSheet() const { return m_settingsSheet; }
     RenameDialog* renameDialog() const { return m_renameDialog; }
     QString renameText() const { return m_renameText; }
@@ -76,7 +82,7 @@ private:
     void evaluate();
     void repaintAll();
     void syncSidebars();
-    void syncWelcome();
+    void syncWelcome(bool animated);
     void syncSettings();
     void renameAlertChanged();
     void finishRename(bool renamed);
@@ -101,7 +107,7 @@ private:
     RightSidebarView* m_rightSidebar = nullptr;
     QWidget* m_statusArea = nullptr;
     QWidget* m_statusBar = nullptr;
-    WelcomeView* m_welcome = nullptr;
+    QPointer<WelcomeView> m_welcome;
     QPointer<QDialog> m_settingsSheet;
     QPointer<RenameDialog> m_renameDialog;
     QString m_renameText;

@@ -6,26 +6,21 @@
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/DefaultsStore.h"
 #include "sessions/CrashReporter.h"
+#include "settings/SettingsDialog.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
-// The settings scene: one non-modal window, raised when asked again.
-void openSettingsWindow(QPointer<QWidget>& window)
+// The settings scene: one non-modal window, raised when asked again; a
+// closed one is gone, so the next opening starts on the General tab.
+void openSettingsWindow(QPointer<QWidget>& window, vantile::AppState& state)
 {
     if (!window) {
-        window = new QWidget(nullptr, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Settings"));
+        window = new vantile::SettingsDialog(vantile::SettingsView::Stores::of(state), Qt::NonModal);
         window->setObjectName(QStringLiteral("SettingsWindow"));
-        auto* layout = new QVBoxLayout(window);
-        layout->addWidget(new QLabel(QStringLiteral("Settings"), window));
-        window->resize(600, 420);
     }
     window->show();
     window->raise();
@@ -52,7 +47,7 @@ int main(int argc, char** argv)
 
     vantile::AppCommands commands(state);
     QPointer<QWidget> settings;
-    commands.setOpenSettingsHandler([&settings] { openSettingsWindow(settings); });
+    commands.setOpenSettingsHandler([&settings, &state] { openSettingsWindow(settings, *state); });
     commands.setQuitHandler([&delegate] { delegate.quitController().requestQuit(); });
 
     vantile::MainWindow window(state);

@@ -6,6 +6,7 @@
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
 #include "theme/AppTheme.h"
+#include "widgets/PictureTransition.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -22,6 +23,7 @@ RightSidebarView::RightSidebarView(WidgetDataStore& widgetData, double estimated
     , m_widgetData(widgetData)
     , m_slotHeight(estimatedWidgetHeight > 0 ? estimatedWidgetHeight : 200)
     , m_recentCommandCount(m_widgetData.recentCommands().size())
+    , m_slide(1.0, [this](double) { relayout(); })
 {
     setObjectName(QStringLiteral("RightSidebarView"));
     setFixedWidth(kWidth);
@@ -101,6 +103,16 @@ int RightSidebarView::indexOf(WidgetType widget) const
 
 void RightSidebarView::dismiss(WidgetType widget)
 {
+    // The card's picture fades where it stood while the cards below move up.
+    WidgetDragCard* leaving = m_draggedWidget ? nullptr : card(widget);
+    if (leaving) {
+        m_slideFrom.clear();
+        for (WidgetDragCard* shown : visibleCards())
+            m_slideFrom[shown->widget()] = shown->y();
+        PictureTransition::start(leaving, PictureTransition::Direction::Out, MotionCurve::easeOut(kDismissDuration),
+                                 1.0);
+        m_slide.jumpTo(0.0);
+    }
     switch (widget) {
     case WidgetType::systemStats: m_widgetData.setShowSystemStats(false); break;
     case WidgetType::shortcuts: m_widgetData.setShowShortcuts(false); break;
@@ -108,6 +120,8 @@ void RightSidebarView::dismiss(WidgetType widget)
     case WidgetType::calendar: m_widgetData.setShowCalendar(false); break;
     case WidgetType::recentCommands: m_widgetData.setShowRecentCommands(false); break;
     }
+    if (leaving)
+        m_slide.animateTo(1.0, MotionCurve::easeOut(kDismissDuration));
 }
 
 void RightSidebarView::sync()
@@ -159,9 +173,12 @@ void RightSidebarView::relayout()
         const int height = card->sizeHint().height();
         const bool isDragged = m_draggedWidget == card->widget();
         const QPointF offset = isDragged ? m_dragOffset : QPointF();
+        int slide = 0;
+        if (const auto from = m_slideFrom.find(card->widget()); from != m_slideFrom.end() && !isDragged)
+            slide = int(std::lround((from->second - y) * (1.0 - m_slide.value())));
         card->setDragState(isDragged, offset);
-        card->setGeometry(kHorizontalPadding + int(std::lround(offset.x())), y + int(std::lround(offset.y())), width,
-                          height);
+        card->setGeometry(kHorizontalPadding + int(std::lround(offset.x())), y + slide + int(std::lround(offset.y())),
+                          width, height);
         if (isDragged)
             dragged = card;
         y += height + kSpacing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/WidgetType.h"
+#include "platform/qt/Motion.h"
 
 #include <QFrame>
 #include <QPointF>
@@ -49,6 +50,9 @@ public:
     std::optional<WidgetType> draggedWidget() const { return m_draggedWidget; }
     QWidget* column() const { return m_column; }
 
+    // A card's ✕ takes it away with an ease-out of this length.
+    static constexpr double kDismissDuration = 0.25;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +74,9 @@ private:
     std::optional<WidgetType> m_draggedWidget;
     QPointF m_dragOffset;
     std::size_t m_recentCommandCount = 0;
+    // A card's dismissal: the cards below move up from where they were.
+    std::map<WidgetType, int> m_slideFrom;
+    Motion m_slide;
 };
 
 } // namespace vantile

@@ -6,21 +6,28 @@
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
+#include "model/QtColor.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "sessions/PTYSession.h"
 #include "sessions/PTYSessionManager.h"
+#include "settings/SettingsDialog.h"
+#include "settings/SettingsTabSwitch.h"
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/LeftSidebarView.h"
 #include "sidebars/RightSidebarView.h"
+#include "widgets/PictureTransition.h"
+#include "widgets/SymbolButton.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 namespace vantile {
@@ -113,7 +120,8 @@ TEST_F(MainWindowViewTest, AccentChangeRepaintsTheWholeWindow)
     QCoreApplication::processEvents();
     test::EventCounter titlePaints(view->titleBar(), QEvent::Paint);
     test::EventCounter gridPaints(view->grid(), QEvent::Paint);
-    state->appearance().setAccentPreset(state->appearance().accentPreset() == ThemePreset::green ? ThemePreset::blue : ThemePreset::green);
+    state->appearance().setAccentPreset(state->appearance().accentPreset() == ThemePreset::green ? ThemePreset::blue
+                                                                                                 : ThemePreset::green);
     // The repaint is posted: it lands on a later turn of the event loop.
     EXPECT_TRUE(test::waitUntil([&] { return titlePaints.count > 0 && gridPaints.count > 0; }))
         << "title bar " << titlePaints.count << ", grid " << gridPaints.count;
@@ -257,6 +265,55 @@ TEST_F(MainWindowViewTest, WelcomeLiesOverEverythingAndItsDismissalIsRemembered)
     EXPECT_EQ(onDisk().value("hasLaunchedBefore").toBool(), true);
 }
 
+TEST_F(MainWindowViewTest, EveryShowingOfTheWelcomeIsAFreshLayerThatComesAndGoesWithMotion)
+{
+    using namespace std::chrono_literals;
+    auto state = launch();
+    state->setShowWelcome(true);
+    auto view = show(state);
+    QPointer<WelcomeView> first = view->welcomeView();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr) << "the window opens with the layer in place";
+
+    state->setShowWelcome(false);
+    EXPECT_EQ(view->welcomeView(), nullptr) << "gone at once for the keyboard";
+    auto* leaving = view->findChild<PictureTransition*>();
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_DOUBLE_EQ(leaving->opacity(), 1.0);
+    m_clock.advance(100ms);
+    EXPECT_LT(leaving->scale(), 1.0);
+    EXPECT_GT(leaving->scale(), MainWindowView::kWelcomeOutScale - 0.005);
+    m_clock.advance(2s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
+    EXPECT_TRUE(first.isNull());
+
+    state->setShowWelcome(true);
+    WelcomeView* second = view->welcomeView();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    auto* coming = view->findChild<PictureTransition*>();
+    ASSERT_NE(coming, nullptr);
+    EXPECT_DOUBLE_EQ(coming->scale(), MainWindowView::kWelcomeInScale);
+    EXPECT_DOUBLE_EQ(coming->opacity(), 0.0);
+    EXPECT_NE(second->graphicsEffect(), nullptr);
+    m_clock.advance(2s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(second->graphicsEffect(), nullptr);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
+
+    qputenv("VANTILE_REDUCE_MOTION", "1");
+    view->refreshAccessibility();
+    state->setShowWelcome(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr) << "no motion under reduce motion";
+    state->setShowWelcome(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
+    EXPECT_EQ(view->welcomeView()->graphicsEffect(), nullptr);
+    qunsetenv("VANTILE_REDUCE_MOTION");
+}
+
 TEST_F(MainWindowViewTest, SettingsSheetFollowsTheFlagAndItsDismissalWritesFalse)
 {
     auto state = launch();
@@ -275,7 +332,37 @@ TEST_F(MainWindowViewTest, SettingsSheetFollowsTheFlagAndItsDismissalWritesFalse
     EXPECT_TRUE(view->settingsSheet() == nullptr || !view->settingsSheet()->isVisible());
 }
 
-TEST_F(MainWindowViewTest, TheSettingsSheetsTitleReadsOnItsDarkBackgroundInEitherAppearance)
+TEST_F(MainWindowViewTest, EveryWayOfClosingTheSettingsSheetClearsTheFlag)
+{
+    auto state = launch();
+    auto view = show(state);
+    const struct {
+        const char* way;
+        std::function<void(SettingsDialog&)> close;
+    } ways[] = {
+        {"close button",
+         [](SettingsDialog& sheet) {
+             QWidget* button = sheet.view()->closeButton();
+             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+         }},
+        {"Escape", [](SettingsDialog& sheet) { QTest::keyClick(&sheet, Qt::Key_Escape); }},
+        {"the window's close", [](SettingsDialog& sheet) { sheet.close(); }},
+    };
+    for (const auto& c : ways) {
+        SCOPED_TRACE(c.way);
+        state->setShowSettings(true);
+        auto* sheet = qobject_cast<SettingsDialog*>(view->settingsSheet());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->view()->selectedTab(), SettingsView::Tab::General);
+        sheet->view()->setSelectedTab(SettingsView::Tab::About);
+        c.close(*sheet);
+        EXPECT_FALSE(state->showSettings());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view->settingsSheet(), nullptr);
+    }
+}
+
+TEST_F(MainWindowViewTest, TheSettingsSheetFollowsTheAppearance)
 {
     auto state = launch();
     auto view = show(state);
@@ -283,21 +370,26 @@ TEST_F(MainWindowViewTest, TheSettingsSheetsTitleReadsOnItsDarkBackgroundInEithe
         SCOPED_TRACE(light ? "light" : "dark");
         AppTheme::setLightMode(light);
         state->setShowSettings(true);
-        QDialog* sheet = view->settingsSheet();
+        auto* sheet = qobject_cast<SettingsDialog*>(view->settingsSheet());
         ASSERT_NE(sheet, nullptr);
         QCoreApplication::processEvents();
-        auto* title = sheet->findChild<QLabel*>();
-        ASSERT_NE(title, nullptr);
-        const QImage image =
-            sheet->grab(title->geometry().translated(title->parentWidget()->mapTo(sheet, QPoint()))).toImage();
+        const QImage image = sheet->grab().toImage();
+        const QColor card = toQColor(light ? AppTheme::lightCardBackground : AppTheme::darkCardBackground);
+        EXPECT_EQ(image.pixelColor(2, 2).rgb(), card.rgb());
+        // The selected tab's title reads on it.
+        QWidget* tab = sheet->view()->tabSwitch()->button(0);
+        const QImage tabImage = tab->grab().toImage();
+        double darkest = 1;
         double lightest = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                lightest = std::max(lightest, double(image.pixelColor(x, y).lightnessF()));
-        EXPECT_LT(image.pixelColor(0, 0).lightnessF(), 0.25) << "the sheet is dark";
-        EXPECT_GT(lightest, 0.8) << "and its title light";
+        for (int y = 0; y < tabImage.height(); ++y)
+            for (int x = 0; x < tabImage.width(); ++x) {
+                const double lightness = tabImage.pixelColor(x, y).lightnessF();
+                darkest = std::min(darkest, lightness);
+                lightest = std::max(lightest, lightness);
+            }
+        EXPECT_GT(lightest - darkest, 0.5);
         sheet->reject();
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/qt/PlainText.h"
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
+#include "widgets/PictureTransition.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -207,6 +208,42 @@ TEST_F(RightSidebarViewTest, DismissingSwitchesOffAndKeepsTheOrder)
     EXPECT_EQ(view->visibleCards().size(), 4u);
     state->widgetData().setShowNotes(true);
     EXPECT_EQ(shownOrder(*view), order) << "back at its old place";
+}
+
+TEST_F(RightSidebarViewTest, ACardsDismissalFadesItAndMovesTheCardsBelowUpInAQuarterSecond)
+{
+    using namespace std::chrono_literals;
+    auto state = launch();
+    auto view = makeView(state);
+    const auto order = view->visibleCards();
+    ASSERT_GE(order.size(), 3u);
+    WidgetDragCard* leaving = order[1];
+    WidgetDragCard* below = order[2];
+    const int from = below->y();
+    const int to = leaving->y();
+    QTest::mouseClick(view->widgetCard(leaving->widget())->dismissButton(), Qt::LeftButton);
+    EXPECT_EQ(view->visibleCards().size(), order.size() - 1) << "the flag is off at once";
+    EXPECT_FALSE(leaving->isVisible());
+    auto* ghost = view->column()->findChild<PictureTransition*>();
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->geometry(), leaving->geometry());
+    EXPECT_DOUBLE_EQ(ghost->opacity(), 1.0);
+    EXPECT_EQ(below->y(), from);
+    m_clock.advance(100ms);
+    EXPECT_LT(below->y(), from);
+    EXPECT_GT(below->y(), to);
+    EXPECT_GT(ghost->opacity(), 0.0);
+    EXPECT_LT(ghost->opacity(), 1.0);
+    m_clock.advance(200ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(below->y(), to);
+    EXPECT_EQ(view->column()->findChild<PictureTransition*>(), nullptr);
+    // A flag turned off elsewhere (the settings, an import) moves at once.
+    const int last = order.back()->y();
+    state->widgetData().setShowShortcuts(false);
+    state->widgetData().setShowSystemStats(false);
+    EXPECT_LT(order.back()->y(), last);
+    EXPECT_EQ(view->column()->findChild<PictureTransition*>(), nullptr);
 }
 
 TEST_F(RightSidebarViewTest, AllFlagsOffLeavesAnEmptyColumnOfFullWidth)
