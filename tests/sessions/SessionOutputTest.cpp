@@ -14,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -109,20 +110,31 @@ TEST_F(SessionOutputTest, AShownPanePublishesAfterQuietAtOnceAndWhatKeepsComingO
     EXPECT_EQ(commits, 3);
 }
 
+// Feeds a chunk every millisecond into a shown or hidden session; gives the
+// commits made meanwhile.
+static int commitsFeedingEveryMillisecond(SessionOutputFixture& fixture, bool displayed, int chunks,
+                                          const std::function<std::string(int)>& chunk)
+{
+    fixture.session->setDisplayed(displayed);
+    int commits = 0;
+    QObject::connect(fixture.session.get(), &PTYSession::linesChanged, [&] { ++commits; });
+    for (int i = 0; i < chunks; ++i) {
+        fixture.feed(chunk(i));
+        fixture.settle(1ms);
+    }
+    QObject::disconnect(fixture.session.get(), &PTYSession::linesChanged, nullptr, nullptr);
+    return commits;
+}
+
 TEST_F(SessionOutputTest, OutputInSmallPiecesCommitsOnceAnIntervalShownAndLessHidden)
 {
     for (const bool displayed : {true, false}) {
         SessionOutputFixture fixture;
         SCOPED_TRACE(displayed ? "shown" : "hidden");
-        fixture.session->setDisplayed(displayed);
-        int commits = 0;
-        QObject::connect(fixture.session.get(), &PTYSession::linesChanged, [&] { ++commits; });
         // A line and a piece of the next every millisecond.
         constexpr int kChunks = 100;
-        for (int i = 0; i < kChunks; ++i) {
-            fixture.feed("line " + std::to_string(i) + "\npart");
-            fixture.settle(1ms);
-        }
+        const int commits = commitsFeedingEveryMillisecond(
+            fixture, displayed, kChunks, [](int i) { return "line " + std::to_string(i) + "\npart"; });
         const auto interval = displayed ? std::chrono::milliseconds(PTYSession::kVisibleFlushDelay)
                                         : std::chrono::milliseconds(PTYSession::kHiddenFlushDelay);
         const int intervals = kChunks / int(interval.count());
@@ -166,16 +178,12 @@ TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize
     for (const bool displayed : {true, false}) {
         SessionOutputFixture fixture;
         SCOPED_TRACE(displayed ? "shown" : "hidden");
-        fixture.session->setDisplayed(displayed);
-        int commits = 0;
-        QObject::connect(fixture.session.get(), &PTYSession::linesChanged, [&] { ++commits; });
         // A burst's worth of lines in every chunk, a chunk every millisecond.
         constexpr int kChunks = 100;
         constexpr int kLinesPerChunk = PTYSession::kMaxCompletedBufferLines + 50;
-        for (int i = 0; i < kChunks; ++i) {
-            fixture.feed(numberedLines(i * kLinesPerChunk, (i + 1) * kLinesPerChunk));
-            fixture.settle(1ms);
-        }
+        const int commits = commitsFeedingEveryMillisecond(fixture, displayed, kChunks, [](int i) {
+            return numberedLines(i * kLinesPerChunk, (i + 1) * kLinesPerChunk);
+        });
         const int intervals = kChunks / int(PTYSession::kBurstFlushInterval.count());
         EXPECT_LE(commits, intervals + 1);
         EXPECT_GE(commits, intervals - 1) << "a flood still shows as it comes";
