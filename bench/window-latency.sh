@@ -26,7 +26,7 @@ done
 
 need_packages xvfb xauth xdotool xterm stterm libx11-dev libxext-dev libxtst-dev
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" 2>/dev/null || true' EXIT
 cc -O2 -o "$work/key-to-pixel" bench/peers/key-to-pixel.c -lX11 -lXext -lXtst
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
@@ -34,7 +34,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   source bench/window-support.sh
   work=$1; rounds=$2; shift 2
   pids=(); labels=(); windows=()
-  trap "kill \${pids[*]} 2>/dev/null || true" EXIT
+  # The shells go with their terminals before the profiles are removed.
+  trap "kill \${pids[*]} 2>/dev/null || true; sleep 0.5" EXIT
   # start LABEL PATTERN COMMAND...: each program on a profile of its own.
   start() {
     local label=$1 pattern=$2 dir=$work/profile${#pids[@]}; shift 2
