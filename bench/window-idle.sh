@@ -3,44 +3,51 @@
 # default Grid 4 layout.
 #   bench/window-idle.sh BUILD_DIR [SECONDS]
 # Prints the time from start until the window is mapped (its first frame),
-# the CPU time the idle process takes over SECONDS (10 by default) as a share
-# of one core, and its resident memory.
+# and over SECONDS (10 by default) of rest: the CPU time the process takes as
+# a share of one core, its wake-ups per second (context switches of all its
+# threads), the repaints of its output views (from the log category
+# "vantile.output.paint"; those larger than a cursor's cell apart), and its
+# resident memory.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/window-support.sh
 build=$(realpath "${1:?build dir}")
 seconds=${2:-10}
 app=$build/vantile
 [[ -x $app ]] || { echo "missing $app: build it first" >&2; exit 1; }
+need_packages xvfb xauth xdotool
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
-export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/com.keldrin.vantile" && chmod 700 "$XDG_RUNTIME_DIR"
-echo '{"hasLaunchedBefore": true}' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+fresh_profile "$home"
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail
-  app=$0; seconds=$1
+  source bench/window-support.sh
+  app=$0; seconds=$1; paints=$2
   start=$(date +%s%N)
-  SHELL=/bin/bash "$app" & pid=$!
+  QT_LOGGING_RULES="vantile.output.paint.debug=true" SHELL=/bin/bash "$app" 2>"$paints" & pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  window=
-  for _ in $(seq 1 2000); do
-    window=$(xdotool search --onlyvisible --name "^Vantile$" 2>/dev/null | head -n 1 || true)
-    [[ -n $window ]] && break
-    sleep 0.005
-  done
-  [[ -n $window ]] || { echo "window-idle: no window appeared" >&2; exit 1; }
+  wait_window "^Vantile$" >/dev/null || { echo "window-idle: no window appeared" >&2; exit 1; }
   mapped=$(date +%s%N)
   printf "first frame (window mapped): %d ms\n" $(( (mapped - start) / 1000000 ))
   # Let start-up settle before measuring the idle window.
   sleep 3
   ticks() { awk "{ print \$14 + \$15 }" /proc/$pid/stat; }
+  switches() { cat /proc/$pid/task/*/status | awk "/ctxt_switches/ { n += \$2 } END { print n }"; }
+  paintLines() { grep -c "paint" "$paints" || true; }
   hz=$(getconf CLK_TCK)
-  before=$(ticks)
+  before=$(ticks); switchesBefore=$(switches); paintsBefore=$(paintLines)
   sleep "$seconds"
-  after=$(ticks)
+  after=$(ticks); switchesAfter=$(switches); paintsAfter=$(paintLines)
   awk -v d=$((after - before)) -v hz=$hz -v s=$seconds \
     "BEGIN { printf \"idle CPU over %d s: %.2f %% of one core (%d ticks)\n\", s, 100 * d / hz / s, d }"
+  awk -v d=$((switchesAfter - switchesBefore)) -v s=$seconds \
+    "BEGIN { printf \"wake-ups: %.1f a second (context switches of every thread)\n\", d / s }"
+  # A cursor cell is at most about 12 by 24 points, with a point around it.
+  tail -n +$((paintsBefore + 1)) "$paints" | head -n $((paintsAfter - paintsBefore)) | awk -v s=$seconds "
+    /paint/ { n++; if (match(\$0, /[0-9]+x[0-9]+/)) { split(substr(\$0, RSTART, RLENGTH), wh, \"x\");
+              if (wh[1] > 16 || wh[2] > 28) big++ } }
+    END { printf \"output view repaints: %.1f a second, %.1f a second larger than a cursor cell\n\", n / s, big / s }"
   awk "/^VmRSS/ { printf \"resident memory: %.1f MiB\n\", \$2 / 1024 }" /proc/$pid/status
-' "$app" "$seconds"
+' "$app" "$seconds" "$home/paints.log"

@@ -1,14 +1,12 @@
 #include "grid/TerminalPaneView.h"
 
-#include "theme/AppTheme.h"
-#include "theme/ThemePreset.h"
-#include "model/BindingKeySequence.h"
 #include "grid/LayoutPickerView.h"
 #include "grid/PaneActionButton.h"
 #include "grid/PaneSearch.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
+#include "model/BindingKeySequence.h"
 #include "output/TerminalOutputView.h"
 #include "output/TerminalRowHeight.h"
 #include "output/ViewColors.h"
@@ -16,12 +14,14 @@
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/Clipboard.h"
 #include "platform/qt/DefaultsStore.h"
-#include "widgets/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/KeyboardModifiers.h"
 #include "platform/qt/PlainText.h"
-#include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
+#include "widgets/DotView.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -112,8 +112,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // The frame lies over the whole pane but draws only near its edge: a
+        // repaint inside (a typed character, a cursor blink) strokes nothing.
+        if (!event->region().intersects(m_pane->ringBand()))
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
@@ -547,7 +551,7 @@ void TerminalPaneView::relayout()
     update();
 }
 
-void TerminalPaneView::paintEvent(QPaintEvent*)
+void TerminalPaneView::paintEvent(QPaintEvent* event)
 {
     if (!m_body)
         return;
@@ -562,6 +566,13 @@ void TerminalPaneView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardRect());
     const double top = m_header->geometry().bottom() + 1;
+    // Away from the rounded bottom corners the band is a plain rectangle: a
+    // small repaint there (a key, a cursor blink) needs no path.
+    const QRectF plain(card.left(), top, card.width(), card.bottom() + 1 - top - kCornerRadius);
+    if (plain.contains(QRectF(event->rect()))) {
+        painter.fillRect(event->rect(), background);
+        return;
+    }
     QPainterPath path;
     path.addRoundedRect(card, kCornerRadius, kCornerRadius);
     QPainterPath lower;
@@ -579,8 +590,13 @@ void TerminalPaneView::updateFrame()
 {
     // Only the band the strokes cover: a glow step repaints a thin ring of
     // the terminal from its cached rows, never the whole output.
+    m_frame->update(ringBand());
+}
+
+QRegion TerminalPaneView::ringBand() const
+{
     const QRect card = cardRect();
-    m_frame->update(QRegion(card).subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand))));
+    return QRegion(card).subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand)));
 }
 
 // store changes

@@ -9,6 +9,7 @@
 
 #include <QKeySequence>
 #include <QPointer>
+#include <QRegion>
 #include <QUuid>
 #include <QWidget>
 
@@ -191,6 +192,8 @@ private:
     void setScrollLocked(bool locked);
     void setMarkedText(const QString& text);
     void updateFrame();
+    // Where the border and glow strokes fall.
+    QRegion ringBand() const;
 
     std::shared_ptr<AppState> m_state;
     QUuid m_paneID;

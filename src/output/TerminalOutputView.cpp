@@ -14,6 +14,7 @@
 #include "sessions/PTYSession.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,6 +25,10 @@
 #include <cmath>
 
 namespace vantile {
+
+// Every repaint of an output view and its area (QT_LOGGING_RULES
+// "vantile.output.paint.debug=true"): the idle and latency benchmarks count them.
+Q_LOGGING_CATEGORY(lcOutputPaint, "vantile.output.paint", QtWarningMsg)
 
 namespace {
 
@@ -147,7 +152,7 @@ void TerminalOutputView::connectSession()
             updateLayers();
     });
     for (auto signal : {&PTYSession::isAlternateScreenChanged, &PTYSession::screenBufferLinesChanged,
-                        &PTYSession::screenBufferScrollbackLinesChanged, &PTYSession::inlineRegionLinesChanged}) {
+                        &PTYSession::screenBufferScrollbackLinesChanged}) {
         connect(s, signal, this, [this] {
             layoutLiveLine();
             updateBlink();
@@ -156,6 +161,7 @@ void TerminalOutputView::connectSession()
             observeSession();
         });
     }
+    connect(s, &PTYSession::inlineRegionLinesChanged, this, &TerminalOutputView::onInlineRegionChanged);
     for (auto signal : {&PTYSession::screenBufferScrollbackRevisionChanged, &PTYSession::inlineRegionRevisionChanged})
         connect(s, signal, this, &TerminalOutputView::observeSession);
     for (auto signal : {&PTYSession::cursorStyleChanged, &PTYSession::cursorVisibleChanged})
@@ -422,15 +428,53 @@ void TerminalOutputView::onLiveLineChanged()
         relayout();
         return;
     }
-    // Only the live rows and the cursor's old and new places are repainted.
-    const double top = std::min(oldTop, liveTopContentY()) - scrollY();
-    QRect dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * rowHeight()).toAlignedRect();
-    if (!oldCursor.isEmpty())
-        dirty |= oldCursor.toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QRectF cursor = cursorViewportRect();
-    if (!cursor.isEmpty())
-        dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
-    viewport()->update(dirty.intersected(viewport()->rect()));
+    // Only the live rows and the cursor's old and new places are repainted;
+    // rows redrawn in place stand for the live line, and repaint themselves
+    // when they change.
+    QRegion dirty;
+    if (!m_session || m_session->inlineRegionLines().empty()) {
+        const double top = std::min(oldTop, liveTopContentY()) - scrollY();
+        dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * rowHeight()).toAlignedRect();
+    }
+    updateCursorMove(dirty, oldCursor);
+}
+
+void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor)
+{
+    for (const QRectF& cursor : {oldCursor, cursorViewportRect()})
+        if (!cursor.isEmpty())
+            dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
+    dirty &= viewport()->rect();
+    if (!dirty.isEmpty())
+        viewport()->update(dirty);
+}
+
+void TerminalOutputView::onInlineRegionChanged()
+{
+    const std::vector<StyledText>& rows = m_session->inlineRegionLines();
+    const QRectF oldCursor = cursorViewportRect();
+    const bool heightChanged = layoutLiveLine();
+    updateBlink();
+    // A prompt being edited changes a row or two a key: those are repainted,
+    // not the whole view. A region that grows, shrinks, comes or goes moves
+    // what is below it and is laid out anew.
+    if (heightChanged || rows.size() != m_shownInlineRows.size() || rows.empty()) {
+        m_shownInlineRows = rows;
+        relayout();
+        updateLayers();
+        observeSession();
+        return;
+    }
+    QRegion dirty;
+    const double top = liveTopContentY() - scrollY();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_shownInlineRows[i])
+            continue;
+        dirty |= QRectF(0, top + double(i) * rowHeight(), viewport()->width(), rowHeight()).toAlignedRect();
+        m_shownInlineRows[i] = rows[i];
+    }
+    updateCursorMove(dirty, oldCursor);
+    observeSession();
 }
 
 // Following output and the scroll lock
@@ -785,6 +829,8 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
 
 void TerminalOutputView::paintEvent(QPaintEvent* event)
 {
+    m_paintedRegion |= event->region();
+    qCDebug(lcOutputPaint) << "paint" << m_paneIndex << event->rect();
     QPainter painter(viewport());
     paintContent(painter, QRectF(event->rect()));
 }

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QUuid>
 
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -182,6 +184,8 @@ public:
     void paintViewport(QPainter& painter);
     // Rows in the glyph cache now (tests, memory).
     std::size_t cachedRowCount() const { return m_rows.cachedRowCount(); }
+    // What the viewport painted since the last call (tests).
+    QRegion takePaintedRegion() { return std::exchange(m_paintedRegion, QRegion()); }
 
     // The rows on view as plain text, top to bottom, each with its top edge
     // in viewport coordinates: what the terminal's accessible text reads.
@@ -259,6 +263,9 @@ private:
     // Recomputes the live line; true when its height changed.
     bool layoutLiveLine();
     void onLiveLineChanged();
+    void onInlineRegionChanged();
+    // Repaints `dirty` and the cursor's old and new places.
+    void updateCursorMove(QRegion dirty, const QRectF& oldCursor);
     void observeSession();
     void perform(const OutputFollowState::Actions& actions);
     void applyScrollLock();
@@ -327,6 +334,9 @@ private:
     QMetaObject::Connection m_stateConnections[2];
     bool m_reportedSize = false;
     QSizeF m_lastReportedSize;
+    // The rows redrawn in place as last repainted.
+    std::vector<StyledText> m_shownInlineRows;
+    QRegion m_paintedRegion;
 };
 
 } // namespace vantile

@@ -217,11 +217,12 @@ public:
     // How long writes wait for a shell that does not read (tests shorten it).
     void setWriteStallTimeout(std::chrono::milliseconds timeout) { m_process.setWriteStallTimeout(timeout); }
 
-    // The normal screen's commit road (main thread unless noted). A flush
-    // waits kVisibleFlushDelay shown, kHiddenFlushDelay hidden; an
-    // `immediate` one (a burst of kMaxCompletedBufferLines lines) goes at the
-    // main thread's next turn, but at most once per kBurstFlushInterval while
-    // the bursts keep coming.
+    // The normal screen's commit road (main thread unless noted). A shown
+    // pane's flush goes at the main thread's next turn when its last commit
+    // is kVisibleFlushDelay old, else when that interval is over; a hidden
+    // pane's waits kHiddenFlushDelay. An `immediate` one (a burst of
+    // kMaxCompletedBufferLines lines) goes at the next turn, but at most once
+    // per kBurstFlushInterval while the bursts keep coming.
     void scheduleFlush(bool immediate); // any thread
     std::vector<std::string> drainCompletedLinesBuffer(); // any thread
     void commitBufferedOutput();
@@ -519,6 +520,8 @@ private:
     // When a commit last took a burst's worth of lines: the next burst waits
     // out the rest of its interval (main).
     std::optional<Clock::TimePoint> m_lastFloodCommit;
+    // When the last commit ran: a shown pane's next waits out its interval.
+    std::optional<Clock::TimePoint> m_lastCommit;
     TaskHandle m_deferredDiscardTask; // main
     // Bumped by clearing, so a rendering started before a clear never lands
     // on the lines after it (their ids start again at 0).
@@ -567,8 +570,9 @@ private:
 
     // alternate screen (PTYSessionAltScreen.cpp)
 public:
-    // Output for the grid is interpreted and published in batches this far
-    // apart; the raw text waiting meanwhile is bounded.
+    // Output for the grid is interpreted and published in batches at most
+    // this far apart (at once after a quiet interval while shown); the raw
+    // text waiting meanwhile is bounded.
     static constexpr auto kAltScreenFlushDelay = std::chrono::milliseconds(16);
     static constexpr int kMaxAltScreenScrollback = ScreenBuffer::kMaxScrollbackLimit;
 
@@ -636,6 +640,8 @@ private:
     std::string m_altSequenceCarry; // read queue: a sequence cut by the end of the last read
     // Main thread.
     TaskHandle m_altScreenFlushTask;
+    // When the last publication of the grid began (main).
+    std::optional<Clock::TimePoint> m_lastAltScreenFlush;
     std::shared_ptr<ScreenBuffer> m_publishedGrid; // the grid m_altFrame shows
     ScreenBuffer::Frame m_altFrame;
     std::uint64_t m_screenBufferScrollbackRevision = 0;

@@ -4,7 +4,6 @@
 
 #include "sessions/PTYSession.h"
 
-#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "emulation/LineText.h"
 #include "emulation/SessionEscapes.h"
@@ -12,6 +11,7 @@
 #include "platform/ThreadCheck.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/CrashReporter.h"
+#include "theme/AppTheme.h"
 
 #include <algorithm>
 #include <array>
@@ -297,11 +297,20 @@ void PTYSession::startAltScreenFlushTimer(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::weak_ptr<PTYSession> weak = weak_from_this();
-    m_altScreenFlushTask = Clock::shared().schedule(kAltScreenFlushDelay, [weak, generation] {
+    // As on the normal screen: a shown grid quiet for an interval goes at the
+    // next turn (a key's echo in an editor), a busy one once an interval.
+    const Clock::TimePoint now = Clock::shared().now();
+    Clock::Duration delay = kAltScreenFlushDelay;
+    if (m_isDisplayed)
+        delay = m_lastAltScreenFlush && now < *m_lastAltScreenFlush + kAltScreenFlushDelay
+            ? *m_lastAltScreenFlush + kAltScreenFlushDelay - now
+            : Clock::Duration::zero();
+    m_altScreenFlushTask = Clock::shared().schedule(delay, [weak, generation] {
         auto session = weak.lock();
         if (!session)
             return;
         session->m_altScreenFlushTask.detach();
+        session->m_lastAltScreenFlush = Clock::shared().now();
         // Interpreted on the read queue, in order with the text it reads and
         // with what a position query interprets at once.
         session->readQueue().async([weak, generation] {

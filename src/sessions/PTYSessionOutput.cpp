@@ -5,7 +5,6 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
-#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "emulation/CommandText.h"
 #include "platform/BackgroundQueue.h"
@@ -14,6 +13,7 @@
 #include "platform/Unicode.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/CrashReporter.h"
+#include "theme/AppTheme.h"
 
 #include <algorithm>
 
@@ -284,14 +284,22 @@ void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
     }
     std::weak_ptr<PTYSession> weak = weak_from_this();
     Clock& clock = Clock::shared();
-    Clock::Duration delay = m_isDisplayed ? Clock::Duration(kVisibleFlushDelay) : Clock::Duration(kHiddenFlushDelay);
+    const Clock::TimePoint now = clock.now();
+    // What is left of the interval that began at `since`.
+    const auto restOfInterval = [now](const std::optional<Clock::TimePoint>& since, Clock::Duration interval) {
+        return since && now < *since + interval ? *since + interval - now : Clock::Duration::zero();
+    };
+    Clock::Duration delay = kHiddenFlushDelay;
     if (immediate) {
         // A burst goes at the next turn, but a flood commits at most once an
         // interval: the main thread's work per flush stays bounded however
         // small the chunks are. A pending timer is never due before this.
-        delay = Clock::Duration::zero();
-        if (m_lastFloodCommit && clock.now() < *m_lastFloodCommit + kBurstFlushInterval)
-            delay = *m_lastFloodCommit + kBurstFlushInterval - clock.now();
+        delay = restOfInterval(m_lastFloodCommit, kBurstFlushInterval);
+    } else if (m_isDisplayed) {
+        // Output after a quiet interval (the echo of a key) shows at the
+        // next turn; output that keeps coming is gathered into one commit
+        // an interval.
+        delay = restOfInterval(m_lastCommit, kVisibleFlushDelay);
     }
     m_pendingFlushTask = clock.schedule(delay, [weak, generation] {
         if (auto session = weak.lock())
@@ -407,8 +415,9 @@ void PTYSession::commitBufferedOutput()
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
     takeCompletedLines();
     const LineBatchList& fresh = m_commitLines;
+    m_lastCommit = Clock::shared().now();
     if (isFloodCommit(fresh))
-        m_lastFloodCommit = Clock::shared().now();
+        m_lastFloodCommit = m_lastCommit;
     if (!fresh.empty()) {
         const bool wasInStep = linesInStep();
         std::int64_t base;

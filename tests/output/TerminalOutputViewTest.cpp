@@ -286,6 +286,74 @@ TEST_F(OutputHeights, AnIndexOutOfRangePaintsAnEmptyLine)
     EXPECT_FALSE(view->renderViewport().isNull());
 }
 
+// What a view repaints: nothing while its pane is quiet but a blinking
+// cursor's cell, and for a typed character its row and the cursor.
+class OutputRepaint : public OutputViewFixture {
+protected:
+    QRegion paintedAfter(const std::string& bytes)
+    {
+        settle();
+        QCoreApplication::processEvents();
+        view->takePaintedRegion();
+        if (!bytes.empty())
+            feed(bytes);
+        QCoreApplication::processEvents();
+        return view->takePaintedRegion();
+    }
+
+    // The rows of the viewport a region touches.
+    int rowsTouched(const QRegion& region) const
+    {
+        const QRect box = region.boundingRect();
+        return box.isEmpty() ? 0 : int(std::ceil((box.height() - 2) / view->rowHeight()));
+    }
+};
+
+TEST_F(OutputRepaint, AQuietPaneRepaintsNothingButABlinkingCursorsCell)
+{
+    for (const bool blinking : {false, true}) {
+        SCOPED_TRACE(blinking ? "blinking" : "steady");
+        makeSession(1000);
+        makeView();
+        feed(std::string(blinking ? "\x1b[1 q" : "\x1b[2 q") + "one\r\ntwo\r\n$ ");
+        paintedAfter("");
+        clock.advance(std::chrono::seconds(3));
+        QCoreApplication::processEvents();
+        const QRegion painted = view->takePaintedRegion();
+        if (!blinking) {
+            EXPECT_TRUE(painted.isEmpty()) << painted.boundingRect().width() << "x" << painted.boundingRect().height();
+            continue;
+        }
+        const QRect cursor = view->cursorViewportRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        EXPECT_FALSE(painted.isEmpty());
+        EXPECT_TRUE(painted.subtracted(cursor).isEmpty());
+    }
+}
+
+TEST_F(OutputRepaint, ATypedCharacterRepaintsItsRowAndTheCursorOnly)
+{
+    struct Case {
+        const char* name;
+        std::string prompt;
+    };
+    const std::vector<Case> cases{
+        {"live line", "one\r\ntwo\r\n$ "},
+        {"prompt being edited", "one\r\ntwo\r\n\x1b]133;A\x07$ "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession(1000);
+        makeView();
+        feed("\x1b[2 q" + c.prompt);
+        const QRegion painted = paintedAfter("l");
+        EXPECT_FALSE(painted.isEmpty());
+        EXPECT_EQ(rowsTouched(painted), 1) << painted.boundingRect().height();
+        const QRect row = painted.boundingRect();
+        EXPECT_NEAR(row.center().y(), view->cursorViewportRect().center().y(), view->rowHeight() / 2);
+        EXPECT_EQ(rowsTouched(paintedAfter("s")), 1);
+    }
+}
+
 class OutputSelectionTest : public OutputViewFixture {};
 
 TEST_F(OutputSelectionTest, DragsSelectClustersAndJoinLinesWithOneLineFeed)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -79,13 +80,81 @@ TEST_F(SessionOutputTest, CommittedLinesAreBoundedAndTheLiveLineKeepsItsTail)
     EXPECT_EQ(Unicode::toUtf8(Unicode::toUtf32(session->rawCurrentLine())), session->rawCurrentLine());
 }
 
-TEST_F(SessionOutputTest, FlushWaitsLongerForHiddenPanesAndAtOnceForABurst)
+// A shown pane publishes what follows a quiet interval at the main thread's
+// next turn (the echo of a key); what comes sooner waits out the interval,
+// so output that keeps coming makes one commit an interval.
+TEST_F(SessionOutputTest, AShownPanePublishesAfterQuietAtOnceAndWhatKeepsComingOnceAnInterval)
+{
+    session->setDisplayed(true);
+    int commits = 0;
+    QObject::connect(session.get(), &PTYSession::currentLineChanged, [&] { ++commits; });
+    feed("$ l");
+    settle(0ms);
+    EXPECT_EQ(session->rawCurrentLine(), "$ l") << "an echo waits for no timer";
+    EXPECT_EQ(commits, 1);
+
+    feed("s");
+    settle(0ms);
+    EXPECT_EQ(session->rawCurrentLine(), "$ l") << "within the interval of the last commit";
+    settle(PTYSession::kVisibleFlushDelay - 1ms);
+    EXPECT_EQ(session->rawCurrentLine(), "$ l");
+    settle(1ms);
+    EXPECT_EQ(session->rawCurrentLine(), "$ ls");
+    EXPECT_EQ(commits, 2);
+
+    settle(PTYSession::kVisibleFlushDelay);
+    feed("\r\nout\n$ ");
+    settle(0ms);
+    EXPECT_EQ(session->rawCurrentLine(), "$ ");
+    ASSERT_EQ(plainRawLines(), (std::vector<std::string>{"$ ls", "out"}));
+    EXPECT_EQ(commits, 3);
+}
+
+// Feeds a chunk every millisecond into a shown or hidden session; gives the
+// commits made meanwhile.
+static int commitsFeedingEveryMillisecond(SessionOutputFixture& fixture, bool displayed, int chunks,
+                                          const std::function<std::string(int)>& chunk)
+{
+    fixture.session->setDisplayed(displayed);
+    int commits = 0;
+    QObject::connect(fixture.session.get(), &PTYSession::linesChanged, [&] { ++commits; });
+    for (int i = 0; i < chunks; ++i) {
+        fixture.feed(chunk(i));
+        fixture.settle(1ms);
+    }
+    QObject::disconnect(fixture.session.get(), &PTYSession::linesChanged, nullptr, nullptr);
+    return commits;
+}
+
+TEST_F(SessionOutputTest, OutputInSmallPiecesCommitsOnceAnIntervalShownAndLessHidden)
+{
+    for (const bool displayed : {true, false}) {
+        SessionOutputFixture fixture;
+        SCOPED_TRACE(displayed ? "shown" : "hidden");
+        // A line and a piece of the next every millisecond.
+        constexpr int kChunks = 100;
+        const int commits = commitsFeedingEveryMillisecond(
+            fixture, displayed, kChunks, [](int i) { return "line " + std::to_string(i) + "\npart"; });
+        const auto interval = displayed ? std::chrono::milliseconds(PTYSession::kVisibleFlushDelay)
+                                        : std::chrono::milliseconds(PTYSession::kHiddenFlushDelay);
+        const int intervals = kChunks / int(interval.count());
+        EXPECT_LE(commits, intervals + 1);
+        EXPECT_GE(commits, intervals - 1);
+
+        fixture.settle();
+        ASSERT_EQ(fixture.session->rawLines().size(), std::size_t(kChunks));
+        EXPECT_EQ(plain(fixture.session->rawLines().back()),
+                  "part" + std::string("line ") + std::to_string(kChunks - 1));
+        EXPECT_EQ(fixture.session->rawCurrentLine(), "part");
+        fixture.expectLinesInOrder();
+    }
+}
+
+TEST_F(SessionOutputTest, AHiddenPaneFlushesLaterAndABurstAtOnce)
 {
     session->setDisplayed(true);
     feed("visible\n");
-    settle(7ms);
-    EXPECT_TRUE(session->rawLines().empty());
-    settle(2ms);
+    settle(0ms);
     EXPECT_EQ(session->rawLines().size(), 1u);
 
     session->setDisplayed(false);
@@ -109,16 +178,12 @@ TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize
     for (const bool displayed : {true, false}) {
         SessionOutputFixture fixture;
         SCOPED_TRACE(displayed ? "shown" : "hidden");
-        fixture.session->setDisplayed(displayed);
-        int commits = 0;
-        QObject::connect(fixture.session.get(), &PTYSession::linesChanged, [&] { ++commits; });
         // A burst's worth of lines in every chunk, a chunk every millisecond.
         constexpr int kChunks = 100;
         constexpr int kLinesPerChunk = PTYSession::kMaxCompletedBufferLines + 50;
-        for (int i = 0; i < kChunks; ++i) {
-            fixture.feed(numberedLines(i * kLinesPerChunk, (i + 1) * kLinesPerChunk));
-            fixture.settle(1ms);
-        }
+        const int commits = commitsFeedingEveryMillisecond(fixture, displayed, kChunks, [](int i) {
+            return numberedLines(i * kLinesPerChunk, (i + 1) * kLinesPerChunk);
+        });
         const int intervals = kChunks / int(PTYSession::kBurstFlushInterval.count());
         EXPECT_LE(commits, intervals + 1);
         EXPECT_GE(commits, intervals - 1) << "a flood still shows as it comes";
