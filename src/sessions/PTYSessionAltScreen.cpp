@@ -297,11 +297,21 @@ void PTYSession::startAltScreenFlushTimer(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::weak_ptr<PTYSession> weak = weak_from_this();
-    m_altScreenFlushTask = Clock::shared().schedule(kAltScreenFlushDelay, [weak, generation] {
+    // Output after a pause goes out at once, a moment late so that the rest
+    // of a screen written at once comes with it; while output keeps coming,
+    // at most once per kAltScreenFlushDelay. A timer started only as each
+    // batch is published (a fixed delay after the first output) would beat
+    // with a program's own frame rate and show every other frame.
+    Clock& clock = Clock::shared();
+    Clock::Duration delay = kAltScreenSettleDelay;
+    if (m_lastAltScreenFlush && clock.now() < *m_lastAltScreenFlush + kAltScreenFlushDelay)
+        delay = std::max<Clock::Duration>(delay, *m_lastAltScreenFlush + kAltScreenFlushDelay - clock.now());
+    m_altScreenFlushTask = clock.schedule(delay, [weak, generation] {
         auto session = weak.lock();
         if (!session)
             return;
         session->m_altScreenFlushTask.detach();
+        session->m_lastAltScreenFlush = Clock::shared().now();
         // Interpreted on the read queue, in order with the text it reads and
         // with what a position query interprets at once.
         session->readQueue().async([weak, generation] {

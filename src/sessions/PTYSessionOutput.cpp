@@ -13,6 +13,7 @@
 #include "platform/ThreadCheck.h"
 #include "platform/Unicode.h"
 #include "platform/qt/MainThread.h"
+#include "sessions/CommitBudget.h"
 #include "sessions/CrashReporter.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void PTYSession::processNormalOutput(std::string_view text)
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
+    holdReadingIfBehind(text.size(), completed.size());
     if (text.size() >= kFloodReadBytes)
         completed.clear();
     else
@@ -178,6 +180,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             {
                 std::lock_guard guard(m_bufferLock);
                 m_completedLinesBuffer.clear();
+                releaseReadingLocked();
             }
             actions.push_back([keepLiveLine](PTYSession& s) { s.clearFromLiveLine(keepLiveLine); });
             break;
@@ -306,6 +309,21 @@ void PTYSession::runFlushTask(std::uint64_t generation)
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration)
             return;
+    }
+    // The sessions share the main thread's time: when this turn's is used
+    // up, the commit waits for the next turn, taking whatever is due then.
+    CommitBudget::shared().run(this, [weak = weak_from_this(), cancels = m_flushCancels] {
+        if (auto session = weak.lock(); session && session->m_flushCancels == cancels)
+            session->runBudgetedFlush();
+    });
+}
+
+void PTYSession::runBudgetedFlush()
+{
+    {
+        std::lock_guard guard(m_bufferLock);
+        // Any flush task still pending is made stale: this commit takes it all.
+        ++m_flushGeneration;
         m_flushScheduled = false;
         m_burstRequested = false;
     }
@@ -324,7 +342,43 @@ std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
     std::lock_guard guard(m_bufferLock);
     std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
     m_completedLinesBuffer.clear();
+    releaseReadingLocked();
     return lines;
+}
+
+void PTYSession::holdReadingIfBehind(std::size_t bytes, std::size_t lines)
+{
+    std::lock_guard guard(m_bufferLock);
+    if (m_completedLinesBuffer.empty())
+        return; // a clear took it all
+    m_unpublishedBytes += bytes + lines * kBufferedLineOverhead;
+    if (m_readingHeld || m_unpublishedBytes <= kMaxUnpublishedBytes)
+        return;
+    // Under the lock, so that a commit taking the lines cannot resume
+    // before this pause.
+    m_readingHeld = true;
+    m_process.pauseReading();
+}
+
+void PTYSession::releaseReadingLocked()
+{
+    m_unpublishedBytes = 0;
+    if (!m_readingHeld)
+        return;
+    m_readingHeld = false;
+    m_process.resumeReading();
+}
+
+std::size_t PTYSession::unpublishedBytes() const
+{
+    std::lock_guard guard(m_bufferLock);
+    return m_unpublishedBytes;
+}
+
+bool PTYSession::isReadingHeld() const
+{
+    std::lock_guard guard(m_bufferLock);
+    return m_readingHeld;
 }
 
 void PTYSession::takeCompletedLines()
@@ -332,6 +386,7 @@ void PTYSession::takeCompletedLines()
     m_commitLines.clear(kFloodSpareBatches); // emptied after each commit already
     std::lock_guard guard(m_bufferLock);
     m_commitLines.swap(m_completedLinesBuffer);
+    releaseReadingLocked();
     // The buffer now has the last commit's spares: kept for a flood's next
     // reads, let go once the output is no flood.
     if (!isFloodCommit(m_commitLines))
@@ -978,6 +1033,7 @@ void PTYSession::clearAllScrollback()
         {
             std::lock_guard guard(m_bufferLock);
             m_completedLinesBuffer.clear();
+            releaseReadingLocked();
         }
     });
     emit linesChanged();

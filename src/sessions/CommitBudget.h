@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+
+namespace vantile {
+
+// The main thread's time for committing output, shared by every session.
+// The commits of one turn of the event loop stop once they have taken
+// kTurnBudget; the sessions still due then commit at the next turn, in the
+// order they came due and before any that comes due later. However many
+// panes flood, a turn so leaves the main thread time for keys and painting;
+// what waits stays in its session, in order, and a session whose waiting
+// output passes its bound stops reading its shell meanwhile.
+class CommitBudget {
+public:
+    // The process's budget (main thread).
+    static CommitBudget& shared();
+    static constexpr std::chrono::microseconds kTurnBudget{4000};
+
+    CommitBudget() = default;
+    CommitBudget(const CommitBudget&) = delete;
+    CommitBudget& operator=(const CommitBudget&) = delete;
+
+    // Main thread. Runs `commit` now when this turn has time left and no one
+    // waits, else at a later turn. `key` names the committer: one already
+    // waiting keeps its place, its commit replaced by this one (a commit
+    // takes whatever is due by then).
+    void run(const void* key, std::function<void()> commit);
+    std::size_t waitingCount() const { return m_waiting.size(); }
+
+    // How long a commit took (default: the shared clock's reading around it,
+    // which a test's clock leaves at zero).
+    using Meter = std::function<std::chrono::steady_clock::duration(const std::function<void()>&)>;
+    void setMeter(Meter meter) { m_meter = std::move(meter); }
+
+private:
+    struct Waiting {
+        const void* key;
+        std::function<void()> commit;
+    };
+    void openTurn();
+    void nextTurn();
+    void timed(const std::function<void()>& commit);
+
+    std::deque<Waiting> m_waiting;
+    std::chrono::steady_clock::duration m_spent{};
+    bool m_turnOpen = false; // the next turn is posted
+    Meter m_meter;
+};
+
+} // namespace vantile

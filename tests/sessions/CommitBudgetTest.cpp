@@ -1,0 +1,52 @@
+#include "sessions/CommitBudget.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+// Commits run at once while the turn has time; past the budget they wait for
+// the next turn in the order they came, a committer that asks again keeping
+// its place, and a turn always runs at least one.
+TEST(CommitBudgetTest, SharesEachTurnAndDefersTheRestInOrder)
+{
+    CommitBudget budget;
+    std::string ran;
+    std::chrono::microseconds cost = 3ms;
+    budget.setMeter([&](const std::function<void()>& commit) {
+        commit();
+        return cost;
+    });
+    const auto commit = [&](char name) { return [&ran, name] { ran.push_back(name); }; };
+    // One turn of the event loop: what was posted before it, not what it posts.
+    const auto turn = [] { QCoreApplication::sendPostedEvents(); };
+    int a, b, c, d;
+
+    budget.run(&a, commit('a'));
+    budget.run(&b, commit('b')); // 3 ms used: still time left
+    budget.run(&c, commit('c')); // 6 ms used: waits
+    budget.run(&d, commit('d'));
+    budget.run(&c, commit('C')); // asks again: keeps its place, the newer commit runs
+    budget.run(&a, commit('A')); // others wait: behind them
+    EXPECT_EQ(ran, "ab");
+    EXPECT_EQ(budget.waitingCount(), 3u);
+
+    turn(); // 3 ms, 6 ms, then the rest waits
+    EXPECT_EQ(ran, "abCd");
+    turn();
+    EXPECT_EQ(ran, "abCdA");
+    EXPECT_EQ(budget.waitingCount(), 0u);
+
+    cost = 10ms; // one commit above the whole budget
+    turn();
+    budget.run(&a, commit('x'));
+    budget.run(&b, commit('y'));
+    EXPECT_EQ(ran, "abCdAx");
+    turn();
+    EXPECT_EQ(ran, "abCdAxy");
+    turn();
+}
