@@ -10,50 +10,60 @@ namespace vantile {
 
 CommitBudget& CommitBudget::shared()
 {
-    static CommitBudget budget;
-    return budget;
+    static CommitBudget* budget = new CommitBudget; // outlives the main loop's last task
+    return *budget;
 }
 
 void CommitBudget::run(const void* key, std::function<void()> commit)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    openTurn();
-    if (!m_waiting.empty() || m_spent >= kTurnBudget) {
-        const auto queued =
-            std::find_if(m_waiting.begin(), m_waiting.end(), [key](const Waiting& w) { return w.key == key; });
+    startPeriodIfDue();
+    if (!m_waiting.empty() || m_spent >= kFrameBudget) {
+        const auto queued = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                         [key](const Waiting& w) { return w.key == key; });
         if (queued != m_waiting.end())
             queued->commit = std::move(commit); // the newer request, in the older one's place
         else
             m_waiting.push_back({key, std::move(commit)});
+        serveNextPeriod();
         return;
     }
     timed(commit);
 }
 
-void CommitBudget::openTurn()
+void CommitBudget::startPeriodIfDue()
 {
-    if (m_turnOpen)
+    const Clock::TimePoint now = Clock::shared().now();
+    if (now < m_periodStart + kFramePeriod)
         return;
-    // A turn ends when the event loop comes round again: keys, painting and
-    // the other hand-offs queued meanwhile go first.
-    m_turnOpen = true;
+    m_periodStart = now;
     m_spent = {};
-    MainThread::async([this] { nextTurn(); });
 }
 
-void CommitBudget::nextTurn()
+void CommitBudget::serveNextPeriod()
 {
-    m_turnOpen = false;
-    if (m_waiting.empty())
+    if (m_servePending)
         return;
-    openTurn();
-    // At least one commit a turn, so that a commit above the budget still
-    // goes.
-    do {
+    m_servePending = true;
+    const Clock::Duration wait = std::max<Clock::Duration>(Clock::Duration::zero(),
+                                                           m_periodStart + kFramePeriod - Clock::shared().now());
+    Clock::shared().schedule(wait, [this] { serve(); }).detach();
+}
+
+void CommitBudget::serve()
+{
+    m_servePending = false;
+    startPeriodIfDue();
+    // At least one commit a period, so that one above the budget still goes.
+    bool first = true;
+    while (!m_waiting.empty() && (first || m_spent < kFrameBudget)) {
+        first = false;
         Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
         timed(next.commit);
-    } while (!m_waiting.empty() && m_spent < kTurnBudget);
+    }
+    if (!m_waiting.empty())
+        serveNextPeriod();
 }
 
 void CommitBudget::timed(const std::function<void()>& commit)

@@ -7,27 +7,28 @@
 
 namespace vantile {
 
-// The main thread's time for committing output, shared by every session.
-// The commits of one turn of the event loop stop once they have taken
-// kTurnBudget; the sessions still due then commit at the next turn, in the
-// order they came due and before any that comes due later. However many
-// panes flood, a turn so leaves the main thread time for keys and painting;
+// The main thread's time for committing floods, shared by every session: in
+// each frame period the commits may take kFrameBudget; past it, the
+// sessions still due commit in the next period, in the order they came due
+// and before any that comes due later (round-robin). However many panes
+// flood, the main thread so keeps most of each frame for keys and painting;
 // what waits stays in its session, in order, and a session whose waiting
 // output passes its bound stops reading its shell meanwhile.
 class CommitBudget {
 public:
     // The process's budget (main thread).
     static CommitBudget& shared();
-    static constexpr std::chrono::microseconds kTurnBudget{4000};
+    static constexpr std::chrono::milliseconds kFramePeriod{16};
+    static constexpr std::chrono::milliseconds kFrameBudget{5};
 
     CommitBudget() = default;
     CommitBudget(const CommitBudget&) = delete;
     CommitBudget& operator=(const CommitBudget&) = delete;
 
-    // Main thread. Runs `commit` now when this turn has time left and no one
-    // waits, else at a later turn. `key` names the committer: one already
-    // waiting keeps its place, its commit replaced by this one (a commit
-    // takes whatever is due by then).
+    // Main thread. Runs `commit` now when this period has time left and no
+    // one waits, else in a later period. `key` names the committer: one
+    // already waiting keeps its place, its commit replaced by this one (a
+    // commit takes whatever is due by then).
     void run(const void* key, std::function<void()> commit);
     std::size_t waitingCount() const { return m_waiting.size(); }
 
@@ -41,13 +42,15 @@ private:
         const void* key;
         std::function<void()> commit;
     };
-    void openTurn();
-    void nextTurn();
+    void startPeriodIfDue();
+    void serveNextPeriod();
+    void serve();
     void timed(const std::function<void()>& commit);
 
     std::deque<Waiting> m_waiting;
+    std::chrono::steady_clock::time_point m_periodStart{};
     std::chrono::steady_clock::duration m_spent{};
-    bool m_turnOpen = false; // the next turn is posted
+    bool m_servePending = false;
     Meter m_meter;
 };
 

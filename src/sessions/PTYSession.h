@@ -574,8 +574,10 @@ private:
     static constexpr std::size_t kKeptBatchBytes = 16 * 1024;
     // A read at least this big is a flood's: its batch keeps its capacity.
     static constexpr std::size_t kFloodReadBytes = 32 * 1024;
-    // Spares kept while flooding: about the reads of one flush.
-    static constexpr std::size_t kFloodSpareBatches = 16;
+    // Spares kept while flooding: about the reads of one flush, which the
+    // bound on unpublished output keeps to a few (a spare keeps the
+    // capacity of a whole read's lines).
+    static constexpr std::size_t kFloodSpareBatches = 4;
     std::size_t m_unpublishedBytes = 0; // under m_bufferLock
     bool m_readingHeld = false; // under m_bufferLock
     // After buffering on the read queue: holds reading past the bound.

@@ -305,13 +305,20 @@ void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 void PTYSession::runFlushTask(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    bool flood;
     {
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration)
             return;
+        flood = m_completedLinesBuffer.size() >= std::size_t(kMaxCompletedBufferLines);
     }
-    // The sessions share the main thread's time: when this turn's is used
-    // up, the commit waits for the next turn, taking whatever is due then.
+    // A few lines (an echo, a prompt) cost little and someone waits for them.
+    if (!flood) {
+        runBudgetedFlush();
+        return;
+    }
+    // Floods share the main thread's time: when this frame's share is used
+    // up, the commit waits for the next frame, taking whatever is due then.
     CommitBudget::shared().run(this, [weak = weak_from_this(), cancels = m_flushCancels] {
         if (auto session = weak.lock(); session && session->m_flushCancels == cancels)
             session->runBudgetedFlush();

@@ -1,6 +1,6 @@
 #include "sessions/CommitBudget.h"
 
-#include <QCoreApplication>
+#include "platform/qt/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,14 @@
 using namespace vantile;
 using namespace std::chrono_literals;
 
-// Commits run at once while the turn has time; past the budget they wait for
-// the next turn in the order they came, a committer that asks again keeping
-// its place, and a turn always runs at least one.
-TEST(CommitBudgetTest, SharesEachTurnAndDefersTheRestInOrder)
+// Commits run at once while the frame period has time; past the budget they
+// wait for the next period in the order they came, a committer that asks
+// again keeping its place, and a period always runs at least one.
+TEST(CommitBudgetTest, SharesEachFrameAndDefersTheRestInOrder)
 {
+    static_assert(CommitBudget::kFramePeriod == 16ms && CommitBudget::kFrameBudget == 5ms);
+    ManualClock clock;
+    ScopedClock scope(clock);
     CommitBudget budget;
     std::string ran;
     std::chrono::microseconds cost = 3ms;
@@ -22,8 +25,6 @@ TEST(CommitBudgetTest, SharesEachTurnAndDefersTheRestInOrder)
         return cost;
     });
     const auto commit = [&](char name) { return [&ran, name] { ran.push_back(name); }; };
-    // One turn of the event loop: what was posted before it, not what it posts.
-    const auto turn = [] { QCoreApplication::sendPostedEvents(); };
     int a, b, c, d;
 
     budget.run(&a, commit('a'));
@@ -35,18 +36,20 @@ TEST(CommitBudgetTest, SharesEachTurnAndDefersTheRestInOrder)
     EXPECT_EQ(ran, "ab");
     EXPECT_EQ(budget.waitingCount(), 3u);
 
-    turn(); // 3 ms, 6 ms, then the rest waits
+    clock.advance(15ms);
+    EXPECT_EQ(ran, "ab") << "the period is not over";
+    clock.advance(1ms); // 3 ms, 6 ms, then the rest waits
     EXPECT_EQ(ran, "abCd");
-    turn();
+    clock.advance(16ms);
     EXPECT_EQ(ran, "abCdA");
     EXPECT_EQ(budget.waitingCount(), 0u);
 
     cost = 10ms; // one commit above the whole budget
-    turn();
+    clock.advance(16ms);
     budget.run(&a, commit('x'));
     budget.run(&b, commit('y'));
     EXPECT_EQ(ran, "abCdAx");
-    turn();
+    clock.advance(16ms);
     EXPECT_EQ(ran, "abCdAxy");
-    turn();
+    EXPECT_EQ(budget.waitingCount(), 0u);
 }

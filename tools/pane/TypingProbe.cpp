@@ -52,12 +52,24 @@ TypingProbe::TypingProbe(Pane quiet, std::vector<Pane> busy, double warmUpSecond
     for (const Pane& pane : m_busy)
         connect(pane.session.get(), &PTYSession::currentLineChanged, this, &TypingProbe::checkPublished);
     connect(m_quiet.session.get(), &PTYSession::currentLineChanged, this, &TypingProbe::checkPublished);
+    m_quiet.view->inputView()->installEventFilter(this);
+    // The echo as the read queue routes it: the shell's and the reading's share.
+    m_quiet.session->setOutputTap([this](PTYSession::Route, std::string_view text) {
+        const char awaited = m_awaited.load();
+        if (awaited && m_readAt.load() < 0 && text.find(awaited) != std::string_view::npos)
+            m_readAt = double(m_clock.nsecsElapsed()) / 1e6;
+    });
     m_step.setSingleShot(true);
     connect(&m_step, &QTimer::timeout, this, &TypingProbe::nextStep);
     m_step.start(int(warmUpSeconds * 1000));
     connect(&m_memory, &QTimer::timeout, this, &TypingProbe::sampleMemory);
     m_memory.start(500);
     sampleMemory();
+}
+
+TypingProbe::~TypingProbe()
+{
+    m_quiet.session->setOutputTap({});
 }
 
 void TypingProbe::sampleMemory()
@@ -102,6 +114,9 @@ void TypingProbe::nextStep()
         m_expect = "$ " + m_typed;
         m_watched = m_quiet.view->viewport();
         m_published = false;
+        m_delivered = false;
+        m_readAt = -1;
+        m_awaited = letter;
         m_postedAt = double(m_clock.nsecsElapsed()) / 1e6;
         postKey(m_quiet.view->inputView(), Qt::Key_A + (letter - 'a'), Qt::NoModifier, QString(QChar(letter)));
         m_step.start(m_keyGapMs * 4);
@@ -130,10 +145,23 @@ void TypingProbe::checkPublished()
         return;
     m_published = true;
     m_watched->installEventFilter(this);
+    if (m_phase == Phase::Typing) {
+        m_publishedMs.push_back(double(m_clock.nsecsElapsed()) / 1e6 - m_postedAt);
+        if (m_readAt.load() >= 0)
+            m_readMs.push_back(m_readAt.load() - m_postedAt);
+        m_awaited = 0;
+    }
 }
 
 bool TypingProbe::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_quiet.view->inputView()) {
+        if (m_phase == Phase::Typing && m_postedAt >= 0 && !m_delivered) {
+            m_delivered = true;
+            m_deliveryMs.push_back(double(m_clock.nsecsElapsed()) / 1e6 - m_postedAt);
+        }
+        return false;
+    }
     if (watched != m_watched || event->type() != QEvent::Paint || !m_published || m_postedAt < 0)
         return false;
     // Timed once the paint that shows it has run.
@@ -156,6 +184,9 @@ bool TypingProbe::eventFilter(QObject* watched, QEvent* event)
 void TypingProbe::print(std::FILE* out) const
 {
     printTimes(out, "typing", m_typingMs, m_keys);
+    printTimes(out, "typing-delivered", m_deliveryMs, m_keys);
+    printTimes(out, "typing-read", m_readMs, m_keys);
+    printTimes(out, "typing-published", m_publishedMs, m_keys);
     printTimes(out, "ctrl-c", m_interruptMs, int(m_busy.size()));
     double start = m_rssMb.empty() ? 0 : m_rssMb.front().second;
     double peak = 0;

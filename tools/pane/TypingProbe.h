@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ public:
     // `quiet` is typed into, `busy` are interrupted; keys start after
     // `warmUpSeconds`, `keys` of them at most `keyGapMs` apart.
     TypingProbe(Pane quiet, std::vector<Pane> busy, double warmUpSeconds, int keys, int keyGapMs);
+    ~TypingProbe() override;
     // Percentiles of both timings and the memory samples.
     void print(std::FILE* out) const;
 
@@ -57,6 +59,12 @@ private:
     double m_postedAt = -1; // the key waiting for its effect
     bool m_published = false; // its effect is published; the next paint shows it
     QWidget* m_watched = nullptr; // the viewport whose paint ends the wait
+    bool m_delivered = false; // the key reached the input view
+    std::vector<double> m_deliveryMs; // posting to delivery: the main thread's share
+    std::atomic<double> m_readAt{-1}; // when the read queue routed the echo (ms)
+    std::atomic<char> m_awaited{0};
+    std::vector<double> m_readMs; // posting to the echo on the read queue
+    std::vector<double> m_publishedMs; // posting to the echo published
     std::vector<double> m_typingMs;
     std::vector<double> m_interruptMs;
     std::vector<std::pair<double, double>> m_rssMb; // seconds, MB
