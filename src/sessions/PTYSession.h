@@ -577,7 +577,7 @@ private:
     // Spares kept while flooding: about the reads of one flush, which the
     // bound on unpublished output keeps to a few (a spare keeps the
     // capacity of a whole read's lines).
-    static constexpr std::size_t kFloodSpareBatches = 4;
+    static constexpr std::size_t kFloodSpareBatches = 2;
     std::size_t m_unpublishedBytes = 0; // under m_bufferLock
     bool m_readingHeld = false; // under m_bufferLock
     // After buffering on the read queue: holds reading past the bound.

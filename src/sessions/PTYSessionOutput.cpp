@@ -85,10 +85,11 @@ void PTYSession::processNormalOutput(std::string_view text)
         buffered = m_completedLinesBuffer.size();
         done = end;
     };
+    const std::size_t lineCount = completed.size(); // the buffer takes the batch whole
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
-    holdReadingIfBehind(text.size(), completed.size());
+    holdReadingIfBehind(text.size(), lineCount);
     if (text.size() >= kFloodReadBytes)
         completed.clear();
     else
