@@ -18,6 +18,11 @@ void CommitBudget::run(const void* key, std::function<void()> commit)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     startPeriodIfDue();
+    if (key == m_preferred && Clock::shared().now() < m_preferredAt + kPreferredFor) {
+        std::erase_if(m_waiting, [key](const Waiting& w) { return w.key == key; });
+        timed(commit);
+        return;
+    }
     if (!m_waiting.empty() || m_spent >= kFrameBudget) {
         const auto queued = std::find_if(m_waiting.begin(), m_waiting.end(),
                                          [key](const Waiting& w) { return w.key == key; });
@@ -29,6 +34,12 @@ void CommitBudget::run(const void* key, std::function<void()> commit)
         return;
     }
     timed(commit);
+}
+
+void CommitBudget::prefer(const void* key)
+{
+    m_preferred = key;
+    m_preferredAt = Clock::shared().now();
 }
 
 void CommitBudget::startPeriodIfDue()

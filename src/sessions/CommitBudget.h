@@ -32,6 +32,11 @@ public:
     void run(const void* key, std::function<void()> commit);
     std::size_t waitingCount() const { return m_waiting.size(); }
 
+    // The committer the user just typed into: for kPreferredFor its commits
+    // run at once, whatever the budget (one committer at a time).
+    void prefer(const void* key);
+    static constexpr std::chrono::milliseconds kPreferredFor{1000};
+
     // How long a commit took (default: the shared clock's reading around it,
     // which a test's clock leaves at zero).
     using Meter = std::function<std::chrono::steady_clock::duration(const std::function<void()>&)>;
@@ -48,6 +53,8 @@ private:
     void timed(const std::function<void()>& commit);
 
     std::deque<Waiting> m_waiting;
+    const void* m_preferred = nullptr;
+    std::chrono::steady_clock::time_point m_preferredAt{};
     std::chrono::steady_clock::time_point m_periodStart{};
     std::chrono::steady_clock::duration m_spent{};
     bool m_servePending = false;

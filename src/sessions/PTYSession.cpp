@@ -6,6 +6,7 @@
 #include "platform/qt/MainThread.h"
 #include "platform/qt/SystemBeep.h"
 #include "sessions/ChildReaper.h"
+#include "sessions/CommitBudget.h"
 #include "sessions/CrashReporter.h"
 
 #include <cerrno>
@@ -225,6 +226,9 @@ void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
     if (!m_writeSink && !m_process.hasDescriptor())
         return;
     if (trackTypedLine) {
+        // What the user typed into is what they watch: its output (an echo,
+        // the end of a flood after Ctrl-C) does not wait for its turn.
+        CommitBudget::shared().prefer(this);
         const TypedLineTracker::Environment environment{
             [this] {
                 std::lock_guard guard(m_pendingLock);

@@ -52,4 +52,17 @@ TEST(CommitBudgetTest, SharesEachFrameAndDefersTheRestInOrder)
     clock.advance(16ms);
     EXPECT_EQ(ran, "abCdAxy");
     EXPECT_EQ(budget.waitingCount(), 0u);
+
+    // The committer typed into goes at once, whatever the budget, for a while.
+    budget.run(&a, commit('1')); // the period's budget went to 'y': waits
+    budget.prefer(&c);
+    budget.run(&c, commit('2'));
+    EXPECT_EQ(ran, "abCdAxy2");
+    clock.advance(CommitBudget::kPreferredFor);
+    EXPECT_EQ(ran, "abCdAxy21");
+    budget.run(&a, commit('3')); // a new period: runs, and uses it up
+    budget.run(&c, commit('4'));
+    EXPECT_EQ(ran, "abCdAxy213") << "no longer preferred: waits for the next period";
+    clock.advance(16ms);
+    EXPECT_EQ(ran, "abCdAxy2134");
 }
