@@ -5,7 +5,12 @@
 # every pane, and a full-screen program redrawing its
 # alternate screen in colour 60 times a second; then four idle panes over
 # 10 s. Each line: frames, fps, median and p99 frame time (update request to
-# end of paint and flush), CPU seconds and peak resident memory.
+# end of paint and flush), CPU seconds and peak resident memory; then the
+# frames shown in each whole second from 3 s to the end less 3 s (the median
+# second), by the window and by each pane (the pane that showed fewest, the
+# median pane): a full-screen program at 60 Hz should show close to 60 in
+# every pane; and the longest busy stretch (frames less than 250 ms apart:
+# the flood) with its rate and 99th-percentile frame time.
 set -euo pipefail
 build=$(realpath "${1:?build dir}")
 pane=$build/vantile-pane
@@ -32,8 +37,8 @@ run() {
   local label=$1 panes=$2 seconds=$3 cmd=$4
   local result
   result=$(xvfb-run -a -s "-screen 0 1300x900x24" "$pane" --panes "$panes" --size 1200x800 --shell /bin/bash \
-    ${cmd:+--run "$cmd"} --frames --quit-after "$seconds" 2>/dev/null | grep '^frames' || echo "no result")
-  printf '%-34s %s\n' "$label" "$result"
+    ${cmd:+--run "$cmd"} --frames --quit-after "$seconds" 2>/dev/null | grep -E '^(frames|steady|busy)' || echo "no result")
+  printf '%-34s %s\n' "$label" "${result//$'\n'/$'\n'                                   }"
 }
 
 for n in 1 4 16; do

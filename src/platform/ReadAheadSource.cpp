@@ -36,6 +36,7 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
     bool deliveryQueued = false;
     bool endDelivered = false;
     bool cancelled = false;
+    bool paused = false;
 
     std::string delivering; // the queue's
 
@@ -50,7 +51,7 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
     // Queues a hand-off unless one is on its way (mutex held).
     void queueDelivery()
     {
-        if (deliveryQueued || cancelled || (pending.empty() && !ended))
+        if (deliveryQueued || cancelled || paused || (pending.empty() && !ended))
             return;
         deliveryQueued = true;
         queue->async([self = shared_from_this()] { self->deliver(); });
@@ -130,7 +131,7 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
         bool finish = false;
         {
             std::lock_guard lock(mutex);
-            if (cancelled) {
+            if (cancelled || paused) {
                 deliveryQueued = false;
                 return;
             }
@@ -199,6 +200,27 @@ ReadAheadSource::ReadAheadSource(std::shared_ptr<State> state)
 ReadAheadSource::~ReadAheadSource()
 {
     cancel();
+}
+
+void ReadAheadSource::pause()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->paused = true;
+}
+
+void ReadAheadSource::resume()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->paused)
+        return;
+    m_state->paused = false;
+    m_state->queueDelivery();
+}
+
+bool ReadAheadSource::isPaused() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->paused;
 }
 
 void ReadAheadSource::cancel()

@@ -47,6 +47,15 @@ public:
     // after the end handler, and cancelling it does nothing.
     void cancel();
 
+    // Holds delivery back from any thread: no batch is handed on after this
+    // returns (one under way may finish), and once `maxAhead` bytes wait the
+    // thread stops reading, so the writer waits in the descriptor. resume()
+    // hands on what waits, in order. Whoever consumes the handed-on bytes
+    // more slowly than they come (another thread) bounds its backlog so.
+    void pause();
+    void resume();
+    bool isPaused() const;
+
     ~ReadAheadSource();
     ReadAheadSource(const ReadAheadSource&) = delete;
     ReadAheadSource& operator=(const ReadAheadSource&) = delete;

@@ -6,6 +6,7 @@
 #include "platform/qt/MainThread.h"
 #include "platform/qt/SystemBeep.h"
 #include "sessions/ChildReaper.h"
+#include "sessions/CommitBudget.h"
 #include "sessions/CrashReporter.h"
 
 #include <cerrno>
@@ -70,17 +71,11 @@ void PTYSession::startShell()
     }
     const SpawnPlan plan = makeSpawnPlan(m_shellPath, m_workingDirectory, std::move(environment));
 
-    std::weak_ptr<PTYSession> weak = weak_from_this();
-    const auto failure = m_process.spawn(
-        m_shellPath, plan, m_terminalRows, m_terminalCols,
-        [weak](const char* bytes, std::size_t length) {
-            if (auto session = weak.lock())
-                session->ingestOutput(bytes, length);
-        },
-        [weak](std::optional<int> readError) {
-            if (auto session = weak.lock())
-                session->endOfOutput(readError);
-        });
+    ShellProcess::OutputHandler onOutput;
+    ShellProcess::EndHandler onEnd;
+    std::weak_ptr<PTYSession> weak = outputHandlers(onOutput, onEnd);
+    const auto failure = m_process.spawn(m_shellPath, plan, m_terminalRows, m_terminalCols, std::move(onOutput),
+                                         std::move(onEnd));
     if (failure) {
         const std::string line = "[Shell failed to start: " + m_shellPath + "]";
         MainThread::async(weak, [line](PTYSession& session) { session.appendSystemLine(line); });
@@ -97,6 +92,29 @@ void PTYSession::startShell()
         }
     });
     CrashReporter::shared().logBreadcrumb("Session spawned: " + uuidString(m_id));
+}
+
+std::weak_ptr<PTYSession> PTYSession::outputHandlers(ShellProcess::OutputHandler& onOutput,
+                                                     ShellProcess::EndHandler& onEnd)
+{
+    std::weak_ptr<PTYSession> weak = weak_from_this();
+    onOutput = [weak](const char* bytes, std::size_t length) {
+        if (auto session = weak.lock())
+            session->ingestOutput(bytes, length);
+    };
+    onEnd = [weak](std::optional<int> readError) {
+        if (auto session = weak.lock())
+            session->endOfOutput(readError);
+    };
+    return weak;
+}
+
+void PTYSession::readOutputFrom(int fd)
+{
+    ShellProcess::OutputHandler onOutput;
+    ShellProcess::EndHandler onEnd;
+    outputHandlers(onOutput, onEnd);
+    m_process.startReading(fd, std::move(onOutput), std::move(onEnd));
 }
 
 void PTYSession::endOfOutput(std::optional<int> readError)
@@ -160,6 +178,7 @@ bool PTYSession::shellIsForegroundProcess() const
 void PTYSession::cancelPendingFlush()
 {
     m_pendingFlushTask.cancel();
+    ++m_flushCancels;
     std::lock_guard guard(m_bufferLock);
     m_flushScheduled = false;
     m_burstRequested = false;
@@ -207,6 +226,9 @@ void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
     if (!m_writeSink && !m_process.hasDescriptor())
         return;
     if (trackTypedLine) {
+        // What the user typed into is what they watch: its output (an echo,
+        // the end of a flood after Ctrl-C) does not wait for its turn.
+        CommitBudget::shared().prefer(this);
         const TypedLineTracker::Environment environment{
             [this] {
                 std::lock_guard guard(m_pendingLock);

@@ -228,6 +228,23 @@ public:
     void commitBufferedOutput();
     void flushNow();
     bool isFlushScheduled() const;
+
+    // Output the read queue buffered and no commit has taken yet, as an
+    // estimate of the memory it holds: past kMaxUnpublishedBytes the shell's
+    // output is no longer handed on until a commit takes the lines, so a
+    // flood waits in the shell (as behind any busy terminal) rather than in
+    // our memory. Nothing is dropped.
+    static constexpr std::size_t kMaxUnpublishedBytes = 1024 * 1024;
+    // What a buffered line costs beside its text (offsets, pieces).
+    static constexpr std::size_t kBufferedLineOverhead = 48;
+    std::size_t unpublishedBytes() const; // any thread
+    bool isReadingHeld() const; // any thread
+
+    // Reads `fd` as if it were the shell's master, taking it over (closed
+    // when reading stops): a session made without a shell (autoSpawn off)
+    // then gets its output through the same read-ahead, hand-offs and
+    // back-pressure (tests, tools).
+    void readOutputFrom(int fd);
     // Emptied line batches kept for a flood's next reads (main thread).
     std::size_t spareLineBatchCount() const;
 
@@ -428,6 +445,8 @@ private:
     void recordCommand(const std::string& command); // main
     void startFlushTask(std::uint64_t generation, bool immediate); // main
     void runFlushTask(std::uint64_t generation); // main
+    void runBudgetedFlush(); // main
+    std::uint64_t m_flushCancels = 0; // main: a commit waiting for its turn is void after a cancel
     void updateCurrentLine(const std::string& raw); // main
     bool refreshPublishedCursor(); // main; true when the cursor moved
     void setNeedsReparse(bool value); // main
@@ -558,8 +577,17 @@ private:
     static constexpr std::size_t kKeptBatchBytes = 16 * 1024;
     // A read at least this big is a flood's: its batch keeps its capacity.
     static constexpr std::size_t kFloodReadBytes = 32 * 1024;
-    // Spares kept while flooding: about the reads of one flush.
-    static constexpr std::size_t kFloodSpareBatches = 16;
+    // Spares kept while flooding: about the reads of one flush, which the
+    // bound on unpublished output keeps to a few (a spare keeps the
+    // capacity of a whole read's lines).
+    static constexpr std::size_t kFloodSpareBatches = 2;
+    std::size_t m_unpublishedBytes = 0; // under m_bufferLock
+    bool m_readingHeld = false; // under m_bufferLock
+    // After buffering on the read queue: holds reading past the bound.
+    void holdReadingIfBehind(std::size_t bytes, std::size_t lines);
+    // The buffer was emptied (m_bufferLock held): reading goes on.
+    void releaseReadingLocked();
+    std::weak_ptr<PTYSession> outputHandlers(ShellProcess::OutputHandler& onOutput, ShellProcess::EndHandler& onEnd);
     bool m_flushScheduled = false;
     bool m_burstRequested = false; // the flush scheduled is a burst's
     std::uint64_t m_flushGeneration = 0;
@@ -574,6 +602,8 @@ public:
     // this far apart (at once after a quiet interval while shown); the raw
     // text waiting meanwhile is bounded.
     static constexpr auto kAltScreenFlushDelay = std::chrono::milliseconds(16);
+    // How long output after a pause waits for the rest of its screen.
+    static constexpr auto kAltScreenSettleDelay = std::chrono::milliseconds(1);
     static constexpr int kMaxAltScreenScrollback = ScreenBuffer::kMaxScrollbackLimit;
 
     // Published while isAlternateScreen (main thread): one styled line per
@@ -640,8 +670,7 @@ private:
     std::string m_altSequenceCarry; // read queue: a sequence cut by the end of the last read
     // Main thread.
     TaskHandle m_altScreenFlushTask;
-    // When the last publication of the grid began (main).
-    std::optional<Clock::TimePoint> m_lastAltScreenFlush;
+    std::optional<Clock::TimePoint> m_lastAltScreenFlush; // when the last batch was taken
     std::shared_ptr<ScreenBuffer> m_publishedGrid; // the grid m_altFrame shows
     ScreenBuffer::Frame m_altFrame;
     std::uint64_t m_screenBufferScrollbackRevision = 0;

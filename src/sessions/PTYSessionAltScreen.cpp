@@ -297,15 +297,17 @@ void PTYSession::startAltScreenFlushTimer(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::weak_ptr<PTYSession> weak = weak_from_this();
-    // As on the normal screen: a shown grid quiet for an interval goes at the
-    // next turn (a key's echo in an editor), a busy one once an interval.
-    const Clock::TimePoint now = Clock::shared().now();
-    Clock::Duration delay = kAltScreenFlushDelay;
-    if (m_isDisplayed)
-        delay = m_lastAltScreenFlush && now < *m_lastAltScreenFlush + kAltScreenFlushDelay
-            ? *m_lastAltScreenFlush + kAltScreenFlushDelay - now
-            : Clock::Duration::zero();
-    m_altScreenFlushTask = Clock::shared().schedule(delay, [weak, generation] {
+    // Output after a pause goes out at once, a moment late so that the rest
+    // of a screen written at once comes with it; while output keeps coming,
+    // at most once per kAltScreenFlushDelay. A timer started only as each
+    // batch is published (a fixed delay after the first output) would beat
+    // with a program's own frame rate and show every other frame. A hidden
+    // grid keeps the plain interval.
+    Clock& clock = Clock::shared();
+    Clock::Duration delay = m_isDisplayed ? Clock::Duration(kAltScreenSettleDelay) : Clock::Duration(kAltScreenFlushDelay);
+    if (m_lastAltScreenFlush && clock.now() < *m_lastAltScreenFlush + kAltScreenFlushDelay)
+        delay = std::max<Clock::Duration>(delay, *m_lastAltScreenFlush + kAltScreenFlushDelay - clock.now());
+    m_altScreenFlushTask = clock.schedule(delay, [weak, generation] {
         auto session = weak.lock();
         if (!session)
             return;

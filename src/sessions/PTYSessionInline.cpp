@@ -313,9 +313,15 @@ void PTYSession::bufferRegionLines(std::vector<std::string> lines)
     for (std::string& line : lines)
         if (line.size() > kMaxCommittedLineBytes)
             line = LineText::truncateLine(line, kMaxCommittedLineBytes);
-    std::lock_guard guard(m_bufferLock);
-    for (const std::string& line : lines)
-        m_completedLinesBuffer.push_back(line);
+    std::size_t bytes = 0;
+    {
+        std::lock_guard guard(m_bufferLock);
+        for (const std::string& line : lines) {
+            m_completedLinesBuffer.push_back(line);
+            bytes += line.size();
+        }
+    }
+    holdReadingIfBehind(bytes, lines.size());
 }
 
 void PTYSession::endInlineRegion()

@@ -12,6 +12,7 @@
 #include "platform/ThreadCheck.h"
 #include "platform/Unicode.h"
 #include "platform/qt/MainThread.h"
+#include "sessions/CommitBudget.h"
 #include "sessions/CrashReporter.h"
 #include "theme/AppTheme.h"
 
@@ -84,9 +85,11 @@ void PTYSession::processNormalOutput(std::string_view text)
         buffered = m_completedLinesBuffer.size();
         done = end;
     };
+    const std::size_t lineCount = completed.size(); // the buffer takes the batch whole
     if (!events.empty())
         applyLiveLineEvents(events, bufferUpTo);
     bufferUpTo(completed.size());
+    holdReadingIfBehind(text.size(), lineCount);
     if (text.size() >= kFloodReadBytes)
         completed.clear();
     else
@@ -178,6 +181,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             {
                 std::lock_guard guard(m_bufferLock);
                 m_completedLinesBuffer.clear();
+                releaseReadingLocked();
             }
             actions.push_back([keepLiveLine](PTYSession& s) { s.clearFromLiveLine(keepLiveLine); });
             break;
@@ -310,10 +314,32 @@ void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
 void PTYSession::runFlushTask(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    bool flood;
     {
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration)
             return;
+        flood = m_completedLinesBuffer.size() >= std::size_t(kMaxCompletedBufferLines);
+    }
+    // A few lines (an echo, a prompt) cost little and someone waits for them.
+    if (!flood) {
+        runBudgetedFlush();
+        return;
+    }
+    // Floods share the main thread's time: when this frame's share is used
+    // up, the commit waits for the next frame, taking whatever is due then.
+    CommitBudget::shared().run(this, [weak = weak_from_this(), cancels = m_flushCancels] {
+        if (auto session = weak.lock(); session && session->m_flushCancels == cancels)
+            session->runBudgetedFlush();
+    });
+}
+
+void PTYSession::runBudgetedFlush()
+{
+    {
+        std::lock_guard guard(m_bufferLock);
+        // Any flush task still pending is made stale: this commit takes it all.
+        ++m_flushGeneration;
         m_flushScheduled = false;
         m_burstRequested = false;
     }
@@ -332,7 +358,43 @@ std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
     std::lock_guard guard(m_bufferLock);
     std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
     m_completedLinesBuffer.clear();
+    releaseReadingLocked();
     return lines;
+}
+
+void PTYSession::holdReadingIfBehind(std::size_t bytes, std::size_t lines)
+{
+    std::lock_guard guard(m_bufferLock);
+    if (m_completedLinesBuffer.empty())
+        return; // a clear took it all
+    m_unpublishedBytes += bytes + lines * kBufferedLineOverhead;
+    if (m_readingHeld || m_unpublishedBytes <= kMaxUnpublishedBytes)
+        return;
+    // Under the lock, so that a commit taking the lines cannot resume
+    // before this pause.
+    m_readingHeld = true;
+    m_process.pauseReading();
+}
+
+void PTYSession::releaseReadingLocked()
+{
+    m_unpublishedBytes = 0;
+    if (!m_readingHeld)
+        return;
+    m_readingHeld = false;
+    m_process.resumeReading();
+}
+
+std::size_t PTYSession::unpublishedBytes() const
+{
+    std::lock_guard guard(m_bufferLock);
+    return m_unpublishedBytes;
+}
+
+bool PTYSession::isReadingHeld() const
+{
+    std::lock_guard guard(m_bufferLock);
+    return m_readingHeld;
 }
 
 void PTYSession::takeCompletedLines()
@@ -340,6 +402,7 @@ void PTYSession::takeCompletedLines()
     m_commitLines.clear(kFloodSpareBatches); // emptied after each commit already
     std::lock_guard guard(m_bufferLock);
     m_commitLines.swap(m_completedLinesBuffer);
+    releaseReadingLocked();
     // The buffer now has the last commit's spares: kept for a flood's next
     // reads, let go once the output is no flood.
     if (!isFloodCommit(m_commitLines))
@@ -987,6 +1050,7 @@ void PTYSession::clearAllScrollback()
         {
             std::lock_guard guard(m_bufferLock);
             m_completedLinesBuffer.clear();
+            releaseReadingLocked();
         }
     });
     emit linesChanged();

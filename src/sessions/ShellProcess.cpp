@@ -217,6 +217,7 @@ void ShellProcess::startReading(int fd, OutputHandler onOutput, EndHandler onEnd
     // keeps the shell writing. At most kMaxReadPerWakeup is handed on at a
     // time, so one flooding shell cannot hold the queue.
     std::shared_ptr<PTYMasterFD> master = m_master;
+    std::lock_guard guard(m_readSourceLock);
     m_readSource = ReadAheadSource::start(
         readQueue(), fd, ReadAheadSource::Options{.maxBatch = kMaxReadPerWakeup, .maxAhead = kMaxReadAhead},
         [this](const char* bytes, std::size_t length) {
@@ -225,6 +226,26 @@ void ShellProcess::startReading(int fd, OutputHandler onOutput, EndHandler onEnd
                 m_onOutput(bytes, length);
         },
         [this](int error) { handleEnd(error); }, [master] { master->close(); });
+}
+
+void ShellProcess::pauseReading()
+{
+    std::lock_guard guard(m_readSourceLock);
+    if (m_readSource)
+        m_readSource->pause();
+}
+
+void ShellProcess::resumeReading()
+{
+    std::lock_guard guard(m_readSourceLock);
+    if (m_readSource)
+        m_readSource->resume();
+}
+
+bool ShellProcess::isReadingPaused() const
+{
+    std::lock_guard guard(m_readSourceLock);
+    return m_readSource && m_readSource->isPaused();
 }
 
 void ShellProcess::handleEnd(int error)

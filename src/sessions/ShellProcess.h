@@ -86,6 +86,13 @@ public:
     // (tests).
     void startReading(int fd, OutputHandler onOutput, EndHandler onEnd);
 
+    // Holds the handing-on of output back (any thread): the read-ahead fills
+    // up, then the shell waits to write, as behind any busy terminal; resume
+    // hands on what waits, in order. Nothing before reading starts.
+    void pauseReading();
+    void resumeReading();
+    bool isReadingPaused() const;
+
     SerialQueue& readQueue();
     SerialQueue& writeQueue();
     const std::string& readQueueLabel() const { return m_readQueueLabel; }
@@ -135,6 +142,8 @@ private:
     std::shared_ptr<std::string> m_owedInput = std::make_shared<std::string>(); // write queue only
     std::atomic<pid_t> m_pid{0};
     std::shared_ptr<ReadAheadSource> m_readSource;
+    // Set as reading starts, while the queue may already be handing on.
+    mutable std::mutex m_readSourceLock;
     OutputHandler m_onOutput; // read queue
     EndHandler m_onEnd; // read queue
 

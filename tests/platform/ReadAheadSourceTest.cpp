@@ -161,3 +161,62 @@ TEST(ReadAheadSourceTest, CancelStopsDeliveryOfBytesReadAheadAndRunsTheCancelHan
     EXPECT_EQ(record.ends, 0);
     EXPECT_EQ(record.cancels, 1);
 }
+
+// Paused, nothing is handed on and the thread stops reading at the bound,
+// the rest waiting in the descriptor; resumed, every byte follows in order,
+// then the end.
+TEST(ReadAheadSourceTest, PauseHoldsDeliveryAndReadingAtTheBoundAndResumeHandsOnEverythingInOrder)
+{
+    constexpr std::size_t kBatch = 1024;
+    constexpr std::size_t kAhead = 4 * kBatch;
+    const std::string flood = pattern(16 * kBatch + 7);
+    Pipe pipe{int(flood.size() * 2)};
+    SerialQueue queue("com.vantile.test.readahead");
+
+    Record record;
+    std::shared_ptr<ReadAheadSource> source;
+    std::unique_lock starting(record.mutex); // the handler reads `source` under it
+    source = ReadAheadSource::start(
+        queue, pipe.fds[0], {.maxBatch = kBatch, .maxAhead = kAhead},
+        [&](const char* bytes, std::size_t length) {
+            std::lock_guard lock(record.mutex);
+            record.received.append(bytes, length);
+            // The consumer falls behind after two batches' worth.
+            if (record.received.size() >= 2 * kBatch && !source->isPaused() && record.batches.empty()) {
+                record.batches.push_back(record.received.size()); // where it paused
+                source->pause();
+            }
+            record.changed.notify_all();
+        },
+        [&](int error) {
+            std::lock_guard lock(record.mutex);
+            ++record.ends;
+            record.endError = error;
+            record.changed.notify_all();
+        },
+        [] {});
+    starting.unlock();
+    ASSERT_EQ(::write(pipe.fds[1], flood.data(), flood.size()), ssize_t(flood.size()));
+    pipe.close(1);
+
+    const auto pausedAt = [&] {
+        std::lock_guard lock(record.mutex);
+        return record.batches.empty() ? flood.size() : record.batches.front();
+    };
+    ASSERT_TRUE(eventually([&] { return waiting(pipe.fds[0]) == int(flood.size() - pausedAt() - kAhead); }))
+        << waiting(pipe.fds[0]) << " bytes still in the pipe";
+    queue.sync([] {});
+    EXPECT_TRUE(source->isPaused());
+    {
+        std::lock_guard lock(record.mutex);
+        EXPECT_EQ(record.received.size(), record.batches.front()) << "nothing handed on while paused";
+        EXPECT_EQ(record.ends, 0);
+    }
+
+    source->resume();
+    std::unique_lock lock(record.mutex);
+    ASSERT_TRUE(record.changed.wait_for(lock, std::chrono::seconds(10), [&] { return record.ends > 0; }));
+    EXPECT_EQ(record.ends, 1);
+    EXPECT_EQ(record.endError, 0);
+    EXPECT_TRUE(record.received == flood) << record.received.size() << " bytes of " << flood.size();
+}

@@ -517,3 +517,34 @@ TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
     session->terminate();
     qputenv("HOME", savedHome.c_str());
 }
+
+// A full-screen program's first frame after a pause shows at once; frames
+// that keep coming show at most once per batching interval, each interval's
+// newest, so a program drawing 60 frames a second is shown at its own pace.
+TEST_F(AltScreenTest, OutputAfterAPauseShowsAtOnceAndAStreamOncePerInterval)
+{
+    feed(std::string(kEnter) + "\x1b[Hframe 1");
+    publish();
+    ASSERT_EQ(row(0), "frame 1");
+
+    clock.advance(100ms); // a pause
+    const auto step = [&](Clock::Duration time) {
+        handOffs();
+        clock.advance(time);
+        session->readQueue().sync([] {});
+        handOffs();
+    };
+    feed("\x1b[Hframe 2");
+    step(PTYSession::kAltScreenSettleDelay);
+    EXPECT_EQ(row(0), "frame 2") << "after a pause, no batching delay";
+
+    // The next frame comes within the interval: it waits for the interval's end.
+    feed("\x1b[Hframe 3");
+    step(PTYSession::kAltScreenSettleDelay);
+    EXPECT_EQ(row(0), "frame 2");
+    step(PTYSession::kAltScreenFlushDelay - 2 * PTYSession::kAltScreenSettleDelay);
+    EXPECT_EQ(row(0), "frame 2");
+    step(PTYSession::kAltScreenSettleDelay);
+    EXPECT_EQ(row(0), "frame 3");
+    EXPECT_FALSE(session->isAltScreenPublicationPending());
+}

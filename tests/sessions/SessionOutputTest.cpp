@@ -583,3 +583,41 @@ TEST(WriteAllTest, GivesUpOnAStalledReaderBetweenCharactersAndReportsFailures)
     PTYMasterFD closed;
     EXPECT_EQ(PTYSession::writeAll("ls\n", closed, 1s).outcome, Outcome::Closed);
 }
+
+// A flood that the main thread does not take stops being read once the lines
+// waiting for it pass the bound, and waits in the writer; each commit lets it
+// go on, and in the end every line is committed, in order.
+TEST_F(SessionOutputTest, AFloodPastTheBoundWaitsInTheWriterUntilCommittedAndLosesNothing)
+{
+    constexpr int kLines = 100000; // several times the bound
+    const std::string flood = numberedLines(0, kLines);
+    session->adjustMaxLines(kLines);
+    Pipe pipe(4096);
+    session->readOutputFrom(pipe.fds[0]);
+    pipe.fds[0] = -1; // the session's now
+    std::atomic<std::size_t> written{0};
+    std::thread writer([&, fd = pipe.fds[1]] {
+        while (written < flood.size()) {
+            const ssize_t n = ::write(fd, flood.data() + written, flood.size() - written);
+            if (n > 0)
+                written += std::size_t(n);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    // No commit runs while the clock stands still: reading stops at the bound.
+    ASSERT_TRUE(test::waitUntil([&] { return session->isReadingHeld(); }));
+    session->readQueue().sync([] {});
+    EXPECT_LE(session->unpublishedBytes(), 2 * PTYSession::kMaxUnpublishedBytes);
+    EXPECT_LT(written.load(), flood.size()) << "the rest waits in the writer";
+    EXPECT_TRUE(session->rawLines().empty());
+
+    ASSERT_TRUE(test::waitMovingClock(
+        clock, [&] { return written == flood.size() && session->rawLines().size() == std::size_t(kLines); }))
+        << session->rawLines().size() << " lines";
+    writer.join();
+    EXPECT_FALSE(session->isReadingHeld());
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(session->rawLines()[std::size_t(i)], "line " + std::to_string(i)) << "line " << i;
+}

@@ -16,6 +16,16 @@ namespace vantile {
 class FrameMeter final : public QObject {
 public:
     explicit FrameMeter(QWidget* window);
+    // Also counts the paints of each of these widgets (the panes' viewports),
+    // for the frames each pane shows.
+    void watchPanes(const std::vector<QWidget*>& panes);
+    // Frames in each whole second from `fromSeconds` to `toSeconds` after
+    // start: the median for the window and for each pane ("steady" line).
+    void setSteadySpan(double fromSeconds, double toSeconds)
+    {
+        m_steadyFrom = fromSeconds;
+        m_steadyTo = toSeconds;
+    }
     // fps, median and 99th-percentile frame time, the process's CPU time.
     void print(std::FILE* out) const;
 
@@ -29,6 +39,11 @@ private:
     double m_firstStart = -1;
     double m_lastEnd = 0;
     bool m_inFrame = false;
+    std::vector<QWidget*> m_panes;
+    std::vector<std::vector<double>> m_panePaints; // ms since start
+    std::vector<double> m_frameEnds;
+    double m_steadyFrom = 0;
+    double m_steadyTo = 0;
 };
 
 } // namespace vantile

@@ -1,13 +1,14 @@
 #include "PaneWindow.h"
 
-#include "theme/AppTheme.h"
 #include "input/TerminalCellMetrics.h"
 #include "input/TerminalFocusRouter.h"
 #include "output/TerminalOutputView.h"
 #include "platform/qt/SystemAppearance.h"
 #include "sessions/PTYSession.h"
+#include "theme/AppTheme.h"
 
 #include "FrameMeter.h"
+#include "TypingProbe.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -64,6 +65,7 @@ int runPaneWindow(const PaneWindowOptions& options)
     const std::string textColor = "#FFFFFF";
 
     std::vector<std::shared_ptr<PTYSession>> sessions;
+    std::vector<TerminalOutputView*> views;
     for (int i = 0; i < count; ++i) {
         PTYSession::Options sessionOptions;
         sessionOptions.shellPath = shell;
@@ -80,6 +82,7 @@ int runPaneWindow(const PaneWindowOptions& options)
         bridge.isFocused = i == 0;
         auto* view = new TerminalOutputView(session, bridge, &window);
         view->setObjectName(QStringLiteral("pane%1").arg(i));
+        views.push_back(view);
         // The pane's part: size the pseudo-terminal by whole cells.
         QObject::connect(view, &TerminalOutputView::outputAreaSizeChanged, view, [view](QSizeF area) {
             const auto cells = TerminalCellMetrics::gridSize(area, QSizeF(view->cellWidth(), view->rowHeight()),
@@ -95,7 +98,8 @@ int runPaneWindow(const PaneWindowOptions& options)
                 other->setActive(other == view);
         });
         grid->addWidget(view, i / columns, i % columns);
-        typeWhenReady(session, options.run, view);
+        if (i >= options.quiet)
+            typeWhenReady(session, options.run, view);
     }
     for (int r = 0; r < rows; ++r)
         grid->setRowStretch(r, 1);
@@ -105,12 +109,31 @@ int runPaneWindow(const PaneWindowOptions& options)
     std::unique_ptr<FrameMeter> meter;
     if (options.frames)
         meter = std::make_unique<FrameMeter>(&window);
+    if (meter && options.quitAfter > 6)
+        meter->setSteadySpan(3, options.quitAfter - 3);
+    if (meter && count > 1) {
+        std::vector<QWidget*> viewports;
+        for (TerminalOutputView* view : views)
+            viewports.push_back(view->viewport());
+        meter->watchPanes(viewports);
+    }
+    std::unique_ptr<TypingProbe> probe;
+    if (options.probeKeys > 0) {
+        std::vector<TypingProbe::Pane> busy;
+        for (int i = std::max(1, options.quiet); i < count; ++i)
+            busy.push_back({views[std::size_t(i)], sessions[std::size_t(i)]});
+        // The floods are well under way after a few seconds.
+        probe = std::make_unique<TypingProbe>(TypingProbe::Pane{views[0], sessions[0]}, std::move(busy), 4.0,
+                                              options.probeKeys, 100);
+    }
     window.show();
     if (options.quitAfter > 0)
         QTimer::singleShot(int(options.quitAfter * 1000), &window, [] { QApplication::quit(); });
     const int result = QApplication::exec();
     if (meter)
         meter->print(stdout);
+    if (probe)
+        probe->print(stdout);
     for (const auto& session : sessions)
         session->terminate();
     return result;

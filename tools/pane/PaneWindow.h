@@ -26,6 +26,11 @@ struct PaneWindowOptions {
     // Pane views only: the pane at this place (1 = first) waits for its
     // layout and shows the layout picker (0: none).
     int layoutPicker = 0;
+    // The first `quiet` panes get no --run command.
+    int quiet = 0;
+    // Keys typed into the first pane beside the others, then Ctrl-C into
+    // each of the others, timed (0: none); the window quits when done.
+    int probeKeys = 0;
 };
 
 // A window of `panes` output views in an even grid, each over a real

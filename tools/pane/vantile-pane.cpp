@@ -17,8 +17,8 @@
 #include "PaneWindow.h"
 #include "SidebarWindow.h"
 
-#include "platform/qt/SystemStats.h"
 #include "platform/qt/SystemAppearance.h"
+#include "platform/qt/SystemStats.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -77,6 +77,15 @@ int main(int argc, char** argv)
     parser.addOptions({gallery, panes, run, size, shell, chrome, geometryOut, opacity, sidebar, sidebarDefaults, bare,
                        grid, standins, custom, frames, quitAfter});
     parser.addOption(picker);
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("With --run: the first N panes run nothing."), QStringLiteral("N"),
+                                   QStringLiteral("0"));
+    const QCommandLineOption probeTyping(
+        QStringLiteral("probe-typing"),
+        QStringLiteral("Type K keys into the first pane, then Ctrl-C into each other pane; print the time each "
+                       "took to show and the resident memory over time, then quit."),
+        QStringLiteral("K"), QStringLiteral("0"));
+    parser.addOptions({quiet, probeTyping});
     parser.process(app);
 
     if (parser.isSet(sidebar))
@@ -135,7 +144,9 @@ int main(int argc, char** argv)
     options.frames = parser.isSet(frames);
     options.quitAfter = parser.value(quitAfter).toDouble();
     options.layoutPicker = parser.value(picker).toInt();
+    options.quiet = parser.value(quiet).toInt();
+    options.probeKeys = parser.value(probeTyping).toInt();
     // Frame timing measures the output views alone.
-    return parser.isSet(bare) || options.frames ? vantile::runPaneWindow(options)
-                                                : vantile::runPaneViewsWindow(options);
+    return parser.isSet(bare) || options.frames || options.probeKeys > 0 ? vantile::runPaneWindow(options)
+                                                                         : vantile::runPaneViewsWindow(options);
 }
