@@ -188,7 +188,13 @@ void PendingLineEditor::executeControl(unsigned char c)
 void PendingLineEditor::dispatchControlSequence(const FramedControlSequence& sequence)
 {
     // Private sequences and those with intermediates are not the line's.
-    if (sequence.plain && sequence.intermediates.empty())
+    if (!sequence.plain || !sequence.intermediates.empty())
+        return;
+    // The pen by its name alone: coloured output sends one for nearly every
+    // cell, and its parameters are kept as text, not read as numbers.
+    if (sequence.final == 'm')
+        applySGR(sequence.parameters);
+    else
         apply(ControlFunction::decode(sequence.parameters, {}, sequence.final, true));
 }
 
