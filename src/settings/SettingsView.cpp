@@ -2,6 +2,7 @@
 
 #include "onboarding/PrivacyPolicyView.h"
 #include "onboarding/TermsOfServiceView.h"
+#include "settings/GeneralSettingsTab.h"
 #include "settings/LegalRowButton.h"
 #include "settings/SettingsTabSwitch.h"
 #include "settings/SettingsToast.h"
@@ -93,6 +94,8 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
         m_pages[tab] = page;
         m_content->addWidget(page);
     }
+    m_pages[std::size_t(Tab::General)]->layout()->addWidget(
+        new GeneralSettingsTab(*this, m_stores.widgetData, m_stores.settingsBackup));
     buildAboutPlace();
     column->addWidget(m_content);
     column->addStretch(1);

@@ -127,3 +127,84 @@ step_legal_sheets() {
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
+
+# The General tab: a widget toggled off (the right sidebar follows), a folder
+# added, the settings exported and imported again, each through the real
+# file dialog with a path typed into it.
+general_toggle_at=(120 184)  # "Show Shortcuts Widget", form at its top
+general_add_folder_at=(74 198) # "Add Folder…", form scrolled to its end
+general_export_at=(74 310)   # "Export…", form scrolled to its end
+general_import_at=(163 310)  # "Import…", form scrolled to its end
+general_form_at=(250 300)    # a place over the form, for the wheel
+
+# Turns the wheel N times over the form of window $1 (button 4 up, 5 down).
+wheel_form() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW i
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + general_form_at[0])) $((Y + general_form_at[1]))
+  for ((i = 0; i < $3; i++)); do xdotool click "$2"; done
+  sleep 0.4
+}
+
+# Types PATH into the file dialog named NAME and accepts it.
+answer_file_dialog() {
+  find_window "^$1\$"
+  local dialog=$found
+  sleep 0.6
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  sleep 0.3
+  shoot "general-dialog-${1// /-}"
+  xdotool key Return
+  expect_gone "^$1\$"
+}
+
+# What the store holds for the shortcuts widget ("true" unless written false).
+shortcuts_widget_flag() {
+  grep -q '"widgetShortcuts": *false' "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json" && echo false || echo true
+}
+
+step_general() {
+  # Both appearances run on one profile: their own names, whatever ran before.
+  local folder="$HOME/Work Files $appearance" backup=$HOME/backups/$appearance-settings.json
+  local before toggled
+  mkdir -p "$folder" "$(dirname "$backup")"
+  before=$(shortcuts_widget_flag)
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  shoot general-top
+  click_in "$settings" "${general_toggle_at[@]}"
+  toggled=$(shortcuts_widget_flag)
+  [[ $toggled != "$before" ]] || { echo "settings: the toggle changed nothing" >&2; return 1; }
+  shoot general-shortcuts-widget-toggled
+  wheel_form "$settings" 5 12
+  shoot general-end
+  click_in "$settings" "${general_add_folder_at[@]}"
+  answer_file_dialog "Add Folder to Quick Actions" "$folder"
+  sleep 0.4
+  grep -q "\"path\": *\"$folder\"" "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+  shoot general-folder-added
+  wheel_form "$settings" 5 12
+  click_in "$settings" "${general_export_at[@]}"
+  answer_file_dialog "Export Settings" "$backup"
+  sleep 0.3
+  shoot general-exported
+  grep -q "\"showShortcuts\": $toggled" "$backup"
+  # Back as it was, then the backup brings the toggle's change again.
+  wheel_form "$settings" 4 12
+  click_in "$settings" "${general_toggle_at[@]}"
+  [[ $(shortcuts_widget_flag) == "$before" ]]
+  shoot general-shortcuts-widget-back
+  wheel_form "$settings" 5 12
+  click_in "$settings" "${general_import_at[@]}"
+  answer_file_dialog "Import Settings" "$backup"
+  sleep 0.3
+  [[ $(shortcuts_widget_flag) == "$toggled" ]]
+  shoot general-imported
+  wheel_form "$settings" 4 12
+  shoot general-imported-top
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
