@@ -2,6 +2,7 @@
 
 #include "onboarding/PrivacyPolicyView.h"
 #include "onboarding/TermsOfServiceView.h"
+#include "settings/AboutTab.h"
 #include "settings/GeneralSettingsTab.h"
 #include "settings/LegalRowButton.h"
 #include "settings/SettingsTabSwitch.h"
@@ -13,7 +14,6 @@
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "theme/AppTheme.h"
-#include "theme/ThemePreset.h"
 #include "widgets/SymbolButton.h"
 
 #include <QEvent>
@@ -28,11 +28,6 @@ namespace {
 
 constexpr double kClosePoints = 18;
 constexpr int kToastTopPadding = 8;
-
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
 
 QColor cardBackground()
 {
@@ -115,28 +110,13 @@ SettingsView::~SettingsView()
 
 void SettingsView::buildAboutPlace()
 {
-    // The legal rows; the About tab's identity card and footer join them.
     auto* page = m_pages[std::size_t(Tab::About)];
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(20, 20, 20, 20);
-    rows->setSpacing(8);
-    m_termsRow = new LegalRowButton(
-        "doc.text.fill", QStringLiteral("Terms of Service"), [] { return accentColor(); }, page);
+    m_aboutTab = new AboutTab(page);
+    m_termsRow = m_aboutTab->termsRow();
+    m_privacyRow = m_aboutTab->privacyRow();
     connect(m_termsRow, &QAbstractButton::clicked, this, &SettingsView::showTermsOfService);
-    m_legalDivider = new QWidget(page);
-    m_legalDivider->setFixedHeight(1);
-    m_legalDivider->setAutoFillBackground(true);
-    m_privacyRow = new LegalRowButton(
-        "hand.raised.fill", QStringLiteral("Privacy Policy"), [] { return toQColor(AppTheme::ansiCyan); }, page);
     connect(m_privacyRow, &QAbstractButton::clicked, this, &SettingsView::showPrivacyPolicy);
-    rows->addWidget(m_termsRow);
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(26, 0, 0, 0);
-    dividerRow->addWidget(m_legalDivider);
-    rows->addLayout(dividerRow);
-    rows->addWidget(m_privacyRow);
-    static_cast<QVBoxLayout*>(page->layout())->addLayout(rows);
-    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+    page->layout()->addWidget(m_aboutTab);
 }
 
 void SettingsView::setSelectedTab(Tab tab)
@@ -271,9 +251,6 @@ void SettingsView::refreshColors()
     // Re-evaluates every colour the window draws; nothing is rebuilt, so the
     // tab, the toast and whatever a tab has under way stay as they are.
     m_close->setColor(toQColor(AppTheme::textSecondary()));
-    QPalette divider = m_legalDivider->palette();
-    divider.setColor(QPalette::Window, toQColor(AppTheme::border()));
-    m_legalDivider->setPalette(divider);
     update();
     for (auto* child : findChildren<QWidget*>())
         child->update();

@@ -27,6 +27,13 @@ open_settings_from_menu() {
   find_window "^Settings$"
 }
 
+# Clicks legal row INDEX (0 Terms of Service, 1 Privacy Policy) of the About
+# tab in settings window SETTINGS and waits for its sheet: its id in $found.
+open_legal_sheet() {
+  click_in "$1" 120 "${legal_row_y[$2]}"
+  find_window "^${legal_titles[$2]}\$"
+}
+
 # Fails unless no window named NAME is shown.
 expect_gone() {
   sleep 0.4
@@ -39,7 +46,8 @@ expect_gone() {
 settings_close_at=(497 19)
 settings_tab_y=50
 settings_tab_x=(96 260 424) # General, Shortcuts, About
-legal_row_y=(101 132)       # Terms of Service, Privacy Policy
+legal_row_y=(273 312)       # Terms of Service, Privacy Policy
+legal_titles=("Terms of Service" "Privacy Policy")
 legal_close_at=(509 25)
 
 # Super+, opens the settings window on General; its close button closes it.
@@ -106,8 +114,7 @@ step_legal_sheets() {
   for name in "Terms of Service" "Privacy Policy"; do
     local slug=${name// /-}
     slug=${slug,,}
-    click_in "$settings" 120 "${legal_row_y[$i]}"
-    find_window "^$name\$"
+    open_legal_sheet "$settings" $i
     sheet=$found
     sleep 0.4
     shoot "$slug"
@@ -117,8 +124,7 @@ step_legal_sheets() {
     shoot "$slug-scrolled"
     click_in "$sheet" "${legal_close_at[@]}"
     expect_gone "^$name\$"
-    click_in "$settings" 120 "${legal_row_y[$i]}"
-    find_window "^$name\$"
+    open_legal_sheet "$settings" $i
     shoot "$slug-again"
     click_in "$found" "${legal_close_at[@]}"
     expect_gone "^$name\$"
@@ -207,4 +213,78 @@ step_general() {
   shoot general-imported-top
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
+}
+
+# The About tab: the identity card, then each legal sheet opened from its row
+# and closed with its close button, back on the tab.
+step_about() {
+  open_settings_from_menu
+  local settings=$found i
+  click_in "$settings" "${settings_tab_x[2]}" "$settings_tab_y"
+  shoot about-tab
+  for i in 0 1; do
+    open_legal_sheet "$settings" $i
+    sleep 0.4
+    shoot "about-sheet-$i"
+    click_in "$found" "${legal_close_at[@]}"
+    expect_gone "^${legal_titles[$i]}\$"
+  done
+  shoot about-after-sheets
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+# Ends the program as a logout does (its settings are saved) and starts the
+# same build again on the same profile.
+restart_vantile() {
+  local build
+  build=$(dirname "$(readlink -f "/proc/$app/exe")")
+  kill -TERM "$app"
+  wait "$app" || true
+  if [ "${1:-}" = fresh ]; then
+    printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+  fi
+  open_vantile_window "$build"
+  sleep 2
+}
+
+help_menu_at=(274 12)
+
+# A first launch on a fresh profile shows the tour, walked with the keyboard
+# (Right and Return go on, Left goes back) to "Get Started"; the next launch
+# goes straight to the panes; Help › "Show Welcome" brings the tour back on
+# its first page, and Escape skips it.
+step_welcome() {
+  restart_vantile fresh
+  shoot welcome-page-1
+  xdotool key Right
+  sleep 0.6
+  shoot welcome-page-2
+  xdotool key Return
+  sleep 0.6
+  shoot welcome-page-3
+  xdotool key Left
+  sleep 0.6
+  shoot welcome-back-to-page-2
+  xdotool key Return Right
+  sleep 0.6
+  shoot welcome-page-4
+  xdotool key Return
+  sleep 1
+  shoot welcome-finished
+  grep -Eq '"hasLaunchedBefore": *true' "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json" || {
+    echo "settings: the finished tour was not remembered" >&2
+    return 1
+  }
+  restart_vantile
+  shoot welcome-next-launch
+  xdotool mousemove "${help_menu_at[@]}" click 1
+  sleep 0.6
+  shoot help-menu
+  xdotool key Down Return
+  sleep 1
+  shoot welcome-from-help
+  xdotool key Escape
+  sleep 1
+  shoot welcome-skipped
 }
