@@ -215,8 +215,8 @@ void SettingsFolderRow::refreshColors()
 
 // The tab
 
-GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widgetData,
-                                       SettingsBackup& settingsBackup, QWidget* parent)
+GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widgetData, SettingsBackup& settingsBackup,
+                                       QWidget* parent)
     : QWidget(parent)
     , m_view(view)
     , m_widgetData(widgetData)
@@ -279,8 +279,8 @@ void GeneralSettingsTab::buildWidgetsSection()
         widgets->content()->addWidget(box, 0, Qt::AlignLeft);
         m_toggles[i] = box;
     }
-    widgets->addRow(SettingsSection::makeCaption(QStringLiteral("Toggle which widgets appear in the right sidebar."),
-                                                 0, widgets->card()));
+    widgets->addRow(SettingsSection::makeCaption(QStringLiteral("Toggle which widgets appear in the right sidebar."), 0,
+                                                 widgets->card()));
     syncToggles();
 }
 
@@ -390,9 +390,10 @@ void GeneralSettingsTab::buildDataSection()
     row->addWidget(m_import);
     row->addStretch(1);
     backup->addRow(row);
-    backup->addRow(SettingsSection::makeCaption(QStringLiteral("Export all settings, shortcuts, notes, calendar events, "
-                                                             "and preferences to a JSON file for backup or transfer."),
-                                              2, card));
+    backup->addRow(
+        SettingsSection::makeCaption(QStringLiteral("Export all settings, shortcuts, notes, calendar events, "
+                                                    "and preferences to a JSON file for backup or transfer."),
+                                     2, card));
 }
 
 void GeneralSettingsTab::exportSettings()
@@ -400,24 +401,28 @@ void GeneralSettingsTab::exportSettings()
     // The panel runs its own loop, in which the window may be closed.
     const QPointer<GeneralSettingsTab> self(this);
     const SettingsBackup::SettingsExportResult result = m_settingsBackup.exportSettingsData();
-    if (!self)
-        return;
-    if (result.errorMessage)
-        m_view.showExportError(QString::fromStdString(*result.errorMessage));
-    else if (result.written)
-        m_view.showToast(SettingsView::Toast::Export);
+    if (self)
+        showOutcome(SettingsView::Toast::Export, result.written, result.errorMessage);
 }
 
 void GeneralSettingsTab::importSettings()
 {
     const QPointer<GeneralSettingsTab> self(this);
     const SettingsBackup::SettingsImportResult result = m_settingsBackup.importSettingsData();
-    if (!self)
-        return;
-    if (result.errorMessage)
-        m_view.showImportError(QString::fromStdString(*result.errorMessage));
-    else if (result.success)
-        m_view.showToast(SettingsView::Toast::Import);
+    if (self)
+        showOutcome(SettingsView::Toast::Import, result.success, result.errorMessage);
+}
+
+void GeneralSettingsTab::showOutcome(SettingsView::Toast toast, bool done, const std::optional<std::string>& error)
+{
+    // An error text wins; a cancelled panel shows nothing.
+    const bool isExport = toast == SettingsView::Toast::Export;
+    if (error) {
+        const QString message = QString::fromStdString(*error);
+        isExport ? m_view.showExportError(message) : m_view.showImportError(message);
+    } else if (done) {
+        m_view.showToast(toast);
+    }
 }
 
 void GeneralSettingsTab::buildResetSection()

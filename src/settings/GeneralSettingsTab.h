@@ -2,11 +2,14 @@
 
 #include "model/QuickActionFolder.h"
 #include "model/WidgetType.h"
+#include "settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -19,7 +22,6 @@ namespace vantile {
 
 class SettingsBackup;
 class SettingsSection;
-class SettingsView;
 class SymbolButton;
 class SymbolIconView;
 class SymbolTextButton;
@@ -100,6 +102,7 @@ private:
     void syncToggles();
     void rebuildFolderRows();
     void refreshColors();
+    void showOutcome(SettingsView::Toast toast, bool done, const std::optional<std::string>& error);
 
     SettingsView& m_view;
     WidgetDataStore& m_widgetData;

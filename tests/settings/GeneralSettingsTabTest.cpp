@@ -2,8 +2,10 @@
 
 #include "common/TestSupport.h"
 #include "model/AppStateFixture.h"
+#include "model/QtColor.h"
 #include "model/SettingsBackup.h"
 #include "platform/qt/AlertPresenter.h"
+#include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/FilePanelPresenter.h"
 #include "platform/qt/PlainText.h"
 #include "settings/SettingsDialog.h"
@@ -27,19 +29,6 @@ namespace vantile {
 namespace {
 
 using namespace std::chrono_literals;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
 
 class GeneralSettingsTabTest : public AppStateTest {
 protected:
@@ -98,9 +87,12 @@ TEST_F(GeneralSettingsTabTest, TheSectionsComeInOrderUnderTheirTitlesAndSymbols)
         const char* symbol;
         bool hasRows;
     } expected[] = {
-        {"Appearance", "paintpalette.fill", false},        {"Widgets", "square.grid.2x2", true},
-        {"Quick Actions", "bolt.circle", true},            {"Data", "externaldrive.fill", true},
-        {"Reset", "exclamationmark.triangle.fill", true},  {"Terminal", "terminal.fill", false},
+        {"Appearance", "paintpalette.fill", false},
+        {"Widgets", "square.grid.2x2", true},
+        {"Quick Actions", "bolt.circle", true},
+        {"Data", "externaldrive.fill", true},
+        {"Reset", "exclamationmark.triangle.fill", true},
+        {"Terminal", "terminal.fill", false},
         {"Ring Colors", "circle.hexagongrid.fill", false},
     };
     ASSERT_EQ(tab->sections().size(), std::size(expected));
@@ -176,7 +168,7 @@ TEST_F(GeneralSettingsTabTest, AStoreChangeMovesTheTogglesWithoutWritingBack)
     backup.showShortcuts = false;
     backup.showSystemStats = false;
     backup.showCalendar = true;
-    writeAll(tempPath("backup.json"), backup.toJson());
+    writeFileBytes(tempPath("backup.json"), backup.toJson());
     m_panels.queueAnswer(tempPath("backup.json"));
     click(tab->importButton());
     EXPECT_FALSE(tab->widgetToggle(WidgetType::shortcuts)->isChecked());
@@ -251,7 +243,8 @@ TEST_F(GeneralSettingsTabTest, RemovingTheLastFolderKeepsTheDividerTheAddButtonA
     EXPECT_TRUE(widgets().quickActionFolders().empty());
     EXPECT_TRUE(tab->folderDivider()->isVisible());
     EXPECT_TRUE(tab->addFolderButton()->isVisible());
-    const auto captions = tab->section(GeneralSettingsTab::Section::QuickActions)->findChildren<QLabel*>("settingsCaption");
+    const auto captions =
+        tab->section(GeneralSettingsTab::Section::QuickActions)->findChildren<QLabel*>("settingsCaption");
     ASSERT_EQ(captions.size(), 1);
     EXPECT_TRUE(captions.front()->isVisible());
     EXPECT_TRUE(captions.front()->text().startsWith("Manage the folders"));
@@ -306,7 +299,7 @@ TEST_F(GeneralSettingsTabTest, ExportShowsTheToastOnlyForAWrittenFileAndTheError
     EXPECT_TRUE(view()->isShowingExportSuccess());
     EXPECT_EQ(view()->toast()->message(), QStringLiteral("Settings exported successfully"));
     EXPECT_TRUE(m_alerts.requests().empty());
-    const QByteArray written = readAll(path);
+    const QByteArray written = fileBytes(path);
     const QJsonObject backup = QJsonDocument::fromJson(written).object();
     EXPECT_EQ(backup.value("version").toString(), QStringLiteral("1.0"));
     EXPECT_TRUE(written.contains("\n    \"accentPreset\": "));
@@ -353,11 +346,11 @@ TEST_F(GeneralSettingsTabTest, ABadImportSaysSoAndChangesNothing)
         {"not-json.json", "this is { not json"},
     };
     defaults().flush();
-    const QByteArray storedBefore = readAll(path());
+    const QByteArray storedBefore = fileBytes(path());
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const std::size_t alertsBefore = m_alerts.requests().size();
-        writeAll(tempPath(f.name), f.contents);
+        writeFileBytes(tempPath(f.name), f.contents);
         m_panels.queueAnswer(tempPath(f.name));
         click(tab->importButton());
         ASSERT_EQ(m_alerts.requests().size(), alertsBefore + 1);
@@ -369,7 +362,7 @@ TEST_F(GeneralSettingsTabTest, ABadImportSaysSoAndChangesNothing)
         EXPECT_FALSE(widgets().showNotes());
         EXPECT_FALSE(tab->widgetToggle(WidgetType::notes)->isChecked());
         defaults().flush();
-        EXPECT_EQ(readAll(path()), storedBefore);
+        EXPECT_EQ(fileBytes(path()), storedBefore);
     }
 }
 
@@ -385,7 +378,7 @@ TEST_F(GeneralSettingsTabTest, AGoodImportShowsItsToastAndTheImportedValuesAtOnc
         {QUuid::createUuid(), "Music", folder.toStdString()},
         {QUuid::createUuid(), "Gone", tempPath("gone").toStdString()},
     };
-    writeAll(tempPath("good.json"), backup.toJson());
+    writeFileBytes(tempPath("good.json"), backup.toJson());
     m_panels.queueAnswer(tempPath("good.json"));
     click(tab->importButton());
     EXPECT_TRUE(m_alerts.requests().empty());
@@ -396,6 +389,28 @@ TEST_F(GeneralSettingsTabTest, AGoodImportShowsItsToastAndTheImportedValuesAtOnc
     EXPECT_TRUE(tab->widgetToggle(WidgetType::calendar)->isChecked());
     EXPECT_EQ(rowLabels(tab), QStringList{"Music"});
     EXPECT_EQ(tab->folderRows().front()->symbolName(), QStringLiteral("music.note"));
+}
+
+TEST_F(GeneralSettingsTabTest, TheTabFollowsTheAppearanceInPlace)
+{
+    GeneralSettingsTab* tab = open();
+    SettingsFolderRow* row = tab->folderRows().front();
+    QLabel* caption = tab->section(GeneralSettingsTab::Section::Widgets)->findChild<QLabel*>("settingsCaption");
+    ASSERT_NE(caption, nullptr);
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        AppTheme::setLightMode(light);
+        AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+        // The same widgets, recoloured.
+        EXPECT_EQ(tab->folderRows().front(), row);
+        EXPECT_EQ(row->labelView()->palette().color(QPalette::WindowText),
+                  toQColor(light ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary));
+        EXPECT_EQ(row->pathView()->palette().color(QPalette::WindowText), toQColor(AppTheme::textMuted()));
+        EXPECT_EQ(caption->palette().color(QPalette::WindowText), toQColor(AppTheme::textMuted()));
+        EXPECT_EQ(tab->section(GeneralSettingsTab::Section::Data)->header()->palette().color(QPalette::WindowText),
+                  toQColor(AppTheme::textSecondary()));
+    }
+    AppTheme::setLightMode(false);
 }
 
 } // namespace
