@@ -136,12 +136,12 @@ shortcuts_switch_left_y=305
 shortcuts_reset_at=(440 520)
 defaults_file() { echo "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"; }
 
-# Fails unless the stored New Tab binding is Super+Y.
-expect_new_tab_on_super_y() {
-  python3 - "$(defaults_file)" <<'PY'
+# Fails unless New Tab is stored on Super with KEY.
+expect_new_tab_on() {
+  python3 - "$(defaults_file)" "$1" <<'PY'
 import json, sys
-binding = json.load(open(sys.argv[1]))["customShortcuts"]["newTab"]
-if binding != {"key": "y", "modifiers": ["command"]}:
+binding = json.load(open(sys.argv[1])).get("customShortcuts", {}).get("newTab")
+if binding != {"key": sys.argv[2], "modifiers": ["command"]}:
     sys.exit(f"settings: New Tab is stored as {binding}")
 PY
 }
@@ -160,7 +160,7 @@ step_shortcuts() {
   xdotool key super+y
   sleep 0.6
   shoot shortcuts-recorded
-  expect_new_tab_on_super_y
+  expect_new_tab_on y
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 
@@ -192,6 +192,7 @@ step_shortcuts() {
   xdotool key Tab space
   sleep 0.6
   shoot shortcuts-reset
+  expect_new_tab_on t
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
