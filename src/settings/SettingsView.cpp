@@ -5,8 +5,10 @@
 #include "settings/AboutTab.h"
 #include "settings/GeneralSettingsTab.h"
 #include "settings/LegalRowButton.h"
+#include "settings/SettingsAlerts.h"
 #include "settings/SettingsTabSwitch.h"
 #include "settings/SettingsToast.h"
+#include "settings/ShortcutsSettingsView.h"
 
 #include "model/AppState.h"
 #include "model/QtColor.h"
@@ -92,6 +94,8 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
     m_pages[std::size_t(Tab::General)]->layout()->addWidget(
         new GeneralSettingsTab(*this, m_stores.widgetData, m_stores.settingsBackup));
     buildAboutPlace();
+    QWidget* shortcutsPage = m_pages[std::size_t(Tab::Shortcuts)];
+    shortcutsPage->layout()->addWidget(new ShortcutsSettingsView(m_stores.shortcuts, shortcutsPage));
     column->addWidget(m_content);
     column->addStretch(1);
 
@@ -171,20 +175,13 @@ void SettingsView::resizeEvent(QResizeEvent* event)
 
 void SettingsView::confirmResetAllSettings()
 {
-    AlertRequest request;
-    request.title = resetTitle();
-    request.message = resetMessage();
-    request.style = AlertRequest::Style::Warning;
-    request.buttons = {{QStringLiteral("Cancel"), AlertButton::Role::Cancel},
-                       {QStringLiteral("Reset"), AlertButton::Role::Destructive}};
     m_showResetConfirmation = true;
-    // The alert runs its own loop, in which the window may be closed.
     const QPointer<SettingsView> self(this);
-    const AlertAnswer answer = AlertPresenter::current().present(request);
+    const bool reset = confirmDestructive(resetTitle(), resetMessage(), QStringLiteral("Reset"));
     if (!self)
         return;
     m_showResetConfirmation = false;
-    if (answer.button == 1)
+    if (reset)
         m_stores.settingsBackup.resetAllSettings();
 }
 
@@ -202,16 +199,7 @@ void SettingsView::showExportError(const QString& message)
 
 void SettingsView::showFailure(const QString& title, std::optional<QString>& message)
 {
-    AlertRequest request;
-    request.title = title;
-    request.message = *message;
-    request.style = AlertRequest::Style::Warning;
-    request.buttons = {{QStringLiteral("OK"), AlertButton::Role::Cancel}};
-    const QPointer<SettingsView> self(this);
-    AlertPresenter::current().present(request);
-    // "OK", Escape or closing the alert: the text goes in every case.
-    if (self)
-        message.reset();
+    presentFailure(title, message, this);
 }
 
 void SettingsView::showTermsOfService()

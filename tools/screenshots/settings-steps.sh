@@ -288,3 +288,72 @@ step_welcome() {
   sleep 1
   shoot welcome-skipped
 }
+
+# The Shortcuts tab's key pills (x of the pill's middle) and rows (y), and
+# its footer once scrolled to the end.
+shortcuts_pill_x=459
+shortcuts_new_tab_y=178
+shortcuts_switch_left_y=305
+shortcuts_reset_at=(440 520)
+defaults_file() { echo "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"; }
+
+# Fails unless New Tab is stored on Super with KEY.
+expect_new_tab_on() {
+  python3 - "$(defaults_file)" "$1" <<'PY'
+import json, sys
+binding = json.load(open(sys.argv[1])).get("customShortcuts", {}).get("newTab")
+if binding != {"key": sys.argv[2], "modifiers": ["command"]}:
+    sys.exit(f"settings: New Tab is stored as {binding}")
+PY
+}
+
+# The Shortcuts tab: a pill records Super+Y for New Tab in the real window
+# (the File menu's title follows and Super+Y opens a pane), a second action
+# on the same combination raises the conflict banner, and Reset Defaults
+# asks and then restores every binding.
+step_shortcuts() {
+  open_settings_from_menu
+  local settings=$found
+  click_in "$settings" "${settings_tab_x[1]}" "$settings_tab_y"
+  shoot shortcuts-tab
+  click_in "$settings" "$shortcuts_pill_x" "$shortcuts_new_tab_y"
+  shoot shortcuts-recording
+  xdotool key super+y
+  sleep 0.6
+  shoot shortcuts-recorded
+  expect_new_tab_on y
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove 76 12 click 1
+  sleep 0.6
+  shoot shortcuts-file-menu
+  xdotool key Escape
+  sleep 0.3
+  xdotool mousemove 600 500 click 1
+  xdotool key super+y
+  sleep 1
+  shoot shortcuts-super-y-adds-a-pane
+
+  open_settings_from_menu
+  settings=$found
+  click_in "$settings" "${settings_tab_x[1]}" "$settings_tab_y"
+  click_in "$settings" "$shortcuts_pill_x" "$shortcuts_switch_left_y"
+  xdotool key super+y
+  sleep 0.6
+  shoot shortcuts-conflict
+  click_in "$settings" 260 300
+  xdotool click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5
+  sleep 0.4
+  click_in "$settings" "${shortcuts_reset_at[@]}"
+  find_window "^Reset All Shortcuts$"
+  shoot shortcuts-reset-alert
+  # Cancel is the default; Reset is the next button.
+  xdotool key Tab space
+  sleep 0.6
+  shoot shortcuts-reset
+  expect_new_tab_on t
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
