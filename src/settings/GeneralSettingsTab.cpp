@@ -1,4 +1,5 @@
 #include "settings/GeneralSettingsTab.h"
+#include "settings/SettingsScrollArea.h"
 
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
@@ -223,15 +224,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widg
     , m_settingsBackup(settingsBackup)
 {
     setObjectName(QStringLiteral("generalSettings"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The window's own background shows through.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(m_scroll);
+    m_scroll = addSettingsScrollArea(this);
 
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);

@@ -1,4 +1,5 @@
 #include "settings/ShortcutsSettingsView.h"
+#include "settings/SettingsScrollArea.h"
 
 #include "settings/SettingsAlerts.h"
 #include "settings/SettingsToast.h"
@@ -232,14 +233,7 @@ ShortcutsSettingsView::ShortcutsSettingsView(ShortcutStore& store, QWidget* pare
     , m_store(store)
 {
     setObjectName(QStringLiteral("ShortcutsSettingsView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(m_scroll);
+    m_scroll = addSettingsScrollArea(this);
 
     auto* form = new QWidget(m_scroll);
     form->setObjectName(QStringLiteral("shortcutsForm"));
