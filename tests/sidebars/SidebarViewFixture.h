@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/PointerEvents.h"
 #include "platform/qt/Clock.h"
 
 #include <QApplication>
@@ -9,19 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace vantile::test {
-
-// The pointer entering and leaving a widget, as the window system reports it.
-inline void sendEnter(QWidget* widget)
-{
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &event);
-}
-
-inline void sendLeave(QWidget* widget)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-}
 
 // Row views on a manual clock, so their fades are stepped, not waited for.
 class SidebarViewTest : public ::testing::Test {
