@@ -3,6 +3,7 @@
 
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
+#include "settings/TerminalSettingsSection.h"
 
 #include "model/QtColor.h"
 #include "model/SettingsBackup.h"
@@ -252,6 +253,10 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widg
     buildQuickActionsSection();
     buildDataSection();
     buildResetSection();
+    SettingsSection* terminal = section(Section::Terminal);
+    const SettingsView::Stores& stores = m_view.stores();
+    terminal->addRow(
+        new TerminalSettingsSection(stores.terminalSettings, stores.layouts, stores.defaults, terminal->card()));
 
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &GeneralSettingsTab::refreshColors);
     refreshColors();

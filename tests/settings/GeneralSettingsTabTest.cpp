@@ -92,7 +92,7 @@ TEST_F(GeneralSettingsTabTest, TheSectionsComeInOrderUnderTheirTitlesAndSymbols)
         {"Quick Actions", "bolt.circle", true},
         {"Data", "externaldrive.fill", true},
         {"Reset", "exclamationmark.triangle.fill", true},
-        {"Terminal", "terminal.fill", false},
+        {"Terminal", "terminal.fill", true},
         {"Ring Colors", "circle.hexagongrid.fill", false},
     };
     ASSERT_EQ(tab->sections().size(), std::size(expected));
