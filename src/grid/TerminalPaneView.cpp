@@ -199,6 +199,8 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
     connect(&s->shortcuts(), &ShortcutStore::shortcutConfigChanged, this,
             [this] { setPaneShortcuts(commandShortcuts()); });
     connect(&s->sessionManager(), &PTYSessionManager::sessionsChanged, this, &TerminalPaneView::checkSessionIdentity);
+    connect(&s->sessionManager(), &PTYSessionManager::terminalDimensionsApplied, this,
+            &TerminalPaneView::forceTerminalSizeSync);
 }
 
 TerminalPaneView::~TerminalPaneView()

@@ -495,6 +495,7 @@ void PTYSessionManager::applyTerminalDimensions(std::uint16_t cols, std::uint16_
         entry.session->setWindowSize(rows, cols);
     for (const auto& spare : m_warmPool)
         spare.session->setWindowSize(rows, cols);
+    emit terminalDimensionsApplied();
 }
 
 void PTYSessionManager::handleMemoryPressure()

@@ -163,6 +163,10 @@ signals:
     void defaultColsChanged();
     void defaultRowsChanged();
     void effectiveFontSizeChanged();
+    // A layout's terminal size was handed to every session. A pane on screen
+    // answers with the grid it shows, so a shell never draws for more columns
+    // or rows than its pane has.
+    void terminalDimensionsApplied();
 
 private:
     struct Spare {

@@ -512,6 +512,12 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
     settle(TerminalSizeSync::kDebounce);
     checkStty(session);
 
+    // A new size for the shown layout reaches every session, and the pane
+    // on screen answers with its own grid at once.
+    state->layouts().setTerminalDimensions(120, 40, state->layouts().currentLayout());
+    EXPECT_NE(pane.sizeSync().lastSentSize(), (TerminalSizeSync::GridSize{120, 40}));
+    checkStty(session);
+
     // The shell ends; the dot turns red; a restart gets the pane's grid.
     session->writeInput("exit\n", true);
     ASSERT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));
