@@ -1028,25 +1028,21 @@ void PendingLineEditor::updateRendering(std::string& rendering)
 
 bool PendingLineEditor::boundRendering(std::string& rendering, std::size_t maxBytes)
 {
-    if (rendering.size() <= maxBytes)
-        return true;
     if (!m_render.valid || rendering.size() != m_render.callerBytes)
         updateRendering(rendering);
-    const std::size_t target = maxBytes - maxBytes / 16;
-    const int unit = m_width >= 1 ? m_width : 1;
-    const int end = m_render.end;
-    int cut = cellAtOffset(rendering.size() - target);
-    cut = std::min((cut + unit - 1) / unit * unit, end);
-    // Never the whole line: the row being written stays.
-    if (cut >= end)
-        cut = (end - 1) / unit * unit;
-    if (cut <= 0)
-        return false;
-    const int cursor = m_cursor;
-    dropFront(cut);
-    if (cursor < cut)
-        m_cursor = unit > 1 ? cursor % unit : 0;
-    updateRendering(rendering);
+    // The pen put in front of the first cell kept may take a step more.
+    for (int step = 0; step < 4 && rendering.size() > maxBytes; ++step) {
+        const int end = m_render.end;
+        // Never the whole line: the last cell stays.
+        const int cut = std::min(cellAtOffset(rendering.size() - maxBytes), end - 1);
+        if (cut <= 0)
+            return false;
+        const int cursor = m_cursor;
+        dropFront(cut);
+        if (cursor < cut)
+            m_cursor = 0;
+        updateRendering(rendering);
+    }
     return rendering.size() <= maxBytes;
 }
 

@@ -73,10 +73,9 @@ public:
     // per read as a short one.
     void updateRendering(std::string& rendering);
     // Keeps `rendering`, as updateRendering() left it, within `maxBytes` by
-    // dropping whole rows from the front of the line, down to 15/16 of it so
-    // that the front moves once in a while; a cursor in a dropped row stays
-    // in its column of the new first row. Returns false when rows alone
-    // cannot bring it within the bound (one row holds more).
+    // dropping the oldest cells, as few as it takes, with no byte handled
+    // again; a cursor among them goes to the line's start. Returns false
+    // when that cannot bring it within the bound.
     bool boundRendering(std::string& rendering, std::size_t maxBytes);
     // The text stretches of `rendering`, as the last updateRendering() left
     // it, with their pens decoded (each pen once): the line's styling
