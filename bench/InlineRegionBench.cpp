@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,22 +69,31 @@ void BM_ProcessRedrawsWide(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessRedrawsWide)->Unit(benchmark::kMillisecond);
 
-// A full 80x24 region: a completion menu of coloured rows, some CJK.
+// A completion menu of 24 coloured rows, some CJK; `emoji` adds characters
+// of several scalars (a family, a flag, a letter with its mark) to each row.
+std::string menuText(bool emoji)
+{
+    std::string text;
+    for (int row = 0; row < 24; ++row) {
+        if (row > 0)
+            text += "\r\n";
+        text += row % 3 == 0 ? "\033[7m" : "\033[0m";
+        text += "\033[1;34mcandidate_" + std::to_string(row) + "\033[0m  \033[33m--option-";
+        text += row % 4 == 0 ? "选项" : "value";
+        if (emoji)
+            text += " 👨‍👩‍👧 🇫🇷 e\u0301";
+        text += "\033[0m  \033[2m(description of the entry number " + std::to_string(row) + ")\033[0m";
+        text += "\033[44m  \033[0m";
+    }
+    return text;
+}
+
+// A full 80x24 region showing the menu.
 InlineRegion& fullRegion()
 {
     static InlineRegion region(24, 80);
     static const bool filled = [] {
-        std::string text;
-        for (int row = 0; row < 24; ++row) {
-            if (row > 0)
-                text += "\r\n";
-            text += row % 3 == 0 ? "\033[7m" : "\033[0m";
-            text += "\033[1;34mcandidate_" + std::to_string(row) + "\033[0m  \033[33m--option-";
-            text += row % 4 == 0 ? "选项" : "value";
-            text += "\033[0m  \033[2m(description of the entry number " + std::to_string(row) + ")\033[0m";
-            text += "\033[44m  \033[0m";
-        }
-        region.process(text);
+        region.process(menuText(false));
         return true;
     }();
     benchmark::DoNotOptimize(filled);
@@ -108,5 +120,36 @@ void BM_RenderRows(benchmark::State& state)
         benchmark::DoNotOptimize(InlineRegion::rawRows(snapshot, true));
 }
 BENCHMARK(BM_RenderRows)->Unit(benchmark::kMicrosecond);
+
+// Heap and object bytes a region of 80x24 cells holds once the menu is
+// drawn, per cell: what every in-place region costs while it lives. The
+// last pass counts, once the first has warmed the tables of the process.
+void regionMemory(benchmark::State& state, bool emoji)
+{
+    const std::string text = menuText(emoji);
+    double perCell = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        {
+            auto region = std::make_unique<InlineRegion>(24, 80);
+            region->process(text);
+            perCell = static_cast<double>(mallinfo2().uordblks - before) / (24.0 * 80.0);
+            benchmark::DoNotOptimize(region.get());
+        }
+    }
+    state.counters["bytes_per_cell"] = perCell;
+}
+
+void BM_RegionBytesPerCell(benchmark::State& state)
+{
+    regionMemory(state, false);
+}
+BENCHMARK(BM_RegionBytesPerCell)->Iterations(3);
+
+void BM_RegionBytesPerCellWithClusters(benchmark::State& state)
+{
+    regionMemory(state, true);
+}
+BENCHMARK(BM_RegionBytesPerCellWithClusters)->Iterations(3);
 
 } // namespace

@@ -2,11 +2,11 @@
 
 #include "app/MainWindowParts.h"
 #include "app/RenameDialog.h"
-#include "app/WelcomeView.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "model/QtColor.h"
+#include "onboarding/WelcomeView.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/SystemAppearance.h"
@@ -224,14 +224,19 @@ void MainWindowView::syncWelcome(bool animated)
     if (shown) {
         // A fresh layer for every showing, from its first page.
         delete m_welcome.data();
-        m_welcome = new WelcomeView(m_state, this);
+        m_welcome = new WelcomeView(WelcomeView::Stores::of(*m_state), this);
+        connect(m_welcome, &WelcomeView::dismissRequested, m_state.get(), &AppState::dismissWelcome);
         m_welcome->setGeometry(rect());
         m_welcome->show();
         m_welcome->raise();
+        // The tour holds the keyboard while it is shown.
+        m_welcome->setFocus(Qt::OtherFocusReason);
         if (animated)
             PictureTransition::start(m_welcome, PictureTransition::Direction::In, kWelcomeMotion, kWelcomeInScale);
         return;
     }
+    // The keyboard goes back to the active pane as the tour goes.
+    queueKeyboardReturn();
     if (!animated) {
         delete m_welcome.data();
         return;
@@ -358,8 +363,20 @@ void MainWindowView::keyboardMoved(QWidget* now)
     QWidget* top = window();
     if (now ? now->window() != top : !top->isActiveWindow())
         return;
+    if (QWidget* tour = welcomeView()) {
+        // While the tour is up it keeps the keyboard, also from a pane that a
+        // pane move made active.
+        if (now != tour)
+            queueKeyboardReturn();
+        return;
+    }
     if (TerminalFocusRouter::isEditableText(now) || qobject_cast<TerminalInputWidget*>(now))
         return;
+    queueKeyboardReturn();
+}
+
+void MainWindowView::queueKeyboardReturn()
+{
     if (m_keyboardReturnQueued)
         return;
     // On the next turn: the widget losing the keyboard may be being deleted.
@@ -370,6 +387,10 @@ void MainWindowView::keyboardMoved(QWidget* now)
 void MainWindowView::returnKeyboardToActivePane()
 {
     m_keyboardReturnQueued = false;
+    if (QWidget* tour = welcomeView()) {
+        tour->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     QWidget* top = window();
     QWidget* holder = top->focusWidget();
     if (holder && (TerminalFocusRouter::isEditableText(holder) || qobject_cast<TerminalInputWidget*>(holder)))

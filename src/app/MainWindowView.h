@@ -89,6 +89,7 @@ private:
     void layoutSwitchAlertChanged();
     void presentLayoutSwitch();
     void keyboardMoved(QWidget* now);
+    void queueKeyboardReturn();
     void returnKeyboardToActivePane();
 
     std::shared_ptr<AppState> m_state;

@@ -15,6 +15,11 @@ constexpr char kEsc = 0x1B;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kZeroWidthJoiner = "\xE2\x80\x8D";
 constexpr std::string_view kStringTerminator = "\xC2\x9C"; // U+009C
+constexpr char32_t kZeroWidthJoinerScalar = 0x200D;
+// The cluster table is collected no sooner than at this many entries.
+constexpr std::size_t kMinClusterCollect = 256;
+// What internCluster answers when the table is full.
+constexpr std::uint32_t kNoCluster = 0xFFFFFFFF;
 
 int clampSize(int n)
 {
@@ -33,6 +38,11 @@ InlineRegion::Cell repairedHalf(const InlineRegion::Cell& cell)
     InlineRegion::Cell half;
     half.style.background = cell.style.background;
     return half;
+}
+
+bool isRegionalIndicator(char32_t scalar)
+{
+    return scalar >= 0x1F1E6 && scalar <= 0x1F1FF;
 }
 
 bool isRegionalIndicator(std::string_view cluster)
@@ -61,6 +71,7 @@ InlineRegion::InlineRegion(int rows, int cols)
     , m_grid(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_cols)))
     , m_extent(static_cast<std::size_t>(m_rows), 0)
     , m_wrapped(static_cast<std::size_t>(m_rows), 0)
+    , m_clusterCollectAt(kMinClusterCollect)
 {
 }
 
@@ -112,7 +123,7 @@ void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> curs
             // A mark with nothing before it on the row has nowhere to go.
             const int previous = col > 1 && row[col - 1].isContinuation() ? col - 2 : col - 1;
             if (previous >= 0)
-                join(row[static_cast<std::size_t>(previous)].character, cluster);
+                join(row[static_cast<std::size_t>(previous)], cluster);
             continue;
         }
         const int w = m_cols < 2 ? 1 : width;
@@ -121,9 +132,9 @@ void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> curs
         breakWide(row, col);
         if (w == 2)
             breakWide(row, col + 1);
-        row[col] = Cell{std::string(boundedCharacter(cluster)), SGRStyle(), static_cast<std::uint8_t>(w)};
+        row[col] = Cell{glyphOf(boundedCharacter(cluster), static_cast<unsigned>(w)), SGRStyle()};
         if (w == 2)
-            row[col + 1] = Cell{std::string(), SGRStyle(), 0};
+            row[col + 1] = Cell{GlyphWord::kContinuation, SGRStyle()};
         col += w;
         m_extent[0] = std::max(m_extent[0], col);
     }
@@ -366,14 +377,9 @@ void InlineRegion::putAsciiRun(std::string_view text)
         const int count = static_cast<int>(std::min(text.size(), static_cast<std::size_t>(m_cols - col)));
         for (int i = 0; i < count; ++i) {
             Cell& cell = row[static_cast<std::size_t>(col) + static_cast<std::size_t>(i)];
-            if (cell.width != 1) {
+            if (cell.width() != 1)
                 breakWide(row, col + i);
-                cell.width = 1;
-            }
-            if (cell.character.size() == 1)
-                cell.character[0] = text[static_cast<std::size_t>(i)];
-            else
-                cell.character.assign(1, text[static_cast<std::size_t>(i)]);
+            cell.glyph = GlyphWord::of(static_cast<unsigned char>(text[static_cast<std::size_t>(i)]), 1);
             cell.style = m_activeStyle;
         }
         int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
@@ -425,11 +431,18 @@ bool InlineRegion::continuesPrevious(std::string_view cluster) const
     const int col = previousCellCol();
     if (col < 0)
         return false;
-    const std::string& previous =
-        m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].character;
-    if (!previous.ends_with(kZeroWidthJoiner) && !(indicator && isRegionalIndicator(previous)))
+    const std::uint32_t glyph = m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].glyph;
+    if (!GlyphWord::isCluster(glyph)) {
+        // One scalar: a joiner alone or a lone regional indicator.
+        const char32_t scalar = GlyphWord::value(glyph);
+        if (scalar != kZeroWidthJoinerScalar && !(indicator && isRegionalIndicator(scalar)))
+            return false;
+    } else if (const std::string& previous = m_clusters[GlyphWord::value(glyph)];
+               !previous.ends_with(kZeroWidthJoiner) && !(indicator && isRegionalIndicator(previous))) {
         return false;
-    std::string joined = previous;
+    }
+    std::string joined;
+    appendCellText(joined, Cell{glyph, {}}, m_clusters);
     joined.append(cluster);
     return Unicode::isSingleGrapheme(joined);
 }
@@ -439,22 +452,82 @@ void InlineRegion::attach(std::string_view cluster)
     const int col = previousCellCol();
     if (col < 0)
         return;
-    join(m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].character, cluster);
+    join(m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)], cluster);
     // A mark may land on a blank the cursor was moved past.
     int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
     extent = std::max(extent, col + 1);
 }
 
-void InlineRegion::join(std::string& character, std::string_view cluster)
+void InlineRegion::join(Cell& cell, std::string_view cluster)
 {
-    if (character.size() + cluster.size() > kMaxCellBytes)
+    m_scratch.clear();
+    appendCellText(m_scratch, cell, m_clusters);
+    if (m_scratch.size() + cluster.size() > kMaxCellBytes)
         return;
     // Only what joins the character before it; a lone format character (a
     // bidirectional override, a zero-width space) would hide text.
-    m_scratch.assign(character);
     m_scratch.append(cluster);
     if (Unicode::isSingleGrapheme(m_scratch))
-        character.swap(m_scratch);
+        cell.glyph = glyphOf(m_scratch, cell.width());
+}
+
+std::uint32_t InlineRegion::glyphOf(std::string_view character, unsigned width)
+{
+    const Unicode::DecodedScalar first = Unicode::decodeUtf8(character, 0);
+    // A broken sequence keeps its bytes as they came, as a cluster.
+    if (first.length == character.size() && (first.scalar != 0xFFFD || character == kReplacement))
+        return GlyphWord::of(first.scalar, width);
+    const std::uint32_t index = internCluster(character);
+    return index == kNoCluster ? GlyphWord::of(0xFFFD, width) : GlyphWord::cluster(index, width);
+}
+
+std::uint32_t InlineRegion::internCluster(std::string_view text)
+{
+    if (const auto it = m_clusterIndex.find(text); it != m_clusterIndex.end())
+        return it->second;
+    if (m_clusters.size() >= m_clusterCollectAt)
+        collectClusters();
+    const auto index = static_cast<std::uint32_t>(m_clusters.size());
+    if (index > GlyphWord::kMaxClusterIndex)
+        return kNoCluster;
+    m_clusters.emplace_back(text);
+    m_clusterIndex.emplace(m_clusters.back(), index);
+    return index;
+}
+
+// Keeps only the characters some cell still shows, renumbered. The next
+// collection waits until the table has grown well past that, so the cost
+// per new character stays a few cells.
+void InlineRegion::collectClusters()
+{
+    std::vector<std::uint32_t> renumbered(m_clusters.size(), kNoCluster);
+    std::vector<std::string> kept;
+    std::size_t cells = 0;
+    for (Row& row : m_grid) {
+        cells += row.size();
+        for (Cell& cell : row) {
+            if (!GlyphWord::isCluster(cell.glyph))
+                continue;
+            std::uint32_t& target = renumbered[GlyphWord::value(cell.glyph)];
+            if (target == kNoCluster) {
+                target = static_cast<std::uint32_t>(kept.size());
+                kept.push_back(std::move(m_clusters[GlyphWord::value(cell.glyph)]));
+            }
+            cell.glyph = (cell.glyph & ~GlyphWord::kValueMask) | target;
+        }
+    }
+    m_clusters = std::move(kept);
+    m_clusterIndex.clear();
+    for (std::size_t i = 0; i < m_clusters.size(); ++i)
+        m_clusterIndex.emplace(m_clusters[i], static_cast<std::uint32_t>(i));
+    m_clusterCollectAt = std::max({kMinClusterCollect, 2 * m_clusters.size(), cells / 4});
+}
+
+void InlineRegion::releaseClusters()
+{
+    m_clusters.clear();
+    m_clusterIndex.clear();
+    m_clusterCollectAt = kMinClusterCollect;
 }
 
 void InlineRegion::put(std::string_view character, int width)
@@ -477,14 +550,12 @@ void InlineRegion::put(std::string_view character, int width)
     if (w == 2)
         breakWide(row, m_cursorCol + 1);
     Cell& cell = row[static_cast<std::size_t>(m_cursorCol)];
-    cell.character.assign(character);
+    cell.glyph = glyphOf(character, static_cast<unsigned>(w));
     cell.style = m_activeStyle;
-    cell.width = static_cast<std::uint8_t>(w);
     if (w == 2) {
         Cell& half = row[static_cast<std::size_t>(m_cursorCol) + 1];
-        half.character.clear();
+        half.glyph = GlyphWord::kContinuation;
         half.style = m_activeStyle;
-        half.width = 0;
     }
     int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
     extent = std::max(extent, m_cursorCol + w);
@@ -517,23 +588,30 @@ void InlineRegion::lineFeed(bool wrap)
 
 namespace {
 
+// Whether a cell shows more than the default blank: a character, or a blank
+// whose background, underline, reverse video or strikethrough shows.
+bool showsSomething(const InlineRegion::Cell& cell)
+{
+    const SGRStyle& s = cell.style;
+    return cell.glyph != GlyphWord::kBlank || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline
+        || s.inverse || s.strikethrough;
+}
+
 // Columns up to the last cell a row shows, as rawRow draws it.
 int shownWidth(std::span<const InlineRegion::Cell> cells)
 {
     for (int i = static_cast<int>(cells.size()) - 1; i >= 0; --i) {
-        const InlineRegion::Cell& cell = cells[static_cast<std::size_t>(i)];
-        const SGRStyle& s = cell.style;
-        if (cell.character.size() != 1 || cell.character[0] != ' '
-            || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline || s.inverse || s.strikethrough)
+        if (showsSomething(cells[static_cast<std::size_t>(i)]))
             return i + 1;
     }
     return 0;
 }
 
 // A wrapped row keeps its blanks at the edge: the line goes on after them.
-void appendLineRow(std::string& out, std::span<const InlineRegion::Cell> cells, bool wrapped)
+void appendLineRow(std::string& out, std::span<const InlineRegion::Cell> cells, InlineRegion::ClusterTexts clusters,
+                   bool wrapped)
 {
-    InlineRegion::appendRawRow(out, cells, std::nullopt);
+    InlineRegion::appendRawRow(out, cells, clusters, std::nullopt);
     if (wrapped)
         out.append(cells.size() - static_cast<std::size_t>(shownWidth(cells)), ' ');
 }
@@ -545,7 +623,7 @@ void InlineRegion::pushOut(const Row& row, bool wrapped)
     // A line longer than any committed line is cut where the session would
     // cut it anyway.
     if (m_partial.size() <= kMaxLineBytes)
-        appendLineRow(m_partial, row, wrapped);
+        appendLineRow(m_partial, row, m_clusters, wrapped);
     if (wrapped) {
         ++m_partialRows;
         return;
@@ -575,7 +653,8 @@ std::string InlineRegion::joinedRows(int first, int last) const
     if (first == 0)
         out = m_partial;
     for (int r = first; r <= last; ++r)
-        appendLineRow(out, m_grid[static_cast<std::size_t>(r)], r < last && m_wrapped[static_cast<std::size_t>(r)]);
+        appendLineRow(out, m_grid[static_cast<std::size_t>(r)], m_clusters,
+                      r < last && m_wrapped[static_cast<std::size_t>(r)]);
     return out;
 }
 
@@ -691,13 +770,7 @@ void InlineRegion::clearCells(int from, int to, int row)
     breakWide(cells, to);
     const int last = std::min(to, extent - 1);
     for (int col = from; col <= last; ++col) {
-        Cell& cell = cells[static_cast<std::size_t>(col)];
-        if (cell.character.size() == 1)
-            cell.character[0] = ' ';
-        else
-            cell.character.assign(1, ' ');
-        cell.style = SGRStyle();
-        cell.width = 1;
+        cells[static_cast<std::size_t>(col)] = Cell();
     }
     if (last == extent - 1)
         extent = from;
@@ -708,9 +781,9 @@ void InlineRegion::breakWide(Row& row, int col)
     if (col < 0 || col >= m_cols)
         return;
     const auto c = static_cast<std::size_t>(col);
-    if (row[c].width == 2 && col + 1 < m_cols && row[c + 1].width == 0)
+    if (row[c].width() == 2 && col + 1 < m_cols && row[c + 1].width() == 0)
         row[c + 1] = repairedHalf(row[c + 1]);
-    else if (row[c].width == 0 && col > 0 && row[c - 1].width == 2)
+    else if (row[c].width() == 0 && col > 0 && row[c - 1].width() == 2)
         row[c - 1] = repairedHalf(row[c - 1]);
 }
 
@@ -718,8 +791,8 @@ void InlineRegion::sanitizeWide(Row& row)
 {
     const std::size_t n = row.size();
     for (std::size_t c = 0; c < n; ++c) {
-        const bool leftAlone = row[c].width == 2 && (c + 1 == n || row[c + 1].width != 0);
-        const bool rightAlone = row[c].width == 0 && (c == 0 || row[c - 1].width != 2);
+        const bool leftAlone = row[c].width() == 2 && (c + 1 == n || row[c + 1].width() != 0);
+        const bool rightAlone = row[c].width() == 0 && (c == 0 || row[c - 1].width() != 2);
         if (leftAlone || rightAlone)
             row[c] = repairedHalf(row[c]);
     }
@@ -768,6 +841,8 @@ void InlineRegion::apply(const ControlFunction& fn)
         } else if (fn.selector() == 2 || fn.selector() == 3) {
             for (int r = 0; r < m_rows; ++r)
                 blankRow(r);
+            // No cell names a cluster any more.
+            releaseClusters();
         } else {
             clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
             m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 0;
@@ -848,7 +923,7 @@ std::vector<std::string> InlineRegion::foldRows() const
         std::lock_guard lock(m_lock);
         rows.reserve(m_grid.size());
         for (const Row& row : m_grid)
-            rows.push_back(rawRow(row, std::nullopt));
+            rows.push_back(rawRow(row, m_clusters, std::nullopt));
     }
     while (!rows.empty() && rows.back().empty())
         rows.pop_back();
@@ -893,12 +968,6 @@ std::int64_t InlineRegion::processRevision() const
     return m_processRevision;
 }
 
-std::vector<InlineRegion::Row> InlineRegion::grid() const
-{
-    std::lock_guard lock(m_lock);
-    return m_grid;
-}
-
 InlineRegion::Snapshot InlineRegion::snapshot() const
 {
     Snapshot out;
@@ -910,6 +979,7 @@ void InlineRegion::snapshot(Snapshot& into) const
 {
     std::lock_guard lock(m_lock);
     into.rows = m_grid;
+    into.clusters = m_clusters;
     into.cursorRow = m_cursorRow;
     into.cursorCol = m_cursorCol;
     into.processRevision = m_processRevision;
@@ -927,40 +997,67 @@ std::size_t InlineRegion::carryBytes() const
     return m_carry.size();
 }
 
+std::size_t InlineRegion::clusterTableSize() const
+{
+    std::lock_guard lock(m_lock);
+    return m_clusters.size();
+}
+
+std::string InlineRegion::Snapshot::text(const Cell& cell) const
+{
+    std::string out;
+    appendCellText(out, cell, clusters);
+    return out;
+}
+
+void InlineRegion::appendCellText(std::string& out, const Cell& cell, ClusterTexts clusters)
+{
+    if (cell.isContinuation())
+        return;
+    if (GlyphWord::isCluster(cell.glyph))
+        out += clusters[GlyphWord::value(cell.glyph)];
+    else
+        Unicode::appendUtf8(out, GlyphWord::value(cell.glyph));
+}
+
 std::string InlineRegion::bookkeepingViolation() const
 {
     std::lock_guard lock(m_lock);
     if (m_extent.size() != m_grid.size() || m_wrapped.size() != m_grid.size())
         return "extents, wrap marks and rows differ in number";
+    if (m_clusterIndex.size() != m_clusters.size())
+        return "the cluster table and its index differ in size";
     for (std::size_t r = 0; r < m_grid.size(); ++r) {
         if (m_extent[r] < 0 || m_extent[r] > m_cols)
             return "row " + std::to_string(r) + " has an extent outside it";
         for (std::size_t c = static_cast<std::size_t>(m_extent[r]); c < m_grid[r].size(); ++c) {
             const Cell& cell = m_grid[r][c];
-            if (cell.width != 1 || cell.character != " " || !cell.style.isDefault())
+            if (cell.glyph != GlyphWord::kBlank || !cell.style.isDefault())
                 return "row " + std::to_string(r) + " has a cell past its extent";
+        }
+        for (const Cell& cell : m_grid[r]) {
+            if (GlyphWord::isCluster(cell.glyph) && GlyphWord::value(cell.glyph) >= m_clusters.size())
+                return "row " + std::to_string(r) + " names a character the cluster table does not hold";
         }
     }
     return {};
 }
 
-std::string InlineRegion::rawRow(std::span<const Cell> cells, std::optional<int> cursorCol)
+std::string InlineRegion::rawRow(std::span<const Cell> cells, ClusterTexts clusters, std::optional<int> cursorCol)
 {
     std::string out;
-    appendRawRow(out, cells, cursorCol);
+    appendRawRow(out, cells, clusters, cursorCol);
     return out;
 }
 
-void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, std::optional<int> cursorCol)
+void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, ClusterTexts clusters,
+                                std::optional<int> cursorCol)
 {
     const int n = static_cast<int>(cells.size());
     const auto at = [&](int i) -> const Cell& { return cells[static_cast<std::size_t>(i)]; };
     int end = -1;
     for (int i = n - 1; i >= 0; --i) {
-        const Cell& cell = at(i);
-        const SGRStyle& s = cell.style;
-        if (cell.character.size() != 1 || cell.character[0] != ' '
-            || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline || s.inverse || s.strikethrough) {
+        if (showsSomething(at(i))) {
             end = i;
             break;
         }
@@ -970,13 +1067,13 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, s
         end = std::max(end, std::min(*cursorCol, n - 1));
         cursor = *cursorCol;
         // The cursor covers the whole of a wide character.
-        if (cursor > 0 && cursor < n && at(cursor).isContinuation() && at(cursor - 1).width == 2)
+        if (cursor > 0 && cursor < n && at(cursor).isContinuation() && at(cursor - 1).width() == 2)
             --cursor;
     }
     SGRStyle previous;
     for (int i = 0; i <= end; ++i) {
         const Cell& cell = at(i);
-        const bool rightHalf = cell.isContinuation() && i > 0 && at(i - 1).width == 2;
+        const bool rightHalf = cell.isContinuation() && i > 0 && at(i - 1).width() == 2;
         if (rightHalf)
             continue;
         SGRStyle style = cell.style;
@@ -996,8 +1093,10 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, s
         // A right half without its wide character shows as a blank.
         if (cell.isContinuation())
             out += ' ';
+        else if (const std::uint32_t ascii = cell.glyph - GlyphWord::of(0, 1); ascii < 0x80)
+            out += static_cast<char>(ascii); // the common case
         else
-            out += cell.character;
+            appendCellText(out, cell, clusters);
     }
     if (!previous.isDefault())
         out += "\x1b[0m";
@@ -1009,7 +1108,8 @@ std::vector<std::string> InlineRegion::rawRows(const Snapshot& snapshot, bool cu
     rows.reserve(snapshot.rows.size());
     for (std::size_t r = 0; r < snapshot.rows.size(); ++r) {
         const bool cursorHere = cursorVisible && static_cast<int>(r) == snapshot.cursorRow;
-        rows.push_back(rawRow(snapshot.rows[r], cursorHere ? std::optional(snapshot.cursorCol) : std::nullopt));
+        rows.push_back(rawRow(snapshot.rows[r], snapshot.clusters,
+                              cursorHere ? std::optional(snapshot.cursorCol) : std::nullopt));
     }
     return rows;
 }

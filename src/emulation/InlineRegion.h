@@ -1,14 +1,17 @@
 #pragma once
 
+#include "emulation/GlyphWord.h"
 #include "emulation/SGRStyle.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,26 +38,35 @@ struct ControlFunction;
 // static functions touch no region.
 class InlineRegion {
 public:
+    // One cell: its glyph word (GlyphWord: a scalar, or the index of a
+    // character of several scalars in the region's cluster table, and the
+    // columns it takes: 1, 2 for a wide character whose right half is the
+    // next cell, 0 for that right half) and its style. A blank holds a space.
     struct Cell {
-        // One character (extended grapheme cluster); a blank holds a space,
-        // the right half of a wide character nothing.
-        std::string character = " ";
+        std::uint32_t glyph = GlyphWord::kBlank;
         SGRStyle style;
-        // Columns the character takes: 1, 2 for a wide character (whose
-        // right half is the next cell), 0 for that right half.
-        std::uint8_t width = 1;
 
-        bool isContinuation() const { return width == 0; }
+        unsigned width() const { return GlyphWord::width(glyph); }
+        bool isContinuation() const { return GlyphWord::isContinuation(glyph); }
         bool operator==(const Cell&) const = default;
     };
     using Row = std::vector<Cell>;
+    // The texts of the characters of several scalars, by the index their
+    // cells hold.
+    using ClusterTexts = std::span<const std::string>;
 
-    // The rows and the cursor as of one moment, taken in one locked step.
+    // The rows and the cursor as of one moment, taken in one locked step,
+    // with the cluster texts their cells name: what the main thread needs
+    // without touching the region again.
     struct Snapshot {
         std::vector<Row> rows;
+        std::vector<std::string> clusters;
         int cursorRow = 0;
         int cursorCol = 0;
         std::int64_t processRevision = 0;
+
+        // The character a cell shows; empty for a right half.
+        std::string text(const Cell& cell) const;
     };
 
     // Sizes are held to 1..kMaxSize; the session's grid never exceeds 999.
@@ -128,13 +140,15 @@ public:
     std::pair<int, int> cursorPosition() const;
     // Grows by one at every call of process().
     std::int64_t processRevision() const;
-    std::vector<Row> grid() const;
     Snapshot snapshot() const;
     // The same into a snapshot the caller keeps, reusing its memory.
     void snapshot(Snapshot& into) const;
     bool wrapPending() const;
     // Bytes of the unfinished sequence held for the next chunk.
     std::size_t carryBytes() const;
+    // Entries of the cluster table, those no cell shows any more included
+    // until the next collection.
+    std::size_t clusterTableSize() const;
     // What is wrong with the region's own bookkeeping, or empty; for the
     // fuzzer and the tests.
     std::string bookkeepingViolation() const;
@@ -144,8 +158,12 @@ public:
     // strikethrough), each style change written as an SGR, and, with a
     // cursor column, that cell (the whole of a wide character) drawn in
     // reverse video. Empty for a blank row without cursor.
-    static std::string rawRow(std::span<const Cell> cells, std::optional<int> cursorCol);
-    static void appendRawRow(std::string& out, std::span<const Cell> cells, std::optional<int> cursorCol);
+    // `clusters` resolves the cells' characters of several scalars.
+    static std::string rawRow(std::span<const Cell> cells, ClusterTexts clusters, std::optional<int> cursorCol);
+    static void appendRawRow(std::string& out, std::span<const Cell> cells, ClusterTexts clusters,
+                             std::optional<int> cursorCol);
+    // The character a cell shows, appended; nothing for a right half.
+    static void appendCellText(std::string& out, const Cell& cell, ClusterTexts clusters);
     // Every row of a snapshot as row text, the cursor drawn when visible.
     static std::vector<std::string> rawRows(const Snapshot& snapshot, bool cursorVisible);
 
@@ -162,7 +180,14 @@ private:
     void putCluster(std::string_view cluster);
     void putAsciiRun(std::string_view text);
     void attach(std::string_view cluster);
-    void join(std::string& character, std::string_view cluster);
+    void join(Cell& cell, std::string_view cluster);
+    // The glyph word of a character of `width` columns, its text interned
+    // in the cluster table when it has several scalars.
+    std::uint32_t glyphOf(std::string_view character, unsigned width);
+    std::uint32_t internCluster(std::string_view text);
+    void collectClusters();
+    // Drops the cluster table once no cell names an entry.
+    void releaseClusters();
     bool continuesPrevious(std::string_view cluster) const;
     int previousCellCol() const;
     void put(std::string_view character, int width);
@@ -190,6 +215,11 @@ private:
     void controlSequenceWithControls(const EscapeToken& token);
     bool cancelsSequence(std::string_view body, std::size_t& at) const;
 
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
     mutable std::mutex m_lock;
     int m_rows = 1;
     int m_cols = 1;
@@ -211,6 +241,12 @@ private:
     std::string m_carry;
     std::string m_joined;
     std::string m_scratch;
+    // Characters of several scalars, named by cells' glyph words. Entries no
+    // cell shows are collected once the table outgrows what the cells can
+    // hold, so it never holds more than a fraction of the cells.
+    std::vector<std::string> m_clusters;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_clusterIndex;
+    std::size_t m_clusterCollectAt = 0;
     std::int64_t m_processRevision = 0;
     std::vector<std::string> m_pushedOut;
 };

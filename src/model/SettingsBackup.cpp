@@ -330,15 +330,13 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     const QJsonValue shortcuts = r.member("shortcutConfig", true);
     if (!shortcuts.isUndefined()) {
         QString why;
-        if (std::optional<ShortcutConfig> config = ShortcutConfig::fromJson(shortcuts, &why)) {
+        if (std::optional<ShortcutConfig> config = ShortcutConfig::importable(shortcuts, &why))
             s.shortcutConfig = std::move(*config);
-            // A key alone would be taken from every shell in the program.
-            if (const std::optional<std::string> bare = s.shortcutConfig.firstBareBindingLabel())
-                r.fail(ShortcutConfig::bareBindingMessage(*bare));
-        } else {
+        else if (ShortcutConfig::fromJson(shortcuts))
+            r.fail(why); // decodes, but binds a key without a modifier
+        else
             r.fail(QStringLiteral("The value of %1 is not a valid shortcut set: %2")
                        .arg(quoted(QStringLiteral("shortcutConfig")), why));
-        }
     }
 
     const QJsonValue presets = r.member("savedPresets", true);

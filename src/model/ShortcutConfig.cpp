@@ -223,4 +223,31 @@ std::optional<ShortcutConfig> ShortcutConfig::decode(const QByteArray& json)
     return fromJson(document.object());
 }
 
+std::optional<ShortcutConfig> ShortcutConfig::importable(const QJsonValue& value, QString* error)
+{
+    std::optional<ShortcutConfig> config = fromJson(value, error);
+    if (!config)
+        return std::nullopt;
+    // A key alone would be taken from every shell in the program.
+    if (const std::optional<std::string> bare = config->firstBareBindingLabel()) {
+        if (error)
+            *error = bareBindingMessage(*bare);
+        return std::nullopt;
+    }
+    return config;
+}
+
+std::optional<ShortcutConfig> ShortcutConfig::importable(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error =
+                QStringLiteral("It is not JSON: %1 at byte %2.").arg(parseError.errorString()).arg(parseError.offset);
+        return std::nullopt;
+    }
+    return importable(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), error);
+}
+
 } // namespace vantile

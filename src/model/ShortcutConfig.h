@@ -70,6 +70,11 @@ struct ShortcutConfig {
     // `error`, when given, names the first member that does not decode.
     static std::optional<ShortcutConfig> fromJson(const QJsonValue& value, QString* error = nullptr);
     static std::optional<ShortcutConfig> decode(const QByteArray& json);
+    // The one check of a set the user brings in (a shortcut profile, the set
+    // in a settings backup): it must decode whole and give every action a key
+    // and a modifier. `error`, when given, says why not.
+    static std::optional<ShortcutConfig> importable(const QJsonValue& value, QString* error = nullptr);
+    static std::optional<ShortcutConfig> importable(const QByteArray& json, QString* error = nullptr);
 
 private:
     struct Entry {

@@ -2,9 +2,13 @@
 
 #include "onboarding/PrivacyPolicyView.h"
 #include "onboarding/TermsOfServiceView.h"
+#include "settings/AboutTab.h"
+#include "settings/GeneralSettingsTab.h"
 #include "settings/LegalRowButton.h"
+#include "settings/SettingsAlerts.h"
 #include "settings/SettingsTabSwitch.h"
 #include "settings/SettingsToast.h"
+#include "settings/ShortcutsSettingsView.h"
 
 #include "model/AppState.h"
 #include "model/QtColor.h"
@@ -12,7 +16,6 @@
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "theme/AppTheme.h"
-#include "theme/ThemePreset.h"
 #include "widgets/SymbolButton.h"
 
 #include <QEvent>
@@ -27,11 +30,6 @@ namespace {
 
 constexpr double kClosePoints = 18;
 constexpr int kToastTopPadding = 8;
-
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
 
 QColor cardBackground()
 {
@@ -93,7 +91,11 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
         m_pages[tab] = page;
         m_content->addWidget(page);
     }
+    m_pages[std::size_t(Tab::General)]->layout()->addWidget(
+        new GeneralSettingsTab(*this, m_stores.widgetData, m_stores.settingsBackup));
     buildAboutPlace();
+    QWidget* shortcutsPage = m_pages[std::size_t(Tab::Shortcuts)];
+    shortcutsPage->layout()->addWidget(new ShortcutsSettingsView(m_stores.shortcuts, shortcutsPage));
     column->addWidget(m_content);
     column->addStretch(1);
 
@@ -112,28 +114,13 @@ SettingsView::~SettingsView()
 
 void SettingsView::buildAboutPlace()
 {
-    // The legal rows; the About tab's identity card and footer join them.
     auto* page = m_pages[std::size_t(Tab::About)];
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(20, 20, 20, 20);
-    rows->setSpacing(8);
-    m_termsRow = new LegalRowButton(
-        "doc.text.fill", QStringLiteral("Terms of Service"), [] { return accentColor(); }, page);
+    m_aboutTab = new AboutTab(page);
+    m_termsRow = m_aboutTab->termsRow();
+    m_privacyRow = m_aboutTab->privacyRow();
     connect(m_termsRow, &QAbstractButton::clicked, this, &SettingsView::showTermsOfService);
-    m_legalDivider = new QWidget(page);
-    m_legalDivider->setFixedHeight(1);
-    m_legalDivider->setAutoFillBackground(true);
-    m_privacyRow = new LegalRowButton(
-        "hand.raised.fill", QStringLiteral("Privacy Policy"), [] { return toQColor(AppTheme::ansiCyan); }, page);
     connect(m_privacyRow, &QAbstractButton::clicked, this, &SettingsView::showPrivacyPolicy);
-    rows->addWidget(m_termsRow);
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(26, 0, 0, 0);
-    dividerRow->addWidget(m_legalDivider);
-    rows->addLayout(dividerRow);
-    rows->addWidget(m_privacyRow);
-    static_cast<QVBoxLayout*>(page->layout())->addLayout(rows);
-    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+    page->layout()->addWidget(m_aboutTab);
 }
 
 void SettingsView::setSelectedTab(Tab tab)
@@ -188,20 +175,13 @@ void SettingsView::resizeEvent(QResizeEvent* event)
 
 void SettingsView::confirmResetAllSettings()
 {
-    AlertRequest request;
-    request.title = resetTitle();
-    request.message = resetMessage();
-    request.style = AlertRequest::Style::Warning;
-    request.buttons = {{QStringLiteral("Cancel"), AlertButton::Role::Cancel},
-                       {QStringLiteral("Reset"), AlertButton::Role::Destructive}};
     m_showResetConfirmation = true;
-    // The alert runs its own loop, in which the window may be closed.
     const QPointer<SettingsView> self(this);
-    const AlertAnswer answer = AlertPresenter::current().present(request);
+    const bool reset = confirmDestructive(resetTitle(), resetMessage(), QStringLiteral("Reset"));
     if (!self)
         return;
     m_showResetConfirmation = false;
-    if (answer.button == 1)
+    if (reset)
         m_stores.settingsBackup.resetAllSettings();
 }
 
@@ -219,16 +199,7 @@ void SettingsView::showExportError(const QString& message)
 
 void SettingsView::showFailure(const QString& title, std::optional<QString>& message)
 {
-    AlertRequest request;
-    request.title = title;
-    request.message = *message;
-    request.style = AlertRequest::Style::Warning;
-    request.buttons = {{QStringLiteral("OK"), AlertButton::Role::Cancel}};
-    const QPointer<SettingsView> self(this);
-    AlertPresenter::current().present(request);
-    // "OK", Escape or closing the alert: the text goes in every case.
-    if (self)
-        message.reset();
+    presentFailure(title, message, this);
 }
 
 void SettingsView::showTermsOfService()
@@ -268,9 +239,6 @@ void SettingsView::refreshColors()
     // Re-evaluates every colour the window draws; nothing is rebuilt, so the
     // tab, the toast and whatever a tab has under way stay as they are.
     m_close->setColor(toQColor(AppTheme::textSecondary()));
-    QPalette divider = m_legalDivider->palette();
-    divider.setColor(QPalette::Window, toQColor(AppTheme::border()));
-    m_legalDivider->setPalette(divider);
     update();
     for (auto* child : findChildren<QWidget*>())
         child->update();

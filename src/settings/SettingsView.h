@@ -15,6 +15,7 @@ class QStackedWidget;
 
 namespace vantile {
 
+class AboutTab;
 class AppState;
 class AppearanceStore;
 class LayoutStore;
@@ -90,6 +91,7 @@ public:
     void showPrivacyPolicy();
     QDialog* termsSheet() const { return m_termsSheet; }
     QDialog* privacySheet() const { return m_privacySheet; }
+    AboutTab* aboutTab() const { return m_aboutTab; }
     LegalRowButton* termsRow() const { return m_termsRow; }
     LegalRowButton* privacyRow() const { return m_privacyRow; }
 
@@ -132,7 +134,7 @@ private:
     SettingsToast* m_toast = nullptr;
     LegalRowButton* m_termsRow = nullptr;
     LegalRowButton* m_privacyRow = nullptr;
-    QWidget* m_legalDivider = nullptr;
+    AboutTab* m_aboutTab = nullptr;
 };
 
 } // namespace vantile

@@ -1,12 +1,13 @@
 #include "app/MainWindowView.h"
+#include "app/KeyMonitor.h"
 #include "app/RenameDialog.h"
-#include "app/WelcomeView.h"
 #include "app/WindowChrome.h"
 #include "common/TestSupport.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "model/QtColor.h"
+#include "onboarding/WelcomeView.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
@@ -259,7 +260,7 @@ TEST_F(MainWindowViewTest, WelcomeLiesOverEverythingAndItsDismissalIsRemembered)
     EXPECT_EQ(view->children().last(), welcome);
     view->resize(1400, 900);
     EXPECT_EQ(welcome->geometry(), view->rect());
-    QTest::mouseClick(welcome->finishButton(), Qt::LeftButton);
+    QTest::mouseClick(welcome->skipButton(), Qt::LeftButton);
     EXPECT_FALSE(state->showWelcome());
     EXPECT_FALSE(welcome->isVisible());
     EXPECT_EQ(onDisk().value("hasLaunchedBefore").toBool(), true);
@@ -312,6 +313,22 @@ TEST_F(MainWindowViewTest, EveryShowingOfTheWelcomeIsAFreshLayerThatComesAndGoes
     EXPECT_EQ(view->findChild<PictureTransition*>(), nullptr);
     EXPECT_EQ(view->welcomeView()->graphicsEffect(), nullptr);
     qunsetenv("VANTILE_REDUCE_MOTION");
+}
+
+TEST_F(MainWindowViewTest, TheTourReopenedFromHelpStartsOnItsFirstPage)
+{
+    auto state = launch();
+    auto view = show(state);
+    view->welcomeView()->advance();
+    view->welcomeView()->advance();
+    ASSERT_EQ(view->welcomeView()->page(), 2);
+    view->welcomeView()->skip();
+    EXPECT_FALSE(state->showWelcome());
+    // What Help › "Show Welcome" does.
+    state->setShowWelcome(true);
+    ASSERT_NE(view->welcomeView(), nullptr);
+    EXPECT_EQ(view->welcomeView()->page(), 0);
+    EXPECT_EQ(onDisk().value("hasLaunchedBefore").toBool(), true);
 }
 
 TEST_F(MainWindowViewTest, SettingsSheetFollowsTheFlagAndItsDismissalWritesFalse)
@@ -461,9 +478,9 @@ TEST_F(MainWindowKeyboardTest, ClicksOutsideThePanesLeaveTheKeyboardInTheActiveP
         EXPECT_EQ(m_typed[active], "echo") << "every key, the first one too";
     };
 
-    click(*view->welcomeView()->finishButton());
+    click(*view->welcomeView()->skipButton());
     EXPECT_FALSE(state->showWelcome());
-    expectKeyboardInActivePane("Get Started");
+    expectKeyboardInActivePane("Skip");
 
     click(*row(LayoutType::twoColumns));
     ASSERT_EQ(state->layouts().currentLayout(), LayoutType::twoColumns);
@@ -491,6 +508,47 @@ TEST_F(MainWindowKeyboardTest, ClicksOutsideThePanesLeaveTheKeyboardInTheActiveP
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     EXPECT_FALSE(state->layouts().showRenameAlert());
     expectKeyboardInActivePane("a dialog's button");
+}
+
+TEST_F(MainWindowKeyboardTest, TheTourHoldsTheKeyboardWhilePaneMovesStillActAndGivesItBack)
+{
+    auto state = launchWithoutShells();
+    ASSERT_TRUE(state->showWelcome());
+    KeyMonitor monitor;
+    monitor.setAppState(state);
+    auto view = showActive(state);
+    QCoreApplication::processEvents();
+    WelcomeView* tour = view->welcomeView();
+    ASSERT_NE(tour, nullptr);
+    EXPECT_EQ(keyboardHolder(), tour);
+    const auto expectNothingTyped = [&](const char* after) {
+        SCOPED_TRACE(after);
+        recordSessions(*state);
+        m_typed.clear();
+        type(*view, QStringLiteral("ls"));
+        for (const auto& [pane, typed] : m_typed)
+            EXPECT_EQ(typed, "");
+        EXPECT_EQ(tour->page(), 0);
+    };
+    expectNothingTyped("the tour's first showing");
+
+    const QUuid before = *state->layouts().activePaneID();
+    QTest::keyClick(view->windowHandle(), Qt::Key_Down, Qt::MetaModifier);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NE(*state->layouts().activePaneID(), before) << "the pane move still acts";
+    EXPECT_EQ(keyboardHolder(), tour);
+    expectNothingTyped("a pane move");
+
+    QTest::keyClick(view->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state->showWelcome());
+    const QUuid active = *state->layouts().activePaneID();
+    EXPECT_EQ(keyboardHolder(), TerminalFocusRouter::shared().view(active));
+    recordSessions(*state);
+    m_typed.clear();
+    type(*view, QStringLiteral("echo"));
+    EXPECT_EQ(m_typed[active], "echo");
 }
 
 } // namespace

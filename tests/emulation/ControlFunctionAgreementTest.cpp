@@ -48,7 +48,8 @@ Shown inPlaceRegion(const std::vector<std::string_view>& pieces)
     InlineRegion region(kRows, kCols);
     for (const std::string_view piece : pieces)
         region.process(piece);
-    return {trimmed(InlineRegion::rawRow(region.grid()[0], std::nullopt)), region.cursorCol()};
+    const InlineRegion::Snapshot s = region.snapshot();
+    return {trimmed(InlineRegion::rawRow(s.rows[0], s.clusters, std::nullopt)), region.cursorCol()};
 }
 
 Shown liveLine(const std::vector<std::string_view>& pieces)

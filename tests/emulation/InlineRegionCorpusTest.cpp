@@ -30,17 +30,21 @@ TEST(InlineRegionCorpusTest, EachCheckCatchesItsFault)
         change(s);
         return fuzz::structureViolation(s, 2, 4);
     };
-    EXPECT_NE(broken([](auto& s) { s.rows[0][2].width = 1; }), ""); // a right half alone
-    EXPECT_NE(broken([](auto& s) { s.rows[0][1].width = 1; }), ""); // a wide character cut
-    EXPECT_NE(broken([](auto& s) { s.rows[1][0].character = "\r"; }), "");
-    EXPECT_NE(broken([](auto& s) { s.rows[1][0].character = "\xC3"; }), "");
+    EXPECT_NE(broken([](auto& s) { s.rows[0][2].glyph = GlyphWord::of(U' ', 1); }), ""); // a right half alone
+    EXPECT_NE(broken([](auto& s) { s.rows[0][1].glyph = GlyphWord::of(U'中', 1); }), ""); // a wide character cut
+    EXPECT_NE(broken([](auto& s) { s.rows[1][0].glyph = GlyphWord::of(U'\r', 1); }), "");
+    EXPECT_NE(broken([](auto& s) {
+        s.clusters.push_back("\xC3");
+        s.rows[1][0].glyph = GlyphWord::cluster(static_cast<std::uint32_t>(s.clusters.size() - 1), 1);
+    }),
+              "");
     EXPECT_NE(broken([](auto& s) { s.rows[1].pop_back(); }), "");
     EXPECT_NE(broken([](auto& s) { s.cursorCol = 4; }), "");
 
     const std::vector<std::string> texts = InlineRegion::rawRows(good, true);
-    EXPECT_EQ(fuzz::rowTextViolation(good.rows[1], texts[1]), "");
-    EXPECT_NE(fuzz::rowTextViolation(good.rows[1], "\033[31mc\033[0m"), "");
-    EXPECT_NE(fuzz::rowTextViolation(good.rows[0], "a"), "");
+    EXPECT_EQ(fuzz::rowTextViolation(good.rows[1], good.clusters, texts[1]), "");
+    EXPECT_NE(fuzz::rowTextViolation(good.rows[1], good.clusters, "\033[31mc\033[0m"), "");
+    EXPECT_NE(fuzz::rowTextViolation(good.rows[0], good.clusters, "a"), "");
 }
 
 TEST(InlineRegionCorpusTest, TheSetUpBytesChooseSizesAndReads)
@@ -52,7 +56,8 @@ TEST(InlineRegionCorpusTest, TheSetUpBytesChooseSizesAndReads)
     // Reads end between characters: a wide character is never cut.
     fuzz::InlineRegionRun run(1, 10);
     run.feed("a中b", 2, 1);
-    EXPECT_EQ(run.region.grid()[0][1].character, "中");
+    const InlineRegion::Snapshot s = run.region.snapshot();
+    EXPECT_EQ(s.text(s.rows[0][1]), "中");
 }
 
 } // namespace

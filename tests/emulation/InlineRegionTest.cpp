@@ -1,4 +1,5 @@
 #include "emulation/InlineRegion.h"
+#include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,9 @@ using Rows = std::vector<std::string>;
 Rows shown(const InlineRegion& region)
 {
     Rows rows;
-    for (const InlineRegion::Row& row : region.grid())
-        rows.push_back(InlineRegion::rawRow(row, std::nullopt));
+    const InlineRegion::Snapshot s = region.snapshot();
+    for (const InlineRegion::Row& row : s.rows)
+        rows.push_back(InlineRegion::rawRow(row, s.clusters, std::nullopt));
     return rows;
 }
 
@@ -204,9 +206,9 @@ TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
     const SGRStyle bold{.bold = true};
     const SGRStyle red{.foreground = SGRStyle::ColorSpec::palette(1)};
     const Cell blank;
-    const Cell a{"a", {}, 1};
-    const Cell wide{"中", red, 2};
-    const Cell half{"", red, 0};
+    const Cell a{GlyphWord::of(U'a', 1), {}};
+    const Cell wide{GlyphWord::of(U'中', 2), red};
+    const Cell half{GlyphWord::kContinuation, red};
     struct Case {
         std::vector<Cell> cells;
         std::optional<int> cursor;
@@ -216,12 +218,12 @@ TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
         {{blank, blank, blank, blank, blank}, std::nullopt, ""},
         {{blank, blank, blank, blank, blank}, 3, "   \033[7m \033[0m"},
         {{a, blank, blank}, 0, "\033[7ma\033[0m"},
-        {{blank, Cell{" ", blue, 1}, blank}, std::nullopt, " \033[44m \033[0m"},
-        {{blank, Cell{" ", bold, 1}, blank}, std::nullopt, ""},
-        {{Cell{" ", SGRStyle{.underline = true}, 1}}, std::nullopt, "\033[4m \033[0m"},
-        {{Cell{" ", SGRStyle{.strikethrough = true}, 1}}, std::nullopt, "\033[9m \033[0m"},
-        {{Cell{"x", SGRStyle{.inverse = true}, 1}}, 0, "x"},
-        {{Cell{"x", blue, 1}}, 0, "\033[7;44mx\033[0m"},
+        {{blank, Cell{GlyphWord::kBlank, blue}, blank}, std::nullopt, " \033[44m \033[0m"},
+        {{blank, Cell{GlyphWord::kBlank, bold}, blank}, std::nullopt, ""},
+        {{Cell{GlyphWord::kBlank, SGRStyle{.underline = true}}}, std::nullopt, "\033[4m \033[0m"},
+        {{Cell{GlyphWord::kBlank, SGRStyle{.strikethrough = true}}}, std::nullopt, "\033[9m \033[0m"},
+        {{Cell{GlyphWord::of(U'x', 1), SGRStyle{.inverse = true}}}, 0, "x"},
+        {{Cell{GlyphWord::of(U'x', 1), blue}}, 0, "\033[7;44mx\033[0m"},
         // A wide character is written once; a cursor on either half
         // reverses it whole.
         {{wide, half, a}, std::nullopt, "\033[31m中\033[0ma"},
@@ -234,7 +236,7 @@ TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
         {{}, 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(InlineRegion::rawRow(c.cells, c.cursor), c.expected) << c.expected;
+        EXPECT_EQ(InlineRegion::rawRow(c.cells, {}, c.cursor), c.expected) << c.expected;
 }
 
 TEST(InlineRegionTest, FoldDropsEmptyRowsAtBothEnds)
@@ -549,6 +551,27 @@ TEST(InlineRegionTest, EscCanAndSubCutAControlSequence)
             EXPECT_EQ(shown(region)[0], c.row) << "split at " << split;
         }
     }
+}
+
+// A spinner of ever new characters of several scalars in one cell: the
+// ones no cell shows any more are collected, and a clear screen empties
+// the table.
+TEST(InlineRegionTest, TheClusterTableHoldsWhatTheCellsShowWithinItsBound)
+{
+    InlineRegion region(2, 4);
+    std::string frame;
+    for (int i = 0; i < 3000; ++i) {
+        frame = "\re";
+        Unicode::appendUtf8(frame, static_cast<char32_t>(0x300 + i % 112));
+        Unicode::appendUtf8(frame, static_cast<char32_t>(0x300 + i / 112));
+        region.process(frame);
+        ASSERT_LE(region.clusterTableSize(), 257u) << i;
+    }
+    EXPECT_EQ(region.bookkeepingViolation(), "");
+    EXPECT_EQ(shown(region)[0], frame.substr(1));
+    region.process("\033[2J");
+    EXPECT_EQ(region.clusterTableSize(), 0u);
+    EXPECT_EQ(shown(region), (Rows{"", ""}));
 }
 
 TEST(InlineRegionTest, ProcessingAndCopyingMayOverlap)

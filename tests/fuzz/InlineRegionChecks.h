@@ -56,19 +56,27 @@ inline std::string structureViolation(const InlineRegion::Snapshot& s, int rows,
             return "a row of " + std::to_string(row.size()) + " cells in " + std::to_string(cols) + " columns";
         for (std::size_t c = 0; c < row.size(); ++c) {
             const InlineRegion::Cell& cell = row[c];
-            if (cell.width > 2)
-                return "a cell of width " + std::to_string(cell.width);
-            if (cell.width == 2 && (c + 1 == row.size() || row[c + 1].width != 0))
+            if (cell.width() > 2)
+                return "a cell of width " + std::to_string(cell.width());
+            if (cell.width() == 2 && (c + 1 == row.size() || row[c + 1].width() != 0))
                 return "a wide character without its right half";
-            if (cell.width == 0 && (c == 0 || row[c - 1].width != 2))
+            if (cell.width() == 0 && (c == 0 || row[c - 1].width() != 2))
                 return "a right half without its wide character";
-            if ((cell.width == 0) != cell.character.empty())
+            if (GlyphWord::isCluster(cell.glyph) && GlyphWord::value(cell.glyph) >= s.clusters.size())
+                return "a cell names a character the snapshot does not carry";
+            if (!GlyphWord::isCluster(cell.glyph)) {
+                const std::uint32_t scalar = GlyphWord::value(cell.glyph);
+                if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
+                    return "a character is not valid UTF-8";
+            }
+            const std::string character = s.text(cell);
+            if (cell.isContinuation() ? cell.glyph != GlyphWord::kContinuation : character.empty())
                 return "a cell's character does not fit its width";
-            if (cell.character.size() > InlineRegion::kMaxCellBytes)
-                return "a character of " + std::to_string(cell.character.size()) + " bytes";
-            if (!isWellFormed(cell.character))
+            if (character.size() > InlineRegion::kMaxCellBytes)
+                return "a character of " + std::to_string(character.size()) + " bytes";
+            if (!isWellFormed(character))
                 return "a character is not valid UTF-8";
-            for (const char b : cell.character) {
+            for (const char b : character) {
                 if (static_cast<unsigned char>(b) < 0x20 || b == 0x7F)
                     return "a control in a cell";
             }
@@ -79,15 +87,16 @@ inline std::string structureViolation(const InlineRegion::Snapshot& s, int rows,
 
 // The row text styles back into the characters of the row, trailing blanks
 // aside: what the view shows is what the cells hold.
-inline std::string rowTextViolation(const InlineRegion::Row& row, const std::string& text)
+inline std::string rowTextViolation(const InlineRegion::Row& row, InlineRegion::ClusterTexts clusters,
+                                    const std::string& text)
 {
     if (!isWellFormed(text))
         return "row text is not valid UTF-8";
     std::string characters;
     std::size_t shownEnd = 0;
     for (const InlineRegion::Cell& cell : row) {
-        characters += cell.character;
-        if (cell.character != " " && !cell.character.empty())
+        InlineRegion::appendCellText(characters, cell, clusters);
+        if (cell.glyph != GlyphWord::kBlank && !cell.isContinuation())
             shownEnd = characters.size();
     }
     const StyledText styled = ANSIParser::parse(text, Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23), "SF Mono",
@@ -99,9 +108,31 @@ inline std::string rowTextViolation(const InlineRegion::Row& row, const std::str
     return {};
 }
 
+// The same characters in the same styles, cell by cell: two runs may number
+// their clusters differently.
+inline bool sameCells(const InlineRegion::Snapshot& a, const InlineRegion::Snapshot& b)
+{
+    if (a.rows.size() != b.rows.size())
+        return false;
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+        const InlineRegion::Row& x = a.rows[r];
+        const InlineRegion::Row& y = b.rows[r];
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t c = 0; c < x.size(); ++c) {
+            if (x[c].width() != y[c].width() || !(x[c].style == y[c].style))
+                return false;
+            const bool clusters = GlyphWord::isCluster(x[c].glyph) || GlyphWord::isCluster(y[c].glyph);
+            if (clusters ? a.text(x[c]) != b.text(y[c]) : x[c].glyph != y[c].glyph)
+                return false;
+        }
+    }
+    return true;
+}
+
 inline bool operator==(const RegionScreen& a, const RegionScreen& b)
 {
-    return a.snapshot.rows == b.snapshot.rows && a.snapshot.cursorRow == b.snapshot.cursorRow
+    return sameCells(a.snapshot, b.snapshot) && a.snapshot.cursorRow == b.snapshot.cursorRow
         && a.snapshot.cursorCol == b.snapshot.cursorCol && a.wrapPending == b.wrapPending && a.pushedOut == b.pushedOut;
 }
 
@@ -167,7 +198,7 @@ struct InlineRegionRun {
         fail(structureViolation(s, region.rowCount(), region.colCount()));
         const std::vector<std::string> texts = InlineRegion::rawRows(s, false);
         for (std::size_t r = 0; r < texts.size(); ++r)
-            fail(rowTextViolation(s.rows[r], texts[r]));
+            fail(rowTextViolation(s.rows[r], s.clusters, texts[r]));
         const std::vector<std::string> folded = region.foldRows();
         if (folded.size() > texts.size())
             fail("more folded rows than rows");

@@ -16,19 +16,6 @@ using namespace vantile;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
 class SettingsBackupTest : public AppStateTest {
 protected:
     SettingsBackupTest()
@@ -48,7 +35,7 @@ protected:
     // Imports `backup` into a store launched on the defaults.
     SettingsBackup::SettingsImportResult importInto(AppState& state, const QByteArray& data)
     {
-        writeFile(filePath("in.json"), data);
+        writeFileBytes(filePath("in.json"), data);
         m_presenter.queueAnswer(filePath("in.json"));
         return state.settingsBackup().importSettingsData();
     }
@@ -156,7 +143,7 @@ TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
 
     m_presenter.queueAnswer(filePath("settings.json"));
     ASSERT_TRUE(state->settingsBackup().exportSettingsData().written);
-    const QByteArray bytes = readAll(filePath("settings.json"));
+    const QByteArray bytes = fileBytes(filePath("settings.json"));
     EXPECT_TRUE(bytes.startsWith("{\n    \""));
     const QJsonObject file = QJsonDocument::fromJson(bytes).object();
     const QStringList expectedKeys = {
@@ -252,7 +239,7 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
         SCOPED_TRACE(row.what);
         const auto state = launchWithoutShells({{"noteContent", "mine"}});
         defaults().flush();
-        const QByteArray before = readAll(path());
+        const QByteArray before = fileBytes(path());
         const SettingsBackup::SettingsImportResult result = importInto(*state, row.data);
         EXPECT_FALSE(result.success);
         ASSERT_TRUE(result.errorMessage);
@@ -260,12 +247,12 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
         EXPECT_NE(result.errorMessage->find(row.mentions), std::string::npos) << *result.errorMessage;
         EXPECT_EQ(state->widgetData().noteContent(), "mine");
         EXPECT_EQ(onDisk(), fileContents(path()));
-        EXPECT_EQ(readAll(path()), before);
+        EXPECT_EQ(fileBytes(path()), before);
     }
 
     const auto state = launchWithoutShells();
     defaults().flush();
-    const QByteArray before = readAll(path());
+    const QByteArray before = fileBytes(path());
     // A FIFO or a device would block the main thread or never end.
     ASSERT_EQ(::mkfifo(QFile::encodeName(filePath("pipe.json")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", filePath("zero.json")));
@@ -282,7 +269,7 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
     EXPECT_FALSE(cancelled.success);
     EXPECT_EQ(cancelled.errorMessage, std::nullopt);
     QCoreApplication::processEvents();
-    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(fileBytes(path()), before);
 }
 
 TEST_F(SettingsBackupTest, ImportedValuesAreApplied)

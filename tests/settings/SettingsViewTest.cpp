@@ -4,15 +4,18 @@
 #include "model/AppStateFixture.h"
 #include "model/QtColor.h"
 #include "onboarding/LegalTextSheet.h"
+#include "onboarding/PrivacyPolicyView.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/PlainText.h"
+#include "settings/AboutTab.h"
 #include "settings/LegalRowButton.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsTabSwitch.h"
 #include "settings/SettingsToast.h"
 #include "widgets/SymbolButton.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -309,6 +312,40 @@ TEST_F(SettingsViewTest, EachLegalRowOpensOneSheetAndOpensItAgainAfterItsClose)
         }
     }
     EXPECT_EQ(view->selectedTab(), SettingsView::Tab::About);
+}
+
+TEST_F(SettingsViewTest, TheAboutTabShowsTheIdentityAndTheOwnersCopyright)
+{
+    SettingsView* view = open();
+    click(view->tabSwitch()->button(int(SettingsView::Tab::About)));
+    AboutTab* about = view->aboutTab();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->isVisible());
+    QStringList shown;
+    for (QLabel* label : about->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_EQ(shown,
+              (QStringList{"About", "Vantile", "Version 1.0.0", "(Build 1)", "A premium Linux terminal multiplexer",
+                           "Legal", PrivacyPolicyView::copyrightNotice()}));
+    EXPECT_FALSE(shown.join('\n').contains(QLatin1String("macOS")));
+    EXPECT_EQ(about->footerLabel()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_EQ(about->iconTile()->accessibleName(), QStringLiteral("terminal"));
+    EXPECT_EQ(view->termsRow()->symbol().name(), QStringLiteral("doc.text.fill"));
+    EXPECT_EQ(view->privacyRow()->symbol().name(), QStringLiteral("hand.raised.fill"));
+    EXPECT_EQ(view->privacyRow()->rowColor(), toQColor(AppTheme::ansiCyan));
+}
+
+TEST_F(SettingsViewTest, TheAboutTabTakesTheAppearanceInPlace)
+{
+    SettingsView* view = open();
+    const auto nameColor = [&] { return view->aboutTab()->nameLabel()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(nameColor(), toQColor(AppTheme::darkTextPrimary));
+    AppTheme::setLightMode(true);
+    AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+    EXPECT_EQ(nameColor(), toQColor(AppTheme::lightTextPrimary));
+    AppTheme::setLightMode(false);
+    AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+    EXPECT_EQ(nameColor(), toQColor(AppTheme::darkTextPrimary));
 }
 
 TEST_F(SettingsViewTest, TheWindowFollowsTheAppearance)

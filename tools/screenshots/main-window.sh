@@ -50,8 +50,9 @@ session() {
 
 profile first
 session 'snap main-window-welcome
-  # "Get Started" sits in the middle of the window.
-  xdotool mousemove 640 420 click 1; sleep 0.8; snap main-window-default'
+  # Through the tour with Return: "Continue" three times, then "Get Started".
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key Return Return Return Return; sleep 0.8; snap main-window-default'
 
 profile typing '{"hasLaunchedBefore": true}'
 session 'xdotool mousemove 500 300 click 1; xdotool type --delay 40 "echo hello"; xdotool key Return; sleep 1

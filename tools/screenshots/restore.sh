@@ -25,9 +25,9 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 2
   }
-  # Where things are with the window at 0,0: the welcome layer'"'"'s button,
-  # the sidebar'"'"'s layout rows and the middle of each pane of Grid 4.
-  get_started="640 428" two_columns="67 99" grid4="54 168"
+  # Where things are with the window at 0,0: the sidebar'"'"'s layout rows
+  # and the middle of each pane of Grid 4.
+  two_columns="67 99" grid4="54 168"
   pane1="447 240" pane2="857 240" pane3="447 600" pane4="857 600"
   click() { xdotool mousemove $1 $2 click 1; }
   typed() { xdotool type --delay 40 "$1"; xdotool key Return; }
@@ -35,7 +35,8 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   launch
   trap "kill $app 2>/dev/null || true" EXIT
   shoot welcome
-  click $get_started
+  # Through the tour: "Continue" three times, then "Get Started".
+  xdotool key Return Return Return Return
   typed "cd /usr/share/doc"
   sleep 0.5
   shoot typed-after-get-started

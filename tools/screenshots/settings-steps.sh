@@ -27,6 +27,13 @@ open_settings_from_menu() {
   find_window "^Settings$"
 }
 
+# Clicks legal row INDEX (0 Terms of Service, 1 Privacy Policy) of the About
+# tab in settings window SETTINGS and waits for its sheet: its id in $found.
+open_legal_sheet() {
+  click_in "$1" 120 "${legal_row_y[$2]}"
+  find_window "^${legal_titles[$2]}\$"
+}
+
 # Fails unless no window named NAME is shown.
 expect_gone() {
   sleep 0.4
@@ -39,7 +46,8 @@ expect_gone() {
 settings_close_at=(497 19)
 settings_tab_y=50
 settings_tab_x=(96 260 424) # General, Shortcuts, About
-legal_row_y=(101 132)       # Terms of Service, Privacy Policy
+legal_row_y=(273 312)       # Terms of Service, Privacy Policy
+legal_titles=("Terms of Service" "Privacy Policy")
 legal_close_at=(509 25)
 
 # Super+, opens the settings window on General; its close button closes it.
@@ -106,8 +114,7 @@ step_legal_sheets() {
   for name in "Terms of Service" "Privacy Policy"; do
     local slug=${name// /-}
     slug=${slug,,}
-    click_in "$settings" 120 "${legal_row_y[$i]}"
-    find_window "^$name\$"
+    open_legal_sheet "$settings" $i
     sheet=$found
     sleep 0.4
     shoot "$slug"
@@ -117,13 +124,236 @@ step_legal_sheets() {
     shoot "$slug-scrolled"
     click_in "$sheet" "${legal_close_at[@]}"
     expect_gone "^$name\$"
-    click_in "$settings" 120 "${legal_row_y[$i]}"
-    find_window "^$name\$"
+    open_legal_sheet "$settings" $i
     shoot "$slug-again"
     click_in "$found" "${legal_close_at[@]}"
     expect_gone "^$name\$"
     i=$((i + 1))
   done
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+# The General tab: a widget toggled off (the right sidebar follows), a folder
+# added, the settings exported and imported again, each through the real
+# file dialog with a path typed into it.
+general_toggle_at=(120 184)  # "Show Shortcuts Widget", form at its top
+general_add_folder_at=(74 198) # "Add Folder…", form scrolled to its end
+general_export_at=(74 310)   # "Export…", form scrolled to its end
+general_import_at=(163 310)  # "Import…", form scrolled to its end
+general_form_at=(250 300)    # a place over the form, for the wheel
+
+# Turns the wheel N times over the form of window $1 (button 4 up, 5 down).
+wheel_form() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW i
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + general_form_at[0])) $((Y + general_form_at[1]))
+  for ((i = 0; i < $3; i++)); do xdotool click "$2"; done
+  sleep 0.4
+}
+
+# Types PATH into the file dialog named NAME and accepts it.
+answer_file_dialog() {
+  find_window "^$1\$"
+  local dialog=$found
+  sleep 0.6
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  sleep 0.3
+  shoot "general-dialog-${1// /-}"
+  xdotool key Return
+  expect_gone "^$1\$"
+}
+
+# What the store holds for the shortcuts widget ("true" unless written false).
+shortcuts_widget_flag() {
+  grep -q '"widgetShortcuts": *false' "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json" && echo false || echo true
+}
+
+step_general() {
+  # Both appearances run on one profile: their own names, whatever ran before.
+  local folder="$HOME/Work Files $appearance" backup=$HOME/backups/$appearance-settings.json
+  local before toggled
+  mkdir -p "$folder" "$(dirname "$backup")"
+  before=$(shortcuts_widget_flag)
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  shoot general-top
+  click_in "$settings" "${general_toggle_at[@]}"
+  toggled=$(shortcuts_widget_flag)
+  [[ $toggled != "$before" ]] || { echo "settings: the toggle changed nothing" >&2; return 1; }
+  shoot general-shortcuts-widget-toggled
+  wheel_form "$settings" 5 12
+  shoot general-end
+  click_in "$settings" "${general_add_folder_at[@]}"
+  answer_file_dialog "Add Folder to Quick Actions" "$folder"
+  sleep 0.4
+  grep -q "\"path\": *\"$folder\"" "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+  shoot general-folder-added
+  wheel_form "$settings" 5 12
+  click_in "$settings" "${general_export_at[@]}"
+  answer_file_dialog "Export Settings" "$backup"
+  sleep 0.3
+  shoot general-exported
+  grep -q "\"showShortcuts\": $toggled" "$backup"
+  # Back as it was, then the backup brings the toggle's change again.
+  wheel_form "$settings" 4 12
+  click_in "$settings" "${general_toggle_at[@]}"
+  [[ $(shortcuts_widget_flag) == "$before" ]]
+  shoot general-shortcuts-widget-back
+  wheel_form "$settings" 5 12
+  click_in "$settings" "${general_import_at[@]}"
+  answer_file_dialog "Import Settings" "$backup"
+  sleep 0.3
+  [[ $(shortcuts_widget_flag) == "$toggled" ]]
+  shoot general-imported
+  wheel_form "$settings" 4 12
+  shoot general-imported-top
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+# The About tab: the identity card, then each legal sheet opened from its row
+# and closed with its close button, back on the tab.
+step_about() {
+  open_settings_from_menu
+  local settings=$found i
+  click_in "$settings" "${settings_tab_x[2]}" "$settings_tab_y"
+  shoot about-tab
+  for i in 0 1; do
+    open_legal_sheet "$settings" $i
+    sleep 0.4
+    shoot "about-sheet-$i"
+    click_in "$found" "${legal_close_at[@]}"
+    expect_gone "^${legal_titles[$i]}\$"
+  done
+  shoot about-after-sheets
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+# Ends the program as a logout does (its settings are saved) and starts the
+# same build again on the same profile.
+restart_vantile() {
+  local build
+  build=$(dirname "$(readlink -f "/proc/$app/exe")")
+  kill -TERM "$app"
+  wait "$app" || true
+  if [ "${1:-}" = fresh ]; then
+    printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+  fi
+  open_vantile_window "$build"
+  sleep 2
+}
+
+help_menu_at=(274 12)
+
+# A first launch on a fresh profile shows the tour, walked with the keyboard
+# (Right and Return go on, Left goes back) to "Get Started"; the next launch
+# goes straight to the panes; Help › "Show Welcome" brings the tour back on
+# its first page, and Escape skips it.
+step_welcome() {
+  restart_vantile fresh
+  shoot welcome-page-1
+  xdotool key Right
+  sleep 0.6
+  shoot welcome-page-2
+  xdotool key Return
+  sleep 0.6
+  shoot welcome-page-3
+  xdotool key Left
+  sleep 0.6
+  shoot welcome-back-to-page-2
+  xdotool key Return Right
+  sleep 0.6
+  shoot welcome-page-4
+  xdotool key Return
+  sleep 1
+  shoot welcome-finished
+  grep -Eq '"hasLaunchedBefore": *true' "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json" || {
+    echo "settings: the finished tour was not remembered" >&2
+    return 1
+  }
+  restart_vantile
+  shoot welcome-next-launch
+  xdotool mousemove "${help_menu_at[@]}" click 1
+  sleep 0.6
+  shoot help-menu
+  xdotool key Down Return
+  sleep 1
+  shoot welcome-from-help
+  xdotool key Escape
+  sleep 1
+  shoot welcome-skipped
+}
+
+# The Shortcuts tab's key pills (x of the pill's middle) and rows (y), and
+# its footer once scrolled to the end.
+shortcuts_pill_x=459
+shortcuts_new_tab_y=178
+shortcuts_switch_left_y=305
+shortcuts_reset_at=(440 520)
+defaults_file() { echo "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"; }
+
+# Fails unless New Tab is stored on Super with KEY.
+expect_new_tab_on() {
+  python3 - "$(defaults_file)" "$1" <<'PY'
+import json, sys
+binding = json.load(open(sys.argv[1])).get("customShortcuts", {}).get("newTab")
+if binding != {"key": sys.argv[2], "modifiers": ["command"]}:
+    sys.exit(f"settings: New Tab is stored as {binding}")
+PY
+}
+
+# The Shortcuts tab: a pill records Super+Y for New Tab in the real window
+# (the File menu's title follows and Super+Y opens a pane), a second action
+# on the same combination raises the conflict banner, and Reset Defaults
+# asks and then restores every binding.
+step_shortcuts() {
+  open_settings_from_menu
+  local settings=$found
+  click_in "$settings" "${settings_tab_x[1]}" "$settings_tab_y"
+  shoot shortcuts-tab
+  click_in "$settings" "$shortcuts_pill_x" "$shortcuts_new_tab_y"
+  shoot shortcuts-recording
+  xdotool key super+y
+  sleep 0.6
+  shoot shortcuts-recorded
+  expect_new_tab_on y
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove 76 12 click 1
+  sleep 0.6
+  shoot shortcuts-file-menu
+  xdotool key Escape
+  sleep 0.3
+  xdotool mousemove 600 500 click 1
+  xdotool key super+y
+  sleep 1
+  shoot shortcuts-super-y-adds-a-pane
+
+  open_settings_from_menu
+  settings=$found
+  click_in "$settings" "${settings_tab_x[1]}" "$settings_tab_y"
+  click_in "$settings" "$shortcuts_pill_x" "$shortcuts_switch_left_y"
+  xdotool key super+y
+  sleep 0.6
+  shoot shortcuts-conflict
+  click_in "$settings" 260 300
+  xdotool click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5
+  sleep 0.4
+  click_in "$settings" "${shortcuts_reset_at[@]}"
+  find_window "^Reset All Shortcuts$"
+  shoot shortcuts-reset-alert
+  # Cancel is the default; Reset is the next button.
+  xdotool key Tab space
+  sleep 0.6
+  shoot shortcuts-reset
+  expect_new_tab_on t
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }

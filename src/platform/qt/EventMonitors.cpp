@@ -29,6 +29,9 @@ struct Entry {
 class Registry final : public QObject {
 public:
     std::array<std::vector<Entry>, 6> lists;
+    // Added during a dispatch: joined once it ends, so a handler placed first
+    // cannot shift the handlers being walked.
+    std::array<std::vector<std::pair<Entry, Placement>>, 6> pending;
     std::uint64_t nextID = 1;
     int dispatchDepth = 0;
     bool needsCompaction = false;
@@ -86,8 +89,27 @@ public:
         return swallowed;
     }
 
+    void insert(Kind kind, Entry entry, Placement placement)
+    {
+        if (dispatchDepth > 0) {
+            pending[std::size_t(kind)].emplace_back(std::move(entry), placement);
+            needsCompaction = true;
+            return;
+        }
+        auto& list = lists[std::size_t(kind)];
+        list.insert(placement == Placement::First ? list.begin() : list.end(), std::move(entry));
+    }
+
     void remove(std::uint64_t id)
     {
+        for (auto& waiting : pending) {
+            auto it = std::find_if(waiting.begin(), waiting.end(),
+                                   [id](const auto& added) { return added.first.id == id; });
+            if (it != waiting.end()) {
+                waiting.erase(it);
+                return;
+            }
+        }
         for (auto& list : lists) {
             auto it = std::find_if(list.begin(), list.end(), [id](const Entry& entry) { return entry.id == id; });
             if (it == list.end())
@@ -108,6 +130,11 @@ public:
         needsCompaction = false;
         for (auto& list : lists)
             std::erase_if(list, [](const Entry& entry) { return entry.removed; });
+        for (std::size_t kind = 0; kind < pending.size(); ++kind) {
+            auto waiting = std::exchange(pending[kind], {});
+            for (auto& [entry, placement] : waiting)
+                insert(Kind(kind), std::move(entry), placement);
+        }
     }
 };
 
@@ -127,14 +154,14 @@ Registry* registry()
 }
 
 Token add(Kind kind, std::unique_ptr<MouseHandler> mouse, std::unique_ptr<WheelHandler> wheel,
-          std::unique_ptr<KeyHandler> key = nullptr)
+          std::unique_ptr<KeyHandler> key = nullptr, Placement placement = Placement::Last)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     Registry* reg = registry();
     if (!reg)
         return Token();
     const std::uint64_t id = reg->nextID++;
-    reg->lists[std::size_t(kind)].push_back(Entry{id, std::move(mouse), std::move(wheel), std::move(key), false});
+    reg->insert(kind, Entry{id, std::move(mouse), std::move(wheel), std::move(key), false}, placement);
     return Token(id);
 }
 
@@ -164,11 +191,11 @@ Token addWheelMonitor(WheelHandler handler)
     return add(Kind::Wheel, nullptr, std::make_unique<WheelHandler>(std::move(handler)));
 }
 
-Token addKeyMonitor(Kind kind, KeyHandler handler)
+Token addKeyMonitor(Kind kind, KeyHandler handler, Placement placement)
 {
     if ((kind != Kind::KeyPress && kind != Kind::ShortcutOverride) || !handler)
         return Token();
-    return add(kind, nullptr, nullptr, std::make_unique<KeyHandler>(std::move(handler)));
+    return add(kind, nullptr, nullptr, std::make_unique<KeyHandler>(std::move(handler)), placement);
 }
 
 std::size_t handlerCount(Kind kind)
@@ -176,7 +203,8 @@ std::size_t handlerCount(Kind kind)
     if (!gRegistry)
         return 0;
     const auto& list = gRegistry->lists[std::size_t(kind)];
-    return std::size_t(std::count_if(list.begin(), list.end(), [](const Entry& entry) { return !entry.removed; }));
+    return gRegistry->pending[std::size_t(kind)].size()
+        + std::size_t(std::count_if(list.begin(), list.end(), [](const Entry& entry) { return !entry.removed; }));
 }
 
 QObject* filterObject()

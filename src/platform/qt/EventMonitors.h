@@ -65,11 +65,18 @@ private:
     std::uint64_t m_id = 0;
 };
 
-// Handlers of a kind run in the order they were added. `kind` must not be Wheel.
+// Where a new handler goes among those of its kind. A handler that takes
+// every key for a moment (a shortcut recorder) goes first, ahead of the
+// window's own key handling.
+enum class Placement : std::uint8_t { Last, First };
+
+// Handlers of a kind run in the order they were added, those placed first
+// ahead of the others (the latest of them first). A handler added while an
+// event is being dispatched waits for the next event. `kind` must not be Wheel.
 [[nodiscard]] Token addMouseMonitor(Kind kind, MouseHandler handler);
 [[nodiscard]] Token addWheelMonitor(WheelHandler handler);
 // `kind` must be KeyPress or ShortcutOverride.
-[[nodiscard]] Token addKeyMonitor(Kind kind, KeyHandler handler);
+[[nodiscard]] Token addKeyMonitor(Kind kind, KeyHandler handler, Placement placement = Placement::Last);
 
 std::size_t handlerCount(Kind kind);
 

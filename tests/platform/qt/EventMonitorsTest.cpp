@@ -200,4 +200,44 @@ TEST(EventMonitorsKeyTest, KeysAreSeenOnceAtTheWindowAndASwallowedOneReachesNoSh
     EXPECT_FALSE(EventMonitors::addMouseMonitor(Kind::KeyPress, [](QWindow&, QMouseEvent&) { return false; }).isSet());
 }
 
+// A handler placed first runs ahead of the ones already there; one added
+// while a key is dispatched, first or last, waits for the next key.
+TEST(EventMonitorsKeyTest, AHandlerPlacedFirstRunsAheadAndOneAddedMidDispatchWaits)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<std::string> order;
+    EventMonitors::Token added;
+    auto window1 = EventMonitors::addKeyMonitor(Kind::KeyPress, [&](QWindow&, QKeyEvent&) {
+        order.push_back("window");
+        if (!added.isSet())
+            added = EventMonitors::addKeyMonitor(
+                Kind::KeyPress,
+                [&](QWindow&, QKeyEvent&) {
+                    order.push_back("added");
+                    return false;
+                },
+                EventMonitors::Placement::First);
+        return false;
+    });
+    auto recorder = EventMonitors::addKeyMonitor(
+        Kind::KeyPress,
+        [&](QWindow&, QKeyEvent&) {
+            order.push_back("recorder");
+            return false;
+        },
+        EventMonitors::Placement::First);
+    EXPECT_EQ(EventMonitors::handlerCount(Kind::KeyPress), 2u);
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(order, (std::vector<std::string>{"recorder", "window"}));
+    EXPECT_EQ(EventMonitors::handlerCount(Kind::KeyPress), 3u);
+    order.clear();
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(order, (std::vector<std::string>{"added", "recorder", "window"}));
+    added.reset();
+    recorder.reset();
+    EXPECT_EQ(EventMonitors::handlerCount(Kind::KeyPress), 1u);
+}
+
 } // namespace
