@@ -2,6 +2,9 @@
 # The main window at rest: `vantile` on a fresh profile under Xvfb, the
 # default Grid 4 layout.
 #   bench/window-idle.sh BUILD_DIR [SECONDS]
+# The window is given the keyboard focus, as the user has it. SETTLE (3 s by
+# default) is the rest before measuring; a blinking cursor stops after 10 s
+# without output or keys, so SETTLE=12 measures the window at rest.
 # Prints the time from start until the window is mapped (its first frame),
 # and over SECONDS (10 by default) of rest: the CPU time the process takes as
 # a share of one core, its wake-ups per second (context switches of all its
@@ -24,15 +27,16 @@ fresh_profile "$home"
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail
   source bench/window-support.sh
-  app=$0; seconds=$1; paints=$2
+  app=$0; seconds=$1; paints=$2; settle=$3
   start=$(date +%s%N)
   QT_LOGGING_RULES="vantile.output.paint.debug=true" SHELL=/bin/bash "$app" 2>"$paints" & pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  wait_window "^Vantile$" >/dev/null || { echo "window-idle: no window appeared" >&2; exit 1; }
+  window=$(wait_window "^Vantile$") || { echo "window-idle: no window appeared" >&2; exit 1; }
   mapped=$(date +%s%N)
   printf "first frame (window mapped): %d ms\n" $(( (mapped - start) / 1000000 ))
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
   # Let start-up settle before measuring the idle window.
-  sleep 3
+  sleep "$settle"
   ticks() { awk "{ print \$14 + \$15 }" /proc/$pid/stat; }
   switches() { cat /proc/$pid/task/*/status | awk "/ctxt_switches/ { n += \$2 } END { print n }"; }
   paintLines() { grep -c "paint" "$paints" || true; }
@@ -50,4 +54,4 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
               if (wh[1] > 16 || wh[2] > 28) big++ } }
     END { printf \"output view repaints: %.1f a second, %.1f a second larger than a cursor cell\n\", n / s, big / s }"
   awk "/^VmRSS/ { printf \"resident memory: %.1f MiB\n\", \$2 / 1024 }" /proc/$pid/status
-' "$app" "$seconds" "$home/paints.log"
+' "$app" "$seconds" "$home/paints.log" "${SETTLE:-3}"

@@ -278,9 +278,11 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
     readyEditor();
     m_editor.updateRendering(m_live);
 
-    if (m_live.size() > kMaxLiveLineBytes) {
-        // Only a line of many styled cells gets here (the editor bounds its
-        // cells): start again from the newest bytes.
+    // Only a line of many styled cells gets here (the editor bounds its
+    // cells): its oldest rows go, as a screen scrolls them off, and the
+    // rest stays in the editor, so no byte is handled twice.
+    if (m_live.size() > kMaxLiveLineBytes && !m_editor.boundRendering(m_live, kMaxLiveLineBytes)) {
+        // One row alone is over the bound: start again from its newest bytes.
         std::string kept = LineText::keepTail(m_live, kMaxLiveLineBytes);
         resetEditor();
         m_editor.feed(kept);
@@ -492,7 +494,9 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // sequence of plain parameters (nearly every sequence of coloured
     // output) in one look at its bytes, any other sequence by the scanner.
     const std::size_t n = segment.size();
-    const auto classOf = [&](std::size_t k) { return framing::kCSIByteClasses[static_cast<unsigned char>(segment[k])]; };
+    const auto classOf = [&](std::size_t k) {
+        return framing::kCSIByteClasses[static_cast<unsigned char>(segment[k])];
+    };
     SGR::ParameterList parameters;
     thread_local SGR::PenTransitions transitions;
     bool afterSGR = false;

@@ -78,6 +78,10 @@ public:
     // The live line as the editor renders it: characters and SGR runs,
     // ending in the pen that output goes on with.
     const std::string& liveLine() const { return m_live; }
+    // The live line's text stretches with their pens, as the editor holds
+    // them, so that it is styled without reading its sequences again; false
+    // when they cannot be given (see PendingLineEditor::renderedPieces).
+    bool livePieces(std::vector<LinePiece>& pieces) const { return m_editor.renderedPieces(m_live, pieces); }
     // The live line's cursor, 0-based in the wrapped line, in columns.
     // A CR held back at the end of a read (half of a CR LF, perhaps) has
     // moved the cursor already, whatever follows it.

@@ -1,6 +1,8 @@
 #include "emulation/PendingLineEditor.h"
 
 #include "emulation/ControlFunction.h"
+#include "emulation/EscapeScanner.h"
+#include "emulation/SGR.h"
 
 #include "platform/Unicode.h"
 
@@ -1022,6 +1024,124 @@ void PendingLineEditor::updateRendering(std::string& rendering)
     r.eraseFront = 0;
     r.insertFront.clear();
     m_dirtyFrom = kClean;
+}
+
+bool PendingLineEditor::boundRendering(std::string& rendering, std::size_t maxBytes)
+{
+    if (!m_render.valid || rendering.size() != m_render.callerBytes)
+        updateRendering(rendering);
+    // The pen put in front of the first cell kept may take a step more.
+    for (int step = 0; step < 4 && rendering.size() > maxBytes; ++step) {
+        const int end = m_render.end;
+        // Never the whole line: the last cell stays.
+        const int cut = std::min(cellAtOffset(rendering.size() - maxBytes), end - 1);
+        if (cut <= 0)
+            return false;
+        const int cursor = m_cursor;
+        dropFront(cut);
+        if (cursor < cut)
+            m_cursor = 0;
+        updateRendering(rendering);
+    }
+    return rendering.size() <= maxBytes;
+}
+
+int PendingLineEditor::cellAtOffset(std::size_t offset) const
+{
+    // The last resume point before `offset`, then cell by cell as
+    // renderCells() writes them.
+    const RenderState& r = m_render;
+    const auto it = std::upper_bound(r.checkpoints.begin(), r.checkpoints.end(), offset,
+                                     [&](std::size_t at, const std::pair<long long, long long>& point) {
+                                         return static_cast<long long>(at) < point.second + r.byteShift;
+                                     });
+    int cell = 0;
+    std::size_t bytes = 0;
+    if (it != r.checkpoints.begin()) {
+        cell = static_cast<int>(std::prev(it)->first - r.cellShift);
+        bytes = static_cast<std::size_t>(std::prev(it)->second + r.byteShift);
+    }
+    std::uint32_t run = cell > 0 ? m_cells[cell - 1].style : 0;
+    const int end = std::min(r.end, size());
+    for (; cell < end && bytes < offset; ++cell) {
+        const Cell c = m_cells[cell];
+        if (c.style != run) {
+            bytes += (run != 0 ? kReset.size() : 0) + m_pens.text(c.style).size();
+            run = c.style;
+        }
+        bytes += glyphBytes(c.glyph);
+    }
+    return cell;
+}
+
+bool PendingLineEditor::renderedPieces(std::string_view rendering, std::vector<LinePiece>& pieces) const
+{
+    pieces.clear();
+    const RenderState& r = m_render;
+    if (!r.valid || rendering.size() != r.callerBytes || r.end > size())
+        return false;
+    // Each pen the line uses is decoded once, from default as the line
+    // styler reads it after the reset in front of it.
+    thread_local std::vector<SGRStyle> decoded;
+    thread_local std::vector<std::uint8_t> known;
+    thread_local SGR::ParameterList scratch;
+    decoded.resize(m_pens.size());
+    known.assign(m_pens.size(), 0);
+    const auto penOf = [&](std::uint32_t index) -> const SGRStyle& {
+        if (!known[index]) {
+            SGRStyle pen;
+            const std::string_view text = m_pens.text(index);
+            EscapeScanner scanner(text, {});
+            EscapeToken token;
+            while (scanner.next(token))
+                if (token.isSGR())
+                    SGR::applyToPen(pen, token.parameters, scratch);
+            decoded[index] = pen;
+            known[index] = 1;
+        }
+        return decoded[index];
+    };
+    const Cell* cells = m_cells.data();
+    std::uint32_t run = 0;
+    std::size_t offset = 0;
+    bool penChanged = false;
+    for (int i = 0; i < r.end; ++i) {
+        const Cell cell = cells[i];
+        if (cell.style != run || pieces.empty()) {
+            if (cell.style != run) {
+                offset += (run != 0 ? kReset.size() : 0) + m_pens.text(cell.style).size();
+                run = cell.style;
+                penChanged = true;
+            }
+            LinePiece& piece = pieces.emplace_back();
+            piece.begin = piece.end = static_cast<std::uint32_t>(offset);
+            piece.pen = penOf(run);
+        }
+        if (!GlyphWord::isCluster(cell.glyph) && !GlyphWord::isContinuation(cell.glyph)) {
+            const char32_t scalar = GlyphWord::value(cell.glyph);
+            // Controls edit the line when it is read, and a mark right after
+            // a pen change joins the character before it.
+            if ((scalar < 0x20 && scalar != U'\t') || scalar == 0x7F
+                || (penChanged && scalar >= 0x80 && Unicode::displayWidth(scalar) == 0)) {
+                pieces.clear();
+                return false;
+            }
+        }
+        if (GlyphWord::isCluster(cell.glyph) && penChanged
+            && Unicode::displayWidth(Unicode::decodeUtf8(m_clusters[GlyphWord::value(cell.glyph)], 0).scalar) == 0) {
+            pieces.clear();
+            return false;
+        }
+        if (!GlyphWord::isContinuation(cell.glyph))
+            penChanged = false;
+        offset += glyphBytes(cell.glyph);
+        pieces.back().end = static_cast<std::uint32_t>(offset);
+    }
+    if (offset != r.cellBytes) {
+        pieces.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace vantile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/GlyphWord.h"
+#include "emulation/LineBatch.h"
 #include "emulation/PenTable.h"
 #include "emulation/SequenceFramer.h"
 
@@ -71,6 +72,18 @@ public:
     // to the change, not to the line: a live line at its bound costs the same
     // per read as a short one.
     void updateRendering(std::string& rendering);
+    // Keeps `rendering`, as updateRendering() left it, within `maxBytes` by
+    // dropping the oldest cells, as few as it takes, with no byte handled
+    // again; a cursor among them goes to the line's start. Returns false
+    // when that cannot bring it within the bound.
+    bool boundRendering(std::string& rendering, std::size_t maxBytes);
+    // The text stretches of `rendering`, as the last updateRendering() left
+    // it, with their pens decoded (each pen once): the line's styling
+    // without reading its sequences again. False, and `pieces` empty, when
+    // `rendering` is not that rendering or holds what the pieces cannot
+    // say as the line styler reads it (a control, a mark after a pen
+    // change); the text is then styled from its sequences.
+    bool renderedPieces(std::string_view rendering, std::vector<LinePiece>& pieces) const;
 
     // Linear position of the next write, in columns; may lie past the last
     // cell. While a wrap is pending it already points at the next row.
@@ -235,6 +248,9 @@ private:
     std::size_t glyphBytes(std::uint32_t glyph) const;
     // The last resume point at or before `cell`: (cell, offset).
     std::pair<int, std::size_t> resumePoint(int cell) const;
+    // The first cell whose rendering starts at or past byte `offset` of the
+    // last updateRendering().
+    int cellAtOffset(std::size_t offset) const;
     void renderCells(std::string& out, int from, int to, RenderState* marks) const;
     void appendPen(std::string& out, int end) const;
     void noteFrontDrop(int count);

@@ -2,6 +2,7 @@
 
 #include "platform/Unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -140,6 +141,40 @@ void StyledText::append(std::string_view text, const TextStyle& style)
 {
     appendPending(text);
     commitPending(style);
+}
+
+void StyledText::appendSlice(const StyledText& other, std::size_t begin, std::size_t end)
+{
+    end = std::min(end, other.m_text.size());
+    if (begin >= end)
+        return;
+    const std::string_view text(other.m_text);
+    const std::size_t styledEnd = std::min(end, other.m_styledLength);
+    if (begin < styledEnd) {
+        // The first run that ends past `begin`: a long line's later rows
+        // would otherwise walk every run before them.
+        const auto& rest = other.m_rest;
+        const auto after = std::upper_bound(rest.begin(), rest.end(), begin,
+                                            [](std::size_t at, const PackedRun& run) { return at < run.offset; });
+        std::size_t index = std::size_t(after - rest.begin()); // the run holding `begin`
+        std::size_t from = begin;
+        while (from < styledEnd) {
+            const std::uint32_t id = index == 0 ? other.m_firstStyle : rest[index - 1].style;
+            const std::size_t runEnd = index < rest.size() ? rest[index].offset : other.m_styledLength;
+            const std::size_t to = std::min(runEnd, styledEnd);
+            appendPending(text.substr(from, to - from));
+            if ((id & kOwnStyle) != 0)
+                commitPending(other.styleOf(id));
+            else
+                commitPending(id, StylePool::get(id));
+            from = to;
+            ++index;
+        }
+    }
+    if (end > other.m_styledLength) {
+        const std::size_t from = std::max(begin, other.m_styledLength);
+        append(text.substr(from, end - from), TextStyle{});
+    }
 }
 
 std::uint32_t StyledText::ownStyle(const TextStyle& style)

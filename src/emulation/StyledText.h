@@ -145,6 +145,12 @@ public:
     // Pending text, if any, joins the run.
     void append(std::string_view text, const TextStyle& style);
 
+    // Appends bytes [begin, end) of `other` (cut on character boundaries)
+    // with their runs' styles, kept under the numbers they have: a slice
+    // costs no style lookup. Text of `other` past its runs takes the
+    // default style.
+    void appendSlice(const StyledText& other, std::size_t begin, std::size_t end);
+
     // Building in two steps, for styling code that edits text before it knows
     // the run is complete: text is appended as pending (part of text() but of
     // no run yet), then committed as one run in a style.

@@ -24,6 +24,7 @@
 #include "widgets/SymbolIcon.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -201,6 +202,8 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
     connect(&s->sessionManager(), &PTYSessionManager::sessionsChanged, this, &TerminalPaneView::checkSessionIdentity);
     connect(&s->sessionManager(), &PTYSessionManager::terminalDimensionsApplied, this,
             &TerminalPaneView::forceTerminalSizeSync);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState appState) { setApplicationActive(appState == Qt::ApplicationActive); });
 }
 
 TerminalPaneView::~TerminalPaneView()
@@ -759,17 +762,43 @@ void TerminalPaneView::startGlowPulse()
 {
     if (AccessibilityEnvironment::shared().reduceMotion())
         return;
+    m_pulseWanted = true;
+    m_pulseTask.cancel();
+    if (m_applicationActive)
+        schedulePulse();
+    m_secondaryGlowOpacity = kSecondaryGlowHigh;
+    updateFrame();
+}
+
+void TerminalPaneView::schedulePulse()
+{
     m_pulseTask = Clock::shared().scheduleRepeating(kGlowStep, [this] {
         m_glowOpacity = m_glowOpacity == kGlowLow ? kGlowHigh : kGlowLow;
         m_secondaryGlowOpacity = m_secondaryGlowOpacity == kSecondaryGlowLow ? kSecondaryGlowHigh : kSecondaryGlowLow;
         updateFrame();
     });
+}
+
+void TerminalPaneView::setApplicationActive(bool isActive)
+{
+    if (isActive == m_applicationActive)
+        return;
+    m_applicationActive = isActive;
+    if (!m_pulseWanted)
+        return;
+    if (isActive) {
+        schedulePulse();
+        return;
+    }
+    m_pulseTask.cancel();
+    m_glowOpacity = kGlowLow;
     m_secondaryGlowOpacity = kSecondaryGlowHigh;
     updateFrame();
 }
 
 void TerminalPaneView::stopGlowPulse()
 {
+    m_pulseWanted = false;
     m_pulseTask.cancel();
     m_glowOpacity = kGlowLow;
     m_secondaryGlowOpacity = kSecondaryGlowLow;

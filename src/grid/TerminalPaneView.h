@@ -105,6 +105,10 @@ public:
     void displayCurrentSession();
     void startGlowPulse();
     void stopGlowPulse();
+    // The pulse steps only while the program is the one the user works in:
+    // in the background the rings hold their first opacities and the pane
+    // wakes nothing. Follows QGuiApplication::applicationStateChanged.
+    void setApplicationActive(bool isActive);
     // A new shell for the pane, shown and sized at once.
     void restartShell();
     void forceTerminalSizeSync();
@@ -192,6 +196,7 @@ private:
     void setScrollLocked(bool locked);
     void setMarkedText(const QString& text);
     void updateFrame();
+    void schedulePulse();
     // Where the border and glow strokes fall.
     QRegion ringBand() const;
 
@@ -214,6 +219,8 @@ private:
     double m_glowOpacity = kGlowLow;
     double m_secondaryGlowOpacity = kSecondaryGlowHigh;
     TaskHandle m_pulseTask;
+    bool m_pulseWanted = false; // started, and not stopped since
+    bool m_applicationActive = true;
     QString m_imeMarkedText;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;
     TerminalSizeSync m_sizeSync;

@@ -73,6 +73,7 @@ BlinkingCursor::BlinkingCursor(std::function<void()> onPhaseChanged, std::functi
 {
     if (!m_reduceMotion)
         m_reduceMotion = [] { return AccessibilityEnvironment::shared().reduceMotion(); };
+    m_lastActivity = Clock::shared().now();
     update();
 }
 
@@ -104,9 +105,18 @@ void BlinkingCursor::setEpoch(std::uint64_t epoch)
     }
 }
 
+void BlinkingCursor::noteActivity()
+{
+    m_lastActivity = Clock::shared().now();
+    if (m_isResting) {
+        m_isResting = false;
+        update();
+    }
+}
+
 void BlinkingCursor::update()
 {
-    const bool blinks = m_isVisible && TerminalCursor::shapeForStyle(m_cursorStyle).blinks;
+    const bool blinks = m_isVisible && !m_isResting && TerminalCursor::shapeForStyle(m_cursorStyle).blinks;
     if (blinks && !m_subscription.isActive()) {
         // A cursor that starts blinking (shown again, or a blinking shape
         // chosen) shows first; the caller repaints it for the change anyway.
@@ -118,6 +128,17 @@ void BlinkingCursor::update()
 
 void BlinkingCursor::onTick()
 {
+    if (Clock::shared().now() - m_lastActivity >= kIdleStop) {
+        // At rest the cursor is shown, and no tick is taken until activity.
+        m_isResting = true;
+        m_subscription.reset();
+        if (!m_isBlinkOn) {
+            m_isBlinkOn = true;
+            if (m_onPhaseChanged)
+                m_onPhaseChanged();
+        }
+        return;
+    }
     if (m_reduceMotion())
         return;
     m_isBlinkOn = !m_isBlinkOn;

@@ -63,8 +63,14 @@ private:
 // repaint of the cursor alone. Reduce motion leaves the phase where it is (a
 // cursor caught "off" stays off until the line changes). A new live line
 // (another epoch) shows the cursor at once rather than mid-blink.
+//
+// As in other Linux terminals, a cursor left alone for kIdleStop (no output,
+// no key) stops blinking, shown, and the pane stops waking the program; the
+// next activity starts the blink again.
 class BlinkingCursor {
 public:
+    static constexpr auto kIdleStop = std::chrono::seconds(10);
+
     // `onPhaseChanged` repaints the cursor's rectangle. `reduceMotion` is read
     // on every tick; by default the accessibility snapshot.
     explicit BlinkingCursor(std::function<void()> onPhaseChanged, std::function<bool()> reduceMotion = {});
@@ -74,9 +80,13 @@ public:
     void setCursorStyle(int cursorStyle);
     void setVisible(bool isVisible);
     void setEpoch(std::uint64_t epoch);
+    // Output shown or a key typed in the cursor's pane.
+    void noteActivity();
 
     bool isBlinkOn() const { return m_isBlinkOn; }
     bool isBlinking() const { return m_subscription.isActive(); }
+    // Stopped, shown, for want of activity.
+    bool isResting() const { return m_isResting; }
     int cursorStyle() const { return m_cursorStyle; }
     bool isVisible() const { return m_isVisible; }
 
@@ -89,6 +99,8 @@ private:
     int m_cursorStyle = 0;
     bool m_isVisible = true;
     bool m_isBlinkOn = true;
+    bool m_isResting = false;
+    Clock::TimePoint m_lastActivity;
     std::uint64_t m_epoch = 0;
     BlinkSubscription m_subscription;
 };

@@ -83,24 +83,7 @@ std::vector<RowRange> cellRowRanges(std::string_view text, int columns)
 StyledText slice(const StyledText& line, RowRange range)
 {
     StyledText row(line.font());
-    const std::string& text = line.text();
-    std::size_t covered = range.begin;
-    for (const StyledRun& run : line.runs()) {
-        const std::size_t runEnd = run.offset + run.length;
-        if (runEnd <= range.begin)
-            continue;
-        if (run.offset >= range.end)
-            break;
-        const std::size_t from = std::max(run.offset, range.begin);
-        const std::size_t to = std::min(runEnd, range.end);
-        // Text outside every run (not expected from the session) keeps the default style.
-        if (from > covered)
-            row.append(std::string_view(text).substr(covered, from - covered), TextStyle{});
-        row.append(std::string_view(text).substr(from, to - from), run.style);
-        covered = to;
-    }
-    if (covered < range.end)
-        row.append(std::string_view(text).substr(covered, range.end - covered), TextStyle{});
+    row.appendSlice(line, range.begin, range.end);
     return row;
 }
 

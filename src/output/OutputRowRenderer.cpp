@@ -212,17 +212,23 @@ bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)
         in.cellWidth = m_cellWidth;
         in.cellHeight = m_rowHeight;
         m_liveLine = LiveLineLayout::liveCurrentLine(in);
-        if (m_liveLine) {
-            m_liveRowPaints.reserve(m_liveLine->rows.size());
-            for (const StyledText& row : m_liveLine->rows) {
-                // Wrapped, not cut, at the width: a TAB stops in the last cell.
-                std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, row, m_columns, 0, 0, 0);
-                m_liveRowPaints.push_back(
-                    std::make_shared<OutputRowPaint>(built.empty() ? OutputRowPaint{} : std::move(built.front())));
-            }
-        }
+        // Glyphs are built for the rows painted: a long live line (a screen
+        // redrawn over and over) shows only its last rows.
+        if (m_liveLine)
+            m_liveRowPaints.resize(m_liveLine->rows.size());
     }
     return liveRowCount() != rowsBefore;
+}
+
+const OutputRowPaint& OutputRowRenderer::liveRowPaint(std::size_t row)
+{
+    std::shared_ptr<OutputRowPaint>& paint = m_liveRowPaints[row];
+    if (!paint) {
+        // Wrapped, not cut, at the width: a TAB stops in the last cell.
+        std::vector<OutputRowPaint> built = buildOutputRows(*m_glyphs, m_liveLine->rows[row], m_columns, 0, 0, 0);
+        paint = std::make_shared<OutputRowPaint>(built.empty() ? OutputRowPaint{} : std::move(built.front()));
+    }
+    return *paint;
 }
 
 double OutputRowRenderer::altScreenTopContentY() const
@@ -313,7 +319,7 @@ const OutputRowPaint& OutputRowRenderer::rowPaint(const VisibleRow& row, const F
     case LiveRow:
         // Built when the live line changes.
         if (row.id >= 0 && std::size_t(row.id) < m_liveRowPaints.size())
-            return *m_liveRowPaints[std::size_t(row.id)];
+            return liveRowPaint(std::size_t(row.id));
         return kEmpty;
     default: return kEmpty;
     }
@@ -430,7 +436,7 @@ void OutputRowRenderer::paintCharacterUnderCursor(QPainter& painter, const QRect
     painter.setClipRect(cursor, Qt::IntersectClip);
     painter.setOpacity(opacity);
     const QPointF origin(m_contentInset, liveTopContentY() - frame.scrollY + double(row) * m_rowHeight);
-    paintOutputRowInk(painter, *m_liveRowPaints[row], origin, *m_glyphs, toQColor(AppTheme::terminalBackground()));
+    paintOutputRowInk(painter, liveRowPaint(row), origin, *m_glyphs, toQColor(AppTheme::terminalBackground()));
     painter.restore();
 }
 

@@ -150,6 +150,7 @@ private:
     void paintSelection(QPainter& painter, const VisibleRow& row, const OutputRowPaint& paint, QPointF origin,
                         const Frame& frame);
     void evictRows();
+    const OutputRowPaint& liveRowPaint(std::size_t row);
 
     const PTYSession* m_session;
     double m_contentInset;
@@ -166,7 +167,8 @@ private:
     std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
 
     std::optional<LiveLineLayout::LiveLine> m_liveLine;
-    std::vector<std::shared_ptr<OutputRowPaint>> m_liveRowPaints; // per live row, built on change
+    // Per live row, built when first painted after a change.
+    std::vector<std::shared_ptr<OutputRowPaint>> m_liveRowPaints;
 
     std::unordered_map<RowKey, CachedRow, RowKeyHash> m_rowCache;
     std::uint64_t m_paintGeneration = 0;

@@ -95,6 +95,8 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
         emit focusRequested();
     };
     m_inputView = bridge.createWidget(this);
+    // Keys wake a cursor that stopped blinking, even those that send nothing.
+    m_inputView->installEventFilter(this);
     m_inputView->setOutputSelection(this);
     m_inputView->setGeometry(rect());
     m_inputView->raise();
@@ -408,8 +410,18 @@ QRectF TerminalOutputView::cursorViewportRect() const
     return m_rows.cursorViewportRect(scrollY());
 }
 
+bool TerminalOutputView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_inputView && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod))
+        m_blink.noteActivity();
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void TerminalOutputView::updateBlink()
 {
+    // Called for whatever the pane shows anew (output, a move, focus): the
+    // cursor blinks on for a while.
+    m_blink.noteActivity();
     const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
     const bool shown = live && live->cursor && !cursorViewportRect().isEmpty();
     m_blink.setCursorStyle(m_session ? m_session->cursorStyle() : 0);

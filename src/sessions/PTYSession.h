@@ -279,6 +279,8 @@ public:
     void appendSystemLine(const std::string& raw);
     StyledText renderLine(std::string_view raw, bool renderBackgrounds) const;
     StyledText parseLiveLine(std::string_view raw) const;
+    // The live line just taken: from its pieces when it came with them.
+    StyledText parseTakenLiveLine(std::string_view raw) const;
 
     // The queues are made on first use: a session without a shell has none.
     SerialQueue& readQueue() { return m_process.readQueue(); }
@@ -431,6 +433,8 @@ private:
     void resetLineEditor();
     void applyLiveLineEvents(std::vector<LiveLineEvent>& events, const std::function<void(std::size_t)>& bufferUpTo);
     void publishLiveLine(); // read queue
+    // The live line last published, with its pieces in m_livePieces when
+    // it came with them.
     std::string takePublishedLiveLine(); // main
     void publishLineEditorCursor();
     // Main-thread state changes asked for by output.
@@ -556,12 +560,17 @@ private:
 
     NormalScreenModel m_normalScreen; // read queue
     LineBatch m_readLines; // read queue: the lines of the read being routed
+    std::vector<LinePiece> m_livePieces; // main: the taken live line's pieces
+    bool m_livePieced = false; // main
     std::atomic<std::uint16_t> m_modelRows{24}; // rows the read queue's cursor stops at
     std::atomic<std::uint16_t> m_modelCols{80}; // columns the live line wraps at
 
     // Shared with the read queue.
     mutable std::mutex m_pendingLock;
     std::string m_pendingOutputStore;
+    // The live line's pieces, decoded on the read queue, when it has them.
+    std::vector<LinePiece> m_pendingPiecesStore;
+    bool m_pendingPieced = false;
     bool m_pendingTaken = true; // the main thread has the last copy
     bool m_pendingStale = false; // a newer live line waits on the read queue
     mutable std::mutex m_pendingCursorLock;

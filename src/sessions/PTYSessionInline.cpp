@@ -6,7 +6,6 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
-#include "theme/AppTheme.h"
 #include "emulation/Color.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
@@ -14,6 +13,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
 #include "platform/qt/MainThread.h"
+#include "theme/AppTheme.h"
 
 namespace vantile {
 
@@ -275,6 +275,7 @@ void PTYSession::publishRegionCursor(const InlineRegion& region)
     {
         std::lock_guard guard(m_pendingLock);
         m_pendingOutputStore.swap(line);
+        m_pendingPieced = false;
         m_pendingTaken = false;
         m_pendingStale = false;
     }

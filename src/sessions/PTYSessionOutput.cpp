@@ -120,6 +120,7 @@ void PTYSession::publishLiveLine()
             return;
         }
         m_pendingOutputStore = m_normalScreen.liveLine();
+        m_pendingPieced = m_normalScreen.livePieces(m_pendingPiecesStore);
         m_pendingTaken = false;
         m_pendingStale = false;
     }
@@ -133,6 +134,9 @@ std::string PTYSession::takePublishedLiveLine()
     {
         std::lock_guard guard(m_pendingLock);
         pending = m_pendingOutputStore;
+        m_livePieced = m_pendingPieced;
+        if (m_livePieced)
+            m_livePieces.assign(m_pendingPiecesStore.begin(), m_pendingPiecesStore.end());
         m_pendingTaken = true;
         stale = m_pendingStale;
     }
@@ -596,7 +600,7 @@ void PTYSession::flushNow()
     const std::string pending = takePublishedLiveLine();
     if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
-        m_currentLine = parseLiveLine(pending);
+        m_currentLine = parseTakenLiveLine(pending);
         emit currentLineChanged();
     } else if (cursorMoved) {
         emit currentLineChanged();
@@ -714,6 +718,14 @@ StyledText PTYSession::parseLiveLine(std::string_view raw) const
     return renderLine(raw, false);
 }
 
+StyledText PTYSession::parseTakenLiveLine(std::string_view raw) const
+{
+    if (!m_livePieced)
+        return parseLiveLine(raw);
+    return ANSIParser::parsePieces(raw, m_livePieces, AppTheme::terminalTextColor(m_defaultTextColorHex),
+                                   AppTheme::terminalBackground(), m_currentFontName, m_currentFontSize, false);
+}
+
 void PTYSession::updateCurrentLine(const std::string& raw)
 {
     // The cursor first: a move of the cursor alone (Left at a prompt) is a
@@ -725,7 +737,7 @@ void PTYSession::updateCurrentLine(const std::string& raw)
         return;
     }
     m_rawCurrentLine = raw;
-    m_currentLine = m_isDisplayed ? parseLiveLine(raw) : StyledText();
+    m_currentLine = m_isDisplayed ? parseTakenLiveLine(raw) : StyledText();
     emit currentLineChanged();
 }
 
@@ -1043,6 +1055,7 @@ void PTYSession::clearAllScrollback()
         {
             std::lock_guard guard(m_pendingLock);
             m_pendingOutputStore.clear();
+            m_pendingPieced = false;
             m_pendingTaken = true;
             m_pendingStale = false;
         }

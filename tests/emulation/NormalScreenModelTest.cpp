@@ -431,3 +431,94 @@ TEST(NormalScreenModelTest, TabsKeepTheirCharacterAndReachTheNextStop)
         }
     }
 }
+
+// The live line reaches the views with its pens decoded: styled from its
+// pieces it looks as styled from its bytes, and what the pieces cannot say
+// as the styler reads it is styled from the bytes.
+TEST(NormalScreenModelTest, TheLiveLineStyledFromItsPiecesLooksAsStyledFromItsBytes)
+{
+    struct Case {
+        std::string stream;
+        bool pieced;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain prompt $ ", true},
+        {"\x1b[01;34mdir\x1b[0m  \x1b[38;5;208;48;2;1;2;3morange\x1b[4:3m curly", true},
+        {"\x1b[7minv\x1b[27m \x1b[2mdim\x1b[22m\x1b[1;3;4;9mall\x1b[0m\x1b[39;49m", true},
+        {"a\tb\x1b[32m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m e\xCC\x81 \xF0\x9F\x98\x80", true},
+        {"abc\x1b[31mdef\x1b[3D\x1b[42mXY\x1b[0m\x1b[5C!", true},
+        {std::string(150, 'w') + "\x1b[1m" + std::string(30, 'x') + "\x1b[2K\x1b[31mrow", true},
+        // A mark joins the character before it, in that character's pen.
+        {"e\x1b[31m\xCC\x81x", true},
+        // A mark with no character before it, right after a colour change.
+        {"\x1b[31m\xCC\x81x", false},
+    };
+    const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
+    for (const Case& c : cases) {
+        NormalScreenModel model;
+        std::vector<std::string> lines;
+        model.process(c.stream, lines);
+        std::vector<LinePiece> pieces;
+        const std::string name = testing::PrintToString(c.stream.substr(0, 60));
+        ASSERT_EQ(model.livePieces(pieces), c.pieced) << name;
+        if (!c.pieced)
+            continue;
+        for (const auto& [color, background] : defaults)
+            for (const bool backgrounds : {true, false})
+                EXPECT_EQ(ANSIParser::parsePieces(model.liveLine(), pieces, color, background, "Mono", 12, backgrounds),
+                          ANSIParser::parse(model.liveLine(), color, background, "Mono", 12, backgrounds))
+                    << name;
+    }
+}
+
+// A full screen of cells in their own colours written again and again with
+// no line end (a dense redraw) keeps the live line within its bound by
+// letting its oldest cells go, with the cursor where the output left it and
+// the pieces still true to the bytes.
+TEST(NormalScreenModelTest, ADenseRedrawKeepsItsNewestRowsWithinTheBound)
+{
+    constexpr int kColumns = 100;
+    constexpr int kRows = 150; // more cells in colour than the bound holds
+    std::string frame = "\x1b[H";
+    std::string lastScreen;
+    std::string stream;
+    for (int round = 0; round < 3; ++round) {
+        frame = "\x1b[H";
+        lastScreen.clear();
+        for (int cell = 0; cell < kRows * kColumns; ++cell) {
+            const int n = round + cell;
+            const char glyph = static_cast<char>('!' + n % 94);
+            frame += "\x1b[0;1;38;5;" + std::to_string(n % 256) + ";48;5;" + std::to_string((n * 7 + 31) % 256) + "m";
+            frame += glyph;
+            lastScreen += glyph;
+        }
+        stream += frame;
+    }
+    NormalScreenModel model;
+    model.setColumns(kColumns);
+    model.setRows(kRows);
+    std::vector<std::string> lines;
+    std::vector<LinePiece> pieces;
+    const auto checkPieces = [&](const std::string& what) {
+        ASSERT_TRUE(model.livePieces(pieces)) << what;
+        EXPECT_EQ(ANSIParser::parsePieces(model.liveLine(), pieces, Color(), Color(), "Mono", 12, false),
+                  ANSIParser::parse(model.liveLine(), Color(), Color(), "Mono", 12, false))
+            << what;
+    };
+    constexpr std::size_t kRead = 65536;
+    for (std::size_t at = 0; at < stream.size(); at += kRead) {
+        model.process(std::string_view(stream).substr(at, kRead), lines);
+        EXPECT_LE(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes);
+        checkPieces("after the read at " + std::to_string(at));
+    }
+    EXPECT_TRUE(lines.empty());
+    const std::string shown = ANSIParser::stripEscapeSequences(model.liveLine());
+    EXPECT_GT(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes - 64) << "as few cells as it takes go";
+    EXPECT_TRUE(lastScreen.ends_with(shown)) << "the newest rows stay";
+
+    // A redraw that begins again writes on from where the cursor is.
+    model.process("\x1b[H\x1b[31mab", lines);
+    checkPieces("a new redraw");
+    EXPECT_LE(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes);
+}

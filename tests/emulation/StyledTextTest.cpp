@@ -204,6 +204,32 @@ void expectSameAsReference(const std::vector<TextStyle>& styles, std::uint64_t s
             assigned.append("x", styles[0]);
             assigned = copy;
             ASSERT_TRUE(assigned == text);
+            // A slice keeps its runs' styles; text past the runs takes the
+            // default style. Appended after a run of its own.
+            const std::size_t begin = text.text().empty() ? 0 : next() % text.text().size();
+            const std::size_t end = begin + next() % (text.text().size() - begin + 2);
+            StyledText slice;
+            slice.append("x", styles[1]);
+            slice.appendSlice(text, begin, end);
+            ReferenceStyledText expected;
+            expected.appendPending("x");
+            expected.commitPending(styles[1]);
+            const std::size_t stop = std::min(end, reference.text.size());
+            for (const StyledRun& run : reference.runs) {
+                const std::size_t from = std::max(begin, run.offset);
+                const std::size_t to = std::min(stop, run.offset + run.length);
+                if (from < to) {
+                    expected.appendPending(reference.text.substr(from, to - from));
+                    expected.commitPending(run.style);
+                }
+            }
+            if (stop > std::max(begin, reference.styled)) {
+                const std::size_t from = std::max(begin, reference.styled);
+                expected.appendPending(reference.text.substr(from, stop - from));
+                expected.commitPending(TextStyle{});
+            }
+            ASSERT_EQ(slice.text(), expected.text) << "step " << step;
+            ASSERT_EQ(runValues(slice), expected.runs) << "step " << step;
         }
     }
 }

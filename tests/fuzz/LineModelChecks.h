@@ -79,6 +79,7 @@ struct LineModelRun {
     std::string decoded;
     std::size_t checkedLines = 0;
     std::string violation;
+    std::vector<LinePiece> livePieces;
 
     void read(std::string_view bytes)
     {
@@ -98,6 +99,10 @@ struct LineModelRun {
             fail("the live line has " + std::to_string(live.size()) + " bytes");
         if (!isValidUtf8(live))
             fail("the live line is not valid UTF-8");
+        // Styled four ways per read: long lines are left to the unit tests.
+        if (live.size() <= 16384 && target.model.livePieces(livePieces))
+            if (const std::string difference = LineModelTarget::piecesDifference(live, livePieces); !difference.empty())
+                fail("the live line: " + difference);
         for (; checkedLines < target.lines.size(); ++checkedLines) {
             const std::string& line = target.lines[checkedLines];
             // Cut lines end with "…", three bytes past the bound.

@@ -279,6 +279,37 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
     EXPECT_DOUBLE_EQ(fresh.pane->secondaryGlowOpacity(), 0.35) << "active from its first appearance";
 }
 
+TEST_F(TerminalPaneViewTest, TheGlowHoldsStillWhileTheProgramIsInTheBackground)
+{
+    state->layouts().setActivePaneID(first);
+    PaneViewWindow window(state, first);
+    TerminalPaneView& pane = *window.pane;
+    m_clock.advance(TerminalPaneView::kGlowStep);
+    ASSERT_DOUBLE_EQ(pane.glowOpacity(), 0.45);
+
+    // In the background: the rings go back to their first opacities and stay.
+    pane.setApplicationActive(false);
+    EXPECT_FALSE(pane.isGlowPulsing());
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.2);
+    EXPECT_DOUBLE_EQ(pane.secondaryGlowOpacity(), 0.35);
+    m_clock.advance(TerminalPaneView::kGlowStep * 4);
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.2);
+
+    // Back in front, the pulse goes on, a step 1.5 s later.
+    pane.setApplicationActive(true);
+    EXPECT_TRUE(pane.isGlowPulsing());
+    m_clock.advance(TerminalPaneView::kGlowStep);
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.45);
+    EXPECT_DOUBLE_EQ(pane.secondaryGlowOpacity(), 0.15);
+
+    // An inactive pane stays still whatever the program's state.
+    state->layouts().setActivePaneID(addPane());
+    pane.setApplicationActive(false);
+    pane.setApplicationActive(true);
+    EXPECT_FALSE(pane.isGlowPulsing());
+    EXPECT_DOUBLE_EQ(pane.secondaryGlowOpacity(), 0.15);
+}
+
 TEST_F(TerminalPaneViewTest, ACollapsedPaneIsItsHeaderAndReportsNoSizesUntilExpanded)
 {
     PaneViewWindow w(state, first);

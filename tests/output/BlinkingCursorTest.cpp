@@ -161,3 +161,38 @@ TEST_F(BlinkingCursorTest, HiddenCursorLeavesTheBlinkAndComesBackShown)
     EXPECT_TRUE(probe.cursor->isBlinking());
     EXPECT_TRUE(probe.cursor->isBlinkOn());
 }
+
+TEST_F(BlinkingCursorTest, ACursorLeftAloneRestsShownUntilActivity)
+{
+    Probe probe(1);
+    // Activity before the rest is due puts it off.
+    clock.advance(9s);
+    probe.cursor->noteActivity();
+    clock.advance(9s);
+    EXPECT_TRUE(probe.cursor->isBlinking());
+    EXPECT_FALSE(probe.cursor->isResting());
+    // Caught off when the rest begins: shown, and the shared timer stops.
+    while (probe.cursor->isBlinkOn())
+        clock.advance(530ms);
+    clock.advance(2s);
+    EXPECT_TRUE(probe.cursor->isResting());
+    EXPECT_TRUE(probe.cursor->isBlinkOn());
+    EXPECT_FALSE(probe.cursor->isBlinking());
+    EXPECT_FALSE(SharedBlinkTimer::shared().isRunning());
+    const int repaints = probe.repaints;
+    clock.advance(60s);
+    EXPECT_EQ(probe.repaints, repaints);
+    // The next activity blinks again from shown.
+    probe.cursor->noteActivity();
+    EXPECT_TRUE(probe.cursor->isBlinking());
+    EXPECT_TRUE(probe.cursor->isBlinkOn());
+    clock.advance(530ms);
+    EXPECT_FALSE(probe.cursor->isBlinkOn());
+    // A hidden cursor shown again after a rest stays at rest until activity.
+    clock.advance(11s);
+    ASSERT_TRUE(probe.cursor->isResting());
+    probe.cursor->setVisible(false);
+    probe.cursor->setVisible(true);
+    EXPECT_FALSE(probe.cursor->isBlinking());
+    EXPECT_TRUE(probe.cursor->isBlinkOn());
+}

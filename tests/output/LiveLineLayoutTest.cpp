@@ -269,6 +269,24 @@ TEST(LiveLineLayout, RowsKeepTheStylesOfTheirSlices)
     const auto one = wordWrappedCurrentLineRows(line, 7);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], line);
+
+    // Every cell in its own style, runs of one to three cells: each row
+    // holds its own cells' styles.
+    StyledText dense;
+    const TextStyle styles[] = {red, bold, TextStyle{}};
+    std::vector<TextStyle> cellStyles;
+    for (int i = 0; i < 60; ++i) {
+        const int length = 1 + i % 3;
+        dense.append(std::string(std::size_t(length), char('a' + i % 26)), styles[i % 3]);
+        cellStyles.insert(cellStyles.end(), std::size_t(length), styles[i % 3]);
+    }
+    std::size_t cell = 0;
+    for (const StyledText& row : wordWrappedCurrentLineRows(dense, 7)) {
+        for (const StyledRun& run : row.runs())
+            for (std::size_t k = 0; k < run.length; ++k)
+                EXPECT_EQ(run.style, cellStyles[cell++]) << "cell " << cell;
+    }
+    EXPECT_EQ(cell, cellStyles.size());
 }
 
 TEST(LiveLineLayout, CursorPresenceAndShapeOnTheLiveLine)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 
@@ -328,6 +329,39 @@ TEST_F(OutputRepaint, AQuietPaneRepaintsNothingButABlinkingCursorsCell)
         EXPECT_FALSE(painted.isEmpty());
         EXPECT_TRUE(painted.subtracted(cursor).isEmpty());
     }
+}
+
+TEST_F(OutputRepaint, ACursorLeftAloneStopsBlinkingShownUntilTheNextKey)
+{
+    std::string sent;
+    session->setWriteSink([&](std::string_view bytes, bool) { sent.append(bytes); });
+    makeView();
+    feed("\x1b[1 q$ ");
+    paintedAfter("");
+    const BlinkingCursor& cursor = view->blinkingCursor();
+    ASSERT_TRUE(cursor.isBlinking());
+    clock.advance(BlinkingCursor::kIdleStop + std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cursor.isBlinking());
+    EXPECT_TRUE(cursor.isBlinkOn());
+    view->takePaintedRegion();
+    clock.advance(std::chrono::seconds(5));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->takePaintedRegion().isEmpty());
+
+    // A key that sends nothing wakes it as well as one that does.
+    QTest::keyClick(view->inputView(), Qt::Key_Shift);
+    EXPECT_TRUE(cursor.isBlinking());
+    clock.advance(BlinkingCursor::kIdleStop + std::chrono::seconds(1));
+    ASSERT_FALSE(cursor.isBlinking());
+    QTest::keyClick(view->inputView(), Qt::Key_A);
+    EXPECT_EQ(sent, "a");
+    EXPECT_TRUE(cursor.isBlinking());
+    // And so does output.
+    clock.advance(BlinkingCursor::kIdleStop + std::chrono::seconds(1));
+    ASSERT_FALSE(cursor.isBlinking());
+    feed("a");
+    EXPECT_TRUE(cursor.isBlinking());
 }
 
 TEST_F(OutputRepaint, ATypedCharacterRepaintsItsRowAndTheCursorOnly)
