@@ -6,6 +6,7 @@
 #include "widgets/KeyboardFocusRing.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -42,7 +43,10 @@ ColorWell::ColorWell(std::function<Color()> read, std::function<void(const Color
 
 ColorWell::~ColorWell()
 {
-    delete m_dialog.data();
+    if (m_dialog) {
+        disconnect(m_dialog.data(), nullptr, this, nullptr);
+        delete m_dialog.data();
+    }
 }
 
 QColorDialog* ColorWell::dialog() const
@@ -78,6 +82,9 @@ void ColorWell::openDialog()
         m_dialog->setOption(QColorDialog::NoButtons, true);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose);
         m_dialog->setCurrentColor(toQColor(m_read()));
+        for (QWidget* part : m_dialog->findChildren<QWidget*>())
+            part->installEventFilter(this);
+        connect(m_dialog.data(), &QObject::destroyed, this, &ColorWell::endDrag);
         connect(m_dialog.data(), &QColorDialog::currentColorChanged, this, [this](const QColor& picked) {
             if (picked.isValid())
                 m_write(fromQColor(picked));
@@ -87,6 +94,25 @@ void ColorWell::openDialog()
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();
+}
+
+bool ColorWell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !m_dragging) {
+        m_dragging = true;
+        emit dragStarted();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        endDrag();
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void ColorWell::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    emit dragFinished();
 }
 
 void ColorWell::paintEvent(QPaintEvent*)

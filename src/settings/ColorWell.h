@@ -38,13 +38,23 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // A mouse button went down in the dialog and came up again: the colours
+    // in between are one drag.
+    void dragStarted();
+    void dragFinished();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::function<Color()> m_read;
     std::function<void(const Color&)> m_write;
+    void endDrag();
+
     QPointer<QColorDialog> m_dialog;
+    bool m_dragging = false;
 };
 
 } // namespace vantile

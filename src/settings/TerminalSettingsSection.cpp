@@ -168,6 +168,7 @@ TerminalSettingsSection::TerminalSettingsSection(TerminalSettingsStore& terminal
                                                  DefaultsStore& defaults, QWidget* parent)
     : QWidget(parent)
     , m_terminalSettings(terminalSettings)
+    , m_defaults(defaults)
     , m_layouts(layouts)
 {
     setObjectName(QStringLiteral("terminalSettings"));
@@ -259,6 +260,8 @@ void TerminalSettingsSection::buildFontRows()
     m_fontSizeSlider->setTracking(true);
     connect(m_fontSizeSlider, &QSlider::valueChanged, this,
             [this](int points) { m_terminalSettings.setTerminalFontSize(points); });
+    connect(m_fontSizeSlider, &QSlider::sliderPressed, this, [this] { holdWrites(true); });
+    connect(m_fontSizeSlider, &QSlider::sliderReleased, this, [this] { holdWrites(false); });
     sliderRow->addWidget(smaller);
     sliderRow->addWidget(m_fontSizeSlider, 1);
     sliderRow->addWidget(larger);
@@ -323,8 +326,20 @@ void TerminalSettingsSection::buildColorRows()
     controls->addWidget(m_backgroundReset);
     controls->addWidget(m_backgroundWell);
     m_column->addLayout(makeSettingRow("rectangle.fill", QStringLiteral("Background Color"), controls));
+    for (ColorWell* well : {m_textColorWell, m_backgroundWell}) {
+        connect(well, &ColorWell::dragStarted, this, [this] { holdWrites(true); });
+        connect(well, &ColorWell::dragFinished, this, [this] { holdWrites(false); });
+    }
     m_column->addWidget(makeHintLine(
         QStringLiteral("Leave empty to use the default adaptive background that follows Light/Dark mode."), this));
+}
+
+void TerminalSettingsSection::holdWrites(bool hold)
+{
+    if (hold && !m_dragHold)
+        m_dragHold = std::make_unique<DefaultsStore::WriteHold>(m_defaults);
+    else if (!hold)
+        m_dragHold.reset();
 }
 
 void TerminalSettingsSection::fillFontPicker()

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/qt/DefaultsStore.h"
+
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -13,7 +16,6 @@ class QVBoxLayout;
 namespace vantile {
 
 class ColorWell;
-class DefaultsStore;
 class LayoutStore;
 class OptionAsMetaToggle;
 class SymbolButton;
@@ -70,9 +72,14 @@ private:
     void syncFontSize();
     void syncBackground();
     void refreshColors();
+    void holdWrites(bool hold);
 
     TerminalSettingsStore& m_terminalSettings;
+    DefaultsStore& m_defaults;
     LayoutStore& m_layouts;
+    // While a control is dragged: every step reaches the store and the panes
+    // at once, the settings file once at the end.
+    std::unique_ptr<DefaultsStore::WriteHold> m_dragHold;
     QVBoxLayout* m_column = nullptr;
     QComboBox* m_fontPicker = nullptr;
     TerminalSizeEditor* m_sizeEditor = nullptr;

@@ -20,13 +20,16 @@
 #include "settings/SettingsView.h"
 #include "widgets/SymbolButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -243,6 +246,58 @@ TEST_F(TerminalSettingsSectionTest, TheSliderStopsAt8And24AndWritesEveryStepInOn
     m_state->settingsBackup().resetAllSettings();
     EXPECT_EQ(slider->value(), 12);
     EXPECT_EQ(written, std::vector<double>({12}));
+}
+
+// A drag writes every step into the store at once and the file once.
+TEST_F(TerminalSettingsSectionTest, ADragOfTheSliderOrTheColourFieldWritesTheFileOnceAtTheEnd)
+{
+    TerminalSettingsSection* section = open();
+    QSlider* slider = section->fontSizeSlider();
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const int writesBefore = defaults().writeCount();
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+    std::vector<double> seen;
+    for (int dx = 20; dx <= 200; dx += 20) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle.center() + QPoint(dx, 0)),
+                         QPointF(slider->mapToGlobal(handle.center() + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        QCoreApplication::processEvents();
+        seen.push_back(terminal().terminalFontSize());
+        EXPECT_EQ(defaults().doubleValue("terminalFontSize"), seen.back());
+    }
+    EXPECT_GT(seen.back(), 12);
+    EXPECT_EQ(defaults().writeCount(), writesBefore);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle.center() + QPoint(200, 0));
+    EXPECT_EQ(onDisk().value("terminalFontSize"), seen.back());
+    EXPECT_EQ(defaults().writeCount(), writesBefore + 1);
+
+    // The colour dialog's field, dragged.
+    click(section->textColorWell());
+    QWidget* field = nullptr;
+    for (QWidget* child : section->textColorWell()->dialog()->findChildren<QWidget*>())
+        if (QByteArray(child->metaObject()->className()).endsWith("QColorPicker"))
+            field = child;
+    ASSERT_NE(field, nullptr);
+    QTest::mousePress(field, Qt::LeftButton, {}, QPoint(2, 10));
+    for (int x = 10; x < field->width(); x += 30) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), QPointF(field->mapToGlobal(QPoint(x, 10))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &move);
+        QCoreApplication::processEvents();
+    }
+    const std::string dragged = terminal().terminalTextColorHex();
+    EXPECT_NE(dragged, "#FFFFFF");
+    EXPECT_EQ(defaults().writeCount(), writesBefore + 1);
+    QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(field->width() - 2, 10));
+    EXPECT_EQ(onDisk().value("terminalTextColorHex"), QString::fromStdString(dragged));
+    EXPECT_EQ(defaults().writeCount(), writesBefore + 2);
 }
 
 TEST_F(TerminalSettingsSectionTest, TheBackgroundResetComesWithAPickedColourAndGoesWithItsReset)

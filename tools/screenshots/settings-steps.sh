@@ -422,3 +422,45 @@ step_shortcuts() {
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
+
+# The Terminal section on live panes (every pane's font, size and colours
+# follow each change while the window is open). Places from the top of the
+# section, with the form scrolled to it.
+# With the form scrolled to its end (the size editor between the third
+# divider and the Alt toggle moves these up).
+terminal_font_picker_at=(341 166)
+terminal_slider_handle_at=(155 227)
+
+# What the store holds under KEY, as JSON ("null" when absent).
+stored_value() {
+  python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' "$(defaults_file)" "$1"
+}
+
+step_terminal() {
+  # Some output in every pane to see the font and the colour on.
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove 600 300 click 1
+  xdotool type --delay 20 'ls /usr'
+  xdotool key Return
+  sleep 0.6
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  wheel_form "$settings" 5 14
+  shoot terminal-section
+  # The size: the handle takes the keyboard, End goes to 24 pt.
+  click_in "$settings" "${terminal_slider_handle_at[@]}"
+  xdotool key End
+  sleep 1
+  [[ $(stored_value terminalFontSize) == 24* ]] || { echo "settings: the size is $(stored_value terminalFontSize)" >&2; return 1; }
+  shoot terminal-size-24
+  # The font: the list open, then its last installed family chosen.
+  click_in "$settings" "${terminal_font_picker_at[@]}"
+  shoot terminal-font-list
+  xdotool key End Return
+  sleep 1
+  [[ $(stored_value terminalFontName) != '"SF Mono"' ]] || { echo "settings: the font stayed SF Mono" >&2; return 1; }
+  shoot terminal-font-chosen
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}

@@ -247,16 +247,28 @@ bool DefaultsStore::clear()
     return accepted;
 }
 
+DefaultsStore::WriteHold::WriteHold(DefaultsStore& store)
+    : m_store(&store)
+{
+    ++store.m_writeHolds;
+}
+
+DefaultsStore::WriteHold::~WriteHold()
+{
+    if (m_store && --m_store->m_writeHolds == 0 && m_store->m_dirty)
+        m_store->scheduleSave();
+}
+
 void DefaultsStore::scheduleSave()
 {
-    if (m_savePosted)
+    if (m_savePosted || m_writeHolds > 0)
         return;
     m_savePosted = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_savePosted = false;
-            if (m_dirty)
+            if (m_dirty && m_writeHolds == 0)
                 save(); // a failure is logged; the next change retries
         },
         Qt::QueuedConnection);

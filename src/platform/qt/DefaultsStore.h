@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,23 @@ public:
     bool flush();
     bool hasPendingWrite() const { return m_dirty; }
 
+    // Holds the file writes (never the values, which change at once) while
+    // a control is dragged: each step of a drag comes in a turn of its own,
+    // and a synced file write per step would stall the window. While any
+    // hold lives, changes wait; the last one ending schedules one write for
+    // all of them. flush() and the store's end still write at once.
+    class WriteHold {
+    public:
+        explicit WriteHold(DefaultsStore& store);
+        ~WriteHold();
+        WriteHold(const WriteHold&) = delete;
+        WriteHold& operator=(const WriteHold&) = delete;
+
+    private:
+        QPointer<DefaultsStore> m_store;
+    };
+    bool isHoldingWrites() const { return m_writeHolds > 0; }
+
     // How many times the file was written by this object; lets tests see that
     // a batch costs one write.
     int writeCount() const { return m_writeCount; }
@@ -117,6 +135,7 @@ private:
     QString m_refusal;
     bool m_dirty = false;
     bool m_savePosted = false;
+    int m_writeHolds = 0;
     int m_writeCount = 0;
     // What was kept aside in this run, by key, so one value is copied once.
     QHash<QString, std::pair<QJsonValue, QString>> m_keptAside;

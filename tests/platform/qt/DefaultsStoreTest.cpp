@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <csignal>
+#include <memory>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -517,6 +518,45 @@ TEST_F(DefaultsStoreTest, ChangesInOneTurnReachTheFileInOneWrite)
         DefaultsStore other(path());
         ASSERT_TRUE(other.setValue("late", 1));
     }
+    EXPECT_EQ(DefaultsStore(path()).intValue("late"), 1);
+}
+
+// A drag's steps come in turns of their own: held, they cost one write.
+TEST_F(DefaultsStoreTest, HeldWritesLandOnceWhenTheLastHoldEnds)
+{
+    DefaultsStore store(path());
+    auto outer = std::make_unique<DefaultsStore::WriteHold>(store);
+    {
+        DefaultsStore::WriteHold inner(store);
+        for (int step = 8; step <= 24; ++step) {
+            ASSERT_TRUE(store.setValue("terminalFontSize", step));
+            EXPECT_EQ(store.intValue("terminalFontSize"), step);
+            QCoreApplication::processEvents();
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.writeCount(), 0);
+    EXPECT_TRUE(store.hasPendingWrite());
+    outer.reset();
+    EXPECT_FALSE(store.isHoldingWrites());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.writeCount(), 1);
+    EXPECT_EQ(DefaultsStore(path()).intValue("terminalFontSize"), 24);
+
+    // flush() writes through a hold, and a hold without changes writes nothing.
+    {
+        DefaultsStore::WriteHold hold(store);
+        ASSERT_TRUE(store.setValue("now", true));
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(store.writeCount(), 2);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.writeCount(), 2);
+    // A hold that outlives its store is harmless.
+    auto* late = new DefaultsStore(path());
+    DefaultsStore::WriteHold orphan(*late);
+    ASSERT_TRUE(late->setValue("late", 1));
+    delete late;
     EXPECT_EQ(DefaultsStore(path()).intValue("late"), 1);
 }
 
