@@ -10,6 +10,7 @@
 #include "theme/AppTheme.h"
 #include "widgets/RecentCommandRow.h"
 #include "widgets/RowSymbolButton.h"
+#include "widgets/SlimScrollBar.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -102,6 +103,7 @@ RecentCommandsWidget::RecentCommandsWidget(WidgetDataStore& widgetData, std::fun
     m_scroll->setWidgetResizable(true);
     m_scroll->setFixedHeight(listHeight(m_visibleRowCount));
     m_scroll->viewport()->setAutoFillBackground(false);
+    styleSlimScrollBar(m_scroll->verticalScrollBar());
     m_body->addWidget(m_scroll);
     rows()->addWidget(body);
 
@@ -169,6 +171,8 @@ void RecentCommandsWidget::rebuild()
     }
     column->addStretch(1);
     m_scroll->setWidget(m_listContent);
+    // The card shows through: only the card paints a background.
+    m_listContent->setAutoFillBackground(false);
     m_body->setCurrentWidget(m_scroll);
 }
 
@@ -234,6 +238,7 @@ void RecentCommandsWidget::refreshColors()
     m_body->insertWidget(0, m_empty);
     m_body->removeWidget(oldEmpty);
     oldEmpty->deleteLater();
+    styleSlimScrollBar(m_scroll->verticalScrollBar());
     rebuild();
 }
 

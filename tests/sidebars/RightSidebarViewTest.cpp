@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QMenu>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -339,6 +340,20 @@ TEST_F(RightSidebarViewTest, ANewCommandWhileTheRealClearQuestionIsOpenClosesItU
     ASSERT_EQ(state->widgetData().recentCommands().size(), 2u) << "closing it cleared nothing";
     ASSERT_EQ(recent->commandRows().size(), 2u);
     EXPECT_EQ(recent->commandRows().front()->commandText(), QStringLiteral("cargo test"));
+}
+
+TEST_F(RightSidebarViewTest, EveryCardsTitleFitsInTheColumnWhole)
+{
+    auto state = launch();
+    state->addRecentCommand("make build", "Terminal 1"); // with the trash beside its title
+    auto view = makeView(state);
+    for (WidgetType type : kAllWidgetTypes) {
+        SidebarWidgetCard* card = view->widgetCard(type);
+        SCOPED_TRACE(card->titleLabel()->text().toStdString());
+        EXPECT_EQ(view->card(type)->width(), RightSidebarView::kWidth - 2 * RightSidebarView::kHorizontalPadding);
+        EXPECT_EQ(card->width(), view->card(type)->width()) << "the grip takes no width";
+        EXPECT_GE(card->titleLabel()->width(), card->titleLabel()->sizeHint().width());
+    }
 }
 
 } // namespace
