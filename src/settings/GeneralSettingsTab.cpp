@@ -1,8 +1,10 @@
 #include "settings/GeneralSettingsTab.h"
-#include "settings/SettingsScrollArea.h"
 
+#include "settings/AccentColorPicker.h"
+#include "settings/SettingsScrollArea.h"
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
+#include "settings/TerminalSettingsSection.h"
 
 #include "model/QtColor.h"
 #include "model/SettingsBackup.h"
@@ -248,13 +250,25 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widg
     // setWidget() gives the form a fill of its own.
     form->setAutoFillBackground(false);
 
+    m_accentColorPicker = new AccentColorPicker(m_view.stores().appearance);
+    section(Section::Appearance)->addRow(m_accentColorPicker);
     buildWidgetsSection();
     buildQuickActionsSection();
     buildDataSection();
     buildResetSection();
+    SettingsSection* terminal = section(Section::Terminal);
+    const SettingsView::Stores& stores = m_view.stores();
+    m_terminalSection =
+        new TerminalSettingsSection(stores.terminalSettings, stores.layouts, stores.defaults, terminal->card());
+    terminal->addRow(m_terminalSection);
 
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &GeneralSettingsTab::refreshColors);
     refreshColors();
+}
+
+TerminalSizeEditor* GeneralSettingsTab::terminalSizeEditor() const
+{
+    return m_terminalSection->sizeEditor();
 }
 
 void GeneralSettingsTab::buildWidgetsSection()

@@ -20,11 +20,14 @@ class QVBoxLayout;
 
 namespace vantile {
 
+class AccentColorPicker;
 class SettingsBackup;
 class SettingsSection;
 class SymbolButton;
 class SymbolIconView;
 class SymbolTextButton;
+class TerminalSettingsSection;
+class TerminalSizeEditor;
 class WidgetDataStore;
 
 // One quick-action folder in the settings: its symbol, its name on one line,
@@ -87,6 +90,9 @@ public:
     QPushButton* exportButton() const { return m_export; }
     QPushButton* importButton() const { return m_import; }
     QAbstractButton* resetButton() const { return m_reset; }
+    AccentColorPicker* accentColorPicker() const { return m_accentColorPicker; }
+    TerminalSettingsSection* terminalSection() const { return m_terminalSection; }
+    TerminalSizeEditor* terminalSizeEditor() const;
 
     // The buttons' actions: each runs its panel (or alert) modally and shows
     // what came of it.
@@ -117,6 +123,8 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_import = nullptr;
     QAbstractButton* m_reset = nullptr;
+    AccentColorPicker* m_accentColorPicker = nullptr;
+    TerminalSettingsSection* m_terminalSection = nullptr;
 };
 
 } // namespace vantile

@@ -137,11 +137,12 @@ step_legal_sheets() {
 # The General tab: a widget toggled off (the right sidebar follows), a folder
 # added, the settings exported and imported again, each through the real
 # file dialog with a path typed into it.
-general_toggle_at=(120 184)  # "Show Shortcuts Widget", form at its top
-general_add_folder_at=(74 198) # "Add Folder…", form scrolled to its end
-general_export_at=(74 310)   # "Export…", form scrolled to its end
-general_import_at=(163 310)  # "Import…", form scrolled to its end
+general_toggle_at=(120 376)  # "Show Shortcuts Widget", form at its top
+general_add_folder_at=(74 167) # "Add Folder…", form at its end, then 2 notches back
+general_export_at=(74 158)   # "Export…", form scrolled to its end
+general_import_at=(163 158)  # "Import…", form scrolled to its end
 general_form_at=(250 300)    # a place over the form, for the wheel
+general_form_notches=20      # enough notches to reach either end of the form
 
 # Turns the wheel N times over the form of window $1 (button 4 up, 5 down).
 wheel_form() {
@@ -185,32 +186,96 @@ step_general() {
   toggled=$(shortcuts_widget_flag)
   [[ $toggled != "$before" ]] || { echo "settings: the toggle changed nothing" >&2; return 1; }
   shoot general-shortcuts-widget-toggled
-  wheel_form "$settings" 5 12
+  wheel_form "$settings" 5 "$general_form_notches"
   shoot general-end
+  wheel_form "$settings" 4 2
   click_in "$settings" "${general_add_folder_at[@]}"
   answer_file_dialog "Add Folder to Quick Actions" "$folder"
   sleep 0.4
   grep -q "\"path\": *\"$folder\"" "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
   shoot general-folder-added
-  wheel_form "$settings" 5 12
+  wheel_form "$settings" 5 "$general_form_notches"
   click_in "$settings" "${general_export_at[@]}"
   answer_file_dialog "Export Settings" "$backup"
   sleep 0.3
   shoot general-exported
   grep -q "\"showShortcuts\": $toggled" "$backup"
   # Back as it was, then the backup brings the toggle's change again.
-  wheel_form "$settings" 4 12
+  wheel_form "$settings" 4 "$general_form_notches"
   click_in "$settings" "${general_toggle_at[@]}"
   [[ $(shortcuts_widget_flag) == "$before" ]]
   shoot general-shortcuts-widget-back
-  wheel_form "$settings" 5 12
+  wheel_form "$settings" 5 "$general_form_notches"
   click_in "$settings" "${general_import_at[@]}"
   answer_file_dialog "Import Settings" "$backup"
   sleep 0.3
   [[ $(shortcuts_widget_flag) == "$toggled" ]]
   shoot general-imported
-  wheel_form "$settings" 4 12
+  wheel_form "$settings" 4 "$general_form_notches"
   shoot general-imported-top
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+general_swatch_at=(252 143)     # "Purple", form at its top
+general_green_swatch_at=(79 143) # "Green", form at its top
+general_grid4_chip_at=(303 407)  # the "Grid 4" chip, form scrolled to its end
+general_cols_up_at=(330 437)     # the columns' upper arrow, form scrolled to its end
+general_size_reset_at=(467 442)  # the size's reset, form scrolled to its end
+
+# What the store holds under KEY (and under ENTRY of it), as JSON ("null"
+# when absent).
+stored_json() {
+  python3 -c '
+import json, sys
+value = json.load(open(sys.argv[1])).get(sys.argv[2])
+for entry in sys.argv[3:]:
+    value = (value or {}).get(entry)
+print(json.dumps(value))' "$(defaults_file)" "$@"
+}
+
+# Fails unless the store holds JSON (the last argument) under KEY [ENTRY].
+expect_stored() {
+  local held want=${*: -1}
+  sleep 0.6
+  held=$(stored_json "${@:1:$#-1}")
+  [[ $held == "$want" ]] || { echo "settings: ${*:1:$#-1} is $held, not $want" >&2; return 1; }
+}
+
+# A swatch re-tints the program; then the window's own layout ("Grid 4")
+# gets four more columns, which its live shells see at once, and both go
+# back (the size by its reset button).
+step_size_accent() {
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  click_in "$settings" "${general_swatch_at[@]}"
+  expect_stored accentPreset '"purple"'
+  shoot general-accent-purple
+  wheel_form "$settings" 5 "$general_form_notches"
+  click_in "$settings" "${general_grid4_chip_at[@]}"
+  for _ in 1 2 3 4; do click_in "$settings" "${general_cols_up_at[@]}"; done
+  expect_stored layoutTerminalCols "Grid 4" 92
+  expect_stored layoutTerminalRows "Grid 4" 20
+  shoot general-size-grid4-92
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool type --delay 30 "stty size"
+  xdotool key Return
+  sleep 1
+  shoot panes-purple-92-columns
+
+  open_settings_from_menu
+  settings=$found
+  sleep 0.6
+  click_in "$settings" "${general_green_swatch_at[@]}"
+  expect_stored accentPreset '"green"'
+  wheel_form "$settings" 5 "$general_form_notches"
+  click_in "$settings" "${general_grid4_chip_at[@]}"
+  click_in "$settings" "${general_size_reset_at[@]}"
+  expect_stored layoutTerminalCols "Grid 4" null
+  shoot general-size-reset
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
