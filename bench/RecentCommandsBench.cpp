@@ -46,7 +46,9 @@ struct Card {
         auto records = store.recentCommands();
         std::rotate(records.begin(), records.begin() + 1, records.end());
         store.setRecentCommands(std::move(records));
-        // The old list goes at the next turn, as it does in the program.
+        // The rest of the event loop's turn, as in the program: the layout
+        // requests, then the old list's deletion.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -107,7 +107,7 @@ RecentCommandsWidget::RecentCommandsWidget(WidgetDataStore& widgetData, std::fun
     m_body->addWidget(m_scroll);
     rows()->addWidget(body);
 
-    connect(&m_widgetData, &WidgetDataStore::recentCommandsChanged, this, &RecentCommandsWidget::rebuild);
+    connect(&m_widgetData, &WidgetDataStore::recentCommandsChanged, this, &RecentCommandsWidget::recordsChanged);
     rebuild();
 }
 
@@ -130,9 +130,27 @@ QWidget* RecentCommandsWidget::makeEmptyState()
     return empty;
 }
 
+std::vector<QUuid> RecentCommandsWidget::shownIds() const
+{
+    const auto& records = m_widgetData.recentCommands();
+    std::vector<QUuid> ids;
+    for (std::size_t i = 0; i < records.size() && i < std::size_t(m_maxDisplayCount); ++i)
+        ids.push_back(records[i].id);
+    return ids;
+}
+
+void RecentCommandsWidget::recordsChanged()
+{
+    // A change of the count has started the card afresh already (the column
+    // does that first), with these very records.
+    if (shownIds() != m_shownIds)
+        rebuild();
+}
+
 void RecentCommandsWidget::rebuild()
 {
     const auto& records = m_widgetData.recentCommands();
+    m_shownIds = shownIds();
     m_clearAll->setVisible(!records.empty());
     if (records.empty()) {
         m_body->setCurrentWidget(m_empty);

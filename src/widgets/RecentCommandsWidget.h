@@ -50,7 +50,9 @@ protected:
     void refreshColors() override;
 
 private:
+    void recordsChanged();
     void rebuild();
+    std::vector<QUuid> shownIds() const;
     QWidget* makeEmptyState();
 
     WidgetDataStore& m_widgetData;
@@ -61,6 +63,8 @@ private:
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_listContent = nullptr;
+    // The records the list was last built from, newest first.
+    std::vector<QUuid> m_shownIds;
     bool m_confirming = false;
     // Rises at every fresh start, so an answer given to a question the card
     // no longer shows is dropped.
