@@ -25,6 +25,22 @@ std::optional<QUuid> AppCommands::targetPane() const
     return panes.front().id;
 }
 
+ShortcutsWidgetActions AppCommands::shortcutsWidgetActions(const std::shared_ptr<AppCommands>& commands)
+{
+    const auto focus = [commands](PaneFocusDirection direction) {
+        return [commands, direction] { commands->focusPane(direction); };
+    };
+    return ShortcutsWidgetActions{
+        [commands] { commands->newTab(); },
+        focus(PaneFocusDirection::previous),
+        focus(PaneFocusDirection::next),
+        focus(PaneFocusDirection::up),
+        focus(PaneFocusDirection::down),
+        [commands] { commands->renameActivePane(); },
+        [commands] { commands->closeActivePane(); },
+    };
+}
+
 void AppCommands::newTab()
 {
     m_state->layouts().newTab();

@@ -2,6 +2,7 @@
 
 #include "model/LayoutType.h"
 #include "model/PaneFocusDirection.h"
+#include "widgets/ShortcutsWidget.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -44,6 +45,9 @@ public:
     // Where "Settings…" and "Quit Vantile" lead; main wires them.
     void setOpenSettingsHandler(std::function<void()> handler) { m_openSettings = std::move(handler); }
     void setQuitHandler(std::function<void()> handler) { m_quit = std::move(handler); }
+
+    // The sidebar cheat sheet's rows, each running the menu item it names.
+    static ShortcutsWidgetActions shortcutsWidgetActions(const std::shared_ptr<AppCommands>& commands);
 
     // The pane the close and rename commands act on.
     std::optional<QUuid> targetPane() const;

@@ -1,5 +1,6 @@
 #include "app/MainWindowView.h"
 
+#include "app/AppCommands.h"
 #include "app/MainWindowParts.h"
 #include "app/RenameDialog.h"
 #include "input/TerminalFocusRouter.h"
@@ -115,7 +116,11 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     m_divider->setObjectName(QStringLiteral("rightDivider"));
     m_divider->setFixedWidth(1);
     row->addWidget(m_divider);
-    m_rightSidebar = new RightSidebarView(m_state->widgetData(), kWidgetSlotHeight, m_column);
+    // The cheat sheet runs what the menu items run, on this window's store.
+    const auto commands = std::make_shared<AppCommands>(m_state);
+    m_rightSidebar = new RightSidebarView(SidebarWidgetSources{m_state->widgetData(), m_state->shortcuts(),
+                                                               AppCommands::shortcutsWidgetActions(commands)},
+                                          kWidgetSlotHeight, m_column);
     row->addWidget(m_rightSidebar);
     column->addLayout(row, 1);
 

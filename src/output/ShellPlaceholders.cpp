@@ -1,7 +1,5 @@
 #include "output/ShellPlaceholders.h"
 
-#include "theme/AppTheme.h"
-#include "theme/ThemePreset.h"
 #include "model/QtColor.h"
 #include "output/ShortDirectory.h"
 #include "output/ViewColors.h"
@@ -9,6 +7,9 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -387,44 +388,6 @@ void RestartShellButton::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(accent);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-// ElidedLabel
-
-ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent)
-    , m_fullText(text)
-    , m_mode(mode)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setAccessibleName(text);
-    elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {0, QFontMetrics(font()).height()};
-}
-
-QSize ElidedLabel::sizeHint() const
-{
-    return {QFontMetrics(font()).horizontalAdvance(m_fullText) + 1, QFontMetrics(font()).height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::elide()
-{
-    const QString shown = m_mode == Qt::ElideMiddle ? elideMiddle(m_fullText, font(), width())
-                                                    : elideTail(m_fullText, font(), width());
-    setPlainLabelText(this, shown);
 }
 
 // ShellStartingPlaceholder

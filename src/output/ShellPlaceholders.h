@@ -76,25 +76,6 @@ private:
     Form m_form;
 };
 
-// A one-line label cut in the middle (paths) or at the end to its width; the
-// whole text stays in text() and is shown as plain text.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
-    const QString& fullText() const { return m_fullText; }
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void elide();
-    QString m_fullText;
-    Qt::TextElideMode m_mode;
-};
-
 // What the welcome screen shows of its session and the store.
 struct ShellStartingContent {
     QString shellName;

@@ -1,5 +1,6 @@
 #include "settings/ShortcutsSettingsView.h"
 #include "settings/SettingsScrollArea.h"
+#include "widgets/SlimScrollBar.h"
 
 #include "settings/SettingsAlerts.h"
 #include "settings/SettingsToast.h"
@@ -578,12 +579,7 @@ void ShortcutsSettingsView::changeEvent(QEvent* event)
 void ShortcutsSettingsView::refreshColors()
 {
     // A slim bar without arrows, as the window's other pages show none.
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(toQColor(AppTheme::textMuted(), 0.5).name(QColor::HexArgb)));
+    styleSlimScrollBar(m_scroll->verticalScrollBar());
     for (const auto& recolor : m_recolors)
         recolor();
     for (ShortcutRowView* row : m_rows)

@@ -18,9 +18,10 @@
 
 namespace vantile {
 
-RightSidebarView::RightSidebarView(WidgetDataStore& widgetData, double estimatedWidgetHeight, QWidget* parent)
+RightSidebarView::RightSidebarView(SidebarWidgetSources sources, double estimatedWidgetHeight, QWidget* parent)
     : QFrame(parent)
-    , m_widgetData(widgetData)
+    , m_sources(std::move(sources))
+    , m_widgetData(m_sources.widgetData)
     , m_slotHeight(estimatedWidgetHeight > 0 ? estimatedWidgetHeight : 200)
     , m_recentCommandCount(m_widgetData.recentCommands().size())
     , m_slide(1.0, [this](double) { relayout(); })
@@ -136,7 +137,7 @@ void RightSidebarView::sync()
             if (!visible)
                 continue;
             auto* content = makeSidebarWidget(
-                m_widgetData, widget, [this, widget] { dismiss(widget); }, nullptr);
+                m_sources, widget, [this, widget] { dismiss(widget); }, nullptr);
             auto* card = new WidgetDragCard(
                 widget, content,
                 [this, widget](QPointF translation) {

@@ -2,6 +2,7 @@
 
 #include "model/WidgetType.h"
 #include "platform/qt/Motion.h"
+#include "sidebars/SidebarWidgetFactory.h"
 
 #include <QFrame>
 #include <QPointF>
@@ -33,7 +34,7 @@ public:
     static constexpr int kRecentCommandsVisibleRows = 5;
 
     // `estimatedWidgetHeight` must be greater than zero.
-    RightSidebarView(WidgetDataStore& widgetData, double estimatedWidgetHeight, QWidget* parent = nullptr);
+    RightSidebarView(SidebarWidgetSources sources, double estimatedWidgetHeight, QWidget* parent = nullptr);
 
     bool isWidgetVisible(WidgetType widget) const;
     // Ends a drag of the widget that stood at `originalIndex` of the order;
@@ -63,6 +64,7 @@ private:
     void recentCommandsChanged();
     int indexOf(WidgetType widget) const;
 
+    SidebarWidgetSources m_sources;
     WidgetDataStore& m_widgetData;
     double m_slotHeight;
     QScrollArea* m_scroll = nullptr;

@@ -1,6 +1,9 @@
 #include "sidebars/SidebarWidgetFactory.h"
 
 #include "model/WidgetDataStore.h"
+#include "sidebars/RightSidebarView.h"
+#include "widgets/RecentCommandsWidget.h"
+#include "widgets/ShortcutsWidget.h"
 
 namespace vantile {
 
@@ -21,9 +24,18 @@ int standInHeight(WidgetType type)
 
 } // namespace
 
-SidebarWidgetCard* makeSidebarWidget(WidgetDataStore& /*widgetData*/, WidgetType type, std::function<void()> onDismiss,
-                                     QWidget* parent)
+SidebarWidgetCard* makeSidebarWidget(const SidebarWidgetSources& sources, WidgetType type,
+                                     std::function<void()> onDismiss, QWidget* parent)
 {
+    switch (type) {
+    case WidgetType::shortcuts:
+        return new ShortcutsWidget(sources.shortcuts, sources.shortcutActions, std::move(onDismiss), parent);
+    case WidgetType::recentCommands:
+        return new RecentCommandsWidget(sources.widgetData, std::move(onDismiss),
+                                        RightSidebarView::kRecentCommandsMaxDisplayCount,
+                                        RightSidebarView::kRecentCommandsVisibleRows, parent);
+    default: break;
+    }
     // The finished widgets take their place here, each reading its store.
     auto* card = new SidebarWidgetCard(type, std::move(onDismiss), parent);
     card->setMinimumHeight(standInHeight(type));

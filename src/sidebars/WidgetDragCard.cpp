@@ -19,7 +19,9 @@ namespace {
 constexpr int kDot = 3;
 constexpr int kDotSpacing = 2;
 constexpr int kGripPadding = 6;
-constexpr int kContentInset = 4;
+// The grip lies over the card's own padding: the card keeps the column's
+// whole width, which its header needs.
+constexpr int kContentInset = 0;
 
 } // namespace
 

@@ -147,8 +147,9 @@ SidebarWidgetCard::SidebarWidgetCard(WidgetType type, std::function<void()> onDi
         if (m_onDismiss)
             m_onDismiss();
     });
-    m_header->addWidget(m_title);
-    m_header->addStretch(1);
+    // The title takes the free width itself: a spacer beside it would cost
+    // one more gap, and a long title such as "Recent Commands" would be cut.
+    m_header->addWidget(m_title, 1);
     m_header->addWidget(m_dismiss);
     m_rows->addLayout(m_header);
 

@@ -2,6 +2,7 @@
 #include "app/KeyMonitor.h"
 #include "app/RenameDialog.h"
 #include "app/WindowChrome.h"
+#include "common/KeyEventCounter.h"
 #include "common/TestSupport.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
@@ -19,6 +20,7 @@
 #include "sidebars/LeftSidebarView.h"
 #include "sidebars/RightSidebarView.h"
 #include "widgets/PictureTransition.h"
+#include "widgets/ShortcutsWidget.h"
 #include "widgets/SymbolButton.h"
 
 #include <QDialog>
@@ -549,6 +551,42 @@ TEST_F(MainWindowKeyboardTest, TheTourHoldsTheKeyboardWhilePaneMovesStillActAndG
     m_typed.clear();
     type(*view, QStringLiteral("echo"));
     EXPECT_EQ(m_typed[active], "echo");
+}
+
+// The sidebar's cheat sheet runs what the menus run: the rebound New Tab
+// shows on its row and a click adds one pane without any key press.
+TEST_F(MainWindowViewTest, TheCheatSheetRunsTheMenuActionsWithoutAKeyEvent)
+{
+    auto state = launchWithoutShells();
+    auto view = show(state);
+    auto* sheet = qobject_cast<ShortcutsWidget*>(view->rightSidebar()->widgetCard(WidgetType::shortcuts));
+    ASSERT_NE(sheet, nullptr);
+    ShortcutConfig rebound = state->shortcuts().shortcutConfig();
+    rebound.newTab = ShortcutBinding{"y", {ShortcutModifier::command, ShortcutModifier::shift}};
+    ASSERT_TRUE(state->shortcuts().setShortcutConfig(rebound));
+    EXPECT_EQ(sheet->keyText(0), QStringLiteral("⇧⌘Y"));
+
+    test::KeyEventCounter keys;
+    const std::size_t before = state->layouts().paneList().size();
+    QTest::mouseClick(sheet->row(0), Qt::LeftButton);
+    EXPECT_EQ(state->layouts().paneList().size(), before + 1);
+    EXPECT_EQ(keys.count(), 0);
+}
+
+TEST_F(MainWindowViewTest, TheCheatSheetsMoveRowsFollowTheLayoutsRules)
+{
+    auto state = launchWithoutShells();
+    auto view = show(state);
+    auto* sheet = qobject_cast<ShortcutsWidget*>(view->rightSidebar()->widgetCard(WidgetType::shortcuts));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(state->layouts().currentLayout(), LayoutType::grid4);
+    const auto& panes = state->layouts().paneList();
+    ASSERT_EQ(panes.size(), 4u);
+    state->layouts().setActivePaneID(panes[2].id); // bottom left
+    QTest::mouseClick(sheet->row(3), Qt::LeftButton); // Move Up
+    EXPECT_EQ(state->layouts().activePaneID(), panes[0].id);
+    QTest::mouseClick(sheet->row(4), Qt::LeftButton); // Move Down
+    EXPECT_EQ(state->layouts().activePaneID(), panes[2].id);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "output/OutputViewFixture.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/DefaultsStore.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/SymbolIcon.h"
 #include "sessions/PTYSessionManager.h"
 

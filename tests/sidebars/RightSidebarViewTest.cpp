@@ -5,10 +5,15 @@
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
 #include "widgets/PictureTransition.h"
+#include "widgets/RecentCommandRow.h"
+#include "widgets/RecentCommandsWidget.h"
+#include "widgets/RowSymbolButton.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QMenu>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,7 +41,8 @@ protected:
     // A column over a store holding `stored`, shown so cards get geometry.
     std::unique_ptr<RightSidebarView> makeView(const std::shared_ptr<AppState>& state)
     {
-        auto view = std::make_unique<RightSidebarView>(state->widgetData(), 200.0);
+        auto view = std::make_unique<RightSidebarView>(
+            SidebarWidgetSources{state->widgetData(), state->shortcuts(), {}}, 200.0);
         view->resize(RightSidebarView::kWidth, 1400);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -308,6 +314,46 @@ TEST_F(RightSidebarViewTest, ResetWhileTheCardsMenuRunsClosesItFirst)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(recent->resetCount(), 1);
     EXPECT_EQ(view->widgetCard(WidgetType::recentCommands), recent) << "the card lives on";
+}
+
+TEST_F(RightSidebarViewTest, ANewCommandWhileTheRealClearQuestionIsOpenClosesItUnanswered)
+{
+    auto state = launch();
+    state->addRecentCommand("make build", "Terminal 1");
+    auto view = makeView(state);
+    auto* recent = qobject_cast<RecentCommandsWidget*>(view->widgetCard(WidgetType::recentCommands));
+    ASSERT_NE(recent, nullptr);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Clear all recent commands?"));
+        asked = true;
+        state->addRecentCommand("cargo test", "Terminal 2");
+    });
+    // The real message box: its own event loop runs inside the click.
+    QTest::mouseClick(recent->clearAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(recent->isConfirmingClear());
+    EXPECT_EQ(recent->resetCount(), 1);
+    ASSERT_EQ(state->widgetData().recentCommands().size(), 2u) << "closing it cleared nothing";
+    ASSERT_EQ(recent->commandRows().size(), 2u);
+    EXPECT_EQ(recent->commandRows().front()->commandText(), QStringLiteral("cargo test"));
+}
+
+TEST_F(RightSidebarViewTest, EveryCardsTitleFitsInTheColumnWhole)
+{
+    auto state = launch();
+    state->addRecentCommand("make build", "Terminal 1"); // with the trash beside its title
+    auto view = makeView(state);
+    for (WidgetType type : kAllWidgetTypes) {
+        SidebarWidgetCard* card = view->widgetCard(type);
+        SCOPED_TRACE(card->titleLabel()->text().toStdString());
+        EXPECT_EQ(view->card(type)->width(), RightSidebarView::kWidth - 2 * RightSidebarView::kHorizontalPadding);
+        EXPECT_EQ(card->width(), view->card(type)->width()) << "the grip takes no width";
+        EXPECT_GE(card->titleLabel()->width(), card->titleLabel()->sizeHint().width());
+    }
 }
 
 } // namespace

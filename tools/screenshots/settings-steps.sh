@@ -464,3 +464,54 @@ step_terminal() {
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
+
+# What the store saved as the newest recent command.
+newest_recent_command() {
+  python3 - "$(defaults_file)" <<'PY'
+import json, sys
+records = json.load(open(sys.argv[1])).get("recentCommands", [])
+print(records[0]["command"] if records else "")
+PY
+}
+
+sidebar_pane_at=(300 250)        # inside the first pane
+sidebar_row_from_right=120       # the cheat sheet's rows, from the window's right edge
+sidebar_new_tab_row_y=279        # its "New Tab" row
+sidebar_recent_row=(150 567)     # the first recent command, the column scrolled down
+
+# The right sidebar's cards in the real program: a command typed into a pane
+# comes first in the recent commands (and in the saved list), and a click on
+# the cheat sheet's "New Tab" row opens a pane (the status bar counts five);
+# the sidebar scrolled down shows the recent commands, a row's delete
+# button while it is hovered and the check after a click copied it.
+step_sidebar_widgets() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW command="echo sidebar-$appearance"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove "${sidebar_pane_at[@]}" click 1
+  sleep 0.5
+  xdotool type --delay 40 "$command"
+  xdotool key Return
+  # The list is saved a second after it changes.
+  sleep 2
+  [[ $(newest_recent_command) == "$command" ]] || {
+    echo "settings: the newest recent command is '$(newest_recent_command)'" >&2
+    return 1
+  }
+  shoot sidebar-cards
+  xdotool mousemove $((WIDTH - sidebar_row_from_right)) "$sidebar_new_tab_row_y" click 1
+  sleep 1
+  shoot sidebar-new-tab-row
+  xdotool mousemove $((WIDTH - sidebar_row_from_right)) $((HEIGHT - 200))
+  xdotool click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5 click 5
+  sleep 0.6
+  shoot sidebar-recent-commands
+  # Hovered, the row shows its delete button; a click copies and shows the check.
+  xdotool mousemove $((WIDTH - sidebar_recent_row[0])) "${sidebar_recent_row[1]}"
+  sleep 0.4
+  shoot sidebar-recent-row-hovered
+  xdotool click 1
+  sleep 0.2
+  shoot sidebar-recent-row-copied
+  xdotool mousemove $((WIDTH - sidebar_row_from_right)) $((HEIGHT - 200))
+  xdotool click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4
+}

@@ -6,19 +6,19 @@
 # Each step is a function step_NAME below, run in order against one running
 # program (main window at 0,0); with no STEP given, every step in STEPS runs.
 # Shots are OUTDIR/APPEARANCE-NAME.png. A later step is one more function
-# and one more word in STEPS.
+# and one more word in STEPS. APPEARANCES="dark" (or "light") runs only one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/screenshot-env.sh"
 begin_app_scenario "$@"
 shift 2
-STEPS=(menu gear sidebar-gear tabs legal-sheets general size-accent shortcuts about terminal welcome)
+STEPS=(menu sidebar-widgets gear sidebar-gear tabs legal-sheets general size-accent shortcuts about terminal welcome)
 (($# > 0)) && STEPS=("$@")
 # Past the welcome tour: these steps start from the main window.
 printf '{"defaultShell": "/bin/bash", "hasLaunchedBefore": true}\n' \
   >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
 
-for appearance in light dark; do
+for appearance in ${APPEARANCES:-light dark}; do
   VANTILE_APPEARANCE=$appearance xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
     set -euo pipefail
     source "$1/scripts/lib/screenshot-env.sh"
