@@ -1,6 +1,8 @@
 #include "sidebars/SidebarWidgetFactory.h"
 
 #include "model/WidgetDataStore.h"
+#include "platform/qt/SystemStats.h"
+#include "widgets/SystemStatsWidget.h"
 
 namespace vantile {
 
@@ -10,11 +12,11 @@ namespace {
 int standInHeight(WidgetType type)
 {
     switch (type) {
-    case WidgetType::systemStats: return 150;
     case WidgetType::shortcuts: return 170;
     case WidgetType::notes: return 160;
     case WidgetType::calendar: return 210;
     case WidgetType::recentCommands: return 170;
+    case WidgetType::systemStats: break;
     }
     return 150;
 }
@@ -24,7 +26,9 @@ int standInHeight(WidgetType type)
 SidebarWidgetCard* makeSidebarWidget(WidgetDataStore& /*widgetData*/, WidgetType type, std::function<void()> onDismiss,
                                      QWidget* parent)
 {
-    // The finished widgets take their place here, each reading its store.
+    if (type == WidgetType::systemStats)
+        return new SystemStatsWidget(SharedSystemStats::shared(), std::move(onDismiss), parent);
+    // The widgets still to come stand in as empty cards.
     auto* card = new SidebarWidgetCard(type, std::move(onDismiss), parent);
     card->setMinimumHeight(standInHeight(type));
     return card;

@@ -5,9 +5,11 @@
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
 #include "widgets/PictureTransition.h"
+#include "widgets/SystemStatsWidget.h"
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -308,6 +310,22 @@ TEST_F(RightSidebarViewTest, ResetWhileTheCardsMenuRunsClosesItFirst)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(recent->resetCount(), 1);
     EXPECT_EQ(view->widgetCard(WidgetType::recentCommands), recent) << "the card lives on";
+}
+
+TEST_F(RightSidebarViewTest, TheSystemStatsCardIsTheRealWidgetAndItsCrossHidesIt)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    auto* stats = dynamic_cast<SystemStatsWidget*>(view->widgetCard(WidgetType::systemStats));
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->titleLabel()->text(), QStringLiteral("SYSTEM"));
+    // The whole card fits its place in the column.
+    WidgetDragCard* card = view->card(WidgetType::systemStats);
+    EXPECT_EQ(card->height(), card->sizeHint().height());
+    EXPECT_GE(stats->height(), stats->minimumSizeHint().height());
+    QTest::mouseClick(stats->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->widgetData().showSystemStats());
+    EXPECT_EQ(view->card(WidgetType::systemStats), nullptr);
 }
 
 } // namespace
