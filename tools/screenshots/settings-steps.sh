@@ -138,9 +138,9 @@ step_legal_sheets() {
 # added, the settings exported and imported again, each through the real
 # file dialog with a path typed into it.
 general_toggle_at=(120 184)  # "Show Shortcuts Widget", form at its top
-general_add_folder_at=(74 198) # "Add Folder…", form scrolled to its end
-general_export_at=(74 310)   # "Export…", form scrolled to its end
-general_import_at=(163 310)  # "Import…", form scrolled to its end
+general_add_folder_at=(74 184) # "Add Folder…", form scrolled to the Data section
+general_export_at=(74 296)   # "Export…", form scrolled to the Data section
+general_import_at=(163 296)  # "Import…", form scrolled to the Data section
 general_form_at=(250 300)    # a place over the form, for the wheel
 
 # Turns the wheel N times over the form of window $1 (button 4 up, 5 down).
@@ -150,6 +150,13 @@ wheel_form() {
   xdotool mousemove $((X + general_form_at[0])) $((Y + general_form_at[1]))
   for ((i = 0; i < $3; i++)); do xdotool click "$2"; done
   sleep 0.4
+}
+
+# Scrolls the form of window $1 to its end, then back to the Quick Actions
+# and Data sections (a wheel step moves 60 points).
+scroll_to_data() {
+  wheel_form "$1" 5 30
+  wheel_form "$1" 4 5
 }
 
 # Types PATH into the file dialog named NAME and accepts it.
@@ -185,31 +192,31 @@ step_general() {
   toggled=$(shortcuts_widget_flag)
   [[ $toggled != "$before" ]] || { echo "settings: the toggle changed nothing" >&2; return 1; }
   shoot general-shortcuts-widget-toggled
-  wheel_form "$settings" 5 12
+  scroll_to_data "$settings"
   shoot general-end
   click_in "$settings" "${general_add_folder_at[@]}"
   answer_file_dialog "Add Folder to Quick Actions" "$folder"
   sleep 0.4
   grep -q "\"path\": *\"$folder\"" "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
   shoot general-folder-added
-  wheel_form "$settings" 5 12
+  scroll_to_data "$settings"
   click_in "$settings" "${general_export_at[@]}"
   answer_file_dialog "Export Settings" "$backup"
   sleep 0.3
   shoot general-exported
   grep -q "\"showShortcuts\": $toggled" "$backup"
   # Back as it was, then the backup brings the toggle's change again.
-  wheel_form "$settings" 4 12
+  wheel_form "$settings" 4 30
   click_in "$settings" "${general_toggle_at[@]}"
   [[ $(shortcuts_widget_flag) == "$before" ]]
   shoot general-shortcuts-widget-back
-  wheel_form "$settings" 5 12
+  scroll_to_data "$settings"
   click_in "$settings" "${general_import_at[@]}"
   answer_file_dialog "Import Settings" "$backup"
   sleep 0.3
   [[ $(shortcuts_widget_flag) == "$toggled" ]]
   shoot general-imported
-  wheel_form "$settings" 4 12
+  wheel_form "$settings" 4 30
   shoot general-imported-top
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
@@ -354,6 +361,40 @@ step_shortcuts() {
   sleep 0.6
   shoot shortcuts-reset
   expect_new_tab_on t
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+# The Ring Colors section, last on the General tab: "Neon" recolours the
+# statistics card in the main window; "Default" afterwards brings back the
+# built-in colours (now set explicitly) for the next run.
+rings_neon_at=(440 357) # "Neon" in the scheme strip, form scrolled to its end
+rings_default_at=(75 357) # "Default"
+
+# The scheme the store holds ("" when none).
+ring_scheme() {
+  sed -n 's/.*"ringColorPreset": *"\([a-zA-Z]*\)".*/\1/p' "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+}
+
+step_rings() {
+  shoot rings-card-before
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  wheel_form "$settings" 5 30
+  shoot rings-section
+  click_in "$settings" "${rings_neon_at[@]}"
+  [[ $(ring_scheme) == neon ]] || { echo "settings: Neon was not applied" >&2; return 1; }
+  shoot rings-neon-section
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+  shoot rings-card-neon
+  open_settings_from_menu
+  settings=$found
+  sleep 0.6
+  wheel_form "$settings" 5 30
+  click_in "$settings" "${rings_default_at[@]}"
+  [[ $(ring_scheme) == default ]] || { echo "settings: Default was not applied" >&2; return 1; }
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
