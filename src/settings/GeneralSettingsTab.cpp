@@ -1,6 +1,9 @@
 #include "settings/GeneralSettingsTab.h"
 #include "settings/SettingsScrollArea.h"
 
+#include "settings/AccentColorPicker.h"
+#include "settings/TerminalSizeEditor.h"
+
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
 
@@ -248,10 +251,14 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widg
     // setWidget() gives the form a fill of its own.
     form->setAutoFillBackground(false);
 
+    m_accentColorPicker = new AccentColorPicker(m_view.stores().appearance);
+    section(Section::Appearance)->addRow(m_accentColorPicker);
     buildWidgetsSection();
     buildQuickActionsSection();
     buildDataSection();
     buildResetSection();
+    m_terminalSizeEditor = new TerminalSizeEditor(m_view.stores().layouts);
+    section(Section::Terminal)->addRow(m_terminalSizeEditor);
 
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &GeneralSettingsTab::refreshColors);
     refreshColors();

@@ -20,11 +20,13 @@ class QVBoxLayout;
 
 namespace vantile {
 
+class AccentColorPicker;
 class SettingsBackup;
 class SettingsSection;
 class SymbolButton;
 class SymbolIconView;
 class SymbolTextButton;
+class TerminalSizeEditor;
 class WidgetDataStore;
 
 // One quick-action folder in the settings: its symbol, its name on one line,
@@ -87,6 +89,8 @@ public:
     QPushButton* exportButton() const { return m_export; }
     QPushButton* importButton() const { return m_import; }
     QAbstractButton* resetButton() const { return m_reset; }
+    AccentColorPicker* accentColorPicker() const { return m_accentColorPicker; }
+    TerminalSizeEditor* terminalSizeEditor() const { return m_terminalSizeEditor; }
 
     // The buttons' actions: each runs its panel (or alert) modally and shows
     // what came of it.
@@ -117,6 +121,8 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_import = nullptr;
     QAbstractButton* m_reset = nullptr;
+    AccentColorPicker* m_accentColorPicker = nullptr;
+    TerminalSizeEditor* m_terminalSizeEditor = nullptr;
 };
 
 } // namespace vantile

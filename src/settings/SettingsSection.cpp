@@ -3,6 +3,7 @@
 #include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
 #include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr double kCardRadius = 8;
 constexpr const char* kCaptionName = "settingsCaption";
+constexpr const char* kHintSymbolName = "settingsHintSymbol";
+constexpr const char* kRowSymbolName = "settingsRowSymbol";
 
 // The card of a grouped form: a shade apart from the window, with a hairline.
 class SectionCard final : public QWidget {
@@ -92,14 +95,14 @@ void SettingsSection::addRow(QLayout* row)
     m_card->show();
 }
 
-QLabel* SettingsSection::makeCaption(const QString& text, int lines, QWidget* parent)
+QLabel* SettingsSection::makeCaption(const QString& text, int lines, QWidget* parent, double points)
 {
     auto* caption = new QLabel(parent);
     caption->setObjectName(QString::fromLatin1(kCaptionName));
     caption->setTextFormat(Qt::PlainText);
     caption->setText(text);
     caption->setWordWrap(true);
-    caption->setFont(Fonts::system(10));
+    caption->setFont(Fonts::system(points));
     caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (lines > 0)
         caption->setMinimumHeight(int(std::ceil(QFontMetricsF(caption->font()).lineSpacing() * lines)));
@@ -107,12 +110,56 @@ QLabel* SettingsSection::makeCaption(const QString& text, int lines, QWidget* pa
     return caption;
 }
 
+QWidget* SettingsSection::makeHintLine(const QString& text, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* symbol = new SymbolIconView(SymbolIcon::named("info.circle"), 9, toQColor(AppTheme::textMuted()),
+                                      FontWeight::Regular, line);
+    symbol->setObjectName(QString::fromLatin1(kHintSymbolName));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    row->addWidget(makeCaption(text, 2, line, 9), 1);
+    return line;
+}
+
+QWidget* SettingsSection::makeRowLabel(const char* symbolName, const QString& title, double points, QWidget* parent)
+{
+    auto* label = new QWidget(parent);
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* symbol = new SymbolIconView(SymbolIcon::named(symbolName), 11, toQColor(accent(AppTheme::currentPreset())),
+                                      FontWeight::Regular, label);
+    symbol->setObjectName(QString::fromLatin1(kRowSymbolName));
+    symbol->setFixedWidth(16);
+    auto* text = new QLabel(label);
+    text->setObjectName(QStringLiteral("settingsRowTitle"));
+    text->setTextFormat(Qt::PlainText);
+    text->setText(title);
+    text->setFont(Fonts::system(points));
+    row->addWidget(symbol);
+    row->addWidget(text);
+    return label;
+}
+
+void SettingsSection::refreshPieceColors(QWidget* root)
+{
+    const QColor muted = toQColor(AppTheme::textMuted());
+    for (QLabel* caption : root->findChildren<QLabel*>(QString::fromLatin1(kCaptionName)))
+        setTextColor(caption, muted);
+    for (SymbolIconView* symbol : root->findChildren<SymbolIconView*>(QString::fromLatin1(kHintSymbolName)))
+        symbol->setColor(muted);
+    for (SymbolIconView* symbol : root->findChildren<SymbolIconView*>(QString::fromLatin1(kRowSymbolName)))
+        symbol->setColor(toQColor(accent(AppTheme::currentPreset())));
+}
+
 void SettingsSection::refreshColors()
 {
     m_symbol->setColor(toQColor(AppTheme::textSecondary()));
     setTextColor(m_header, toQColor(AppTheme::textSecondary()));
-    for (QLabel* caption : findChildren<QLabel*>(QString::fromLatin1(kCaptionName)))
-        setTextColor(caption, toQColor(AppTheme::textMuted()));
+    refreshPieceColors(this);
     m_card->update();
 }
 

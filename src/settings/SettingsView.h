@@ -61,6 +61,8 @@ public:
     explicit SettingsView(Stores stores, QWidget* parent = nullptr);
     ~SettingsView() override;
 
+    const Stores& stores() const { return m_stores; }
+
     // The tabs
     Tab selectedTab() const { return m_selectedTab; }
     void setSelectedTab(Tab tab);

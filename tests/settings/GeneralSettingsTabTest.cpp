@@ -87,12 +87,12 @@ TEST_F(GeneralSettingsTabTest, TheSectionsComeInOrderUnderTheirTitlesAndSymbols)
         const char* symbol;
         bool hasRows;
     } expected[] = {
-        {"Appearance", "paintpalette.fill", false},
+        {"Appearance", "paintpalette.fill", true},
         {"Widgets", "square.grid.2x2", true},
         {"Quick Actions", "bolt.circle", true},
         {"Data", "externaldrive.fill", true},
         {"Reset", "exclamationmark.triangle.fill", true},
-        {"Terminal", "terminal.fill", false},
+        {"Terminal", "terminal.fill", true},
         {"Ring Colors", "circle.hexagongrid.fill", true},
     };
     ASSERT_EQ(tab->sections().size(), std::size(expected));

@@ -137,11 +137,13 @@ step_legal_sheets() {
 # The General tab: a widget toggled off (the right sidebar follows), a folder
 # added, the settings exported and imported again, each through the real
 # file dialog with a path typed into it.
-general_toggle_at=(120 184)  # "Show Shortcuts Widget", form at its top
-general_add_folder_at=(74 184) # "Add Folder…", form scrolled to the Data section
-general_export_at=(74 296)   # "Export…", form scrolled to the Data section
-general_import_at=(163 296)  # "Import…", form scrolled to the Data section
+general_toggle_at=(120 376)  # "Show Shortcuts Widget", form at its top
+general_add_folder_at=(74 215) # "Add Folder…", Terminal section at its end, then 2 notches back
+general_export_at=(74 206)   # "Export…", Terminal section scrolled to its end
+general_import_at=(163 206)  # "Import…", Terminal section scrolled to its end
 general_form_at=(250 300)    # a place over the form, for the wheel
+general_form_notches=30      # enough notches to reach either end of the form
+rings_section_notches=6      # the Ring Colors section, last in the form
 
 # Turns the wheel N times over the form of window $1 (button 4 up, 5 down).
 wheel_form() {
@@ -152,11 +154,13 @@ wheel_form() {
   sleep 0.4
 }
 
-# Scrolls the form of window $1 to its end, then back to the Quick Actions
-# and Data sections (a wheel step moves 60 points).
-scroll_to_data() {
-  wheel_form "$1" 5 30
-  wheel_form "$1" 4 5
+# Scrolls the form of window $1 to the end of its Terminal section: the
+# form's end, then six notches (of 60 points) back over the Ring Colors
+# section below it. The places "Terminal section at its end" are measured
+# from there.
+scroll_to_terminal_end() {
+  wheel_form "$1" 5 "$general_form_notches"
+  wheel_form "$1" 4 "$rings_section_notches"
 }
 
 # Types PATH into the file dialog named NAME and accepts it.
@@ -192,32 +196,96 @@ step_general() {
   toggled=$(shortcuts_widget_flag)
   [[ $toggled != "$before" ]] || { echo "settings: the toggle changed nothing" >&2; return 1; }
   shoot general-shortcuts-widget-toggled
-  scroll_to_data "$settings"
+  scroll_to_terminal_end "$settings"
   shoot general-end
+  wheel_form "$settings" 4 2
   click_in "$settings" "${general_add_folder_at[@]}"
   answer_file_dialog "Add Folder to Quick Actions" "$folder"
   sleep 0.4
   grep -q "\"path\": *\"$folder\"" "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
   shoot general-folder-added
-  scroll_to_data "$settings"
+  scroll_to_terminal_end "$settings"
   click_in "$settings" "${general_export_at[@]}"
   answer_file_dialog "Export Settings" "$backup"
   sleep 0.3
   shoot general-exported
   grep -q "\"showShortcuts\": $toggled" "$backup"
   # Back as it was, then the backup brings the toggle's change again.
-  wheel_form "$settings" 4 30
+  wheel_form "$settings" 4 "$general_form_notches"
   click_in "$settings" "${general_toggle_at[@]}"
   [[ $(shortcuts_widget_flag) == "$before" ]]
   shoot general-shortcuts-widget-back
-  scroll_to_data "$settings"
+  scroll_to_terminal_end "$settings"
   click_in "$settings" "${general_import_at[@]}"
   answer_file_dialog "Import Settings" "$backup"
   sleep 0.3
   [[ $(shortcuts_widget_flag) == "$toggled" ]]
   shoot general-imported
-  wheel_form "$settings" 4 30
+  wheel_form "$settings" 4 "$general_form_notches"
   shoot general-imported-top
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+general_swatch_at=(252 143)     # "Purple", form at its top
+general_green_swatch_at=(79 143) # "Green", form at its top
+general_grid4_chip_at=(303 455)  # the "Grid 4" chip, Terminal section scrolled to its end
+general_cols_up_at=(330 485)     # the columns' upper arrow, Terminal section at its end
+general_size_reset_at=(467 490)  # the size's reset, Terminal section scrolled to its end
+
+# What the store holds under KEY (and under ENTRY of it), as JSON ("null"
+# when absent).
+stored_json() {
+  python3 -c '
+import json, sys
+value = json.load(open(sys.argv[1])).get(sys.argv[2])
+for entry in sys.argv[3:]:
+    value = (value or {}).get(entry)
+print(json.dumps(value))' "$(defaults_file)" "$@"
+}
+
+# Fails unless the store holds JSON (the last argument) under KEY [ENTRY].
+expect_stored() {
+  local held want=${*: -1}
+  sleep 0.6
+  held=$(stored_json "${@:1:$#-1}")
+  [[ $held == "$want" ]] || { echo "settings: ${*:1:$#-1} is $held, not $want" >&2; return 1; }
+}
+
+# A swatch re-tints the program; then the window's own layout ("Grid 4")
+# gets four more columns, which its live shells see at once, and both go
+# back (the size by its reset button).
+step_size_accent() {
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  click_in "$settings" "${general_swatch_at[@]}"
+  expect_stored accentPreset '"purple"'
+  shoot general-accent-purple
+  scroll_to_terminal_end "$settings"
+  click_in "$settings" "${general_grid4_chip_at[@]}"
+  for _ in 1 2 3 4; do click_in "$settings" "${general_cols_up_at[@]}"; done
+  expect_stored layoutTerminalCols "Grid 4" 92
+  expect_stored layoutTerminalRows "Grid 4" 20
+  shoot general-size-grid4-92
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool type --delay 30 "stty size"
+  xdotool key Return
+  sleep 1
+  shoot panes-purple-92-columns
+
+  open_settings_from_menu
+  settings=$found
+  sleep 0.6
+  click_in "$settings" "${general_green_swatch_at[@]}"
+  expect_stored accentPreset '"green"'
+  scroll_to_terminal_end "$settings"
+  click_in "$settings" "${general_grid4_chip_at[@]}"
+  click_in "$settings" "${general_size_reset_at[@]}"
+  expect_stored layoutTerminalCols "Grid 4" null
+  shoot general-size-reset
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
