@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantile {
 
@@ -57,6 +58,14 @@ void StatRing::setProgress(double progress, bool animated)
     }
     if (progress == m_progress.target())
         return;
+    // The memory and disk shares move by hair's breadths at every sample: a
+    // change the arc cannot show (under half a point of its length) takes
+    // its place at once, with no 0.8 s of frames for nothing to see.
+    const double circumference = std::numbers::pi * (kDiameter - kLineWidth);
+    if (!m_progress.isAnimating() && std::abs(progress - m_progress.value()) * circumference < 0.5) {
+        m_progress.jumpTo(progress);
+        return;
+    }
     m_progress.animateTo(progress, MotionCurve::easeOut(kAnimationSeconds));
 }
 

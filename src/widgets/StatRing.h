@@ -33,7 +33,8 @@ public:
     bool isAnimating() const { return m_progress.isAnimating(); }
 
     void setValue(const QString& value);
-    // Animated unless `animated` is false (the first figures show at once).
+    // Animated unless `animated` is false (the first figures show at once)
+    // or the change is too small for the arc to show.
     void setProgress(double progress, bool animated = true);
 
     // What the rings are painted with now.

@@ -94,6 +94,10 @@ TEST_F(SystemStatsWidgetTest, RingsShowTheSampledSharesRoundedHalfAwayFromZero)
     m_clock.advance(450ms);
     EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.375);
     EXPECT_FALSE(ram->isAnimating()) << "a settled ring runs no timer";
+    // A change the arc cannot show takes its place without frames.
+    ram->setProgress(0.3751);
+    EXPECT_FALSE(ram->isAnimating());
+    EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.3751);
     EXPECT_EQ(SystemStatsWidget::percentText(0.375), QStringLiteral("38%"));
     EXPECT_EQ(SystemStatsWidget::percentText(0.37), QStringLiteral("37%"));
 }
