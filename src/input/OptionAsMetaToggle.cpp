@@ -1,8 +1,8 @@
 #include "input/OptionAsMetaToggle.h"
 
 #include "input/TerminalInputWidget.h"
-#include "theme/AppTheme.h"
 #include "platform/qt/DefaultsStore.h"
+#include "theme/AppTheme.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,10 +27,11 @@ OptionAsMetaToggle::OptionAsMetaToggle(DefaultsStore& defaults, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_checkBox = new QCheckBox(QString::fromLatin1(kTitle), this);
-    layout->addWidget(m_checkBox);
+    // Only the box and its title take the click; the caption wraps in the
+    // row's whole width.
+    layout->addWidget(m_checkBox, 0, Qt::AlignLeft);
 
     m_caption = new QLabel(QString::fromLatin1(kCaption), this);
     m_caption->setTextFormat(Qt::PlainText);

@@ -1,11 +1,10 @@
 #include "settings/GeneralSettingsTab.h"
-#include "settings/SettingsScrollArea.h"
 
 #include "settings/AccentColorPicker.h"
-#include "settings/TerminalSizeEditor.h"
-
+#include "settings/SettingsScrollArea.h"
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
+#include "settings/TerminalSettingsSection.h"
 
 #include "model/QtColor.h"
 #include "model/SettingsBackup.h"
@@ -257,11 +256,19 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widg
     buildQuickActionsSection();
     buildDataSection();
     buildResetSection();
-    m_terminalSizeEditor = new TerminalSizeEditor(m_view.stores().layouts);
-    section(Section::Terminal)->addRow(m_terminalSizeEditor);
+    SettingsSection* terminal = section(Section::Terminal);
+    const SettingsView::Stores& stores = m_view.stores();
+    m_terminalSection =
+        new TerminalSettingsSection(stores.terminalSettings, stores.layouts, stores.defaults, terminal->card());
+    terminal->addRow(m_terminalSection);
 
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &GeneralSettingsTab::refreshColors);
     refreshColors();
+}
+
+TerminalSizeEditor* GeneralSettingsTab::terminalSizeEditor() const
+{
+    return m_terminalSection->sizeEditor();
 }
 
 void GeneralSettingsTab::buildWidgetsSection()

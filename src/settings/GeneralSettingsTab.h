@@ -26,6 +26,7 @@ class SettingsSection;
 class SymbolButton;
 class SymbolIconView;
 class SymbolTextButton;
+class TerminalSettingsSection;
 class TerminalSizeEditor;
 class WidgetDataStore;
 
@@ -90,7 +91,8 @@ public:
     QPushButton* importButton() const { return m_import; }
     QAbstractButton* resetButton() const { return m_reset; }
     AccentColorPicker* accentColorPicker() const { return m_accentColorPicker; }
-    TerminalSizeEditor* terminalSizeEditor() const { return m_terminalSizeEditor; }
+    TerminalSettingsSection* terminalSection() const { return m_terminalSection; }
+    TerminalSizeEditor* terminalSizeEditor() const;
 
     // The buttons' actions: each runs its panel (or alert) modally and shows
     // what came of it.
@@ -122,7 +124,7 @@ private:
     QPushButton* m_import = nullptr;
     QAbstractButton* m_reset = nullptr;
     AccentColorPicker* m_accentColorPicker = nullptr;
-    TerminalSizeEditor* m_terminalSizeEditor = nullptr;
+    TerminalSettingsSection* m_terminalSection = nullptr;
 };
 
 } // namespace vantile

@@ -6,6 +6,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
+#include "settings/ColorWell.h"
 #include "settings/SettingsSection.h"
 #include "theme/AppTheme.h"
 #include "widgets/DotView.h"
@@ -140,6 +141,26 @@ protected:
         if (QWidget* focused = focusWidget(); focused && widget() && widget()->isAncestorOf(focused))
             ensureWidgetVisible(focused, 8, 0);
         return moved;
+    }
+};
+
+// The wheel over the form scrolls it: the slider takes the wheel only once
+// it has the focus, so scrolling past never changes the opacity.
+class OpacitySlider final : public QSlider {
+public:
+    explicit OpacitySlider(QWidget* parent)
+        : QSlider(Qt::Horizontal, parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QSlider::wheelEvent(event);
+        else
+            event->ignore();
     }
 };
 
@@ -353,9 +374,19 @@ QWidget* RingColorSettings::buildRingRow(StatRingKind kind)
     connect(m_resetButtons[index], &QAbstractButton::clicked, this,
             [this, setHex = binding.setHex] { (m_appearance.*setHex)(std::string()); });
     trailing->addWidget(m_resetButtons[index]);
-    m_wellSlots[index] = new QHBoxLayout;
-    m_wellSlots[index]->setContentsMargins(0, 0, 0, 0);
-    trailing->addLayout(m_wellSlots[index]);
+    // The well shows the built-in colour while none is set, and writes what
+    // is picked as "#RRGGBB"; a colour without that form writes nothing.
+    m_wells[index] = new ColorWell(
+        [this, kind, hex = binding.hex] {
+            const std::string& stored = (m_appearance.*hex)();
+            return stored.empty() ? builtInRingColor(kind) : Color::fromHex(stored);
+        },
+        [this, setHex = binding.setHex](const Color& picked) {
+            if (const std::optional<std::string> hex = picked.toHex())
+                (m_appearance.*setHex)(*hex);
+        },
+        QString::fromLatin1(binding.title), rowWidget);
+    trailing->addWidget(m_wells[index]);
     row->addLayout(trailing);
     return rowWidget;
 }
@@ -391,7 +422,7 @@ QWidget* RingColorSettings::buildOpacity()
 
     auto* sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(8);
-    m_slider = new QSlider(Qt::Horizontal, box);
+    m_slider = new OpacitySlider(box);
     m_slider->setObjectName(QStringLiteral("ringOpacitySlider"));
     m_slider->setAccessibleName(QStringLiteral("Opacity"));
     m_slider->setRange(kMinOpacityStep, kMaxOpacityStep);
@@ -427,6 +458,7 @@ void RingColorSettings::sync()
         const bool userColor = !(m_appearance.*ringBinding(kind).hex)().empty();
         m_resetButtons[index]->setVisible(userColor);
         m_dots[index]->setColor(toQColor(effectiveRingColor(kind)));
+        m_wells[index]->refresh();
         m_previewRings[index]->update();
     }
     const double stored = m_appearance.ringOpacity();

@@ -7,7 +7,6 @@
 
 #include <array>
 
-class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QSlider;
@@ -15,6 +14,7 @@ class QSlider;
 namespace vantile {
 
 class AppearanceStore;
+class ColorWell;
 class DotView;
 class StatRing;
 class SymbolButton;
@@ -39,7 +39,7 @@ private:
 };
 
 // The "Ring Colors" section of the General tab: a live preview of the three
-// rings, the eight palettes, a colour and a reset button per ring, and the
+// rings, the eight palettes, a colour well and a reset button per ring, and the
 // rings' opacity. It keeps nothing of its own: every control writes the
 // appearance store at once and follows it, and showing a value writes
 // nothing back (a stored opacity outside the slider's range stays stored).
@@ -60,8 +60,7 @@ public:
     SymbolButton* resetButton(StatRingKind kind) const { return m_resetButtons.at(std::size_t(kind)); }
     DotView* colorDot(StatRingKind kind) const { return m_dots.at(std::size_t(kind)); }
     QLabel* ringTitle(StatRingKind kind) const { return m_titles.at(std::size_t(kind)); }
-    // Where each ring's colour well sits, after its reset button.
-    QHBoxLayout* wellSlot(StatRingKind kind) const { return m_wellSlots.at(std::size_t(kind)); }
+    ColorWell* colorWell(StatRingKind kind) const { return m_wells.at(std::size_t(kind)); }
     QSlider* opacitySlider() const { return m_slider; }
     QLabel* opacityPercentage() const { return m_percentage; }
 
@@ -84,7 +83,7 @@ private:
     std::array<SymbolButton*, 3> m_resetButtons{};
     std::array<DotView*, 3> m_dots{};
     std::array<QLabel*, 3> m_titles{};
-    std::array<QHBoxLayout*, 3> m_wellSlots{};
+    std::array<ColorWell*, 3> m_wells{};
     QLabel* m_caption = nullptr;
     QLabel* m_opacityTitle = nullptr;
     SymbolIconView* m_opacitySymbol = nullptr;

@@ -18,6 +18,7 @@ namespace vantile {
 class AboutTab;
 class AppState;
 class AppearanceStore;
+class DefaultsStore;
 class LayoutStore;
 class LegalRowButton;
 class SettingsBackup;
@@ -50,6 +51,8 @@ public:
         ShortcutStore& shortcuts;
         TerminalSettingsStore& terminalSettings;
         LayoutStore& layouts;
+        // Settings a view keeps itself (Alt as Meta).
+        DefaultsStore& defaults;
 
         static Stores of(AppState& state);
     };

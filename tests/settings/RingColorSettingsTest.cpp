@@ -4,6 +4,7 @@
 #include "model/AppearanceStore.h"
 #include "model/QtColor.h"
 #include "platform/qt/PlainText.h"
+#include "settings/ColorWell.h"
 #include "settings/GeneralSettingsTab.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSection.h"
@@ -12,11 +13,14 @@
 #include "widgets/StatRing.h"
 #include "widgets/SymbolButton.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -69,6 +73,9 @@ TEST_F(RingColorSettingsTest, AFirstLaunchShowsTheBuiltInRingsAtFullOpacityAndNo
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(settings.colorDot(StatRingKind::cpu)->color().rgb(), 0xFF4FC3F7);
     EXPECT_EQ(settings.colorDot(StatRingKind::disk)->color().rgb(), 0xFFA29BFE);
+    // The wells show the built-in colours while none is set.
+    for (StatRingKind kind : kRings)
+        EXPECT_EQ(settings.colorWell(kind)->color(), builtInRingColor(kind));
     const std::array<std::pair<StatRingKind, const char*>, 3> preview{
         {{StatRingKind::cpu, "45%"}, {StatRingKind::ram, "62%"}, {StatRingKind::disk, "35%"}}};
     for (const auto& [kind, value] : preview) {
@@ -128,8 +135,14 @@ TEST_F(RingColorSettingsTest, SchemesWriteTheirColoursSelectThemselvesAndSetOnly
 TEST_F(RingColorSettingsTest, AHandPickedColourEndsTheSchemeAndAResetRestoresTheBuiltInColour)
 {
     RingColorSettings& settings = open();
+    settings.presetStrip()->ensureWidgetVisible(settings.presetButton(RingColorPreset::neon));
     click(settings.presetButton(RingColorPreset::neon));
-    appearance().setRamColorHex("#123456");
+    ColorWell* well = settings.colorWell(StatRingKind::ram);
+    EXPECT_EQ(well->color(), Color::fromHex("39FF14"));
+    click(well);
+    ASSERT_NE(well->dialog(), nullptr);
+    well->dialog()->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(appearance().ramColorHex(), "#123456");
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(appearance().cpuColorHex(), "00F5FF");
     EXPECT_EQ(appearance().diskColorHex(), "FF00FF");
@@ -139,6 +152,7 @@ TEST_F(RingColorSettingsTest, AHandPickedColourEndsTheSchemeAndAResetRestoresThe
     EXPECT_EQ(appearance().cpuColorHex(), "");
     EXPECT_FALSE(settings.resetButton(StatRingKind::cpu)->isVisibleTo(&settings));
     EXPECT_EQ(settings.colorDot(StatRingKind::cpu)->color().rgb(), 0xFF4FC3F7);
+    EXPECT_EQ(settings.colorWell(StatRingKind::cpu)->color(), builtInRingColor(StatRingKind::cpu));
     EXPECT_EQ(settings.previewRing(StatRingKind::cpu)->arcColor().rgb(), 0xFF4FC3F7);
     EXPECT_EQ(settings.colorDot(StatRingKind::disk)->color().rgb(), 0xFFFF00FF) << "the others keep theirs";
     EXPECT_EQ(resetButtonsShown(), 2);
@@ -159,6 +173,13 @@ TEST_F(RingColorSettingsTest, TheSliderStepsByFivePercentAndStoresExactlyStepOve
     }
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(appearance().ringOpacity(), 1.0) << "the slider ends at 100 %";
+    // The wheel passing over it scrolls the form and changes nothing.
+    slider->clearFocus();
+    QWheelEvent wheel(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    EXPECT_EQ(appearance().ringOpacity(), 1.0);
     EXPECT_EQ(onDisk().value("ringOpacity").toDouble(), 1.0);
     // The percentage truncates: just under 0.7 is 69.
     appearance().setRingOpacity(0.6999);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "emulation/Color.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <functional>
+
+class QColorDialog;
+
+namespace vantile {
+
+// The settings' colour well: a swatch button 60 pt wide that opens a colour
+// dialog (our own, not the desktop's, without alpha) and hands every colour
+// the user moves through to `write`, so what it colours follows the drag.
+// What reading and writing mean is the caller's: `read` is asked whenever
+// the well is drawn or refreshed. Main thread only.
+class ColorWell final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 60;
+    static constexpr int kHeight = 22;
+
+    ColorWell(std::function<Color()> read, std::function<void(const Color&)> write, const QString& label,
+              QWidget* parent = nullptr);
+    ~ColorWell() override;
+
+    // What the well shows now, as read.
+    Color color() const { return m_read(); }
+    // Shows the value read again (and moves an open dialog to it) without
+    // writing anything back: for a change made elsewhere.
+    void refresh();
+
+    // Opens the dialog (or raises the open one) on the colour read.
+    void openDialog();
+    QColorDialog* dialog() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<Color()> m_read;
+    std::function<void(const Color&)> m_write;
+    QPointer<QColorDialog> m_dialog;
+};
+
+} // namespace vantile

@@ -1,0 +1,363 @@
+#include "settings/TerminalSettingsSection.h"
+#include "settings/TerminalSizeEditor.h"
+
+#include "common/TestSupport.h"
+#include "input/OptionAsMetaToggle.h"
+#include "input/TerminalCellMetrics.h"
+#include "input/TerminalFocusRouter.h"
+#include "input/TerminalInputView.h"
+#include "input/TerminalInputWidget.h"
+#include "model/AppStateFixture.h"
+#include "model/QtColor.h"
+#include "model/TerminalSettingsStore.h"
+#include "platform/SerialQueue.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/Fonts.h"
+#include "sessions/PTYSession.h"
+#include "settings/ColorWell.h"
+#include "settings/SettingsDialog.h"
+#include "settings/SettingsRowParts.h"
+#include "settings/SettingsView.h"
+#include "widgets/SymbolButton.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vantile {
+namespace {
+
+class TerminalSettingsSectionTest : public AppStateTest {
+protected:
+    ~TerminalSettingsSectionTest() override { delete m_dialog.data(); }
+
+    TerminalSettingsSection* open(QJsonObject stored = {})
+    {
+        m_state = launch(std::move(stored));
+        QCoreApplication::processEvents();
+        m_writesBeforeOpening = defaults().writeCount();
+        m_fileBeforeOpening = fileBytes(path());
+        m_dialog = new SettingsDialog(SettingsView::Stores::of(*m_state), Qt::NonModal);
+        m_dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dialog.data()));
+        auto* section = m_dialog->findChild<TerminalSettingsSection*>();
+        EXPECT_NE(section, nullptr);
+        return section;
+    }
+    TerminalSettingsStore& terminal() { return m_state->terminalSettings(); }
+    // The colour a well paints in its middle.
+    static QColor shown(ColorWell* well)
+    {
+        return well->grab().toImage().pixelColor(well->width() / 2 * well->devicePixelRatio(),
+                                                 well->height() / 2 * well->devicePixelRatio());
+    }
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+    }
+
+    std::shared_ptr<AppState> m_state;
+    QPointer<SettingsDialog> m_dialog;
+    int m_writesBeforeOpening = 0;
+    QByteArray m_fileBeforeOpening;
+};
+
+// The title of a setting row, empty for a row without one.
+QString rowTitle(QLayout* row)
+{
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (item->widget())
+            if (auto* title = item->widget()->findChild<QLabel*>(QStringLiteral("settingRowTitle")))
+                return title->text();
+        if (item->layout())
+            if (QString title = rowTitle(item->layout()); !title.isEmpty())
+                return title;
+    }
+    return {};
+}
+
+TEST_F(TerminalSettingsSectionTest, TheColumnHoldsItsRowsInOrderAndTheAltToggleComesLast)
+{
+    TerminalSettingsSection* section = open();
+    QStringList items;
+    for (int i = 0; i < section->column()->count(); ++i) {
+        QLayoutItem* item = section->column()->itemAt(i);
+        if (item->layout())
+            items << rowTitle(item->layout());
+        else if (QLabel* hint = hintLineLabel(item->widget()))
+            items << hint->text();
+        else if (item->widget() == section->sizeEditor())
+            items << QStringLiteral("size editor");
+        else
+            items << QStringLiteral("divider");
+    }
+    const QStringList expected = {
+        "Font Family",
+        "Font Size",
+        "", // the slider
+        "", // the preview
+        "divider",
+        "Default Text Color",
+        "Only applies to non-ANSI text. Terminal output with ANSI color codes (errors, prompts, etc.) uses its own "
+        "colors.",
+        "divider",
+        "Background Color",
+        "Leave empty to use the default adaptive background that follows Light/Dark mode.",
+        "divider",
+        "size editor",
+    };
+    EXPECT_EQ(items, expected);
+    // The Alt toggle is the section's last row, under the column.
+    OptionAsMetaToggle* toggle = section->optionAsMetaToggle();
+    EXPECT_GT(toggle->y(), section->column()->geometry().bottom());
+    EXPECT_EQ(toggle->checkBox()->text(), "Use Alt as Meta key");
+}
+
+TEST_F(TerminalSettingsSectionTest, TheFontListOffersTheFiveNamesThenTheInstalledMonospacedFamilies)
+{
+    TerminalSettingsSection* section = open();
+    QComboBox* picker = section->fontPicker();
+    EXPECT_EQ(picker->width(), 140);
+    const QStringList five = {"SF Mono", "Menlo", "Monaco", "Courier New", "Andale Mono"};
+    for (int i = 0; i < five.size(); ++i) {
+        SCOPED_TRACE(five[i].toStdString());
+        EXPECT_EQ(picker->itemText(i), five[i]);
+        EXPECT_EQ(picker->itemData(i).toString(), five[i]);
+        // Beside it, the family the panes draw it with here, unless the same.
+        const QString drawn = QFontInfo(TerminalCellMetrics::font(five[i], 12)).family();
+        EXPECT_EQ(picker->itemData(i, TerminalSettingsSection::kDrawnFamilyRole).toString(),
+                  drawn == five[i] ? QString() : drawn);
+    }
+    EXPECT_EQ(picker->itemData(0, TerminalSettingsSection::kDrawnFamilyRole).toString(),
+              QFontInfo(Fonts::system(12, FontWeight::Regular, FontDesign::Monospaced)).family());
+
+    QStringList rest;
+    for (int i = five.size() + 1; i < picker->count(); ++i)
+        rest << picker->itemText(i);
+    QStringList expected;
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family) && !five.contains(family))
+            expected << family;
+    expected.removeDuplicates();
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(rest, expected);
+    ASSERT_FALSE(rest.isEmpty()) << "no monospaced family installed";
+
+    // The stored default is selected; the chip is drawn as a pane draws it.
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(section->fontNameChip()->text(), "SF Mono");
+    EXPECT_EQ(QFontInfo(section->fontNameChip()->font()).family(),
+              QFontInfo(TerminalCellMetrics::font("SF Mono", 10)).family());
+
+    // A choice of the user's is stored and reaches the sessions; an installed
+    // family is stored by its own name.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_EQ(terminal().terminalFontName(), "Menlo");
+    EXPECT_EQ(m_state->sessionManager().defaultFontName(), "Menlo");
+    EXPECT_EQ(onDisk().value("terminalFontName"), "Menlo");
+    EXPECT_EQ(section->fontNameChip()->text(), "Menlo");
+    picker->setCurrentIndex(picker->count() - 1);
+    emit picker->activated(picker->count() - 1);
+    EXPECT_EQ(QString::fromStdString(terminal().terminalFontName()), rest.last());
+    EXPECT_EQ(QFontInfo(section->fontNameChip()->font()).family(), rest.last());
+}
+
+// Whatever a hand-edited file holds, the settings show a sane size, never
+// convert the stored one, and opening them writes nothing.
+TEST_F(TerminalSettingsSectionTest, OpeningTheSettingsShowsStoredValuesClampedAndWritesNothing)
+{
+    const struct {
+        QJsonValue stored;
+        const char* chip;
+        int slider;
+        double preview;
+    } cases[] = {
+        {12.5, "12", 12, 12.5}, {1e300, "24", 24, 24}, {-1e300, "8", 8, 8},
+        {3, "8", 8, 8},         {24.9, "24", 24, 24},  {"large", "12", 12, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{c.stored}).toJson(QJsonDocument::Compact).toStdString());
+        TerminalSettingsSection* section = open(
+            {{"terminalFontSize", c.stored}, {"terminalFontName", "Hack"}, {"terminalTextColorHex", "nonsense"}});
+        EXPECT_EQ(section->fontSizeValue()->text(), c.chip);
+        EXPECT_EQ(section->fontSizeSlider()->value(), c.slider);
+        EXPECT_DOUBLE_EQ(Fonts::points(section->previewPrompt()->font()), c.preview);
+        EXPECT_DOUBLE_EQ(Fonts::points(section->previewCommand()->font()), c.preview);
+        EXPECT_EQ(QFontInfo(section->previewCommand()->font()).family(),
+                  QFontInfo(TerminalCellMetrics::font("SF Mono", 12)).family());
+        // A name outside the list selects nothing and is shown as stored.
+        EXPECT_EQ(section->fontPicker()->currentIndex(), -1);
+        EXPECT_EQ(section->fontNameChip()->text(), "Hack");
+        // An unreadable colour shows white.
+        EXPECT_EQ(shown(section->textColorWell()), QColor(Qt::white));
+
+        delete m_dialog.data();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(defaults().writeCount(), m_writesBeforeOpening);
+        EXPECT_EQ(fileBytes(path()), m_fileBeforeOpening);
+    }
+}
+
+TEST_F(TerminalSettingsSectionTest, TheSliderStopsAt8And24AndWritesEveryStepInOneFileWritePerTurn)
+{
+    TerminalSettingsSection* section = open();
+    QSlider* slider = section->fontSizeSlider();
+    slider->setFocus();
+    std::vector<double> written;
+    QObject::connect(&terminal(), &TerminalSettingsStore::terminalFontSizeWritten, section,
+                     [&] { written.push_back(terminal().terminalFontSize()); });
+    const int writesBefore = defaults().writeCount();
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(written, std::vector<double>({8}));
+    EXPECT_EQ(section->fontSizeValue()->text(), "8");
+    for (int step = 0; step < 20; ++step)
+        QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(written.size(), 17u);
+    EXPECT_EQ(written.back(), 24);
+    EXPECT_EQ(section->fontSizeValue()->text(), "24");
+    EXPECT_DOUBLE_EQ(Fonts::points(section->previewPrompt()->font()), 24);
+    EXPECT_EQ(m_state->sessionManager().defaultFontSize(), 24);
+    // Every step is in the store at once; the file is written once for them.
+    EXPECT_EQ(defaults().doubleValue("terminalFontSize"), 24);
+    EXPECT_EQ(onDisk().value("terminalFontSize"), 24);
+    EXPECT_EQ(defaults().writeCount(), writesBefore + 1);
+
+    // A change made elsewhere shows at once and is not written back.
+    terminal().setTerminalFontSize(10);
+    written.clear();
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_EQ(section->fontSizeValue()->text(), "10");
+    m_state->settingsBackup().resetAllSettings();
+    EXPECT_EQ(slider->value(), 12);
+    EXPECT_EQ(written, std::vector<double>({12}));
+}
+
+TEST_F(TerminalSettingsSectionTest, TheBackgroundResetComesWithAPickedColourAndGoesWithItsReset)
+{
+    TerminalSettingsSection* section = open();
+    ColorWell* well = section->backgroundColorWell();
+    SymbolButton* reset = section->backgroundResetButton();
+    EXPECT_TRUE(reset->isHidden());
+    EXPECT_EQ(reset->accessibleName(), "Reset to default adaptive background");
+    EXPECT_TRUE(reset->toolTip().contains("Reset to default adaptive background"));
+    // Empty: the well shows the background the panes use.
+    const Color adaptive = AppTheme::isLightMode() ? AppTheme::lightTerminalBg : AppTheme::darkTerminalBg;
+    EXPECT_EQ(shown(well), toQColor(adaptive));
+
+    click(well);
+    QColorDialog* dialog = well->dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QColorDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog->testOption(QColorDialog::ShowAlphaChannel));
+    EXPECT_EQ(dialog->currentColor(), toQColor(adaptive));
+    // Every colour the dialog moves through is written.
+    dialog->setCurrentColor(QColor(0x12, 0x34, 0xab));
+    EXPECT_EQ(terminal().terminalBgColorHex(), "#1234AB");
+    EXPECT_EQ(AppTheme::userTerminalBgOverride(), Color::fromHex("#1234AB"));
+    dialog->setCurrentColor(QColor(0x0a, 0x0b, 0x0c));
+    EXPECT_EQ(onDisk().value("terminalBgColorHex"), "#0A0B0C");
+    EXPECT_FALSE(reset->isHidden());
+    EXPECT_EQ(shown(well), QColor(0x0a, 0x0b, 0x0c));
+
+    click(reset);
+    EXPECT_EQ(terminal().terminalBgColorHex(), "");
+    EXPECT_EQ(onDisk().value("terminalBgColorHex"), "");
+    EXPECT_TRUE(reset->isHidden());
+    EXPECT_EQ(shown(well), toQColor(adaptive));
+    // The open dialog follows the reset without writing it back.
+    EXPECT_EQ(dialog->currentColor(), toQColor(adaptive));
+    EXPECT_EQ(terminal().terminalBgColorHex(), "");
+}
+
+TEST_F(TerminalSettingsSectionTest, TheTextColourHasNoResetAndItsDefaultShowsWhite)
+{
+    TerminalSettingsSection* section = open();
+    ColorWell* well = section->textColorWell();
+    EXPECT_EQ(terminal().terminalTextColorHex(), "#FFFFFF");
+    EXPECT_EQ(shown(well), QColor(Qt::white));
+    // The only reset of the colour rows is the background's (the size
+    // editor below has its own buttons).
+    const auto buttons = section->findChildren<SymbolButton*>();
+    EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
+                            [&](SymbolButton* b) { return !section->sizeEditor()->isAncestorOf(b); }),
+              1);
+
+    click(well);
+    well->dialog()->setCurrentColor(QColor(0xff, 0x80, 0x00));
+    EXPECT_EQ(terminal().terminalTextColorHex(), "#FF8000");
+    EXPECT_EQ(m_state->sessionManager().defaultTextColorHex(), "#FF8000");
+    // A change made elsewhere shows at once.
+    terminal().setTerminalTextColorHex("#00ff00");
+    EXPECT_EQ(shown(well), QColor(0, 255, 0));
+    EXPECT_EQ(well->dialog()->currentColor(), QColor(0, 255, 0));
+    EXPECT_EQ(terminal().terminalTextColorHex(), "#00ff00");
+}
+
+// Alt+B through a pane's real input view, with the toggle of the settings.
+TEST_F(TerminalSettingsSectionTest, TheAltToggleIsOnWhenAbsentAndSwitchingItOffMakesAltBTypeB)
+{
+    TerminalSettingsSection* section = open();
+    QCheckBox* box = section->optionAsMetaToggle()->checkBox();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(defaults().contains(TerminalInputWidget::kOptionAsMetaKey));
+
+    TerminalFocusRouter::shared().resetForTesting();
+    QWidget window;
+    window.resize(400, 300);
+    PTYSession::Options options;
+    options.autoSpawn = false;
+    auto session = PTYSession::create(options);
+    session->setModelSize(24, 80);
+    std::mutex lock;
+    std::string written;
+    session->setWriteSink([&](std::string_view bytes, bool) {
+        std::lock_guard guard(lock);
+        written += bytes;
+    });
+    TerminalInputView bridge;
+    bridge.session = session;
+    bridge.paneID = QUuid::createUuid();
+    bridge.defaults = &defaults();
+    bridge.gridGeometry = std::make_shared<TerminalGridGeometryBox>();
+    TerminalInputWidget* pane = bridge.createWidget(&window);
+    pane->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TerminalFocusRouter::shared().setActivePaneID(bridge.paneID);
+    TerminalFocusRouter::shared().focus(bridge.paneID);
+    QCoreApplication::processEvents();
+    const auto typed = [&] {
+        session->writeQueue().sync([] {});
+        std::lock_guard guard(lock);
+        return std::exchange(written, std::string());
+    };
+
+    QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_B, QStringLiteral("b"), Qt::AltModifier);
+    EXPECT_EQ(typed(),
+              "\x1b"
+              "b");
+    click(box);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(defaults().boolValue(TerminalInputWidget::kOptionAsMetaKey), false);
+    QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_B, QStringLiteral("b"), Qt::AltModifier);
+    EXPECT_EQ(typed(), "b");
+    EXPECT_EQ(onDisk().value(TerminalInputWidget::kOptionAsMetaKey), false);
+    TerminalFocusRouter::shared().resetForTesting();
+}
+
+} // namespace
+} // namespace vantile
