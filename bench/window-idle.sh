@@ -23,6 +23,10 @@ need_packages xvfb xauth xdotool
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 fresh_profile "$home"
+# DEFAULTS, a JSON object, replaces the profile's settings (say
+# '{"hasLaunchedBefore": true, "widgetSystemStats": false}' for a window
+# without the statistics card).
+[[ -z ${DEFAULTS:-} ]] || printf '%s\n' "$DEFAULTS" >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail

@@ -1,5 +1,10 @@
 #include "model/RingColorPreset.h"
 
+#include "theme/AppTheme.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace vantile {
 
 std::string_view toString(RingColorPreset preset)
@@ -38,6 +43,39 @@ RingPalette ringPalette(RingColorPreset preset)
     case RingColorPreset::sunset: return {"FF6B9D", "FFB347", "9B59B6", std::nullopt};
     }
     return ringPalette(RingColorPreset::Default);
+}
+
+Color builtInRingColor(StatRingKind ring)
+{
+    switch (ring) {
+    case StatRingKind::cpu: return Color::rgb8(79, 195, 247);
+    case StatRingKind::ram: return Color::rgb8(255, 183, 77);
+    case StatRingKind::disk: return Color::rgb8(162, 155, 254);
+    }
+    return Color::white();
+}
+
+Color effectiveRingColor(StatRingKind ring)
+{
+    std::optional<Color> user;
+    switch (ring) {
+    case StatRingKind::cpu: user = AppTheme::userCPUColorOverride(); break;
+    case StatRingKind::ram: user = AppTheme::userRAMColorOverride(); break;
+    case StatRingKind::disk: user = AppTheme::userDiskColorOverride(); break;
+    }
+    return user.value_or(builtInRingColor(ring));
+}
+
+double clampedRingOpacity(double stored)
+{
+    if (std::isnan(stored))
+        return kMaxRingOpacity;
+    return std::clamp(stored, kMinRingOpacity, kMaxRingOpacity);
+}
+
+double effectiveRingOpacity()
+{
+    return clampedRingOpacity(AppTheme::userRingOpacityOverride().value_or(kMaxRingOpacity));
 }
 
 } // namespace vantile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emulation/Color.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -28,5 +30,23 @@ struct RingPalette {
     std::optional<double> ringOpacity;
 };
 RingPalette ringPalette(RingColorPreset preset);
+
+// The three gauges of the statistics card.
+enum class StatRingKind { cpu, ram, disk };
+
+// A ring's colour while the user has set none: light blue, orange, lavender.
+Color builtInRingColor(StatRingKind ring);
+// What a ring is painted in now: the user's colour in force, else the built-in.
+Color effectiveRingColor(StatRingKind ring);
+
+// The lowest and highest ring opacity the settings offer.
+inline constexpr double kMinRingOpacity = 0.2;
+inline constexpr double kMaxRingOpacity = 1.0;
+// A stored ring opacity as the rings paint it and the settings show it: held
+// to 0.2 to 1.0, and 1.0 for a value that is no number. A hand-edited or
+// imported file may hold anything, and the stored value stays as it is.
+double clampedRingOpacity(double stored);
+// The opacity the rings paint their arcs with now.
+double effectiveRingOpacity();
 
 } // namespace vantile

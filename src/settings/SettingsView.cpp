@@ -5,7 +5,9 @@
 #include "settings/AboutTab.h"
 #include "settings/GeneralSettingsTab.h"
 #include "settings/LegalRowButton.h"
+#include "settings/RingColorSettings.h"
 #include "settings/SettingsAlerts.h"
+#include "settings/SettingsSection.h"
 #include "settings/SettingsTabSwitch.h"
 #include "settings/SettingsToast.h"
 #include "settings/ShortcutsSettingsView.h"
@@ -91,8 +93,9 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
         m_pages[tab] = page;
         m_content->addWidget(page);
     }
-    m_pages[std::size_t(Tab::General)]->layout()->addWidget(
-        new GeneralSettingsTab(*this, m_stores.widgetData, m_stores.settingsBackup));
+    auto* general = new GeneralSettingsTab(*this, m_stores.widgetData, m_stores.settingsBackup);
+    general->section(GeneralSettingsTab::Section::RingColors)->addRow(new RingColorSettings(m_stores.appearance));
+    m_pages[std::size_t(Tab::General)]->layout()->addWidget(general);
     buildAboutPlace();
     QWidget* shortcutsPage = m_pages[std::size_t(Tab::Shortcuts)];
     shortcutsPage->layout()->addWidget(new ShortcutsSettingsView(m_stores.shortcuts, shortcutsPage));

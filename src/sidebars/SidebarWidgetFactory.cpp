@@ -1,9 +1,11 @@
 #include "sidebars/SidebarWidgetFactory.h"
 
 #include "model/WidgetDataStore.h"
+#include "platform/qt/SystemStats.h"
 #include "sidebars/RightSidebarView.h"
 #include "widgets/RecentCommandsWidget.h"
 #include "widgets/ShortcutsWidget.h"
+#include "widgets/SystemStatsWidget.h"
 
 namespace vantile {
 
@@ -13,11 +15,11 @@ namespace {
 int standInHeight(WidgetType type)
 {
     switch (type) {
-    case WidgetType::systemStats: return 150;
     case WidgetType::shortcuts: return 170;
     case WidgetType::notes: return 160;
     case WidgetType::calendar: return 210;
     case WidgetType::recentCommands: return 170;
+    case WidgetType::systemStats: break;
     }
     return 150;
 }
@@ -28,15 +30,18 @@ SidebarWidgetCard* makeSidebarWidget(const SidebarWidgetSources& sources, Widget
                                      std::function<void()> onDismiss, QWidget* parent)
 {
     switch (type) {
+    case WidgetType::systemStats:
+        return new SystemStatsWidget(SharedSystemStats::shared(), std::move(onDismiss), parent);
     case WidgetType::shortcuts:
         return new ShortcutsWidget(sources.shortcuts, sources.shortcutActions, std::move(onDismiss), parent);
     case WidgetType::recentCommands:
         return new RecentCommandsWidget(sources.widgetData, std::move(onDismiss),
                                         RightSidebarView::kRecentCommandsMaxDisplayCount,
                                         RightSidebarView::kRecentCommandsVisibleRows, parent);
-    default: break;
+    case WidgetType::notes:
+    case WidgetType::calendar: break;
     }
-    // The finished widgets take their place here, each reading its store.
+    // The widgets still to come stand in as empty cards.
     auto* card = new SidebarWidgetCard(type, std::move(onDismiss), parent);
     card->setMinimumHeight(standInHeight(type));
     return card;

@@ -93,7 +93,7 @@ TEST_F(GeneralSettingsTabTest, TheSectionsComeInOrderUnderTheirTitlesAndSymbols)
         {"Data", "externaldrive.fill", true},
         {"Reset", "exclamationmark.triangle.fill", true},
         {"Terminal", "terminal.fill", true},
-        {"Ring Colors", "circle.hexagongrid.fill", false},
+        {"Ring Colors", "circle.hexagongrid.fill", true},
     };
     ASSERT_EQ(tab->sections().size(), std::size(expected));
     int previousTop = -1;

@@ -8,11 +8,12 @@
 #include "widgets/RecentCommandRow.h"
 #include "widgets/RecentCommandsWidget.h"
 #include "widgets/RowSymbolButton.h"
+#include "widgets/SystemStatsWidget.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -354,6 +355,22 @@ TEST_F(RightSidebarViewTest, EveryCardsTitleFitsInTheColumnWhole)
         EXPECT_EQ(card->width(), view->card(type)->width()) << "the grip takes no width";
         EXPECT_GE(card->titleLabel()->width(), card->titleLabel()->sizeHint().width());
     }
+}
+
+TEST_F(RightSidebarViewTest, TheSystemStatsCardIsTheRealWidgetAndItsCrossHidesIt)
+{
+    auto state = launch();
+    auto view = makeView(state);
+    auto* stats = dynamic_cast<SystemStatsWidget*>(view->widgetCard(WidgetType::systemStats));
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->titleLabel()->text(), QStringLiteral("SYSTEM"));
+    // The whole card fits its place in the column.
+    WidgetDragCard* card = view->card(WidgetType::systemStats);
+    EXPECT_EQ(card->height(), card->sizeHint().height());
+    EXPECT_GE(stats->height(), stats->minimumSizeHint().height());
+    QTest::mouseClick(stats->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->widgetData().showSystemStats());
+    EXPECT_EQ(view->card(WidgetType::systemStats), nullptr);
 }
 
 } // namespace

@@ -138,11 +138,12 @@ step_legal_sheets() {
 # added, the settings exported and imported again, each through the real
 # file dialog with a path typed into it.
 general_toggle_at=(120 376)  # "Show Shortcuts Widget", form at its top
-general_add_folder_at=(74 167) # "Add Folder…", form at its end, then 2 notches back
-general_export_at=(74 158)   # "Export…", form scrolled to its end
-general_import_at=(163 158)  # "Import…", form scrolled to its end
-general_form_at=(250 300)    # a place over the form, for the wheel
-general_form_notches=20      # enough notches to reach either end of the form
+general_add_folder_at=(74 205) # "Add Folder…", Data section in view, then 2 notches back
+general_export_at=(74 197)   # "Export…", Data section in view
+general_import_at=(163 197)  # "Import…", Data section in view
+general_form_at=(12 300)     # the form's margin, for the wheel: no slider or box takes it there
+general_form_notches=40      # enough notches to reach either end of the form
+rings_section_notches=6      # the Ring Colors section, last in the form
 
 # Turns the wheel N times over the form of window $1 (button 4 up, 5 down).
 wheel_form() {
@@ -151,6 +152,22 @@ wheel_form() {
   xdotool mousemove $((X + general_form_at[0])) $((Y + general_form_at[1]))
   for ((i = 0; i < $3; i++)); do xdotool click "$2"; done
   sleep 0.4
+}
+
+# Scrolls the form of window $1 to the end of its Terminal section: the
+# form's end, then six notches (of 60 points) back over the Ring Colors
+# section below it. The places "Terminal section at its end" are measured
+# from there.
+scroll_to_terminal_end() {
+  wheel_form "$1" 5 "$general_form_notches"
+  wheel_form "$1" 4 "$rings_section_notches"
+}
+
+# Scrolls the form of window $1 to the Data section: the form's end, then
+# twelve notches back over the Ring Colors, Terminal and Reset sections.
+scroll_to_data() {
+  wheel_form "$1" 5 "$general_form_notches"
+  wheel_form "$1" 4 12
 }
 
 # Types PATH into the file dialog named NAME and accepts it.
@@ -186,7 +203,7 @@ step_general() {
   toggled=$(shortcuts_widget_flag)
   [[ $toggled != "$before" ]] || { echo "settings: the toggle changed nothing" >&2; return 1; }
   shoot general-shortcuts-widget-toggled
-  wheel_form "$settings" 5 "$general_form_notches"
+  scroll_to_data "$settings"
   shoot general-end
   wheel_form "$settings" 4 2
   click_in "$settings" "${general_add_folder_at[@]}"
@@ -194,7 +211,7 @@ step_general() {
   sleep 0.4
   grep -q "\"path\": *\"$folder\"" "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
   shoot general-folder-added
-  wheel_form "$settings" 5 "$general_form_notches"
+  scroll_to_data "$settings"
   click_in "$settings" "${general_export_at[@]}"
   answer_file_dialog "Export Settings" "$backup"
   sleep 0.3
@@ -205,7 +222,7 @@ step_general() {
   click_in "$settings" "${general_toggle_at[@]}"
   [[ $(shortcuts_widget_flag) == "$before" ]]
   shoot general-shortcuts-widget-back
-  wheel_form "$settings" 5 "$general_form_notches"
+  scroll_to_data "$settings"
   click_in "$settings" "${general_import_at[@]}"
   answer_file_dialog "Import Settings" "$backup"
   sleep 0.3
@@ -219,9 +236,9 @@ step_general() {
 
 general_swatch_at=(252 143)     # "Purple", form at its top
 general_green_swatch_at=(79 143) # "Green", form at its top
-general_grid4_chip_at=(303 407)  # the "Grid 4" chip, form scrolled to its end
-general_cols_up_at=(330 437)     # the columns' upper arrow, form scrolled to its end
-general_size_reset_at=(467 442)  # the size's reset, form scrolled to its end
+general_grid4_chip_at=(303 386)  # the "Grid 4" chip, Terminal section scrolled to its end
+general_cols_up_at=(330 416)     # the columns' upper arrow, Terminal section at its end
+general_size_reset_at=(467 421)  # the size's reset, Terminal section scrolled to its end
 
 # What the store holds under KEY (and under ENTRY of it), as JSON ("null"
 # when absent).
@@ -252,7 +269,7 @@ step_size_accent() {
   click_in "$settings" "${general_swatch_at[@]}"
   expect_stored accentPreset '"purple"'
   shoot general-accent-purple
-  wheel_form "$settings" 5 "$general_form_notches"
+  scroll_to_terminal_end "$settings"
   click_in "$settings" "${general_grid4_chip_at[@]}"
   for _ in 1 2 3 4; do click_in "$settings" "${general_cols_up_at[@]}"; done
   expect_stored layoutTerminalCols "Grid 4" 92
@@ -271,7 +288,7 @@ step_size_accent() {
   sleep 0.6
   click_in "$settings" "${general_green_swatch_at[@]}"
   expect_stored accentPreset '"green"'
-  wheel_form "$settings" 5 "$general_form_notches"
+  scroll_to_terminal_end "$settings"
   click_in "$settings" "${general_grid4_chip_at[@]}"
   click_in "$settings" "${general_size_reset_at[@]}"
   expect_stored layoutTerminalCols "Grid 4" null
@@ -514,4 +531,38 @@ step_sidebar_widgets() {
   shoot sidebar-recent-row-copied
   xdotool mousemove $((WIDTH - sidebar_row_from_right)) $((HEIGHT - 200))
   xdotool click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4
+}
+
+# The Ring Colors section, last on the General tab: "Neon" recolours the
+# statistics card in the main window; "Default" afterwards brings back the
+# built-in colours (now set explicitly) for the next run.
+rings_neon_at=(440 330) # "Neon" in the scheme strip, form scrolled to its end
+rings_default_at=(75 330) # "Default"
+
+# The scheme the store holds ("" when none).
+ring_scheme() {
+  sed -n 's/.*"ringColorPreset": *"\([a-zA-Z]*\)".*/\1/p' "$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+}
+
+step_rings() {
+  shoot rings-card-before
+  open_settings_from_menu
+  local settings=$found
+  sleep 0.6
+  wheel_form "$settings" 5 "$general_form_notches"
+  shoot rings-section
+  click_in "$settings" "${rings_neon_at[@]}"
+  [[ $(ring_scheme) == neon ]] || { echo "settings: Neon was not applied" >&2; return 1; }
+  shoot rings-neon-section
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+  shoot rings-card-neon
+  open_settings_from_menu
+  settings=$found
+  sleep 0.6
+  wheel_form "$settings" 5 "$general_form_notches"
+  click_in "$settings" "${rings_default_at[@]}"
+  [[ $(ring_scheme) == default ]] || { echo "settings: Default was not applied" >&2; return 1; }
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
 }

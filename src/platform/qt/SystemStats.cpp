@@ -65,9 +65,12 @@ std::string firstLineTrimmed(std::string_view text)
 
 } // namespace
 
-RealSystemStats::RealSystemStats(std::string root)
+RealSystemStats::RealSystemStats(std::string root, std::string diskPath)
     : m_root(std::move(root))
+    , m_diskPath(std::move(diskPath))
 {
+    if (m_diskPath.empty())
+        m_diskPath = m_root.empty() ? std::string("/") : m_root;
 }
 
 std::optional<RealSystemStats::CpuTicks> RealSystemStats::parseProcStat(std::string_view text)
@@ -175,8 +178,7 @@ UsageFigures RealSystemStats::diskUsageFrom(std::optional<double> sizeBytes, std
 UsageFigures RealSystemStats::diskUsage() const
 {
     struct statvfs fs {};
-    const std::string mount = m_root.empty() ? std::string("/") : m_root;
-    if (::statvfs(mount.c_str(), &fs) != 0)
+    if (::statvfs(m_diskPath.c_str(), &fs) != 0)
         return diskUsageFrom(std::nullopt, std::nullopt);
     const double unit = double(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
     return diskUsageFrom(double(fs.f_blocks) * unit, double(fs.f_bavail) * unit);
@@ -260,7 +262,7 @@ std::shared_ptr<SharedSystemStats> SharedSystemStats::create(Options options)
 }
 
 SharedSystemStats::SharedSystemStats(const Options& options)
-    : m_sampler(std::make_shared<Sampler>(Sampler{RealSystemStats(options.root)}))
+    : m_sampler(std::make_shared<Sampler>(Sampler{RealSystemStats(options.root, options.diskPath)}))
 {
     m_osVersionString = m_sampler->stats.osVersionString();
     m_machineName = m_sampler->stats.machineName();

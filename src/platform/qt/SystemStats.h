@@ -28,8 +28,9 @@ struct UsageFigures {
 class RealSystemStats {
 public:
     // "" reads the real /proc and /sys; a folder reads its proc/ and sys/
-    // (fixture files) instead, and its own file system for the disk.
-    explicit RealSystemStats(std::string root = {});
+    // (fixture files) instead, and its own file system for the disk unless
+    // `diskPath` names another place (a missing one: an unreadable disk).
+    explicit RealSystemStats(std::string root = {}, std::string diskPath = {});
 
     // The busy share of the CPU since the previous call, 0 to 0.99; 0 for
     // the first call and when the counters are unreadable or went down.
@@ -62,6 +63,7 @@ private:
     std::string path(const char* absolute) const { return m_root + absolute; }
 
     std::string m_root;
+    std::string m_diskPath;
     std::optional<CpuTicks> m_previousTicks;
 };
 
@@ -76,6 +78,8 @@ public:
     struct Options {
         std::string root;
         std::chrono::milliseconds interval{3000};
+        // The volume of the disk figures; "" is "/" (or the root's own).
+        std::string diskPath{};
     };
     struct Sample {
         double cpuShare = 0;

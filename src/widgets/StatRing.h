@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/RingColorPreset.h"
+#include "platform/qt/Motion.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace vantile {
+
+// One gauge of the statistics card: a faint full circle, the arc of
+// `progress` from the top clockwise with round caps in the ring's colour (the
+// user's colour and ring opacity read at paint time), the value in the middle
+// and the label below. A new progress eases out over 0.8 s from the arc on
+// screen; reduce motion makes it jump.
+class StatRing final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kDiameter = 46;
+    static constexpr double kLineWidth = 4.5;
+    static constexpr double kLabelSpacing = 5;
+    static constexpr double kAnimationSeconds = 0.8;
+
+    StatRing(StatRingKind kind, const QString& label, QWidget* parent = nullptr);
+
+    StatRingKind kind() const { return m_kind; }
+    QString label() const { return m_label; }
+    QString value() const { return m_value; }
+    // The progress asked for, and the one on screen (they differ while the
+    // arc moves).
+    double progress() const { return m_progress.target(); }
+    double shownProgress() const { return m_progress.value(); }
+    bool isAnimating() const { return m_progress.isAnimating(); }
+
+    void setValue(const QString& value);
+    // Animated unless `animated` is false (the first figures show at once)
+    // or the change is too small for the arc to show.
+    void setProgress(double progress, bool animated = true);
+
+    // What the rings are painted with now.
+    QColor arcColor() const;
+    QColor trackColor() const;
+    // Where the circle lies (its stroke's middle line).
+    QRectF circleRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateAccessibleName();
+
+    StatRingKind m_kind;
+    QString m_label;
+    QString m_value;
+    Motion m_progress;
+};
+
+} // namespace vantile

@@ -1,0 +1,207 @@
+#include "widgets/SystemStatsWidget.h"
+
+#include "common/SystemStatsFixture.h"
+#include "common/TestSupport.h"
+#include "model/QtColor.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "platform/qt/Clock.h"
+#include "platform/qt/PlainText.h"
+#include "platform/qt/SystemStats.h"
+#include "theme/AppTheme.h"
+#include "widgets/StatRing.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kKiBPerGiB = 1024.0 * 1024.0;
+
+class SystemStatsWidgetTest : public ::testing::Test {
+protected:
+    SystemStatsWidgetTest()
+        : m_scope(m_clock)
+    {
+        m_root.cpu(1000, 1000);
+        // 37 % of 16 GiB in use.
+        m_root.memory(16 * kKiBPerGiB, 16 * kKiBPerGiB * 0.63);
+        m_root.write("sys/devices/virtual/dmi/id/product_name", "ThinkPad X1 Carbon Gen 11\n");
+    }
+    ~SystemStatsWidgetTest() override
+    {
+        AppTheme::setUserCPUColorOverride(std::nullopt);
+        AppTheme::setUserRAMColorOverride(std::nullopt);
+        AppTheme::setUserRingOpacityOverride(std::nullopt);
+    }
+    // A sampler over the fixture files; `interval` short when a test waits
+    // for its second reading.
+    std::shared_ptr<SharedSystemStats> sampler(std::chrono::milliseconds interval = std::chrono::hours(1),
+                                               std::string diskPath = {})
+    {
+        return SharedSystemStats::create({m_root.path(), interval, std::move(diskPath)});
+    }
+
+    // The colour painted at `degrees` clockwise from the top on the ring's
+    // circle, over a transparent background.
+    static QColor ringPixel(StatRing& ring, double degrees)
+    {
+        QImage image(ring.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        ring.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QRectF circle = ring.circleRect();
+        const double radians = degrees * std::numbers::pi / 180;
+        const QPointF at = circle.center() + QPointF(std::sin(radians), -std::cos(radians)) * (circle.width() / 2);
+        return image.pixelColor(at.toPoint());
+    }
+
+    ManualClock m_clock;
+    ScopedClock m_scope;
+    test::FixtureRoot m_root;
+};
+
+TEST_F(SystemStatsWidgetTest, RingsShowTheSampledSharesRoundedHalfAwayFromZero)
+{
+    const auto stats = sampler(20ms);
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    StatRing* ram = widget.ring(StatRingKind::ram);
+    EXPECT_EQ(ram->value(), QStringLiteral("37%"));
+    EXPECT_NEAR(ram->shownProgress(), 0.37, 1e-6);
+    // The arc ends just after 37 % of the turn (133°, plus its round cap).
+    EXPECT_EQ(ringPixel(*ram, 120).rgb(), QColor(0xFF, 0xB7, 0x4D).rgb());
+    EXPECT_LT(ringPixel(*ram, 150).alpha(), 40);
+
+    // A new figure eases out from the arc on screen.
+    m_root.memory(16 * kKiBPerGiB, 16 * kKiBPerGiB * 0.625);
+    ASSERT_TRUE(test::waitUntil([&] { return ram->value() == QStringLiteral("38%"); }));
+    EXPECT_DOUBLE_EQ(ram->progress(), 0.375);
+    EXPECT_NEAR(ram->shownProgress(), 0.37, 1e-6);
+    m_clock.advance(400ms);
+    EXPECT_GT(ram->shownProgress(), 0.37);
+    EXPECT_LT(ram->shownProgress(), 0.375);
+    m_clock.advance(450ms);
+    EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.375);
+    EXPECT_FALSE(ram->isAnimating()) << "a settled ring runs no timer";
+    // A change the arc cannot show takes its place without frames.
+    ram->setProgress(0.3751);
+    EXPECT_FALSE(ram->isAnimating());
+    EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.3751);
+    EXPECT_EQ(SystemStatsWidget::percentText(0.375), QStringLiteral("38%"));
+    EXPECT_EQ(SystemStatsWidget::percentText(0.37), QStringLiteral("37%"));
+}
+
+TEST_F(SystemStatsWidgetTest, TheCpuRingWaitsForTheSecondReadingAndTheTooltipsNameTheFigures)
+{
+    const auto stats = sampler(20ms);
+    SystemStatsWidget widget(*stats, [] {});
+    StatRing* cpu = widget.ring(StatRingKind::cpu);
+    EXPECT_EQ(cpu->value(), QStringLiteral("0%"));
+    EXPECT_EQ(cpu->toolTip(), plainToolTip(QStringLiteral("CPU: 0%")));
+    m_root.cpu(1070, 1930); // 70 busy ticks of 1000
+    ASSERT_TRUE(test::waitUntil([&] { return cpu->value() == QStringLiteral("7%"); }));
+    EXPECT_DOUBLE_EQ(cpu->progress(), 0.07);
+    EXPECT_EQ(cpu->toolTip(), plainToolTip(QStringLiteral("CPU: 7%")));
+
+    const QString ramLabel = QString::fromStdString(stats->ramLabel());
+    EXPECT_EQ(ramLabel, QStringLiteral("5.9 / 16 GB"));
+    EXPECT_EQ(widget.ring(StatRingKind::ram)->toolTip(), plainToolTip(QStringLiteral("RAM: ") + ramLabel));
+    EXPECT_EQ(widget.ramSizeLabel()->text(), ramLabel);
+    EXPECT_EQ(widget.ramSizeLabel()->toolTip(), widget.ring(StatRingKind::ram)->toolTip());
+    const QString diskLabel = QString::fromStdString(stats->diskLabel());
+    EXPECT_EQ(widget.ring(StatRingKind::disk)->toolTip(), plainToolTip(QStringLiteral("Disk: ") + diskLabel));
+    EXPECT_EQ(widget.diskSizeLabel()->text(), diskLabel);
+}
+
+TEST_F(SystemStatsWidgetTest, AnUnreadableDiskShowsDashesAndHalf)
+{
+    const auto stats = sampler(std::chrono::hours(1), m_root.path() + "/no-such-volume");
+    SystemStatsWidget widget(*stats, [] {});
+    EXPECT_EQ(widget.ring(StatRingKind::disk)->value(), QStringLiteral("50%"));
+    EXPECT_DOUBLE_EQ(widget.ring(StatRingKind::disk)->shownProgress(), 0.5);
+    EXPECT_EQ(widget.diskSizeLabel()->text(), QStringLiteral("\u2014 / \u2014 GB"));
+    EXPECT_EQ(widget.diskSizeLabel()->toolTip(), plainToolTip(QStringLiteral("Disk: \u2014 / \u2014 GB")));
+}
+
+TEST_F(SystemStatsWidgetTest, TheMachineRowNamesTheSystemAndTheMachine)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Linux \\d+\\.\\d+\\.\\d+$"))
+                    .match(widget.osVersionLabel()->text())
+                    .hasMatch())
+        << widget.osVersionLabel()->text().toStdString();
+    EXPECT_EQ(widget.machineLabel()->accessibleName(), QStringLiteral("ThinkPad X1 Carbon Gen 11"));
+    EXPECT_EQ(widget.machineSymbol()->toolTip(), plainToolTip(QStringLiteral("ThinkPad X1 Carbon Gen 11")));
+    EXPECT_EQ(widget.titleLabel()->text(), QStringLiteral("SYSTEM"));
+
+    // The rings lie side by side inside the card's padding.
+    for (StatRingKind kind : {StatRingKind::cpu, StatRingKind::ram, StatRingKind::disk}) {
+        const QRect ring(widget.ring(kind)->mapTo(&widget, QPoint()), widget.ring(kind)->size());
+        EXPECT_TRUE(QRect(12, 0, widget.width() - 24, widget.height()).contains(ring)) << int(kind);
+    }
+    EXPECT_LT(widget.ring(StatRingKind::cpu)->geometry().right(), widget.ring(StatRingKind::ram)->geometry().left());
+}
+
+TEST_F(SystemStatsWidgetTest, RingColoursAreTheUsersOrTheBuiltInOnesAndTheOpacityFadesOnlyTheArcs)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.show();
+    const std::array<std::pair<StatRingKind, QRgb>, 3> builtIn{{
+        {StatRingKind::cpu, 0xFF4FC3F7},
+        {StatRingKind::ram, 0xFFFFB74D},
+        {StatRingKind::disk, 0xFFA29BFE},
+    }};
+    for (const auto& [kind, rgb] : builtIn)
+        EXPECT_EQ(widget.ring(kind)->arcColor().rgba(), rgb) << int(kind);
+    AppTheme::setUserRAMColorOverride(Color::fromHex("#39FF14"));
+    AppearanceNotifier::shared().notify(AppearanceNotifier::Change::RingColors);
+    EXPECT_EQ(widget.ring(StatRingKind::ram)->arcColor().rgba(), 0xFF39FF14);
+    EXPECT_EQ(widget.ring(StatRingKind::cpu)->arcColor().rgba(), 0xFF4FC3F7);
+
+    StatRing* ram = widget.ring(StatRingKind::ram);
+    const QColor arc = ringPixel(*ram, 60);
+    const QColor track = ringPixel(*ram, 300);
+    EXPECT_EQ(arc.alpha(), 255);
+    // The arc lies over the track's 6 %.
+    const auto over = [](double arcAlpha) { return int(std::lround(255 * (arcAlpha + 0.06 * (1 - arcAlpha)))); };
+    AppTheme::setUserRingOpacityOverride(0.5);
+    AppearanceNotifier::shared().notify(AppearanceNotifier::Change::RingColors);
+    EXPECT_NEAR(ringPixel(*ram, 60).alpha(), over(0.5), 2) << "the arc at half";
+    EXPECT_EQ(ringPixel(*ram, 300), track) << "the track as before";
+
+    // A stored opacity past the slider's range paints as the settings show it.
+    for (const auto& [stored, alpha] : std::vector<std::pair<double, double>>{{5, 1}, {-1, 0.2}, {NAN, 1}}) {
+        AppTheme::setUserRingOpacityOverride(stored);
+        EXPECT_NEAR(ringPixel(*ram, 60).alpha(), over(alpha), 2) << stored;
+    }
+}
+
+TEST_F(SystemStatsWidgetTest, TheDismissButtonSaysWhatItHides)
+{
+    const auto stats = sampler();
+    int dismissed = 0;
+    SystemStatsWidget widget(*stats, [&] { ++dismissed; });
+    widget.show();
+    EXPECT_EQ(widget.dismissButton()->toolTip(), plainToolTip(QStringLiteral("Hide system stats")));
+    EXPECT_EQ(widget.dismissButton()->accessibleName(), QStringLiteral("Dismiss system stats"));
+    EXPECT_EQ(widget.dismissButton()->look(), CardDismissButton::Look::HoverSquare);
+    QTest::mouseClick(widget.dismissButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+}
+
+} // namespace
