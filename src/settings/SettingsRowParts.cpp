@@ -53,7 +53,7 @@ QLayout* settingRow(const char* symbol, const QString& title, QWidget* parentFor
 
 } // namespace
 
-QWidget* makeSettingRowLabel(const char* symbol, const QString& title, QWidget* parent)
+QWidget* makeSettingRowLabel(const char* symbol, const QString& title, QWidget* parent, double points)
 {
     auto* label = new QWidget(parent);
     auto* row = new QHBoxLayout(label);
@@ -67,9 +67,14 @@ QWidget* makeSettingRowLabel(const char* symbol, const QString& title, QWidget* 
     auto* text = new QLabel(title, label);
     text->setObjectName(QString::fromLatin1(kRowTitleName));
     text->setTextFormat(Qt::PlainText);
-    text->setFont(Fonts::system(12));
+    text->setFont(Fonts::system(points));
     row->addWidget(text);
     return label;
+}
+
+QLabel* rowLabelTitle(QWidget* rowLabel)
+{
+    return rowLabel->findChild<QLabel*>(QString::fromLatin1(kRowTitleName));
 }
 
 QLayout* makeSettingRow(const char* symbol, const QString& title, QWidget* control)

@@ -13,7 +13,9 @@ namespace vantile {
 
 // A row's label: its symbol at 11 pt in the accent colour in a 16 pt frame,
 // 8 pt apart from its title.
-QWidget* makeSettingRowLabel(const char* symbol, const QString& title, QWidget* parent);
+QWidget* makeSettingRowLabel(const char* symbol, const QString& title, QWidget* parent, double points = 12);
+// The title of a row label made above.
+QLabel* rowLabelTitle(QWidget* rowLabel);
 // The label, a flexible space and the control at the trailing edge.
 QLayout* makeSettingRow(const char* symbol, const QString& title, QWidget* control);
 QLayout* makeSettingRow(const char* symbol, const QString& title, QLayout* control);

@@ -1,5 +1,7 @@
 #include "settings/SettingsSection.h"
 
+#include "settings/SettingsRowParts.h"
+
 #include "model/QtColor.h"
 #include "platform/qt/Fonts.h"
 #include "theme/AppTheme.h"
@@ -22,8 +24,6 @@ namespace {
 
 constexpr double kCardRadius = 8;
 constexpr const char* kCaptionName = "settingsCaption";
-constexpr const char* kHintSymbolName = "settingsHintSymbol";
-constexpr const char* kRowSymbolName = "settingsRowSymbol";
 
 // The card of a grouped form: a shade apart from the window, with a hairline.
 class SectionCard final : public QWidget {
@@ -110,49 +110,12 @@ QLabel* SettingsSection::makeCaption(const QString& text, int lines, QWidget* pa
     return caption;
 }
 
-QWidget* SettingsSection::makeHintLine(const QString& text, QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* symbol = new SymbolIconView(SymbolIcon::named("info.circle"), 9, toQColor(AppTheme::textMuted()),
-                                      FontWeight::Regular, line);
-    symbol->setObjectName(QString::fromLatin1(kHintSymbolName));
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    row->addWidget(makeCaption(text, 2, line, 9), 1);
-    return line;
-}
-
-QWidget* SettingsSection::makeRowLabel(const char* symbolName, const QString& title, double points, QWidget* parent)
-{
-    auto* label = new QWidget(parent);
-    auto* row = new QHBoxLayout(label);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* symbol = new SymbolIconView(SymbolIcon::named(symbolName), 11, toQColor(accent(AppTheme::currentPreset())),
-                                      FontWeight::Regular, label);
-    symbol->setObjectName(QString::fromLatin1(kRowSymbolName));
-    symbol->setFixedWidth(16);
-    auto* text = new QLabel(label);
-    text->setObjectName(QStringLiteral("settingsRowTitle"));
-    text->setTextFormat(Qt::PlainText);
-    text->setText(title);
-    text->setFont(Fonts::system(points));
-    row->addWidget(symbol);
-    row->addWidget(text);
-    return label;
-}
-
 void SettingsSection::refreshPieceColors(QWidget* root)
 {
     const QColor muted = toQColor(AppTheme::textMuted());
     for (QLabel* caption : root->findChildren<QLabel*>(QString::fromLatin1(kCaptionName)))
         setTextColor(caption, muted);
-    for (SymbolIconView* symbol : root->findChildren<SymbolIconView*>(QString::fromLatin1(kHintSymbolName)))
-        symbol->setColor(muted);
-    for (SymbolIconView* symbol : root->findChildren<SymbolIconView*>(QString::fromLatin1(kRowSymbolName)))
-        symbol->setColor(toQColor(accent(AppTheme::currentPreset())));
+    refreshRowPartColors(root);
 }
 
 void SettingsSection::refreshColors()

@@ -31,12 +31,7 @@ public:
     // A muted caption (10 pt unless told). With `lines` above 0 it keeps the
     // height of that many lines even when its text is shorter.
     static QLabel* makeCaption(const QString& text, int lines, QWidget* parent, double points = 10);
-    // A hint line: "info.circle" and a 9 pt caption reserving two lines.
-    static QWidget* makeHintLine(const QString& text, QWidget* parent);
-    // A row's label: its symbol at 11 pt in the accent in a 16 pt frame, then
-    // its title (the label named "settingsRowTitle").
-    static QWidget* makeRowLabel(const char* symbol, const QString& title, double points, QWidget* parent);
-    // Recolours the captions, hint symbols and row symbols under `root` for
+    // Recolours the captions and the row parts (SettingsRowParts) under `root` for
     // the appearance and accent in force.
     static void refreshPieceColors(QWidget* root);
 

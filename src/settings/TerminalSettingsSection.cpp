@@ -356,7 +356,10 @@ void TerminalSettingsSection::fillFontPicker()
     }
     QStringList installed;
     for (const QString& family : QFontDatabase::families()) {
-        if (!QFontDatabase::isFixedPitch(family) || QFontDatabase::isPrivateFamily(family))
+        // Fontconfig calls colour-emoji fonts fixed-pitch; a terminal font
+        // must at least draw Latin text.
+        if (!QFontDatabase::isFixedPitch(family) || QFontDatabase::isPrivateFamily(family)
+            || !QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
             continue;
         if (std::any_of(kFontNames.begin(), kFontNames.end(),
                         [&](const char* name) { return family == QLatin1String(name); }))

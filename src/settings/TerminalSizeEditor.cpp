@@ -1,5 +1,6 @@
 #include "settings/TerminalSizeEditor.h"
 
+#include "settings/SettingsRowParts.h"
 #include "settings/SettingsSection.h"
 
 #include "model/LayoutStore.h"
@@ -233,8 +234,8 @@ TerminalSizeEditor::TerminalSizeEditor(LayoutStore& layouts, QWidget* parent)
     column->addWidget(chips);
 
     auto* sizeRow = new QHBoxLayout;
-    QWidget* label = SettingsSection::makeRowLabel("rectangle.3.group", QString(), 11, this);
-    m_sizeTitle = label->findChild<QLabel*>(QStringLiteral("settingsRowTitle"));
+    QWidget* label = makeSettingRowLabel("rectangle.3.group", QString(), this, 11);
+    m_sizeTitle = rowLabelTitle(label);
     sizeRow->addWidget(label);
     sizeRow->addStretch(1);
     auto* controls = new QHBoxLayout;
@@ -251,9 +252,9 @@ TerminalSizeEditor::TerminalSizeEditor(LayoutStore& layouts, QWidget* parent)
     sizeRow->addLayout(controls);
     column->addLayout(sizeRow);
 
-    m_hint = SettingsSection::makeHintLine(QStringLiteral("Each layout saves its own columns \u00D7 rows. Select a "
-                                                          "layout above to customise its terminal size."),
-                                           this);
+    m_hint = makeHintLine(QStringLiteral("Each layout saves its own columns \u00D7 rows. Select a "
+                                         "layout above to customise its terminal size."),
+                          this);
     column->addWidget(m_hint);
 
     // A step writes its own number and the other one as shown, so the first

@@ -97,10 +97,10 @@ TEST_F(TerminalSettingsSectionTest, TheColumnHoldsItsRowsInOrderAndTheAltToggleC
         QLayoutItem* item = section->column()->itemAt(i);
         if (item->layout())
             items << rowTitle(item->layout());
-        else if (QLabel* hint = hintLineLabel(item->widget()))
-            items << hint->text();
         else if (item->widget() == section->sizeEditor())
             items << QStringLiteral("size editor");
+        else if (QLabel* hint = hintLineLabel(item->widget()))
+            items << hint->text();
         else
             items << QStringLiteral("divider");
     }
@@ -119,7 +119,7 @@ TEST_F(TerminalSettingsSectionTest, TheColumnHoldsItsRowsInOrderAndTheAltToggleC
         "divider",
         "size editor",
     };
-    EXPECT_EQ(items, expected);
+    EXPECT_EQ(items, expected) << items.join(QLatin1Char('|')).toStdString();
     // The Alt toggle is the section's last row, under the column.
     OptionAsMetaToggle* toggle = section->optionAsMetaToggle();
     EXPECT_GT(toggle->y(), section->column()->geometry().bottom());
@@ -149,13 +149,16 @@ TEST_F(TerminalSettingsSectionTest, TheFontListOffersTheFiveNamesThenTheInstalle
         rest << picker->itemText(i);
     QStringList expected;
     for (const QString& family : QFontDatabase::families())
-        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family) && !five.contains(family))
+        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family) && !five.contains(family)
+            && QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
             expected << family;
     expected.removeDuplicates();
     std::sort(expected.begin(), expected.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(rest, expected);
     ASSERT_FALSE(rest.isEmpty()) << "no monospaced family installed";
+    // Fontconfig reports the colour-emoji font as fixed-pitch; it draws no text.
+    EXPECT_FALSE(rest.contains(QStringLiteral("Noto Color Emoji")));
 
     // The stored default is selected; the chip is drawn as a pane draws it.
     EXPECT_EQ(picker->currentIndex(), 0);
@@ -171,10 +174,16 @@ TEST_F(TerminalSettingsSectionTest, TheFontListOffersTheFiveNamesThenTheInstalle
     EXPECT_EQ(m_state->sessionManager().defaultFontName(), "Menlo");
     EXPECT_EQ(onDisk().value("terminalFontName"), "Menlo");
     EXPECT_EQ(section->fontNameChip()->text(), "Menlo");
-    picker->setCurrentIndex(picker->count() - 1);
-    emit picker->activated(picker->count() - 1);
-    EXPECT_EQ(QString::fromStdString(terminal().terminalFontName()), rest.last());
-    EXPECT_EQ(QFontInfo(section->fontNameChip()->font()).family(), rest.last());
+    // The last family drawn as itself (fontconfig lists aliases such as
+    // "Monospace" too).
+    int real = picker->count() - 1;
+    while (real > five.size() && QFontInfo(QFont(picker->itemText(real))).family() != picker->itemText(real))
+        --real;
+    ASSERT_GT(real, five.size());
+    picker->setCurrentIndex(real);
+    emit picker->activated(real);
+    EXPECT_EQ(QString::fromStdString(terminal().terminalFontName()), picker->itemText(real));
+    EXPECT_EQ(QFontInfo(section->fontNameChip()->font()).family(), picker->itemText(real));
 }
 
 // Whatever a hand-edited file holds, the settings show a sane size, never
