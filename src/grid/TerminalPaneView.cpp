@@ -191,11 +191,17 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
         refreshHeader();
         updateFrame();
     });
-    for (auto signal :
-         {&TerminalSettingsStore::terminalFontNameChanged, &TerminalSettingsStore::terminalFontSizeChanged,
-          &TerminalSettingsStore::terminalOpacityChanged}) {
-        connect(&s->terminalSettings(), signal, this, &TerminalPaneView::updateOutputFields);
-    }
+    // Another font gives other cells: the grid that fits the pane, and the
+    // shell's window size with it, follow at once.
+    const auto fontChanged = [this] {
+        forceTerminalSizeSync();
+        updateOutputFields();
+    };
+    connect(&s->terminalSettings(), &TerminalSettingsStore::terminalFontNameChanged, this, fontChanged);
+    connect(&s->terminalSettings(), &TerminalSettingsStore::terminalFontSizeChanged, this, fontChanged);
+    connect(&s->sessionManager(), &PTYSessionManager::effectiveFontSizeChanged, this, fontChanged);
+    connect(&s->terminalSettings(), &TerminalSettingsStore::terminalOpacityChanged, this,
+            &TerminalPaneView::updateOutputFields);
     connect(&s->shortcuts(), &ShortcutStore::shortcutConfigChanged, this, &TerminalPaneView::updateBridge);
     connect(&s->shortcuts(), &ShortcutStore::shortcutConfigChanged, this,
             [this] { setPaneShortcuts(commandShortcuts()); });

@@ -549,6 +549,13 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
     EXPECT_NE(pane.sizeSync().lastSentSize(), (TerminalSizeSync::GridSize{120, 40}));
     checkStty(session);
 
+    // A larger font fits fewer cells: the shell hears the new grid at once.
+    const auto before = pane.sizeSync().lastSentSize();
+    state->terminalSettings().setTerminalFontSize(22);
+    ASSERT_TRUE(before && pane.sizeSync().lastSentSize());
+    EXPECT_LT(pane.sizeSync().lastSentSize()->cols, before->cols);
+    checkStty(session);
+
     // The shell ends; the dot turns red; a restart gets the pane's grid.
     session->writeInput("exit\n", true);
     ASSERT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));

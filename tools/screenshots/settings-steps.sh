@@ -260,8 +260,8 @@ expect_stored() {
 }
 
 # A swatch re-tints the program; then the window's own layout ("Grid 4")
-# gets four more columns, which its live shells see at once, and both go
-# back (the size by its reset button).
+# gets four more columns, stored, while its live shells keep the grid their
+# panes show ("stty size"), and both go back (the size by its reset button).
 step_size_accent() {
   open_settings_from_menu
   local settings=$found
@@ -281,7 +281,7 @@ step_size_accent() {
   xdotool type --delay 30 "stty size"
   xdotool key Return
   sleep 1
-  shoot panes-purple-92-columns
+  shoot panes-purple-stty-pane-grid
 
   open_settings_from_menu
   settings=$found
@@ -441,12 +441,10 @@ step_shortcuts() {
 }
 
 # The Terminal section on live panes (every pane's font, size and colours
-# follow each change while the window is open). Places from the top of the
-# section, with the form scrolled to it.
-# With the form scrolled to its end (the size editor between the third
-# divider and the Alt toggle moves these up).
-terminal_font_picker_at=(341 166)
-terminal_slider_handle_at=(155 227)
+# follow each change while the window is open). Places with the Terminal
+# section scrolled to its end and one notch back.
+terminal_font_picker_at=(340 115)
+terminal_slider_handle_at=(154 175)
 
 # What the store holds under KEY, as JSON ("null" when absent).
 stored_value() {
@@ -463,7 +461,9 @@ step_terminal() {
   open_settings_from_menu
   local settings=$found
   sleep 0.6
-  wheel_form "$settings" 5 14
+  # The section's end, then one notch more back: the font rows in view.
+  scroll_to_terminal_end "$settings"
+  wheel_form "$settings" 4 1
   shoot terminal-section
   # The size: the handle takes the keyboard, End goes to 24 pt.
   click_in "$settings" "${terminal_slider_handle_at[@]}"
