@@ -142,6 +142,22 @@ TEST_F(NotesWidgetTest, SuperSWritesAtOnceWithTheToastAndAgainRestartsBothPeriod
     EXPECT_FALSE(m_card->isToastShown());
 }
 
+TEST_F(NotesWidgetTest, RebindingFollowsTheStoreAndALongKeyFallsBack)
+{
+    focusEditor();
+    ASSERT_TRUE(m_shortcuts.updateShortcutConfig([](ShortcutConfig& config) {
+        config.saveNoteCmdS = ShortcutBinding{"F5", {ShortcutModifier::control}};
+        config.saveNoteReturn = ShortcutBinding{"k", {ShortcutModifier::control, ShortcutModifier::shift}};
+    }));
+    type(QStringLiteral("a"));
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(m_card->isToastShown());
+    EXPECT_EQ(written(), QStringLiteral("a"));
+    type(QStringLiteral("b"));
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(written(), QStringLiteral("ab"));
+}
+
 TEST_F(NotesWidgetTest, LosingFocusWritesEvenWithoutAnEdit)
 {
     m_data.setNoteContent("kept");
