@@ -21,12 +21,6 @@ namespace {
 
 constexpr QChar kNoBreakSpace(0x00A0);
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 // The span depths while md4c walks one line.
 struct InlineParse {
     std::vector<InlineRun> runs;
@@ -166,7 +160,7 @@ QStringList splitNoteLines(const QString& text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text[i])) {
+        if (isNoteLineBreak(text[i])) {
             lines.append(text.mid(start, i - start));
             start = i + 1;
         }

@@ -27,6 +27,13 @@ struct InlineRun {
 // height.
 std::vector<InlineRun> inlineRuns(const QString& line);
 
+// U+000A to U+000D, U+0085, U+2028 and U+2029: each ends a line of a note.
+inline bool isNoteLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
 // The note's lines: cut at every line-break character, each by itself (a CR
 // LF pair leaves an empty line between its neighbours).
 QStringList splitNoteLines(const QString& text);

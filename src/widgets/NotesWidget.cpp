@@ -28,8 +28,6 @@ namespace vantile {
 
 namespace {
 
-bool isLineBreak(char16_t u) { return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029; }
-
 QColor accentColor() { return toQColor(accent(AppTheme::currentPreset())); }
 
 QDateTime wallNow()
@@ -62,7 +60,7 @@ NoteCounts countNote(const QString& text)
         if (!space && !inWord)
             ++counts.words;
         inWord = !space;
-        if (isLineBreak(c.unicode()))
+        if (isNoteLineBreak(c))
             ++counts.lines;
     }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
