@@ -73,6 +73,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < 5000; ++i)
         lines += kinds[i % kinds.size()] + QStringLiteral(" %1\n").arg(i);
     lines.chop(1);
+    const auto parseStart = std::chrono::steady_clock::now();
+    std::size_t runs = 0;
+    for (const QString& line : splitNoteLines(lines))
+        runs += inlineRuns(line).size();
+    std::printf("inline parse of 5000 lines alone: %.1f ms (%zu runs)\n", msSince(parseStart), runs);
     const auto previewStart = std::chrono::steady_clock::now();
     MarkdownPreviewView preview(lines);
     std::printf("preview of 5000 lines: %.1f ms\n", msSince(previewStart));

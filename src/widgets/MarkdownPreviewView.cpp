@@ -225,8 +225,16 @@ void MarkdownPreviewView::rebuild()
     const QColor primary = toQColor(AppTheme::textPrimary());
     const QColor secondary = toQColor(AppTheme::textSecondary());
     auto* doc = document();
+    doc->setUndoRedoEnabled(false); // read-only: nothing to undo
     doc->clear();
+    // One font per rule for the whole rebuild, not one per line.
+    QTextCharFormat bases[int(RowKind::Plain) + 1];
+    for (int k = 0; k <= int(RowKind::Plain); ++k) {
+        bases[k].setFont(rowFont(RowKind(k)), QTextCharFormat::FontPropertiesAll);
+        bases[k].setForeground(RowKind(k) == RowKind::Quote ? secondary : primary);
+    }
     QTextCursor cursor(doc);
+    cursor.beginEditBlock(); // one layout pass at the end
     bool first = true;
     for (const QString& line : m_lines) {
         const RowKind kind = rowKind(line);
@@ -261,9 +269,7 @@ void MarkdownPreviewView::rebuild()
         if (kind == RowKind::Empty)
             continue;
 
-        QTextCharFormat base;
-        base.setFont(rowFont(kind), QTextCharFormat::FontPropertiesAll);
-        base.setForeground(kind == RowKind::Quote ? secondary : primary);
+        const QTextCharFormat& base = bases[int(kind)];
         if (kind == RowKind::Bullet) {
             QTextCharFormat bullet = base;
             bullet.setForeground(secondary);
@@ -289,6 +295,7 @@ void MarkdownPreviewView::rebuild()
             cursor.insertText(run.text, format);
         }
     }
+    cursor.endEditBlock();
     viewport()->update();
 }
 
