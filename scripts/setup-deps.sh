@@ -17,6 +17,8 @@ packages=(
   xvfb xauth
   # The install test checks the desktop entry with desktop-file-validate.
   desktop-file-utils
+  # The notes preview parses inline markdown with md4c; time tests need zones.
+  libmd4c-dev tzdata
 )
 # The screenshot scripts also drive windows and save images.
 if [ "${1:-}" = --screenshots ]; then

@@ -3,6 +3,7 @@
 #include "model/WidgetDataStore.h"
 #include "platform/qt/SystemStats.h"
 #include "sidebars/RightSidebarView.h"
+#include "widgets/NotesWidget.h"
 #include "widgets/RecentCommandsWidget.h"
 #include "widgets/ShortcutsWidget.h"
 #include "widgets/SystemStatsWidget.h"
@@ -39,6 +40,7 @@ SidebarWidgetCard* makeSidebarWidget(const SidebarWidgetSources& sources, Widget
                                         RightSidebarView::kRecentCommandsMaxDisplayCount,
                                         RightSidebarView::kRecentCommandsVisibleRows, parent);
     case WidgetType::notes:
+        return new NotesWidget(sources.widgetData, &sources.shortcuts, std::move(onDismiss), parent);
     case WidgetType::calendar: break;
     }
     // The widgets still to come stand in as empty cards.

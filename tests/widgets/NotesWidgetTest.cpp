@@ -1,0 +1,233 @@
+#include "widgets/NotesWidget.h"
+
+#include "model/ShortcutStore.h"
+#include "model/WidgetDataStore.h"
+#include "platform/qt/Clock.h"
+#include "platform/qt/DefaultsStore.h"
+#include "widgets/FormatToolbar.h"
+#include "widgets/MarkdownPreviewView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace vantile;
+using namespace std::chrono_literals;
+
+namespace {
+
+class NotesWidgetTest : public ::testing::Test {
+protected:
+    NotesWidgetTest()
+        : m_scope(m_clock)
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto* column = new QVBoxLayout(&m_window);
+        column->addWidget(m_card);
+        column->addWidget(m_elsewhere);
+        m_window.resize(320, 360);
+        m_window.show();
+        QApplication::setActiveWindow(&m_window);
+    }
+    ~NotesWidgetTest() override { QLocale::setDefault(QLocale::c()); }
+
+    QString written() const { return m_defaults.value("noteContent").toString(); }
+    bool wasWritten() const { return m_defaults.contains("noteContent"); }
+    QString status() const
+    {
+        return m_card->statusLabel()->isVisible() ? m_card->statusLabel()->text() : QString();
+    }
+    void focusEditor()
+    {
+        QApplication::setActiveWindow(&m_window);
+        m_card->editor()->setFocused(true);
+        // The editor reports its focus one turn after it gets it.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_card->isEditorFocused(); }));
+    }
+    void type(const QString& keys) { QTest::keyClicks(m_card->editor()->textView(), keys); }
+
+    ManualClock m_clock;
+    ScopedClock m_scope;
+    QTemporaryDir m_dir;
+    DefaultsStore m_defaults{m_dir.path() + "/defaults.json"};
+    WidgetDataStore m_data{m_defaults};
+    ShortcutStore m_shortcuts{m_defaults};
+    QWidget m_window;
+    NotesWidget* m_card = new NotesWidget(m_data, &m_shortcuts, [] {});
+    QLineEdit* m_elsewhere = new QLineEdit;
+};
+
+TEST_F(NotesWidgetTest, CountsFollowTheNote)
+{
+    const struct {
+        const char* note;
+        const char* counts;
+    } cases[] = {{"", "0 words · 0 chars · 0 lines"},
+                 {"hello", "1 words · 5 chars · 1 lines"},
+                 {"hello\n", "1 words · 6 chars · 2 lines"},
+                 {"a\r\nb", "2 words · 3 chars · 3 lines"},
+                 {"e\u0301\u00A0x\u2028", "2 words · 4 chars · 2 lines"}};
+    for (const auto& c : cases) {
+        m_data.setNoteContent(c.note);
+        EXPECT_EQ(m_card->countsLabel()->text(), QString::fromUtf8(c.counts)) << c.note;
+    }
+}
+
+TEST_F(NotesWidgetTest, TypingWritesOnePointEightSecondsAfterTheLastKey)
+{
+    m_data.setNoteContent("");
+    m_clock.advance(1s);
+    m_defaults.remove("noteContent");
+    focusEditor();
+    for (int i = 0; i < 20; ++i) {
+        type(QStringLiteral("x"));
+        EXPECT_EQ(status(), QStringLiteral("Typing…"));
+        m_clock.advance(250ms);
+        EXPECT_FALSE(wasWritten()) << i;
+    }
+    EXPECT_EQ(status(), QStringLiteral("Typing…"));
+    m_clock.advance(50ms);
+    EXPECT_EQ(status(), QStringLiteral("Saving…"));
+    m_clock.advance(1499ms); // the model's own write came at 0.5 s
+    m_defaults.remove("noteContent");
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saving);
+    m_clock.advance(1ms);
+    EXPECT_EQ(written(), QString(20, u'x'));
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    EXPECT_EQ(m_card->timeLabel()->text(), QStringLiteral("Saved"));
+    m_clock.advance(1199ms);
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    m_clock.advance(1ms);
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Idle);
+    EXPECT_TRUE(m_card->isEditorFocused());
+    EXPECT_TRUE(m_card->editor()->textView()->hasFocus());
+    EXPECT_EQ(status(), QStringLiteral("Editing…"));
+    EXPECT_TRUE(m_card->timeLabel()->text().startsWith(QStringLiteral("Today, ")));
+}
+
+TEST_F(NotesWidgetTest, SuperSWritesAtOnceWithTheToastAndAgainRestartsBothPeriods)
+{
+    focusEditor();
+    type(QStringLiteral("hi"));
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_S, Qt::MetaModifier);
+    EXPECT_EQ(written(), QStringLiteral("hi"));
+    EXPECT_TRUE(m_card->isToastShown());
+    EXPECT_EQ(m_card->saveToast()->findChild<QLabel*>("saveToastHint")->text(), QStringLiteral("⌘S"));
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    m_clock.advance(1s);
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_S, Qt::MetaModifier);
+    m_clock.advance(1100ms);
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    m_clock.advance(100ms);
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Idle);
+    EXPECT_TRUE(m_card->isToastShown());
+    m_clock.advance(600ms);
+    EXPECT_FALSE(m_card->isToastShown());
+    EXPECT_FALSE(m_card->saveToast()->isVisible());
+
+    type(QStringLiteral("!"));
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_Return, Qt::MetaModifier);
+    EXPECT_EQ(written(), QStringLiteral("hi!"));
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    EXPECT_FALSE(m_card->isToastShown());
+}
+
+TEST_F(NotesWidgetTest, RebindingFollowsTheStoreAndALongKeyFallsBack)
+{
+    focusEditor();
+    ASSERT_TRUE(m_shortcuts.updateShortcutConfig([](ShortcutConfig& config) {
+        config.saveNoteCmdS = ShortcutBinding{"F5", {ShortcutModifier::control}};
+        config.saveNoteReturn = ShortcutBinding{"k", {ShortcutModifier::control, ShortcutModifier::shift}};
+    }));
+    type(QStringLiteral("a"));
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(m_card->isToastShown());
+    EXPECT_EQ(written(), QStringLiteral("a"));
+    type(QStringLiteral("b"));
+    QTest::keyClick(m_card->editor()->textView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(written(), QStringLiteral("ab"));
+}
+
+TEST_F(NotesWidgetTest, LosingFocusWritesEvenWithoutAnEdit)
+{
+    m_data.setNoteContent("kept");
+    focusEditor();
+    m_defaults.remove("noteContent");
+    m_elsewhere->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_card->isEditorFocused(); }));
+    EXPECT_EQ(written(), QStringLiteral("kept"));
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+}
+
+TEST_F(NotesWidgetTest, ThePreviewToggleWritesAndCancelsTheCycleAndTheFocusTriggerComesBack)
+{
+    focusEditor();
+    type(QStringLiteral("# Title"));
+    QTest::mouseClick(m_card->previewToggle(), Qt::LeftButton);
+    EXPECT_EQ(written(), QStringLiteral("# Title"));
+    ASSERT_NE(m_card->preview(), nullptr);
+    EXPECT_EQ(m_card->editor(), nullptr);
+    EXPECT_FALSE(m_card->toolbar()->isVisible());
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    m_clock.advance(3s);
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Idle);
+    EXPECT_EQ(m_card->previewToggle()->text(), QStringLiteral("Edit"));
+
+    m_data.raiseNotesFocusTrigger();
+    ASSERT_NE(m_card->editor(), nullptr);
+    QTest::qWait(5);
+    EXPECT_TRUE(m_card->editor()->textView()->hasFocus());
+    EXPECT_TRUE(m_card->isEditorFocused());
+}
+
+TEST_F(NotesWidgetTest, ToolbarEditsReachTheNote)
+{
+    m_data.setNoteContent("abcd");
+    focusEditor();
+    QTextCursor cursor = m_card->editor()->textView()->textCursor();
+    cursor.setPosition(2);
+    m_card->editor()->textView()->setTextCursor(cursor);
+    QTest::mouseClick(m_card->toolbar()->button(QStringLiteral("Bold")), Qt::LeftButton);
+    EXPECT_EQ(m_data.noteContent(), "ab**bold text**cd");
+    EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Typing);
+}
+
+QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+
+TEST(NoteTime, TodayYesterdayAndEarlierByLocalCalendarDate)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime now = at("2024-03-06T18:00:00").toLocalTime();
+    const QDateTime now2 = QDateTime(QDate(2024, 3, 6), QTime(18, 0));
+    EXPECT_EQ(formatNoteTime(QDateTime(QDate(2024, 3, 6), QTime(15, 5)), now2), QStringLiteral("Today, 3:05 PM"));
+    EXPECT_EQ(formatNoteTime(QDateTime(QDate(2024, 3, 5), QTime(15, 5)), now2), QStringLiteral("Yesterday, 3:05 PM"));
+    EXPECT_EQ(formatNoteTime(QDateTime(QDate(2024, 3, 4), QTime(15, 5)), now2), QStringLiteral("Mar 4, 3:05 PM"));
+    EXPECT_EQ(formatNoteTime(QDateTime(), now), QString());
+
+    // The day the clocks go back lasts 25 hours: an edit at 00:30 that day,
+    // read just after the next midnight, is from yesterday.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime edited = QDateTime::fromString("2024-10-26T22:30:00Z", Qt::ISODate); // 00:30 CEST
+    const QDateTime read = QDateTime::fromString("2024-10-27T23:00:30Z", Qt::ISODate);   // 00:00:30 CET
+    EXPECT_EQ(formatNoteTime(edited, read), QStringLiteral("Yesterday, 12:30 AM"));
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace
