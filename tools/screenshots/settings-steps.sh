@@ -445,6 +445,8 @@ step_shortcuts() {
 # section scrolled to its end and one notch back.
 terminal_font_picker_at=(340 115)
 terminal_slider_handle_at=(154 175)
+terminal_background_well_at=(443 349)
+terminal_navy_at=(24 63)  # a dark blue among the colour dialog's basic colours
 
 # What the store holds under KEY, as JSON ("null" when absent).
 stored_value() {
@@ -478,6 +480,21 @@ step_terminal() {
   sleep 1
   [[ $(stored_value terminalFontName) != '"SF Mono"' ]] || { echo "settings: the font stayed SF Mono" >&2; return 1; }
   shoot terminal-font-chosen
+  # A background colour from the colour dialog: its window comes up beside
+  # the settings with the keyboard, and its first basic colour is clicked.
+  click_in "$settings" "${terminal_background_well_at[@]}"
+  sleep 1
+  find_window "^Background Color$"
+  local dialog=$found
+  click_in "$dialog" "${terminal_navy_at[@]}"
+  sleep 0.8
+  [[ $(stored_value terminalBgColorHex) == '"#'* && $(stored_value terminalBgColorHex) != '""' ]] || {
+    echo "settings: the background is $(stored_value terminalBgColorHex)" >&2
+    return 1
+  }
+  shoot terminal-background-navy
+  xdotool key Escape
+  sleep 0.5
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
 }
