@@ -1,6 +1,7 @@
 #include "sidebars/SidebarWidgetFactory.h"
 
 #include "model/WidgetDataStore.h"
+#include "widgets/CalendarWidget.h"
 
 namespace vantile {
 
@@ -21,9 +22,11 @@ int standInHeight(WidgetType type)
 
 } // namespace
 
-SidebarWidgetCard* makeSidebarWidget(WidgetDataStore& /*widgetData*/, WidgetType type, std::function<void()> onDismiss,
+SidebarWidgetCard* makeSidebarWidget(WidgetDataStore& widgetData, WidgetType type, std::function<void()> onDismiss,
                                      QWidget* parent)
 {
+    if (type == WidgetType::calendar)
+        return new CalendarWidget(widgetData, std::move(onDismiss), parent);
     // The finished widgets take their place here, each reading its store.
     auto* card = new SidebarWidgetCard(type, std::move(onDismiss), parent);
     card->setMinimumHeight(standInHeight(type));
