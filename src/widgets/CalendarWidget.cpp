@@ -56,7 +56,7 @@ protected:
     {
         QPainter painter(this);
         painter.setFont(font());
-        painter.setPen(accentColor(isDown() ? 0.6 : 1.0));
+        painter.setPen(currentAccentColor(isDown() ? 0.6 : 1.0));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -275,6 +275,8 @@ void CalendarWidget::refreshColors()
     setTextColor(m_monthTitle, toQColor(AppTheme::textPrimary()));
     for (QLabel* label : m_weekdayLabels)
         setTextColor(label, toQColor(AppTheme::textMuted()));
+    if (EventPopoverContent* content = eventPopoverContent())
+        content->sync();
     update();
 }
 

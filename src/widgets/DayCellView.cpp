@@ -72,7 +72,7 @@ QColor DayCellView::numberColor() const
     if (m_selected)
         return Qt::white;
     if (m_today)
-        return accentColor();
+        return currentAccentColor();
     return toQColor(AppTheme::textSecondary());
 }
 
@@ -133,7 +133,7 @@ void DayCellView::paintEvent(QPaintEvent*)
     painter.translate(circle.center());
     painter.scale(numberScale(), numberScale());
     painter.translate(-circle.center());
-    const QColor accent = accentColor();
+    const QColor accent = currentAccentColor();
     if (showsSelectionFill()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);

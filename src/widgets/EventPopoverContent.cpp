@@ -42,7 +42,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double opacity = !isEnabled() ? 0.4 : isDown() ? 0.6 : 1.0;
-        SymbolIcon::named("plus.circle.fill").paint(painter, QRectF(2, 2, 14, 14), accentColor(opacity));
+        SymbolIcon::named("plus.circle.fill").paint(painter, QRectF(2, 2, 14, 14), currentAccentColor(opacity));
     }
 };
 

@@ -39,11 +39,11 @@ QColor deleteFill()
 }
 QColor saveSymbol()
 {
-    return accentColor();
+    return currentAccentColor();
 }
 QColor saveFill()
 {
-    return accentColor(0.15);
+    return currentAccentColor(0.15);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ inline void setTextColor(QWidget* widget, const QColor& color)
 }
 
 // The accent of the preset in force, read when drawn.
-inline QColor accentColor(double opacity = 1.0)
+inline QColor currentAccentColor(double opacity = 1.0)
 {
     return toQColor(accent(AppTheme::currentPreset()), opacity);
 }
