@@ -10,6 +10,8 @@ packages=(
   libxcb1-dev
   libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   zsh bash fish locales
+  # Time-zone data: the calendar's tests run under named zones.
+  tzdata
   less vim
   fonts-jetbrains-mono fonts-dejavu-core fonts-materialdesignicons-webfont
   # Fallbacks the output view draws wide characters and emoji with.

@@ -1,5 +1,8 @@
 #include "model/CalendarEvent.h"
 
+#include "platform/qt/Clock.h"
+
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -63,6 +66,13 @@ std::optional<CalendarEvent> CalendarEvent::fromJson(const QJsonValue& value)
     if (uuid.isNull() || !known)
         return std::nullopt;
     return CalendarEvent{uuid, title.toString().toStdString(), *known};
+}
+
+QDate calendarLocalDateNow()
+{
+    const auto now = Clock::shared().wallNow();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
 }
 
 std::string calendarDateKey(const QDate& date)

@@ -49,6 +49,8 @@ struct CalendarEvent {
 // day's events in the order they were added.
 using CalendarEvents = std::map<std::string, std::vector<CalendarEvent>>;
 
+// The wall clock's date in the local time zone: the day the keys name.
+QDate calendarLocalDateNow();
 // The day key of a date ("2024-03-09").
 std::string calendarDateKey(const QDate& date);
 // The key of the day a year before `today`: days whose keys sort before it

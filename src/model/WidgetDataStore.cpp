@@ -273,9 +273,7 @@ void WidgetDataStore::flushRecentCommandsPersist()
 
 std::string WidgetDataStore::calendarCutoffKeyNow() const
 {
-    const auto now = Clock::shared().wallNow();
-    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    return calendarCutoffKey(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date());
+    return calendarCutoffKey(calendarLocalDateNow());
 }
 
 void WidgetDataStore::setCalendarEvents(CalendarEvents value)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/QtColor.h"
+#include "theme/AppTheme.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
@@ -13,6 +16,12 @@ inline void setTextColor(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+// The accent of the preset in force, read when drawn.
+inline QColor currentAccentColor(double opacity = 1.0)
+{
+    return toQColor(accent(AppTheme::currentPreset()), opacity);
 }
 
 } // namespace vantile

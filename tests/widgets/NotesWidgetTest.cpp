@@ -185,8 +185,8 @@ TEST_F(NotesWidgetTest, ThePreviewToggleWritesAndCancelsTheCycleAndTheFocusTrigg
 
     m_data.raiseNotesFocusTrigger();
     ASSERT_NE(m_card->editor(), nullptr);
-    QTest::qWait(5);
-    EXPECT_TRUE(m_card->editor()->textView()->hasFocus());
+    // The focus request runs on a later turn; a loaded machine may need more than one.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_card->editor()->textView()->hasFocus(); }));
     EXPECT_TRUE(m_card->isEditorFocused());
 }
 
