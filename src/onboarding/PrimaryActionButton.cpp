@@ -5,6 +5,7 @@
 #include "platform/qt/PointingHandCursor.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
+#include "widgets/WidgetColors.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -29,11 +30,6 @@ const MotionCurve kHoverMotion = MotionCurve::spring(0.15, 0.85);
 QFont titleFont()
 {
     return Fonts::system(kTitlePoints, FontWeight::Semibold);
-}
-
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
 }
 
 } // namespace
@@ -79,7 +75,7 @@ QSize PrimaryActionButton::sizeHint() const
 
 void PrimaryActionButton::paintEvent(QPaintEvent*)
 {
-    const QColor accent = accentColor();
+    const QColor accent = currentAccentColor();
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect())) {
         QColor glow = accent;
         glow.setAlphaF(0.35);

@@ -29,11 +29,6 @@ constexpr int kGridMockWidth = 236;
 constexpr int kPaneMockWidth = 320;
 constexpr int kCalloutRowWidth = 600;
 
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
-
 QColor faded(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
@@ -89,7 +84,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = accentColor();
+        const QColor accent = currentAccentColor();
         const QPointF centre = QRectF(rect()).center();
         painter.setPen(QPen(faded(accent, 0.25), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -179,7 +174,7 @@ QWidget* pageHeader(const char* symbol, const QColor& color, const QString& titl
 
 QWidget* mockCell(bool filled, QWidget* parent)
 {
-    const QColor accent = accentColor();
+    const QColor accent = currentAccentColor();
     auto* cell = new Plate(filled ? faded(accent, 0.16) : faded(AppTheme::cardBackground(), 0.4),
                            faded(AppTheme::border(), 0.6), 6, parent);
     cell->setFixedHeight(52);
@@ -217,7 +212,7 @@ QWidget* paneMock(QWidget* parent)
     auto* layout = column(pane, 0);
     auto* titleBar = row(6);
     titleBar->setContentsMargins(10, 7, 10, 7);
-    for (const QColor& color : {toQColor(AppTheme::ansiRed), toQColor(AppTheme::ansiYellow), accentColor()}) {
+    for (const QColor& color : {toQColor(AppTheme::ansiRed), toQColor(AppTheme::ansiYellow), currentAccentColor()}) {
         auto* dot = new DotView(6, pane);
         dot->setColor(color);
         titleBar->addWidget(dot);
@@ -239,7 +234,7 @@ QWidget* paneMock(QWidget* parent)
                             pane, "promptLine"));
     // A development server on the loopback address, as a local one listens.
     output->addWidget(
-        label(QStringLiteral("▲ Ready on http://127.0.0.1:8080"), mono, accentColor(), pane, "serverLine"));
+        label(QStringLiteral("▲ Ready on http://127.0.0.1:8080"), mono, currentAccentColor(), pane, "serverLine"));
     layout->addWidget(output->parentWidget());
     return pane;
 }
@@ -281,12 +276,12 @@ QWidget* shortcutChip(const WelcomePages::Chip& chip, QWidget* parent)
     plate->setLayout(layout);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(label(chip.label, Fonts::system(10.5), toQColor(AppTheme::textMuted()), plate));
-    auto* keys = new Plate(faded(accentColor(), 0.12), std::nullopt, 5, plate);
+    auto* keys = new Plate(faded(currentAccentColor(), 0.12), std::nullopt, 5, plate);
     auto* keysLayout = row(0);
     keys->setLayout(keysLayout);
     keysLayout->setContentsMargins(6, 3, 6, 3);
     keysLayout->addWidget(label(chip.keys, Fonts::system(10, FontWeight::Semibold, FontDesign::Monospaced),
-                                accentColor(), keys, "chipKeys"));
+                                currentAccentColor(), keys, "chipKeys"));
     layout->addWidget(keys);
     return plate;
 }
@@ -353,7 +348,7 @@ QWidget* drawnFeaturePage(const Feature& feature, const QStringList& lines, QWid
 
 QWidget* layoutsPage(QWidget* parent)
 {
-    return drawnFeaturePage({"square.split.2x2", accentColor(), QStringLiteral("Layouts"),
+    return drawnFeaturePage({"square.split.2x2", currentAccentColor(), QStringLiteral("Layouts"),
                              QStringLiteral("Split your window into terminal panes."),
                              QStringLiteral("Pick a preset or build a custom N×M grid. Drag the dividers between "
                                             "panes to resize them, and fine-tune custom grids with the steppers "
@@ -393,7 +388,7 @@ QWidget* sidebarsPage(const ShortcutConfig& shortcuts, QWidget* parent)
     callouts->setFixedWidth(kCalloutRowWidth);
     auto* calloutRow = row(16);
     callouts->setLayout(calloutRow);
-    calloutRow->addWidget(calloutColumn(QStringLiteral("Left sidebar"), "sidebar.left", accentColor(),
+    calloutRow->addWidget(calloutColumn(QStringLiteral("Left sidebar"), "sidebar.left", currentAccentColor(),
                                         {QStringLiteral("Sessions tree"), QStringLiteral("Layouts & presets")},
                                         callouts),
                           1, Qt::AlignTop);
@@ -422,7 +417,7 @@ BulletRow::BulletRow(const QString& text, QWidget* parent)
     setObjectName(QStringLiteral("bulletRow"));
     auto* layout = row(9);
     setLayout(layout);
-    layout->addWidget(symbolView("checkmark.circle.fill", 11, accentColor(), this));
+    layout->addWidget(symbolView("checkmark.circle.fill", 11, currentAccentColor(), this));
     layout->addWidget(label(text, Fonts::system(12), toQColor(AppTheme::textSecondary()), this));
 }
 

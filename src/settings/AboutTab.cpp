@@ -23,11 +23,6 @@ namespace vantile {
 
 namespace {
 
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
-
 // The product's tile: an accent gradient from the top-left corner to the
 // accent at 60 % in the bottom-right, the terminal in black at 70 %, and a
 // soft accent shadow below.
@@ -51,7 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QColor accent = accentColor();
+        const QColor accent = currentAccentColor();
         QColor glow = accent;
         glow.setAlphaF(0.3f);
         if (m_shadow->color() != glow)
@@ -162,7 +157,7 @@ AboutTab::AboutTab(QWidget* parent)
     legal->setSpacing(8);
     legal->setContentsMargins(12, 12, 12, 12);
     m_termsRow = new LegalRowButton(
-        "doc.text.fill", QStringLiteral("Terms of Service"), [] { return accentColor(); }, this);
+        "doc.text.fill", QStringLiteral("Terms of Service"), [] { return currentAccentColor(); }, this);
     m_legalDivider = new QWidget(this);
     m_legalDivider->setFixedHeight(1);
     m_legalDivider->setAutoFillBackground(true);

@@ -42,11 +42,6 @@ namespace vantile {
 
 namespace {
 
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
-
 QColor primaryTextColor()
 {
     return toQColor(AppTheme::isLightMode() ? AppTheme::lightTextPrimary : AppTheme::darkTextPrimary);
@@ -75,7 +70,8 @@ const std::array<WidgetToggle, 5>& widgetToggles()
          &WidgetDataStore::showCalendar, &WidgetDataStore::setShowCalendar, &WidgetDataStore::showCalendarChanged},
         {WidgetType::notes, "Show Notes Widget", "note.text", [] { return toQColor(AppTheme::ansiBlue); },
          &WidgetDataStore::showNotes, &WidgetDataStore::setShowNotes, &WidgetDataStore::showNotesChanged},
-        {WidgetType::recentCommands, "Show Recent Commands Widget", "clock.arrow.circlepath", accentColor,
+        {WidgetType::recentCommands, "Show Recent Commands Widget", "clock.arrow.circlepath",
+         [] { return currentAccentColor(); },
          &WidgetDataStore::showRecentCommands, &WidgetDataStore::setShowRecentCommands,
          &WidgetDataStore::showRecentCommandsChanged},
     }};
@@ -157,7 +153,7 @@ SettingsFolderRow::SettingsFolderRow(const QuickActionFolder& folder, QWidget* p
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);
 
-    m_symbol = new SymbolIconView(SymbolIcon::named(folder.iconName()), 10, accentColor(), FontWeight::Regular, this);
+    m_symbol = new SymbolIconView(SymbolIcon::named(folder.iconName()), 10, currentAccentColor(), FontWeight::Regular, this);
     m_symbol->setFixedWidth(14);
     row->addWidget(m_symbol);
 
@@ -210,7 +206,7 @@ void SettingsFolderRow::elideLabel()
 
 void SettingsFolderRow::refreshColors()
 {
-    m_symbol->setColor(accentColor());
+    m_symbol->setColor(currentAccentColor());
     setTextColor(m_label, primaryTextColor());
     setTextColor(m_path, toQColor(AppTheme::textMuted()));
     m_remove->setColor(toQColor(AppTheme::textMuted()));
@@ -456,13 +452,13 @@ void GeneralSettingsTab::refreshColors()
     QPalette divider = m_folderDivider->palette();
     divider.setColor(QPalette::Window, toQColor(AppTheme::border()));
     m_folderDivider->setPalette(divider);
-    m_addFolder->setColor(accentColor());
+    m_addFolder->setColor(currentAccentColor());
     for (QPushButton* button : {m_export, m_import}) {
         QPalette tint = button->palette();
         tint.setColor(QPalette::ButtonText, toQColor(AppTheme::textSecondary()));
         button->setPalette(tint);
     }
-    m_export->setIcon(framedSymbol("square.and.arrow.up", 11, 16, accentColor()));
+    m_export->setIcon(framedSymbol("square.and.arrow.up", 11, 16, currentAccentColor()));
     m_import->setIcon(framedSymbol("square.and.arrow.down", 11, 16, toQColor(AppTheme::ansiCyan)));
     m_reset->update();
 }

@@ -34,11 +34,6 @@ namespace vantile {
 
 namespace {
 
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
-
 const char* presetLabel(RingColorPreset preset)
 {
     switch (preset) {
@@ -207,7 +202,7 @@ void RingPresetButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool selected = isSelected();
-    const QColor tint = accentColor();
+    const QColor tint = currentAccentColor();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(
         QPen(selected ? toQColor(accent(AppTheme::currentPreset()), 0.4) : toQColor(AppTheme::border(), 0.3), 1));
@@ -481,7 +476,7 @@ void RingColorSettings::refreshColors()
     for (QLabel* title : m_titles)
         setTextColor(title, primary);
     m_opacitySymbol->setColor(secondary);
-    setTextColor(m_percentage, accentColor());
+    setTextColor(m_percentage, currentAccentColor());
     for (SymbolButton* reset : m_resetButtons)
         reset->setColor(muted);
     for (QWidget* divider : m_dividers) {
@@ -490,7 +485,7 @@ void RingColorSettings::refreshColors()
         divider->setPalette(palette);
     }
     QPalette sliderPalette = m_slider->palette();
-    sliderPalette.setColor(QPalette::Highlight, accentColor());
+    sliderPalette.setColor(QPalette::Highlight, currentAccentColor());
     m_slider->setPalette(sliderPalette);
     for (StatRingKind kind : kRings)
         m_dots[std::size_t(kind)]->setColor(toQColor(effectiveRingColor(kind)));

@@ -8,6 +8,7 @@
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/WidgetColors.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -38,11 +39,6 @@ constexpr double kPulseLow = 0.3;
 
 // The row that records now, if any: one at a time.
 QPointer<ShortcutRowView> gRecordingRow;
-
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
 
 QColor primaryText()
 {
@@ -349,7 +345,7 @@ void ShortcutRowView::pulseChanged(double value)
 QColor ShortcutRowView::pillTextColor() const
 {
     if (m_recording)
-        return accentColor();
+        return currentAccentColor();
     if (!m_conflicts.empty())
         return toQColor(AppTheme::ansiYellow);
     return m_hovered ? tint() : primaryText();
@@ -358,7 +354,7 @@ QColor ShortcutRowView::pillTextColor() const
 QColor ShortcutRowView::recordingBackground() const
 {
     if (m_recording)
-        return withOpacity(accentColor(), 0.1);
+        return withOpacity(currentAccentColor(), 0.1);
     if (!m_conflicts.empty())
         return toQColor(AppTheme::ansiYellow, 0.08);
     if (m_hovered)
@@ -369,7 +365,7 @@ QColor ShortcutRowView::recordingBackground() const
 QColor ShortcutRowView::recordingBorder() const
 {
     if (m_recording)
-        return accentColor();
+        return currentAccentColor();
     if (!m_conflicts.empty())
         return toQColor(AppTheme::ansiYellow, 0.4);
     if (m_hovered)

@@ -18,6 +18,7 @@
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/WidgetColors.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -37,11 +38,6 @@ namespace vantile {
 namespace {
 
 constexpr int kToastTopPadding = 8;
-
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
 
 QColor primaryText()
 {
@@ -210,7 +206,7 @@ const std::vector<ShortcutsSettingsView::Section>& ShortcutsSettingsView::sectio
         {"terminal",
          SymbolIcon::named("terminal"),
          "Terminal Commands",
-         [] { return accentColor(); },
+         [] { return currentAccentColor(); },
          {{"clearTerminal", "Clear Terminal", &ShortcutConfig::clearTerminal},
           {"clearHistory", "Clear History", &ShortcutConfig::clearHistory}}},
         {"view",
@@ -269,7 +265,7 @@ QWidget* ShortcutsSettingsView::buildHeader(QWidget* parent)
     stack->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto* symbol = new SymbolIconView(SymbolIcon::named("keyboard"), 13, accentColor(), FontWeight::Regular, header);
+    auto* symbol = new SymbolIconView(SymbolIcon::named("keyboard"), 13, currentAccentColor(), FontWeight::Regular, header);
     auto* title = plainLabel(QStringLiteral("Customize Keyboard Shortcuts"), Fonts::system(13, FontWeight::Semibold),
                              header);
     titleRow->addWidget(symbol);
@@ -283,7 +279,7 @@ QWidget* ShortcutsSettingsView::buildHeader(QWidget* parent)
     caption->setContentsMargins(21, 0, 0, 0);
     stack->addWidget(caption);
     m_recolors.push_back([symbol, title, caption] {
-        symbol->setColor(accentColor());
+        symbol->setColor(currentAccentColor());
         setLabelColor(title, primaryText());
         setLabelColor(caption, toQColor(AppTheme::textMuted()));
     });

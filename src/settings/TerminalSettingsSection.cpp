@@ -46,11 +46,6 @@ namespace {
 constexpr double kNameChipWidth = 150;
 const QString kFamilySeparator = QStringLiteral(" \u2014 ");
 
-QColor accentColor(double opacity = 1.0)
-{
-    return toQColor(accent(AppTheme::currentPreset()), opacity);
-}
-
 bool isSeparator(const QModelIndex& index)
 {
     return index.data(Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
@@ -76,7 +71,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 4, 4);
-        painter.fillPath(path, accentColor(0.1));
+        painter.fillPath(path, currentAccentColor(0.1));
     }
 };
 
@@ -426,17 +421,17 @@ void TerminalSettingsSection::refreshColors()
     refreshRowPartColors(this);
     const QColor muted = toQColor(AppTheme::textMuted());
     const QColor secondary = toQColor(AppTheme::textSecondary());
-    setTextColor(m_fontNameChip, accentColor());
-    setTextColor(m_fontSizeValue, accentColor());
+    setTextColor(m_fontNameChip, currentAccentColor());
+    setTextColor(m_fontSizeValue, currentAccentColor());
     setTextColor(m_fontSizeUnit, muted);
     for (QWidget* end : m_sliderEnds)
         static_cast<SymbolIconView*>(end)->setColor(muted);
     QPalette tint = m_fontSizeSlider->palette();
-    tint.setColor(QPalette::Highlight, accentColor());
+    tint.setColor(QPalette::Highlight, currentAccentColor());
     m_fontSizeSlider->setPalette(tint);
-    static_cast<DotView*>(m_previewDot)->setColor(accentColor());
+    static_cast<DotView*>(m_previewDot)->setColor(currentAccentColor());
     setTextColor(m_previewCaption, muted);
-    setTextColor(m_previewPrompt, accentColor());
+    setTextColor(m_previewPrompt, currentAccentColor());
     setTextColor(m_previewCommand, secondary);
     m_backgroundReset->setColor(muted);
     setTextColor(m_optionAsMeta->caption(), muted);

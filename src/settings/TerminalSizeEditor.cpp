@@ -31,11 +31,6 @@ namespace vantile {
 
 namespace {
 
-QColor accentColor(double opacity = 1.0)
-{
-    return toQColor(accent(AppTheme::currentPreset()), opacity);
-}
-
 QColor cardBackground(double opacity)
 {
     return toQColor(AppTheme::isLightMode() ? AppTheme::lightCardBackground : AppTheme::darkCardBackground, opacity);
@@ -86,11 +81,11 @@ protected:
         QPainterPath shape;
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         shape.addRoundedRect(box, 5, 5);
-        painter.fillPath(shape, selected ? accentColor(0.12) : cardBackground(0.4));
-        painter.setPen(QPen(selected ? accentColor(0.4) : toQColor(AppTheme::border(), 0.3), 1));
+        painter.fillPath(shape, selected ? currentAccentColor(0.12) : cardBackground(0.4));
+        painter.setPen(QPen(selected ? currentAccentColor(0.4) : toQColor(AppTheme::border(), 0.3), 1));
         painter.drawPath(shape);
 
-        const QColor ink = selected ? accentColor() : toQColor(AppTheme::textSecondary());
+        const QColor ink = selected ? currentAccentColor() : toQColor(AppTheme::textSecondary());
         const double middle = height() / 2.0;
         SymbolIcon::named(layoutSymbolName(m_layout))
             .paint(painter, QRectF(kPadX, middle - kSymbolPoints / 2, kSymbolPoints, kSymbolPoints), ink);
@@ -186,7 +181,7 @@ void TerminalSizeBox::syncButtons()
 void TerminalSizeBox::refreshColors()
 {
     setTextColor(m_caption, toQColor(AppTheme::textMuted()));
-    setTextColor(m_number, accentColor());
+    setTextColor(m_number, currentAccentColor());
     for (SymbolButton* arrow : {m_up, m_down})
         arrow->setColor(toQColor(AppTheme::textSecondary(), arrow->isEnabled() ? 1.0 : 0.3));
     update();

@@ -5,6 +5,7 @@
 #include "platform/qt/Fonts.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
+#include "widgets/WidgetColors.h"
 
 #include <md4c.h>
 
@@ -100,8 +101,6 @@ void dropGuard(std::vector<InlineRun>& runs, bool front)
     if (run.text.isEmpty())
         runs.erase(front ? runs.begin() : runs.end() - 1);
 }
-
-QColor accentColor() { return toQColor(accent(AppTheme::currentPreset())); }
 
 QFont rowFont(MarkdownPreviewView::RowKind kind)
 {
@@ -289,7 +288,7 @@ void MarkdownPreviewView::rebuild()
             }
             if (run.link) {
                 // Looks like a link, is none: no anchor, no target.
-                format.setForeground(accentColor());
+                format.setForeground(currentAccentColor());
                 format.setFontUnderline(true);
             }
             cursor.insertText(run.text, format);
@@ -305,7 +304,7 @@ void MarkdownPreviewView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    QColor bar = accentColor();
+    QColor bar = currentAccentColor();
     bar.setAlphaF(0.5f);
     auto* layout = document()->documentLayout();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {

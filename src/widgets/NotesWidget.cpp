@@ -28,8 +28,6 @@ namespace vantile {
 
 namespace {
 
-QColor accentColor() { return toQColor(accent(AppTheme::currentPreset())); }
-
 QDateTime wallNow()
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::shared().wallNow().time_since_epoch());
@@ -134,7 +132,7 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     m_statusLabel->setObjectName(QStringLiteral("notesStatus"));
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setFont(Fonts::system(9));
-    m_statusCheck = new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, accentColor());
+    m_statusCheck = new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, currentAccentColor());
     status->addWidget(m_timeLabel);
     status->addWidget(m_countsLabel);
     status->addStretch(1);
@@ -148,7 +146,7 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     auto* toastRow = new QHBoxLayout(m_toast);
     toastRow->setContentsMargins(10, 6, 10, 6);
     toastRow->setSpacing(6);
-    toastRow->addWidget(new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, accentColor()));
+    toastRow->addWidget(new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, currentAccentColor()));
     auto* saved = new QLabel(QStringLiteral("Note saved"), m_toast);
     saved->setFont(Fonts::system(10, FontWeight::Medium));
     toastRow->addWidget(saved);
@@ -238,7 +236,7 @@ void NotesWidget::refreshStatus()
 {
     const bool saved = m_state == AutoSaveState::Saved;
     m_timeLabel->setText(saved ? QStringLiteral("Saved") : m_timeText);
-    setTextColor(m_timeLabel, saved ? accentColor() : toQColor(AppTheme::textMuted()));
+    setTextColor(m_timeLabel, saved ? currentAccentColor() : toQColor(AppTheme::textMuted()));
     QString text;
     bool check = false;
     QColor color = toQColor(AppTheme::textSecondary());
@@ -249,7 +247,7 @@ void NotesWidget::refreshStatus()
     case AutoSaveState::Idle:
         if (!m_data.isPreviewing() && m_editorFocused) {
             text = QStringLiteral("Editing…");
-            color = accentColor();
+            color = currentAccentColor();
         } else if (m_data.isPreviewing() && !m_data.noteContent().empty()) {
             check = true;
         }
@@ -385,7 +383,7 @@ void NotesWidget::refreshColors()
 {
     setTextColor(m_countsLabel, toQColor(AppTheme::textMuted()));
     QPalette palette = m_previewToggle->palette();
-    palette.setColor(QPalette::ButtonText, m_data.isPreviewing() ? accentColor() : toQColor(AppTheme::textSecondary()));
+    palette.setColor(QPalette::ButtonText, m_data.isPreviewing() ? currentAccentColor() : toQColor(AppTheme::textSecondary()));
     m_previewToggle->setPalette(palette);
     const QColor toggleColor = palette.color(QPalette::ButtonText);
     m_previewToggle->setIcon(m_data.isPreviewing() ? SymbolIcon::named("pencil").icon(9, toggleColor)

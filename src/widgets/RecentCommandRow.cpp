@@ -27,11 +27,6 @@ namespace vantile {
 
 namespace {
 
-QColor accentColor()
-{
-    return toQColor(accent(AppTheme::currentPreset()));
-}
-
 ElidedLabel* elidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new ElidedLabel(text, Qt::ElideRight, parent);
@@ -83,7 +78,7 @@ SymbolIcon RecentCommandRow::categoryIcon(const std::string& category)
 QColor RecentCommandRow::categoryColor(const std::string& category)
 {
     if (category == "Frontend")
-        return accentColor();
+        return currentAccentColor();
     if (category == "DevOps" || category == "Go")
         return toQColor(AppTheme::ansiCyan);
     if (category == "Git" || category == "SSH")
@@ -162,7 +157,7 @@ RecentCommandRow::RecentCommandRow(const CommandRecord& record, Clock::WallTimeP
     m_copy = new RowSymbolButton(SymbolIcon::named("doc.on.doc"), look, QStringLiteral("Copy command"), this);
     m_copy->setObjectName(QStringLiteral("copyButton"));
     m_copy->setAccessibleName(QStringLiteral("Copy command ") + m_command);
-    m_copy->setColorSource([this] { return m_isCopied ? accentColor() : toQColor(AppTheme::textMuted()); });
+    m_copy->setColorSource([this] { return m_isCopied ? currentAccentColor() : toQColor(AppTheme::textMuted()); });
     connect(m_copy, &QAbstractButton::clicked, this, &RecentCommandRow::performCopy);
     row->addWidget(m_copy);
 
