@@ -289,6 +289,8 @@ TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedC
     auto inFolder = manager->session(addPane(folder), folder);
     EXPECT_NE(inFolder, spare);
     EXPECT_EQ(onlySpare(), spare);
+    // The child changes directory after the fork; on a loaded machine that can come a moment later.
+    test::waitUntil([&] { return directoryOfShell(inFolder->childPid(), "/bin/zsh") == folder; });
     EXPECT_EQ(directoryOfShell(inFolder->childPid(), "/bin/zsh"), folder);
 
     const QUuid restoredPane = addPane();
@@ -689,6 +691,7 @@ TEST_F(PTYSessionManagerTest, RestartStartsInTheLastLiveDirectoryElseThePanesEls
         const std::string expected = std::string(c.expected) == "live" ? live
             : std::string(c.expected) == "pane"                        ? paneFolder
                                                                        : m_home;
+        test::waitUntil([&] { return directoryOfShell(fresh->childPid(), "/bin/sh") == expected; });
         EXPECT_EQ(directoryOfShell(fresh->childPid(), "/bin/sh"), expected);
         EXPECT_EQ(fresh->currentTermCols(), 120);
         EXPECT_EQ(fresh->currentTermRows(), 40);
