@@ -68,7 +68,8 @@ double LayoutStore::effectiveFontSize(double baseSize, std::size_t paneCount)
 
 double LayoutStore::effectiveTerminalFontSize() const
 {
-    return effectiveFontSize(m_terminalSettings.terminalFontSize(), paneList().size());
+    return effectiveFontSize(TerminalSettingsStore::usableFontSize(m_terminalSettings.terminalFontSize()),
+                             paneList().size());
 }
 
 void LayoutStore::pushEffectiveFontSize()

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantile {
 
@@ -33,6 +34,13 @@ TerminalSettingsStore::TerminalSettingsStore(DefaultsStore& defaults, PTYSession
 }
 
 TerminalSettingsStore::~TerminalSettingsStore() = default;
+
+double TerminalSettingsStore::usableFontSize(double stored)
+{
+    if (std::isnan(stored))
+        return 12;
+    return std::clamp(stored, kMinFontSize, kMaxFontSize);
+}
 
 void TerminalSettingsStore::loadFontAndColors()
 {

@@ -32,6 +32,13 @@ public:
     void loadFontAndColors();
     void loadOpacityAndShell();
 
+    // The sizes the settings offer. A hand-edited size outside them stays in
+    // the file as written but is drawn at the nearest bound, and one that is
+    // not a number at 12, so no pane is handed a font it cannot draw.
+    static constexpr double kMinFontSize = 8;
+    static constexpr double kMaxFontSize = 24;
+    static double usableFontSize(double stored);
+
     double terminalFontSize() const { return m_terminalFontSize.get(); }
     void setTerminalFontSize(double value);
     const std::string& terminalFontName() const { return m_terminalFontName.get(); }

@@ -149,9 +149,7 @@ std::optional<std::string> hexOf(const Color& picked)
 
 double TerminalSettingsSection::shownFontSize(double stored)
 {
-    if (std::isnan(stored))
-        return 12;
-    return std::clamp(stored, kMinFontSize, kMaxFontSize);
+    return TerminalSettingsStore::usableFontSize(stored);
 }
 
 QString TerminalSettingsSection::drawnFamily(const QString& name)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "model/TerminalSettingsStore.h"
 #include "platform/qt/DefaultsStore.h"
 
 #include <array>
@@ -19,7 +20,6 @@ class ColorWell;
 class LayoutStore;
 class OptionAsMetaToggle;
 class SymbolButton;
-class TerminalSettingsStore;
 class TerminalSizeEditor;
 
 // The Terminal section of the General tab: the font every pane draws with
@@ -31,8 +31,8 @@ class TerminalSizeEditor;
 class TerminalSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kMinFontSize = 8;
-    static constexpr double kMaxFontSize = 24;
+    static constexpr double kMinFontSize = TerminalSettingsStore::kMinFontSize;
+    static constexpr double kMaxFontSize = TerminalSettingsStore::kMaxFontSize;
     // The names offered first, ahead of the monospaced families installed.
     static constexpr std::array<const char*, 5> kFontNames{"SF Mono", "Menlo", "Monaco", "Courier New", "Andale Mono"};
     // The item role holding the family a listed name is drawn with here.

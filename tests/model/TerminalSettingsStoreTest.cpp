@@ -76,6 +76,22 @@ TEST_F(TerminalSettingsTest, EffectiveFontShrinksWithThePanesAndNeverBelowSix)
     EXPECT_DOUBLE_EQ(manager.defaultFontSize(), 20);
 }
 
+TEST_F(TerminalSettingsTest, AHandEditedFontSizeReachesThePanesWithinTheOfferedSizes)
+{
+    struct Row {
+        double stored;
+        double drawn;
+    };
+    for (const Row& row : std::vector<Row>{{1e300, 24}, {-1e300, 8}, {3, 8}, {30, 24}, {20, 20}}) {
+        SCOPED_TRACE(row.stored);
+        const auto state = launchWithoutShells({{"terminalFontSize", row.stored}});
+        state->layouts().selectLayout(LayoutType::twoRows, false);
+        EXPECT_DOUBLE_EQ(state->sessionManager().effectiveFontSize(), row.drawn);
+        // The file keeps what the user wrote.
+        EXPECT_DOUBLE_EQ(state->terminalSettings().terminalFontSize(), row.stored);
+    }
+}
+
 TEST_F(TerminalSettingsTest, SizesAreClampedWhereTheyAreWrittenAndReadBack)
 {
     const auto state = launchWithoutShells();
