@@ -169,10 +169,16 @@ CalendarWidget::CalendarWidget(WidgetDataStore& widgetData, std::function<void()
     m_monthTitle->setObjectName(QStringLiteral("monthTitle"));
     m_monthTitle->setFont(Fonts::system(10, FontWeight::Semibold));
     m_today = new TodayButton(controls);
+    // Its place stays while it is hidden, so the paging buttons never move
+    // under the pointer when it comes and goes.
+    QSizePolicy todayPolicy = m_today->sizePolicy();
+    todayPolicy.setRetainSizeWhenHidden(true);
+    m_today->setSizePolicy(todayPolicy);
+    // The title takes the free width, so the buttons keep their places
+    // whatever the month's name.
     controlsRow->addWidget(m_previous);
-    controlsRow->addWidget(m_monthTitle);
+    controlsRow->addWidget(m_monthTitle, 1);
     controlsRow->addWidget(m_next);
-    controlsRow->addStretch(1);
     controlsRow->addWidget(m_today);
     addHeaderItem(controls);
     // The controls take the header's width, not the stretch after the title.

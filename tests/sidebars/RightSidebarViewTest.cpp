@@ -378,7 +378,9 @@ TEST_F(RightSidebarViewTest, TheCalendarsMonthTitleNeverRunsIntoItsButtons)
         const auto inCard = [calendar](const QWidget* widget) {
             return QRect(widget->mapTo(calendar, QPoint(0, 0)), widget->size());
         };
-        // A year of months from this one, all but the first with "Today" beside them.
+        // A year of months from this one, all but the first with "Today"
+        // beside them; the paging buttons stay where they were.
+        const QRect next = inCard(calendar->nextButton());
         for (int month = 0; month < 13; ++month) {
             QApplication::processEvents();
             const MonthTitleLabel* title = calendar->monthTitle();
@@ -393,6 +395,7 @@ TEST_F(RightSidebarViewTest, TheCalendarsMonthTitleNeverRunsIntoItsButtons)
                 EXPECT_FALSE(box.intersects(inCard(button))) << button->toolTip().toStdString();
                 EXPECT_LE(inCard(button).right(), calendar->width() - SidebarWidgetCard::kPadding);
             }
+            EXPECT_EQ(inCard(calendar->nextButton()), next);
             const QString shown = title->shownText();
             EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), box.width());
             EXPECT_FALSE(shown.isEmpty());
