@@ -106,6 +106,9 @@ TEST_F(EventPopoverContentTest, AddingTrimsTheTitleAndResetsTheForm)
         EXPECT_TRUE(content.newEventField()->text().isEmpty());
         EXPECT_EQ(chosen(content), EventColor::blue);
         EXPECT_FALSE(content.addButton()->isEnabled());
+        // The popover keeps its width as rows come.
+        EXPECT_EQ(content.window()->width(), EventPopoverContent::kWidth);
+        EXPECT_EQ(content.width(), EventPopoverContent::kWidth);
     }
     EXPECT_EQ(day()[0].title, "Standup");
     EXPECT_EQ(day()[1].title, "Lunch");
