@@ -224,6 +224,13 @@ TEST_F(EventPopoverContentTest, ALongTitleWrapsToTwoLinesAsTyped)
     const int line = title->fontMetrics().lineSpacing();
     EXPECT_GT(title->height(), line);
     EXPECT_LE(title->height(), 2 * line);
+    // The hover buttons come into room kept for them: the title neither
+    // wraps again nor loses its first line.
+    const QRect before = title->geometry();
+    sendEnter(content.rows().at(0));
+    QApplication::processEvents();
+    EXPECT_TRUE(content.rows().at(0)->deleteButton()->isVisibleTo(content.rows().at(0)));
+    EXPECT_EQ(title->geometry(), before);
 }
 
 } // namespace
