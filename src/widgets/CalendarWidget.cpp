@@ -9,6 +9,7 @@
 #include "widgets/CalendarDayData.h"
 #include "widgets/DayCellView.h"
 #include "widgets/EventPopoverContent.h"
+#include "widgets/MonthTitleLabel.h"
 #include "widgets/SquareSymbolButton.h"
 #include "widgets/WidgetColors.h"
 
@@ -16,8 +17,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantile {
 
@@ -49,7 +53,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         usePointingHandCursor(this);
     }
-    QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(4, 2); }
+    QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(2, 2); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -102,6 +106,8 @@ public:
         , m_closed(std::move(closed))
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        // Named for screen readers and for drivers that look windows up.
+        setWindowTitle(QStringLiteral("Day Events"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -120,6 +126,21 @@ private:
 
 } // namespace
 
+QPoint eventPopoverPosition(const QRect& anchor, const QSize& size, const QRect& screen)
+{
+    constexpr int kGap = 4;
+    QPoint at(anchor.left() + anchor.width() / 2 - size.width() / 2, anchor.top() + anchor.height() + kGap);
+    if (screen.isEmpty())
+        return at;
+    if (at.y() + size.height() > screen.bottom() + 1) {
+        const int above = anchor.top() - kGap - size.height();
+        at.setY(above >= screen.top() ? above : screen.bottom() + 1 - size.height());
+    }
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::max(at.y(), screen.top()));
+    return at;
+}
+
 CalendarWidget::CalendarWidget(WidgetDataStore& widgetData, std::function<void()> onDismiss, QWidget* parent)
     : SidebarWidgetCard(WidgetType::calendar, std::move(onDismiss), parent)
     , m_widgetData(widgetData)
@@ -135,23 +156,29 @@ CalendarWidget::CalendarWidget(WidgetDataStore& widgetData, std::function<void()
     auto* controls = new QWidget(this);
     auto* controlsRow = new QHBoxLayout(controls);
     controlsRow->setContentsMargins(0, 0, 0, 0);
-    controlsRow->setSpacing(8);
+    // The sidebar leaves the header little room: the controls sit close so
+    // the month's name can stay whole.
+    controlsRow->setSpacing(kHeaderSpacing);
+    setHeaderSpacing(kHeaderSpacing);
     const SquareSymbolButton::Look arrow{10, FontWeight::Semibold, 22, 4};
     m_previous = new SquareSymbolButton("chevron.left", arrow, QStringLiteral("Previous month"), pageArrowColor,
                                         pageArrowFill, controls);
-    m_next = new SquareSymbolButton("chevron.right", arrow, QStringLiteral("Next month"), pageArrowColor,
-                                    pageArrowFill, controls);
-    m_monthTitle = new QLabel(controls);
+    m_next = new SquareSymbolButton("chevron.right", arrow, QStringLiteral("Next month"), pageArrowColor, pageArrowFill,
+                                    controls);
+    m_monthTitle = new MonthTitleLabel(controls);
     m_monthTitle->setObjectName(QStringLiteral("monthTitle"));
-    m_monthTitle->setTextFormat(Qt::PlainText);
     m_monthTitle->setFont(Fonts::system(10, FontWeight::Semibold));
-    m_monthTitle->setMinimumWidth(100);
-    m_monthTitle->setAlignment(Qt::AlignCenter);
     m_today = new TodayButton(controls);
+    // Its place stays while it is hidden, so the paging buttons never move
+    // under the pointer when it comes and goes.
+    QSizePolicy todayPolicy = m_today->sizePolicy();
+    todayPolicy.setRetainSizeWhenHidden(true);
+    m_today->setSizePolicy(todayPolicy);
+    // The title takes the free width, so the buttons keep their places
+    // whatever the month's name.
     controlsRow->addWidget(m_previous);
-    controlsRow->addWidget(m_monthTitle);
+    controlsRow->addWidget(m_monthTitle, 1);
     controlsRow->addWidget(m_next);
-    controlsRow->addStretch(1);
     controlsRow->addWidget(m_today);
     addHeaderItem(controls);
     // The controls take the header's width, not the stretch after the title.
@@ -318,7 +345,11 @@ void CalendarWidget::refresh()
         view->setEvents(std::move(dayEvents));
     }
 
-    setPlainLabelText(m_monthTitle, m_locale.toUpper(m_locale.toString(m_shownMonth, QStringLiteral("MMMM yyyy"))));
+    QStringList titles;
+    for (const QString& format :
+         {QStringLiteral("MMMM yyyy"), QStringLiteral("MMM yyyy"), QStringLiteral("MMM \u2019yy")})
+        titles << m_locale.toUpper(m_locale.toString(m_shownMonth, format));
+    m_monthTitle->setTitles(titles);
     m_today->setVisible(m_shownMonth != firstOfMonth(today));
     if (EventPopoverContent* content = eventPopoverContent())
         content->sync();
@@ -376,9 +407,9 @@ void CalendarWidget::openPopover()
     if (EventPopoverContent* content = eventPopoverContent())
         content->sync();
     m_popover->adjustSize();
-    // Under the grid, centred on it.
-    const QPoint below = m_grid->mapToGlobal(QPoint(m_grid->width() / 2, m_grid->height()));
-    m_popover->move(below.x() - m_popover->width() / 2, below.y() + 4);
+    const QRect anchor(m_grid->mapToGlobal(QPoint(0, 0)), m_grid->size());
+    const QScreen* screen = m_grid->screen();
+    m_popover->move(eventPopoverPosition(anchor, m_popover->size(), screen ? screen->availableGeometry() : QRect()));
     m_popover->show();
     // The new-event field takes the keys once the popover is up.
     QTimer::singleShot(0, m_popover.data(), [this] {

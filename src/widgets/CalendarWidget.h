@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CalendarEvent.h"
+#include "widgets/MonthTitleLabel.h"
 #include "widgets/SidebarWidgetCard.h"
 
 #include <QDate>
@@ -30,10 +31,16 @@ class WidgetDataStore;
 // is the wall clock's local date, read again at each refresh and paint. Day
 // keys are the model's own ("yyyy-MM-dd", Gregorian, ASCII digits) whatever
 // the locale, while the title and the day numbers follow the locale.
+// Where the day popover of `size` goes for a grid at `anchor` (both global):
+// centred under the grid, and kept on `screen` (the screen's free area),
+// going above the grid when there is no room below it.
+QPoint eventPopoverPosition(const QRect& anchor, const QSize& size, const QRect& screen);
+
 class CalendarWidget final : public SidebarWidgetCard {
     Q_OBJECT
 public:
     static constexpr const char* kWeekdays[7] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+    static constexpr int kHeaderSpacing = 2;
 
     CalendarWidget(WidgetDataStore& widgetData, std::function<void()> onDismiss, QWidget* parent = nullptr);
     ~CalendarWidget() override;
@@ -67,7 +74,7 @@ public:
     SquareSymbolButton* previousButton() const { return m_previous; }
     SquareSymbolButton* nextButton() const { return m_next; }
     QAbstractButton* todayButton() const { return m_today; }
-    QLabel* monthTitle() const { return m_monthTitle; }
+    MonthTitleLabel* monthTitle() const { return m_monthTitle; }
     const std::vector<QLabel*>& weekdayLabels() const { return m_weekdayLabels; }
     QWidget* grid() const { return m_grid; }
     const std::vector<DayCellView*>& dayCells() const { return m_cells; }
@@ -101,7 +108,7 @@ private:
     SquareSymbolButton* m_previous = nullptr;
     SquareSymbolButton* m_next = nullptr;
     QAbstractButton* m_today = nullptr;
-    QLabel* m_monthTitle = nullptr;
+    MonthTitleLabel* m_monthTitle = nullptr;
     std::vector<QLabel*> m_weekdayLabels;
     QWidget* m_grid = nullptr;
     QVBoxLayout* m_gridRows = nullptr;

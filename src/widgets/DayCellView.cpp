@@ -122,17 +122,10 @@ void DayCellView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The whole cell grows about its centre while hovered.
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    painter.translate(centre);
-    painter.scale(hoverScale(), hoverScale());
-    painter.translate(-centre);
-
+    // In the sidebar a cell is no wider than its circle, and a widget cannot
+    // paint past its edges: the circle keeps its size, so it is never cut,
+    // and the number grows inside it while hovered and when selected.
     const QRectF circle = circleRect();
-    painter.save();
-    painter.translate(circle.center());
-    painter.scale(numberScale(), numberScale());
-    painter.translate(-circle.center());
     const QColor accent = currentAccentColor();
     if (showsSelectionFill()) {
         painter.setPen(Qt::NoPen);
@@ -143,6 +136,11 @@ void DayCellView::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
     }
+    painter.save();
+    const double scale = hoverScale() * numberScale();
+    painter.translate(circle.center());
+    painter.scale(scale, scale);
+    painter.translate(-circle.center());
     painter.setFont(Fonts::system(10, m_today ? FontWeight::Bold : FontWeight::Regular));
     painter.setPen(numberColor());
     painter.drawText(circle, Qt::AlignCenter, m_numberText);

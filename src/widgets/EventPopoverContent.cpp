@@ -58,14 +58,16 @@ QWidget* makeDivider(QWidget* parent)
 
 QString eventCountText(std::size_t count)
 {
-    return QLocale().toString(qulonglong(count)) + QStringLiteral(" event") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QLocale().toString(qulonglong(count)) + QStringLiteral(" event")
+        + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 EventColorSwatch::EventColorSwatch(EventColor color, QWidget* parent)
     : QWidget(parent)
     , m_color(color)
 {
-    setObjectName(QStringLiteral("swatch-") + QString::fromLatin1(toString(color).data(), qsizetype(toString(color).size())));
+    setObjectName(QStringLiteral("swatch-")
+                  + QString::fromLatin1(toString(color).data(), qsizetype(toString(color).size())));
     setFixedSize(sizeHint());
     usePointingHandCursor(this);
 }
@@ -116,7 +118,6 @@ EventPopoverContent::EventPopoverContent(CalendarWidget& calendar, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* header = new QHBoxLayout;
     m_day = new QLabel(this);

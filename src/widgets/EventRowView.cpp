@@ -139,11 +139,17 @@ EventRowView::EventRowView(const CalendarEvent& event, QWidget* parent)
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
     const SquareSymbolButton::Look small{7, FontWeight::Bold, 16, 3};
-    m_edit = new SquareSymbolButton("pencil", small, QStringLiteral("Edit event"), editSymbol, editFill, m_hoverButtons);
+    m_edit = new SquareSymbolButton("pencil", small, QStringLiteral("Edit event"), editSymbol, editFill,
+                                    m_hoverButtons);
     m_delete = new SquareSymbolButton("trash", small, QStringLiteral("Delete event"), deleteSymbol, deleteFill,
                                       m_hoverButtons);
     buttons->addWidget(m_edit);
     buttons->addWidget(m_delete);
+    // Their room stays while they are hidden: a title that re-wrapped under
+    // the pointer would make the row jump and cut its first line.
+    QSizePolicy hoverPolicy = m_hoverButtons->sizePolicy();
+    hoverPolicy.setRetainSizeWhenHidden(true);
+    m_hoverButtons->setSizePolicy(hoverPolicy);
     m_hoverButtons->hide();
     viewRow->addWidget(m_hoverButtons, 0, Qt::AlignTop);
     connect(m_edit, &QAbstractButton::clicked, this, &EventRowView::startEditing);
@@ -253,6 +259,11 @@ void EventRowView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     m_hovered = false;
+    // Their room stays while they are hidden: a title that re-wrapped under
+    // the pointer would make the row jump and cut its first line.
+    QSizePolicy hoverPolicy = m_hoverButtons->sizePolicy();
+    hoverPolicy.setRetainSizeWhenHidden(true);
+    m_hoverButtons->setSizePolicy(hoverPolicy);
     m_hoverButtons->hide();
 }
 

@@ -4,10 +4,12 @@
 #include "platform/qt/PlainText.h"
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
+#include "widgets/CalendarWidget.h"
 #include "widgets/PictureTransition.h"
 #include "widgets/RecentCommandRow.h"
 #include "widgets/RecentCommandsWidget.h"
 #include "widgets/RowSymbolButton.h"
+#include "widgets/SquareSymbolButton.h"
 #include "widgets/SystemStatsWidget.h"
 
 #include <QApplication>
@@ -355,6 +357,58 @@ TEST_F(RightSidebarViewTest, EveryCardsTitleFitsInTheColumnWhole)
         EXPECT_EQ(card->width(), view->card(type)->width()) << "the grip takes no width";
         EXPECT_GE(card->titleLabel()->width(), card->titleLabel()->sizeHint().width());
     }
+}
+
+TEST_F(RightSidebarViewTest, TheCalendarsMonthTitleNeverRunsIntoItsButtons)
+{
+    const QLocale before;
+    auto state = launch();
+    struct Case {
+        const char* locale;
+        bool whole; // every month shows whole in one of its forms
+    };
+    // Long month names: German "SEPTEMBER", Russian genitive forms, whose
+    // short forms ("СЕНТ.") are cut beside "Today".
+    for (const Case& c : {Case{"en_US", true}, Case{"de_DE", true}, Case{"ru_RU", false}}) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        auto view = makeView(state);
+        auto* calendar = dynamic_cast<CalendarWidget*>(view->widgetCard(WidgetType::calendar));
+        ASSERT_NE(calendar, nullptr);
+        const auto inCard = [calendar](const QWidget* widget) {
+            return QRect(widget->mapTo(calendar, QPoint(0, 0)), widget->size());
+        };
+        // A year of months from this one, all but the first with "Today"
+        // beside them; the paging buttons stay where they were.
+        const QRect next = inCard(calendar->nextButton());
+        for (int month = 0; month < 13; ++month) {
+            QApplication::processEvents();
+            const MonthTitleLabel* title = calendar->monthTitle();
+            SCOPED_TRACE(title->text().toStdString());
+            const QRect box = inCard(title);
+            std::vector<QWidget*> buttons = {calendar->previousButton(), calendar->nextButton(),
+                                             calendar->dismissButton()};
+            if (month > 0)
+                buttons.push_back(calendar->todayButton());
+            for (const QWidget* button : buttons) {
+                ASSERT_TRUE(button->isVisible());
+                EXPECT_FALSE(box.intersects(inCard(button))) << button->toolTip().toStdString();
+                EXPECT_LE(inCard(button).right(), calendar->width() - SidebarWidgetCard::kPadding);
+            }
+            EXPECT_EQ(inCard(calendar->nextButton()), next);
+            const QString shown = title->shownText();
+            EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), box.width());
+            EXPECT_FALSE(shown.isEmpty());
+            if (c.whole) {
+                EXPECT_FALSE(shown.endsWith(QChar(0x2026))) << "cut to " << shown.toStdString();
+            }
+            if (title->width() >= title->sizeHint().width()) {
+                EXPECT_EQ(shown, title->text());
+            }
+            calendar->nextButton()->click();
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(RightSidebarViewTest, TheSystemStatsCardIsTheRealWidgetAndItsCrossHidesIt)

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
 
 using namespace vantile;
 using namespace vantile::test;
@@ -188,9 +190,9 @@ TEST_F(CalendarWidgetTest, ClockChangesNeitherShiftTheGridNorTheDayKeys)
     struct Case {
         const char* zone;
         const char* before; // late on the day before, local time
-        QDate day;           // the day of the clock change
+        QDate day; // the day of the clock change
         QDate previous, next;
-        int leading;         // muted days before the 1st
+        int leading; // muted days before the 1st
     };
     const Case cases[] = {
         // Midnight of the 4th did not exist: the clocks went from 00:00 to 01:00.
@@ -256,9 +258,52 @@ TEST_F(CalendarWidgetTest, TheLocaleNamesTheMonthAndWritesTheDigitsButNeverTheKe
         EXPECT_EQ(calendar.dateKeyForSelectedDay(), QStringLiteral("2026-03-05"));
         m_calendar.reset();
     }
-    EXPECT_EQ(QLocale(QStringLiteral("de_DE")).toUpper(QLocale(QStringLiteral("de_DE")).toString(QDate(2026, 3, 1), "MMMM yyyy")),
+    EXPECT_EQ(QLocale(QStringLiteral("de_DE"))
+                  .toUpper(QLocale(QStringLiteral("de_DE")).toString(QDate(2026, 3, 1), "MMMM yyyy")),
               QString::fromUtf8("MÄRZ 2026"));
     EXPECT_NE(QLocale(QStringLiteral("ar_EG")).toString(5), QStringLiteral("5"));
+}
+
+TEST(EventPopoverPositionTest, CentredUnderTheGridAndKeptOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        QRect grid;
+        QSize popover;
+        QRect screen;
+        QPoint expected;
+    };
+    const QRect screen(0, 0, 1400, 900);
+    const QSize popover(220, 180);
+    const Case cases[] = {
+        {"room all round", {600, 100, 154, 200}, popover, screen, {567, 304}},
+        {"at the right edge", {1230, 100, 154, 200}, popover, screen, {1180, 304}},
+        {"at the left edge", {0, 100, 154, 200}, popover, screen, {0, 304}},
+        {"no room below: above", {600, 600, 154, 200}, popover, screen, {567, 416}},
+        {"no room either way: the screen's bottom", {600, 150, 154, 200}, {220, 800}, screen, {567, 100}},
+        {"a second screen", {2630, 700, 154, 150}, popover, {1400, 0, 1400, 900}, {2580, 516}},
+        {"no screen known", {1230, 800, 154, 200}, popover, {}, {1197, 1004}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eventPopoverPosition(c.grid, c.popover, c.screen), c.expected) << c.name;
+}
+
+TEST_F(CalendarWidgetTest, APopoverOpenedInTheScreensCornerStaysOnItWithTheKeys)
+{
+    setWallTime("2026-03-15T12:00:00Z");
+    CalendarWidget& calendar = makeCalendar();
+    const QRect available = calendar.screen()->availableGeometry();
+    calendar.move(available.right() + 1 - calendar.width(), available.bottom() + 1 - calendar.height());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    clickDay(calendar.cellOfDay(31));
+    QApplication::processEvents();
+    EventPopoverContent* content = calendar.eventPopoverContent();
+    ASSERT_TRUE(content);
+    QWidget* popover = content->window();
+    EXPECT_TRUE(available.contains(popover->frameGeometry())) << "popover at " << popover->x() << "," << popover->y();
+    EXPECT_EQ(QApplication::focusWidget(), content->newEventField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Retro"));
+    EXPECT_EQ(calendar.newEventTitle(), QStringLiteral("Retro"));
 }
 
 } // namespace

@@ -106,6 +106,9 @@ TEST_F(EventPopoverContentTest, AddingTrimsTheTitleAndResetsTheForm)
         EXPECT_TRUE(content.newEventField()->text().isEmpty());
         EXPECT_EQ(chosen(content), EventColor::blue);
         EXPECT_FALSE(content.addButton()->isEnabled());
+        // The popover keeps its width as rows come.
+        EXPECT_EQ(content.window()->width(), EventPopoverContent::kWidth);
+        EXPECT_EQ(content.width(), EventPopoverContent::kWidth);
     }
     EXPECT_EQ(day()[0].title, "Standup");
     EXPECT_EQ(day()[1].title, "Lunch");
@@ -221,6 +224,13 @@ TEST_F(EventPopoverContentTest, ALongTitleWrapsToTwoLinesAsTyped)
     const int line = title->fontMetrics().lineSpacing();
     EXPECT_GT(title->height(), line);
     EXPECT_LE(title->height(), 2 * line);
+    // The hover buttons come into room kept for them: the title neither
+    // wraps again nor loses its first line.
+    const QRect before = title->geometry();
+    sendEnter(content.rows().at(0));
+    QApplication::processEvents();
+    EXPECT_TRUE(content.rows().at(0)->deleteButton()->isVisibleTo(content.rows().at(0)));
+    EXPECT_EQ(title->geometry(), before);
 }
 
 } // namespace

@@ -317,7 +317,8 @@ step_about() {
 }
 
 # Ends the program as a logout does (its settings are saved) and starts the
-# same build again on the same profile.
+# same build again on the same profile; "fresh" starts it on a new profile,
+# and a JSON object puts its keys into the saved settings in between.
 restart_vantile() {
   local build
   build=$(dirname "$(readlink -f "/proc/$app/exe")")
@@ -325,6 +326,14 @@ restart_vantile() {
   wait "$app" || true
   if [ "${1:-}" = fresh ]; then
     printf '{"defaultShell": "/bin/bash"}\n' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+  elif [ -n "${1:-}" ]; then
+    python3 - "$(defaults_file)" "$1" <<'PY'
+import json, sys
+path = sys.argv[1]
+settings = json.load(open(path))
+settings.update(json.loads(sys.argv[2]))
+json.dump(settings, open(path, "w"), indent=2)
+PY
   fi
   open_vantile_window "$build"
   sleep 2
@@ -582,4 +591,195 @@ step_rings() {
   [[ $(ring_scheme) == default ]] || { echo "settings: Default was not applied" >&2; return 1; }
   click_in "$settings" "${settings_close_at[@]}"
   expect_gone "^Settings$"
+}
+
+# The calendar card in the real program. It is put first in the column (by a
+# restart on a profile that says so), where its places are fixed: from the
+# card's top-left, in points.
+calendar_order='["calendar", "systemStats", "shortcuts", "notes", "recentCommands"]'
+calendar_card_from_right=194 # the card's left edge, from the window's right edge
+calendar_card_top=69         # the card's top in the window
+calendar_previous_at=(23 23)
+calendar_next_at=(104 23)
+calendar_today_from_right=(47 23) # "Today", from the card's right edge
+calendar_grid_top=58         # the first row of days
+calendar_day_pitch=(22 33)   # a day's width; a row of days and the gap under it
+calendar_dot_below=25        # a day's dot, below the top of its circle
+# In the day popover, from its top-left, and from its bottom for the form.
+popover_row_title_at=(40 52)  # the first event's title
+popover_row_pitch=26             # the next event's
+popover_row_dot_x=19             # an event's dot
+popover_row_trash_x=200          # an event's delete button, shown while hovered
+popover_add_from_bottom=(199 52) # the add button
+popover_swatch_from_bottom=(22 22) # the first colour; the next 26 points apart
+popover_swatch_pitch=26
+
+# Sets card_x, card_y: the calendar card's top-left on the screen.
+calendar_card() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  card_x=$((X + WIDTH - calendar_card_from_right)) card_y=$((Y + calendar_card_top))
+}
+
+# Clicks at X,Y of the card.
+click_card() {
+  xdotool mousemove $((card_x + $1)) $((card_y + $2)) click 1
+  sleep 0.6
+}
+
+# Sets day_x, day_y: the middle of the circle of day $1 of this month.
+calendar_day_at() {
+  local index=$(($(date +%u -d "$(date +%Y-%m-01)") - 1 + $1 - 1))
+  day_x=$((card_x + 12 + (index % 7) * calendar_day_pitch[0] + calendar_day_pitch[0] / 2))
+  day_y=$((card_y + calendar_grid_top + (index / 7) * calendar_day_pitch[1] + 11))
+}
+
+# Opens the popover of day $1 of this month: its window id in $popover, its
+# geometry in $pop_x, $pop_y, $pop_h.
+open_day_popover() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  calendar_day_at "$1"
+  xdotool mousemove "$day_x" "$day_y" click 1
+  find_window "^Day Events$"
+  popover=$found
+  sleep 0.6
+  popover_geometry
+}
+
+popover_geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$popover")"
+  pop_x=$X pop_y=$Y pop_h=$HEIGHT
+}
+
+# Picks colour $1 (0 red … 6 pink) in the open popover.
+pick_event_color() {
+  xdotool mousemove $((pop_x + popover_swatch_from_bottom[0] + $1 * popover_swatch_pitch)) \
+    $((pop_y + pop_h - popover_swatch_from_bottom[1])) click 1
+  sleep 0.3
+}
+
+# The events stored for day key $1, one "colour title" a line.
+stored_day_events() {
+  python3 - "$(defaults_file)" "$1" <<'PY'
+import json, sys
+for event in json.load(open(sys.argv[1])).get("calendarEvents", {}).get(sys.argv[2], []):
+    print(event["color"], event["title"])
+PY
+}
+
+# Fails unless day $1 holds the events $2 (as stored_day_events prints them).
+expect_day_events() {
+  local held
+  sleep 1.4 # the events are saved a second after a change
+  held=$(stored_day_events "$1")
+  [[ $held == "$2" ]] || { printf 'settings: %s holds\n%s\nnot\n%s\n' "$1" "$held" "$2" >&2; return 1; }
+}
+
+# The colour (rrggbb) at $2,$3 of shot $1.
+shot_pixel() {
+  convert "$out/$appearance-$1.png" -format "%[hex:u.p{$2,$3}]" info: | cut -c1-6 | tr A-F a-f
+}
+
+# Shoots $1 with the pointer away from the card, and fails unless day $2's
+# dot is colour $3 (rrggbb), or absent for "none".
+expect_day_dot() {
+  xdotool mousemove 600 500
+  sleep 0.5
+  shoot "$1"
+  calendar_day_at "$2"
+  local dot
+  dot=$(shot_pixel "$1" "$day_x" $((day_y - 11 + calendar_dot_below)))
+  if [[ $3 == none ]]; then
+    [[ $dot != ff6b9d && $dot != 34c759 && $dot != 9b59b6 && $dot != ff9500 ]] || {
+      echo "settings: day $2 still shows a dot ($dot)" >&2
+      return 1
+    }
+  else
+    [[ $dot == "$3" ]] || { echo "settings: day $2's dot is $dot, not $3" >&2; return 1; }
+  fi
+}
+
+step_calendar() {
+  local day key title='Review <b>plan</b> & notes'
+  # A day of this month that is not today, so its dot stands alone.
+  day=$((10#$(date +%d) == 10 ? 11 : 10))
+  key=$(date +%Y-%m)-$day
+  restart_vantile "{\"widgetOrder\": $calendar_order, \"widgetCalendar\": true, \"calendarEvents\": {}}"
+  calendar_card
+  shoot calendar-card
+  # A month on and back, two on and "Today".
+  click_card "${calendar_next_at[@]}"
+  shoot calendar-next-month
+  click_card "${calendar_previous_at[@]}"
+  shoot calendar-back
+  click_card "${calendar_next_at[@]}"
+  click_card "${calendar_next_at[@]}"
+  shoot calendar-two-months-on
+  click_card $((178 - calendar_today_from_right[0])) "${calendar_today_from_right[1]}"
+  shoot calendar-today
+
+  # A day's popover: the field has the keys; a purple event with markup in
+  # its title is added with Return.
+  open_day_popover "$day"
+  shoot calendar-popover-empty
+  xdotool type --delay 30 "$title"
+  pick_event_color 5
+  shoot calendar-popover-typed
+  xdotool key Return
+  expect_day_events "$key" "purple $title"
+  popover_geometry
+  shoot calendar-popover-added
+  # Edit mode: the dot moves on to pink, Return keeps it.
+  xdotool mousemove $((pop_x + popover_row_title_at[0])) $((pop_y + popover_row_title_at[1])) click 1
+  sleep 0.5
+  xdotool mousemove $((pop_x + popover_row_dot_x)) $((pop_y + popover_row_title_at[1])) click 1
+  sleep 0.4
+  shoot calendar-popover-editing
+  xdotool key Return
+  expect_day_events "$key" "pink $title"
+  # A second event, green, from the add button.
+  xdotool mousemove $((pop_x + 60)) $((pop_y + pop_h - popover_add_from_bottom[1])) click 1
+  xdotool type --delay 30 "Lunch"
+  pick_event_color 3
+  popover_geometry
+  xdotool mousemove $((pop_x + popover_add_from_bottom[0])) $((pop_y + pop_h - popover_add_from_bottom[1])) click 1
+  expect_day_events "$key" "pink $title
+green Lunch"
+  popover_geometry
+  shoot calendar-popover-two
+  xdotool key Escape
+  expect_gone "^Day Events$"
+  expect_day_dot calendar-dot-pink "$day" ff6b9d
+
+  # The first event deleted from its hover button; another added, orange.
+  open_day_popover "$day"
+  xdotool mousemove $((pop_x + popover_row_title_at[0])) $((pop_y + popover_row_title_at[1]))
+  sleep 0.4
+  shoot calendar-popover-row-hovered
+  xdotool mousemove $((pop_x + popover_row_trash_x)) $((pop_y + popover_row_title_at[1])) click 1
+  expect_day_events "$key" "green Lunch"
+  popover_geometry
+  xdotool mousemove $((pop_x + 60)) $((pop_y + pop_h - popover_add_from_bottom[1])) click 1
+  xdotool type --delay 20 "Ship the quarterly report to the whole team before noon"
+  pick_event_color 1
+  xdotool key Return
+  expect_day_events "$key" "green Lunch
+orange Ship the quarterly report to the whole team before noon"
+  popover_geometry
+  shoot calendar-popover-after-delete
+  xdotool key Escape
+  expect_gone "^Day Events$"
+  expect_day_dot calendar-dot-green "$day" 34c759
+
+  # A restart keeps them: stored, the dot, the popover's list.
+  restart_vantile
+  calendar_card
+  expect_day_events "$key" "green Lunch
+orange Ship the quarterly report to the whole team before noon"
+  expect_day_dot calendar-restarted "$day" 34c759
+  open_day_popover "$day"
+  shoot calendar-restarted-popover
+  xdotool key Escape
+  expect_gone "^Day Events$"
 }
