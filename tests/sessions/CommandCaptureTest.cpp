@@ -75,6 +75,13 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     type("ehco\x7f\x7f\x7f"
          "cho hi\r",
          3); // corrected while typing
+    // Up is an escape: the command is read from the echo after the prompt as
+    // it stood at the first key, so the key waits for the prompt's text (the
+    // mark comes before it, and a loaded machine can show the two apart).
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::string line = plain(session->rawCurrentLine());
+        return line.ends_with("# ") || line.ends_with("$ ") || line.ends_with("% ");
+    }));
     session->writeInput("\x1b[A", true); // recalled with Up
     ASSERT_TRUE(test::waitUntil([&] { return plain(session->rawCurrentLine()).ends_with("echo hi"); }));
     type("\r", 4);
