@@ -6,6 +6,7 @@
 #include "platform/qt/DefaultsStore.h"
 #include "widgets/MarkdownPreviewView.h"
 #include "widgets/NotesWidget.h"
+#include "widgets/ShrinkingLabel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -11,6 +11,7 @@
 #include "theme/ThemePreset.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
+#include "widgets/ShrinkingLabel.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -124,7 +125,9 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     m_timeLabel->setObjectName(QStringLiteral("notesTime"));
     m_timeLabel->setTextFormat(Qt::PlainText);
     m_timeLabel->setFont(Fonts::system(10));
-    m_countsLabel = new QLabel(this);
+    // Long counts shrink, then lose whole items off their end (the tooltip
+    // keeps them all).
+    m_countsLabel = new ShrinkingLabel(0.7, QStringLiteral(" · "), this);
     m_countsLabel->setObjectName(QStringLiteral("notesCounts"));
     m_countsLabel->setTextFormat(Qt::PlainText);
     m_countsLabel->setFont(Fonts::system(9));
@@ -133,12 +136,17 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setFont(Fonts::system(9));
     m_statusCheck = new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, currentAccentColor());
+    // The sidebar's card is too narrow for the time, the counts and the
+    // indicator side by side: the counts take the line below.
     status->addWidget(m_timeLabel);
-    status->addWidget(m_countsLabel);
     status->addStretch(1);
     status->addWidget(m_statusLabel);
     status->addWidget(m_statusCheck);
-    rows()->addLayout(status);
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(2);
+    footer->addLayout(status);
+    footer->addWidget(m_countsLabel);
+    rows()->addLayout(footer);
 
     // The toast floats over the card's top centre.
     m_toast = new QFrame(this);

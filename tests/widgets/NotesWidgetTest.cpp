@@ -4,8 +4,10 @@
 #include "model/WidgetDataStore.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
+#include "platform/qt/Fonts.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
+#include "widgets/ShrinkingLabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,6 +83,41 @@ TEST_F(NotesWidgetTest, CountsFollowTheNote)
         m_data.setNoteContent(c.note);
         EXPECT_EQ(m_card->countsLabel()->text(), QString::fromUtf8(c.counts)) << c.note;
     }
+}
+
+// The card as wide as the right sidebar makes it: the time and the indicator
+// side by side, the counts below them, all inside the card and whole; a
+// narrower card keeps the counts' first items.
+TEST_F(NotesWidgetTest, TheStatusLineFitsTheSidebarsCardWidth)
+{
+    m_card->setFixedWidth(178);
+    m_data.setNoteContent("some words here and there, nine of them in all");
+    focusEditor();
+    type(QStringLiteral("!"));
+    QApplication::processEvents();
+    ASSERT_EQ(status(), QStringLiteral("Typing…"));
+    const QRect inside = m_card->contentsRect().adjusted(12, 12, -12, -12);
+    const auto placed = [this](const QWidget* w) { return QRect(w->mapTo(m_card, QPoint()), w->size()); };
+    const QRect time = placed(m_card->timeLabel()), counts = placed(m_card->countsLabel()),
+                indicator = placed(m_card->statusLabel());
+    for (const QRect& at : {time, counts, indicator})
+        EXPECT_TRUE(inside.contains(at));
+    EXPECT_LE(time.right(), indicator.left());
+    EXPECT_GE(time.width(), QFontMetrics(m_card->timeLabel()->font()).horizontalAdvance(m_card->timeLabel()->text()));
+    EXPECT_GT(counts.top(), std::max(time.bottom(), indicator.bottom()));
+    const auto fitted = [this] {
+        const FittedText shown = m_card->countsLabel()->shown();
+        EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), m_card->countsLabel()->contentsRect().width());
+        return shown.text;
+    };
+    EXPECT_EQ(fitted(), QStringLiteral("10 words · 47 chars · 1 lines"));
+    EXPECT_EQ(m_card->countsLabel()->text(), fitted());
+
+    const QFontMetricsF smallest(Fonts::system(9 * 0.7));
+    const qreal between = (smallest.horizontalAdvance(fitted()) + smallest.horizontalAdvance("10 words · 47 chars…")) / 2;
+    m_card->setFixedWidth(24 + int(between));
+    QApplication::processEvents();
+    EXPECT_EQ(fitted(), QStringLiteral("10 words · 47 chars…"));
 }
 
 TEST_F(NotesWidgetTest, TypingWritesOnePointEightSecondsAfterTheLastKey)
