@@ -53,18 +53,37 @@ NoteCounts countNote(const QString& text)
         return counts;
     bool inWord = false;
     counts.lines = 1;
-    for (const QChar c : text) {
+    // Between two characters below U+0300 there is always a grapheme
+    // boundary, but for CR LF: no mark, joiner, prepend, Hangul or regional
+    // indicator lies below it. Only the stretches between such sure
+    // boundaries go through the boundary finder, so plain text is one pass.
+    constexpr char16_t kFirstJoining = 0x300;
+    qsizetype stretch = 0; // start of the stretch with no sure boundary yet
+    const auto endStretch = [&](qsizetype end) {
+        if (end - stretch == 1) {
+            ++counts.characters;
+        } else if (end - stretch == 2 && text[stretch] == u'\r' && text[stretch + 1] == u'\n') {
+            ++counts.characters;
+        } else {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, QStringView(text).sliced(stretch, end - stretch));
+            while (graphemes.toNextBoundary() != -1)
+                ++counts.characters;
+        }
+        stretch = end;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i > 0 && c < kFirstJoining && text[i - 1].unicode() < kFirstJoining && !(c == u'\n' && text[i - 1] == u'\r'))
+            endStretch(i);
         // White_Space is exactly Qt's separators plus the break controls.
-        const bool space = c.isSpace();
+        const bool space = c < 0x80 ? (c == u' ' || (c >= 0x09 && c <= 0x0D)) : QChar(c).isSpace();
         if (!space && !inWord)
             ++counts.words;
         inWord = !space;
-        if (isNoteLineBreak(c))
+        if (isNoteLineBreak(QChar(c)))
             ++counts.lines;
     }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    while (graphemes.toNextBoundary() != -1)
-        ++counts.characters;
+    endStretch(text.size());
     return counts;
 }
 

@@ -78,7 +78,12 @@ TEST_F(NotesWidgetTest, CountsFollowTheNote)
                  {"hello", "1 words · 5 chars · 1 lines"},
                  {"hello\n", "1 words · 6 chars · 2 lines"},
                  {"a\r\nb", "2 words · 3 chars · 3 lines"},
-                 {"e\u0301\u00A0x\u2028", "2 words · 4 chars · 2 lines"}};
+                 {"e\u0301\u00A0x\u2028", "2 words · 4 chars · 2 lines"},
+                 {"a\r\n\r\r\nb", "2 words · 5 chars · 6 lines"},
+                 // A family, a flag, a heart joined to a sign, a prepended letter.
+                 {"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7!",
+                  "2 words · 4 chars · 1 lines"},
+                 {"\u2764\uFE0F\u200D\u00A9 \u0600a", "2 words · 3 chars · 1 lines"}};
     for (const auto& c : cases) {
         m_data.setNoteContent(c.note);
         EXPECT_EQ(m_card->countsLabel()->text(), QString::fromUtf8(c.counts)) << c.note;
