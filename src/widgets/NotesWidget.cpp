@@ -238,6 +238,12 @@ void NotesWidget::showBody()
         m_body->layout()->addWidget(m_editor);
         m_editor->show();
     }
+    // A click on the card that no control below it takes (a toolbar button,
+    // the header) would give the keyboard to the nearest ancestor taking
+    // clicks, the sidebar's scroll area, and so away from the note: the card
+    // takes it instead and hands it to the editor.
+    setFocusProxy(m_editor ? m_editor->textView() : nullptr);
+    setFocusPolicy(m_editor ? Qt::ClickFocus : Qt::NoFocus);
     m_toolbar->setVisible(!previewing);
     m_previewToggle->setText(previewing ? QStringLiteral("Edit") : QStringLiteral("Preview"));
     m_previewToggle->setToolTip(previewing ? QStringLiteral("Switch to editor") : QStringLiteral("Preview markdown"));

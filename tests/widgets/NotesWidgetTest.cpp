@@ -232,8 +232,12 @@ TEST_F(NotesWidgetTest, ThePreviewToggleWritesAndCancelsTheCycleAndTheFocusTrigg
     EXPECT_TRUE(m_card->isEditorFocused());
 }
 
-TEST_F(NotesWidgetTest, ToolbarEditsReachTheNote)
+// The sidebar's scroll area takes the keyboard on a click that nothing
+// below it takes; a toolbar click leaves it in the editor, and the next keys
+// go on the note.
+TEST_F(NotesWidgetTest, ToolbarEditsReachTheNoteAndTheEditorKeepsTheKeyboard)
 {
+    m_window.setFocusPolicy(Qt::StrongFocus);
     m_data.setNoteContent("abcd");
     focusEditor();
     QTextCursor cursor = m_card->editor()->textView()->textCursor();
@@ -242,6 +246,9 @@ TEST_F(NotesWidgetTest, ToolbarEditsReachTheNote)
     QTest::mouseClick(m_card->toolbar()->button(QStringLiteral("Bold")), Qt::LeftButton);
     EXPECT_EQ(m_data.noteContent(), "ab**bold text**cd");
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Typing);
+    EXPECT_TRUE(m_card->editor()->textView()->hasFocus());
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(m_data.noteContent(), "ab**xbold text**cd");
 }
 
 QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
