@@ -6,12 +6,14 @@
 #include "platform/qt/DefaultsStore.h"
 #include "widgets/MarkdownPreviewView.h"
 #include "widgets/NotesWidget.h"
+#include "widgets/ShrinkingLabel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -57,6 +59,22 @@ void typedKey(std::size_t bytes, const QString& dir)
                 qPrintable(card.countsLabel()->text()));
 }
 
+// The rows past the first screens are added on later turns: the longest
+// turn and the time to the whole note.
+void previewComplete(MarkdownPreviewView& view, std::chrono::steady_clock::time_point start)
+{
+    double longest = 0;
+    int turns = 0;
+    while (!view.isComplete()) {
+        const auto turn = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        longest = std::max(longest, msSince(turn));
+        ++turns;
+    }
+    std::printf("  whole note built: %.1f ms after the start, over %d more turns of at most %.1f ms\n", msSince(start),
+                turns, longest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,9 +96,20 @@ int main(int argc, char** argv)
     for (const QString& line : splitNoteLines(lines))
         runs += inlineRuns(line).size();
     std::printf("inline parse of 5000 lines alone: %.1f ms (%zu runs)\n", msSince(parseStart), runs);
-    const auto previewStart = std::chrono::steady_clock::now();
-    MarkdownPreviewView preview(lines);
-    std::printf("preview of 5000 lines: %.1f ms\n", msSince(previewStart));
+    {
+        // As the card shows it: at the card's width, up to its first paint.
+        QWidget host;
+        host.resize(154, 200);
+        host.show();
+        QApplication::processEvents();
+        const auto previewStart = std::chrono::steady_clock::now();
+        auto* preview = new MarkdownPreviewView(lines, &host);
+        preview->resize(host.size());
+        preview->show();
+        preview->repaint();
+        std::printf("preview of 5000 lines, built and painted: %.1f ms\n", msSince(previewStart));
+        previewComplete(*preview, previewStart);
+    }
 
     DefaultsStore defaults(dir.path() + QStringLiteral("/save.json"));
     WidgetDataStore data(defaults);

@@ -170,7 +170,11 @@ QStringList splitNoteLines(const QString& text)
 
 MarkdownPreviewView::MarkdownPreviewView(const QString& text, QWidget* parent)
     : QTextEdit(parent)
+    , m_moreRows(new QTimer(this))
 {
+    m_moreRows->setSingleShot(true);
+    m_moreRows->setInterval(0);
+    connect(m_moreRows, &QTimer::timeout, this, [this] { appendRows(kRowsPerTurn); });
     setObjectName(QStringLiteral("markdownPreview"));
     setReadOnly(true);
     setAcceptRichText(false);
@@ -223,19 +227,28 @@ void MarkdownPreviewView::rebuild()
 {
     const QColor primary = toQColor(AppTheme::textPrimary());
     const QColor secondary = toQColor(AppTheme::textSecondary());
-    auto* doc = document();
-    doc->setUndoRedoEnabled(false); // read-only: nothing to undo
-    doc->clear();
-    // One font per rule for the whole rebuild, not one per line.
-    QTextCharFormat bases[int(RowKind::Plain) + 1];
+    m_moreRows->stop();
+    m_builtRows = 0;
+    document()->setUndoRedoEnabled(false); // read-only: nothing to undo
+    document()->clear();
     for (int k = 0; k <= int(RowKind::Plain); ++k) {
-        bases[k].setFont(rowFont(RowKind(k)), QTextCharFormat::FontPropertiesAll);
-        bases[k].setForeground(RowKind(k) == RowKind::Quote ? secondary : primary);
+        m_bases[k] = QTextCharFormat();
+        m_bases[k].setFont(rowFont(RowKind(k)), QTextCharFormat::FontPropertiesAll);
+        m_bases[k].setForeground(RowKind(k) == RowKind::Quote ? secondary : primary);
     }
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock(); // one layout pass at the end
-    bool first = true;
-    for (const QString& line : m_lines) {
+    appendRows(kFirstRows);
+    viewport()->update();
+}
+
+void MarkdownPreviewView::appendRows(qsizetype count)
+{
+    const QColor secondary = toQColor(AppTheme::textSecondary());
+    const qsizetype end = std::min(m_lines.size(), m_builtRows + count);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock(); // one layout pass for the whole batch
+    for (; m_builtRows < end; ++m_builtRows) {
+        const QString& line = m_lines[m_builtRows];
         const RowKind kind = rowKind(line);
         QTextBlockFormat block;
         double above = 1, below = 1;
@@ -259,16 +272,15 @@ void MarkdownPreviewView::rebuild()
         }
         block.setTopMargin(above);
         block.setBottomMargin(below);
-        if (first)
+        if (m_builtRows == 0)
             cursor.setBlockFormat(block);
         else
             cursor.insertBlock(block);
-        first = false;
         cursor.block().setUserState(int(kind));
         if (kind == RowKind::Empty)
             continue;
 
-        const QTextCharFormat& base = bases[int(kind)];
+        const QTextCharFormat& base = m_bases[int(kind)];
         if (kind == RowKind::Bullet) {
             QTextCharFormat bullet = base;
             bullet.setForeground(secondary);
@@ -295,7 +307,8 @@ void MarkdownPreviewView::rebuild()
         }
     }
     cursor.endEditBlock();
-    viewport()->update();
+    if (!isComplete())
+        m_moreRows->start();
 }
 
 void MarkdownPreviewView::paintEvent(QPaintEvent* event)
@@ -307,11 +320,14 @@ void MarkdownPreviewView::paintEvent(QPaintEvent* event)
     QColor bar = currentAccentColor();
     bar.setAlphaF(0.5f);
     auto* layout = document()->documentLayout();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    // The rows in view only: a long note has thousands.
+    for (QTextBlock block = cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block).translated(-scroll);
+        if (rect.top() > viewport()->height())
+            break;
         if (block.userState() != int(RowKind::Quote))
             continue;
         const QTextBlockFormat format = block.blockFormat();
-        const QRectF rect = layout->blockBoundingRect(block).translated(-scroll);
         painter.fillRect(QRectF(rect.left(), rect.top() + format.topMargin() - 4, 3,
                                 rect.height() - format.topMargin() - format.bottomMargin() + 8),
                          bar);

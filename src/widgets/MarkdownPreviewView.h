@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <vector>
 
@@ -42,6 +44,8 @@ QStringList splitNoteLines(const QString& text);
 // raw line (three heading levels, bullets, quotes, blank lines), inline
 // markdown inside. Everything is text in one document: no anchors, no
 // images, no resources, so nothing in a note can be followed or loaded.
+// A long note shows its first rows at once; the rest are added a few hundred
+// rows a turn, so no turn of the event loop waits for the whole note.
 class MarkdownPreviewView final : public QTextEdit {
     Q_OBJECT
 public:
@@ -56,15 +60,24 @@ public:
     static RowKind rowKind(const QString& line);
     // Recolours for the appearance in force.
     void refreshColors();
+    // Every line has its row in the document.
+    bool isComplete() const { return m_builtRows == m_lines.size(); }
+
+    static constexpr int kFirstRows = 100;
+    static constexpr int kRowsPerTurn = 250;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
+    void appendRows(qsizetype count);
 
     QString m_shownText;
     QStringList m_lines;
+    qsizetype m_builtRows = 0;
+    QTimer* m_moreRows;
+    QTextCharFormat m_bases[int(RowKind::Plain) + 1]; // one per rule for the whole build
 };
 
 } // namespace vantile

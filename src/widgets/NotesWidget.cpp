@@ -11,6 +11,7 @@
 #include "theme/ThemePreset.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
+#include "widgets/ShrinkingLabel.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -52,18 +53,37 @@ NoteCounts countNote(const QString& text)
         return counts;
     bool inWord = false;
     counts.lines = 1;
-    for (const QChar c : text) {
+    // Between two characters below U+0300 there is always a grapheme
+    // boundary, but for CR LF: no mark, joiner, prepend, Hangul or regional
+    // indicator lies below it. Only the stretches between such sure
+    // boundaries go through the boundary finder, so plain text is one pass.
+    constexpr char16_t kFirstJoining = 0x300;
+    qsizetype stretch = 0; // start of the stretch with no sure boundary yet
+    const auto endStretch = [&](qsizetype end) {
+        if (end - stretch == 1) {
+            ++counts.characters;
+        } else if (end - stretch == 2 && text[stretch] == u'\r' && text[stretch + 1] == u'\n') {
+            ++counts.characters;
+        } else {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, QStringView(text).sliced(stretch, end - stretch));
+            while (graphemes.toNextBoundary() != -1)
+                ++counts.characters;
+        }
+        stretch = end;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i > 0 && c < kFirstJoining && text[i - 1].unicode() < kFirstJoining && !(c == u'\n' && text[i - 1] == u'\r'))
+            endStretch(i);
         // White_Space is exactly Qt's separators plus the break controls.
-        const bool space = c.isSpace();
+        const bool space = c < 0x80 ? (c == u' ' || (c >= 0x09 && c <= 0x0D)) : QChar(c).isSpace();
         if (!space && !inWord)
             ++counts.words;
         inWord = !space;
-        if (isNoteLineBreak(c))
+        if (isNoteLineBreak(QChar(c)))
             ++counts.lines;
     }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    while (graphemes.toNextBoundary() != -1)
-        ++counts.characters;
+    endStretch(text.size());
     return counts;
 }
 
@@ -124,7 +144,9 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     m_timeLabel->setObjectName(QStringLiteral("notesTime"));
     m_timeLabel->setTextFormat(Qt::PlainText);
     m_timeLabel->setFont(Fonts::system(10));
-    m_countsLabel = new QLabel(this);
+    // Long counts shrink, then lose whole items off their end (the tooltip
+    // keeps them all).
+    m_countsLabel = new ShrinkingLabel(0.7, QStringLiteral(" · "), this);
     m_countsLabel->setObjectName(QStringLiteral("notesCounts"));
     m_countsLabel->setTextFormat(Qt::PlainText);
     m_countsLabel->setFont(Fonts::system(9));
@@ -133,12 +155,17 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setFont(Fonts::system(9));
     m_statusCheck = new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, currentAccentColor());
+    // The sidebar's card is too narrow for the time, the counts and the
+    // indicator side by side: the counts take the line below.
     status->addWidget(m_timeLabel);
-    status->addWidget(m_countsLabel);
     status->addStretch(1);
     status->addWidget(m_statusLabel);
     status->addWidget(m_statusCheck);
-    rows()->addLayout(status);
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(2);
+    footer->addLayout(status);
+    footer->addWidget(m_countsLabel);
+    rows()->addLayout(footer);
 
     // The toast floats over the card's top centre.
     m_toast = new QFrame(this);
@@ -211,6 +238,12 @@ void NotesWidget::showBody()
         m_body->layout()->addWidget(m_editor);
         m_editor->show();
     }
+    // A click on the card that no control below it takes (a toolbar button,
+    // the header) would give the keyboard to the nearest ancestor taking
+    // clicks, the sidebar's scroll area, and so away from the note: the card
+    // takes it instead and hands it to the editor.
+    setFocusProxy(m_editor ? m_editor->textView() : nullptr);
+    setFocusPolicy(m_editor ? Qt::ClickFocus : Qt::NoFocus);
     m_toolbar->setVisible(!previewing);
     m_previewToggle->setText(previewing ? QStringLiteral("Edit") : QStringLiteral("Preview"));
     m_previewToggle->setToolTip(previewing ? QStringLiteral("Switch to editor") : QStringLiteral("Preview markdown"));

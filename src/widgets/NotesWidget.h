@@ -14,6 +14,7 @@ namespace vantile {
 
 class FormatToolbar;
 class MarkdownPreviewView;
+class ShrinkingLabel;
 class ShortcutStore;
 class SymbolIconView;
 class WidgetDataStore;
@@ -61,7 +62,7 @@ public:
     FormatToolbar* toolbar() const { return m_toolbar; }
     QToolButton* previewToggle() const { return m_previewToggle; }
     QLabel* timeLabel() const { return m_timeLabel; }
-    QLabel* countsLabel() const { return m_countsLabel; }
+    ShrinkingLabel* countsLabel() const { return m_countsLabel; }
     QLabel* statusLabel() const { return m_statusLabel; }
     QWidget* saveToast() const { return m_toast; }
 
@@ -97,7 +98,7 @@ private:
     MarkdownPreviewView* m_preview = nullptr;
     QToolButton* m_previewToggle = nullptr;
     QLabel* m_timeLabel = nullptr;
-    QLabel* m_countsLabel = nullptr;
+    ShrinkingLabel* m_countsLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     SymbolIconView* m_statusCheck = nullptr;
     QWidget* m_toast = nullptr;

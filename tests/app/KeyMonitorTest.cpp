@@ -2,11 +2,14 @@
 #include "common/TestSupport.h"
 #include "model/AppStateFixture.h"
 #include "model/PaneTestSupport.h"
+#include "model/WidgetDataStore.h"
+#include "widgets/NotesWidget.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -120,6 +123,37 @@ TEST_F(KeyMonitorTest, SuperUpIsSwallowedAndMovesFocusOnTheNextTurn)
     // A plain key reaches the focused widget.
     press(Qt::Key_X, Qt::NoModifier);
     EXPECT_EQ(m_edit->text(), QStringLiteral("abcx"));
+}
+
+// The notes editor takes every other key, but the pane moves stay the
+// window's: the editor's text and caret are untouched.
+TEST_F(KeyMonitorTest, ThePaneMovesPassOverTheFocusedNotesEditor)
+{
+    KeyMonitor monitor;
+    monitor.setAppState(m_state);
+    auto* card = new NotesWidget(m_state->widgetData(), &m_state->shortcuts(), [] {});
+    m_window.setCentralWidget(card);
+    m_state->widgetData().setNoteContent("one\ntwo\nthree");
+    card->editor()->setFocused(true);
+    QPlainTextEdit* view = card->editor()->textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+    QTextCursor caret = view->textCursor();
+    caret.setPosition(5); // inside "two"
+    view->setTextCursor(caret);
+    activate(*m_state, 2);
+    press(Qt::Key_Up, Qt::MetaModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activeIndex(*m_state), 0u);
+    press(Qt::Key_Down, Qt::MetaModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activeIndex(*m_state), 2u);
+    EXPECT_EQ(view->textCursor().position(), 5);
+    EXPECT_TRUE(view->hasFocus());
+    // A plain arrow is the editor's.
+    press(Qt::Key_Up, Qt::NoModifier);
+    press(Qt::Key_X, Qt::NoModifier);
+    EXPECT_EQ(m_state->widgetData().noteContent(), "oxne\ntwo\nthree");
+    EXPECT_EQ(activeIndex(*m_state), 2u);
 }
 
 TEST_F(KeyMonitorTest, UpWinsWhenBothMovesShareAKeyAndLettersAreNeverHandled)

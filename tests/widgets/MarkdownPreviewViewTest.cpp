@@ -143,6 +143,31 @@ TEST(MarkdownPreviewView, LinesBreakAtEveryBreakCharacterAndTheCacheFollowsTheNo
     EXPECT_EQ(emptied.document()->blockCount(), 1);
 }
 
+
+// A long note shows its first rows at once and gets the rest on later turns;
+// a new note in the middle of that starts over with its own rows only.
+TEST(MarkdownPreviewView, ALongNoteIsBuiltOverSeveralTurns)
+{
+    const auto note = [](const char* word, int count) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines.append(QStringLiteral("- %1 %2").arg(QString::fromUtf8(word)).arg(i));
+        return lines;
+    };
+    const int count = MarkdownPreviewView::kFirstRows + 2 * MarkdownPreviewView::kRowsPerTurn + 7;
+    MarkdownPreviewView view(note("old", count).join(u'\n'));
+    EXPECT_EQ(view.document()->blockCount(), MarkdownPreviewView::kFirstRows);
+    EXPECT_FALSE(view.isComplete());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.document()->blockCount(), MarkdownPreviewView::kFirstRows + MarkdownPreviewView::kRowsPerTurn);
+    view.setNoteText(note("new", count).join(u'\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isComplete(); }));
+    QStringList expected;
+    for (const QString& line : note("new", count))
+        expected.append(QStringLiteral("•\u2002") + line.mid(2));
+    EXPECT_EQ(rowTexts(view), expected);
+}
+
 } // namespace
 
 #include "MarkdownPreviewViewTest.moc"

@@ -4,8 +4,10 @@
 #include "model/WidgetDataStore.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
+#include "platform/qt/Fonts.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
+#include "widgets/ShrinkingLabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -76,11 +78,51 @@ TEST_F(NotesWidgetTest, CountsFollowTheNote)
                  {"hello", "1 words · 5 chars · 1 lines"},
                  {"hello\n", "1 words · 6 chars · 2 lines"},
                  {"a\r\nb", "2 words · 3 chars · 3 lines"},
-                 {"e\u0301\u00A0x\u2028", "2 words · 4 chars · 2 lines"}};
+                 {"e\u0301\u00A0x\u2028", "2 words · 4 chars · 2 lines"},
+                 {"a\r\n\r\r\nb", "2 words · 5 chars · 6 lines"},
+                 // A family, a flag, a heart joined to a sign, a prepended letter.
+                 {"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7!",
+                  "2 words · 4 chars · 1 lines"},
+                 {"\u2764\uFE0F\u200D\u00A9 \u0600a", "2 words · 3 chars · 1 lines"}};
     for (const auto& c : cases) {
         m_data.setNoteContent(c.note);
         EXPECT_EQ(m_card->countsLabel()->text(), QString::fromUtf8(c.counts)) << c.note;
     }
+}
+
+// The card as wide as the right sidebar makes it: the time and the indicator
+// side by side, the counts below them, all inside the card and whole; a
+// narrower card keeps the counts' first items.
+TEST_F(NotesWidgetTest, TheStatusLineFitsTheSidebarsCardWidth)
+{
+    m_card->setFixedWidth(178);
+    m_data.setNoteContent("some words here and there, nine of them in all");
+    focusEditor();
+    type(QStringLiteral("!"));
+    QApplication::processEvents();
+    ASSERT_EQ(status(), QStringLiteral("Typing…"));
+    const QRect inside = m_card->contentsRect().adjusted(12, 12, -12, -12);
+    const auto placed = [this](const QWidget* w) { return QRect(w->mapTo(m_card, QPoint()), w->size()); };
+    const QRect time = placed(m_card->timeLabel()), counts = placed(m_card->countsLabel()),
+                indicator = placed(m_card->statusLabel());
+    for (const QRect& at : {time, counts, indicator})
+        EXPECT_TRUE(inside.contains(at));
+    EXPECT_LE(time.right(), indicator.left());
+    EXPECT_GE(time.width(), QFontMetrics(m_card->timeLabel()->font()).horizontalAdvance(m_card->timeLabel()->text()));
+    EXPECT_GT(counts.top(), std::max(time.bottom(), indicator.bottom()));
+    const auto fitted = [this] {
+        const FittedText shown = m_card->countsLabel()->shown();
+        EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), m_card->countsLabel()->contentsRect().width());
+        return shown.text;
+    };
+    EXPECT_EQ(fitted(), QStringLiteral("10 words · 47 chars · 1 lines"));
+    EXPECT_EQ(m_card->countsLabel()->text(), fitted());
+
+    const QFontMetricsF smallest(Fonts::system(9 * 0.7));
+    const qreal between = (smallest.horizontalAdvance(fitted()) + smallest.horizontalAdvance("10 words · 47 chars…")) / 2;
+    m_card->setFixedWidth(24 + int(between));
+    QApplication::processEvents();
+    EXPECT_EQ(fitted(), QStringLiteral("10 words · 47 chars…"));
 }
 
 TEST_F(NotesWidgetTest, TypingWritesOnePointEightSecondsAfterTheLastKey)
@@ -190,8 +232,12 @@ TEST_F(NotesWidgetTest, ThePreviewToggleWritesAndCancelsTheCycleAndTheFocusTrigg
     EXPECT_TRUE(m_card->isEditorFocused());
 }
 
-TEST_F(NotesWidgetTest, ToolbarEditsReachTheNote)
+// The sidebar's scroll area takes the keyboard on a click that nothing
+// below it takes; a toolbar click leaves it in the editor, and the next keys
+// go on the note.
+TEST_F(NotesWidgetTest, ToolbarEditsReachTheNoteAndTheEditorKeepsTheKeyboard)
 {
+    m_window.setFocusPolicy(Qt::StrongFocus);
     m_data.setNoteContent("abcd");
     focusEditor();
     QTextCursor cursor = m_card->editor()->textView()->textCursor();
@@ -200,6 +246,9 @@ TEST_F(NotesWidgetTest, ToolbarEditsReachTheNote)
     QTest::mouseClick(m_card->toolbar()->button(QStringLiteral("Bold")), Qt::LeftButton);
     EXPECT_EQ(m_data.noteContent(), "ab**bold text**cd");
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Typing);
+    EXPECT_TRUE(m_card->editor()->textView()->hasFocus());
+    QTest::keyClick(m_window.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(m_data.noteContent(), "ab**xbold text**cd");
 }
 
 QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }

@@ -783,3 +783,72 @@ orange Ship the quarterly report to the whole team before noon"
   xdotool key Escape
   expect_gone "^Day Events$"
 }
+# The notes card, third in the right sidebar and in view at its top: its
+# places from the window's right edge (x) and top (y).
+notes_editor_at=(105 640) # inside the editor
+notes_bold_at=(165 521)   # the toolbar's Bold button
+notes_toggle_at=(110 488) # "Preview" / "Edit" in the card's header
+notes_link_at=(170 577)   # "site" on the preview's second row
+
+# Fails unless the note stored is TEXT (as JSON).
+expect_note() {
+  [[ $(stored_value noteContent) == "$1" ]] || { echo "settings: the note is $(stored_value noteContent), not $1" >&2; return 1; }
+}
+
+# The notes card in the real window: words typed into the editor, one made
+# bold with the toolbar, Super+S (the toast, the note in the defaults file at
+# once), the preview, where a click on a link opens nothing (every opener
+# the program could call is a stand-in leaving a marker), and the note again
+# after a restart, stored and shown.
+step_notes() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW opener=$HOME/openers marker=$HOME/opened-$appearance
+  local note='"Notes for **today**\n[site](https://example.com)"'
+  mkdir -p "$opener"
+  rm -f "$marker"
+  for name in xdg-open gio x-www-browser sensible-browser firefox kde-open kde-open5 gnome-open; do
+    printf '#!/bin/sh\necho "$0 $*" >>"%s"\n' "$marker" >"$opener/$name"
+    chmod +x "$opener/$name"
+  done
+  export PATH="$opener:$PATH" BROWSER="$opener/xdg-open"
+  # The column in its first-launch order (the calendar step puts its card
+  # first), where the places above hold.
+  restart_vantile '{"widgetOrder": ["systemStats", "shortcuts", "notes", "calendar", "recentCommands"], "widgetNotes": true}'
+  tr '\0' '\n' <"/proc/$app/environ" | grep -q "^PATH=$opener:" || { echo "settings: the stand-ins are not on the program's PATH" >&2; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Both appearances run on one profile: back to the editor, empty.
+  if [[ $(stored_value notesPreviewMode) == true ]]; then
+    notes_click "${notes_toggle_at[@]}"
+  fi
+  notes_click "${notes_editor_at[@]}"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 30 'Notes for today'
+  xdotool key ctrl+shift+Left
+  notes_click "${notes_bold_at[@]}"
+  xdotool key End Return
+  xdotool type --delay 30 '[site](https://example.com)'
+  sleep 0.3
+  shoot notes-typed
+  xdotool key super+s
+  sleep 0.3
+  shoot notes-saved-toast
+  expect_note "$note"
+  notes_click "${notes_toggle_at[@]}"
+  shoot notes-preview
+  notes_click "${notes_link_at[@]}"
+  sleep 1.5
+  shoot notes-link-clicked
+  [[ ! -e $marker ]] || { echo "settings: the link opened: $(cat "$marker")" >&2; return 1; }
+  restart_vantile
+  expect_note "$note"
+  [[ $(stored_value notesPreviewMode) == true ]] || { echo "settings: the preview was not kept" >&2; return 1; }
+  shoot notes-after-restart
+  notes_click "${notes_toggle_at[@]}"
+  shoot notes-after-restart-editor
+}
+
+# Clicks at a place of the notes card (from the window's right edge, top).
+notes_click() {
+  xdotool mousemove $((WIDTH - $1)) "$2" click 1
+  sleep 0.6
+}
+
