@@ -6,6 +6,7 @@
 #include "theme/AppTheme.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -32,12 +33,51 @@ StatRing::StatRing(StatRingKind kind, const QString& label, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_label(label)
-    , m_progress(0.0, [this](double) { update(); })
+    , m_progress(0.0, [this](double progress) { progressShown(progress); })
 {
     setObjectName(QStringLiteral("statRing"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_progress.setResolution(kArcStep / (std::numbers::pi * (kDiameter - kLineWidth)));
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, qOverload<>(&QWidget::update));
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { setApplicationActive(state == Qt::ApplicationActive); });
     updateAccessibleName();
+}
+
+int StatRing::arcSpan(double progress)
+{
+    return int(std::lround(std::clamp(progress, 0.0, 1.0) * 360 * 16));
+}
+
+void StatRing::progressShown(double progress)
+{
+    // Most samples move the memory and disk shares by less than the arc can
+    // show: those repaint nothing.
+    const int span = arcSpan(progress);
+    if (span == m_drawnSpan)
+        return;
+    m_drawnSpan = span;
+    ++m_arcUpdates;
+    update(squareRect());
+}
+
+bool StatRing::isWatched() const
+{
+    return m_applicationActive && isVisible() && !(window()->windowState() & Qt::WindowMinimized);
+}
+
+void StatRing::setApplicationActive(bool isActive)
+{
+    m_applicationActive = isActive;
+    if (!isActive && m_progress.isAnimating())
+        m_progress.jumpTo(m_progress.target());
+}
+
+void StatRing::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_progress.isAnimating())
+        m_progress.jumpTo(m_progress.target());
 }
 
 void StatRing::setValue(const QString& value)
@@ -46,13 +86,13 @@ void StatRing::setValue(const QString& value)
         return;
     m_value = value;
     updateAccessibleName();
-    update();
+    update(squareRect());
 }
 
 void StatRing::setProgress(double progress, bool animated)
 {
     progress = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
-    if (!animated) {
+    if (!animated || !isWatched()) {
         m_progress.jumpTo(progress);
         return;
     }
@@ -90,6 +130,12 @@ QRectF StatRing::circleRect() const
     return QRectF(left + inset, inset, kDiameter - kLineWidth, kDiameter - kLineWidth);
 }
 
+QRect StatRing::squareRect() const
+{
+    // The circle and the value inside it; the label below never changes.
+    return QRectF((width() - kDiameter) / 2, 0, kDiameter, kDiameter).toAlignedRect();
+}
+
 QSize StatRing::sizeHint() const
 {
     const QFontMetricsF label(labelFont());
@@ -102,29 +148,45 @@ void StatRing::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = circleRect();
+    const QRect square = squareRect();
+    painter.drawPixmap(square.topLeft(), track(painter.device()->devicePixelRatioF()));
 
-    QPen track(trackColor(), kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    painter.setPen(track);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
-
-    const double shown = std::clamp(m_progress.value(), 0.0, 1.0);
-    if (shown > 0) {
+    const int span = arcSpan(m_progress.value());
+    if (span > 0) {
         QPen arc(arcColor(), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         painter.setPen(arc);
         // From twelve o'clock, clockwise (Qt's angles run counter-clockwise).
-        painter.drawArc(circle, 90 * 16, -int(std::lround(shown * 360 * 16)));
+        painter.drawArc(circle, 90 * 16, -span);
     }
 
     painter.setFont(valueFont());
     painter.setPen(toQColor(AppTheme::textPrimary()));
-    const QRectF square((width() - kDiameter) / 2, 0, kDiameter, kDiameter);
-    painter.drawText(square, Qt::AlignCenter | Qt::TextSingleLine, m_value);
+    painter.drawText(QRectF((width() - kDiameter) / 2, 0, kDiameter, kDiameter), Qt::AlignCenter | Qt::TextSingleLine,
+                     m_value);
 
     painter.setFont(labelFont());
     painter.setPen(toQColor(AppTheme::textSecondary()));
     painter.drawText(QRectF(0, kDiameter + kLabelSpacing, width(), height() - kDiameter - kLabelSpacing),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_label);
+}
+
+const QPixmap& StatRing::track(double devicePixelRatio)
+{
+    const QColor color = trackColor();
+    const QSize pixels = (QSizeF(squareRect().size()) * devicePixelRatio).toSize();
+    if (!m_track.isNull() && color == m_trackColor && m_track.size() == pixels
+        && m_track.devicePixelRatio() == devicePixelRatio)
+        return m_track;
+    m_trackColor = color;
+    m_track = QPixmap(pixels);
+    m_track.setDevicePixelRatio(devicePixelRatio);
+    m_track.fill(Qt::transparent);
+    QPainter painter(&m_track);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circleRect().translated(-squareRect().topLeft()));
+    return m_track;
 }
 
 void StatRing::updateAccessibleName()

@@ -3,6 +3,7 @@
 #include "model/RingColorPreset.h"
 #include "platform/qt/Motion.h"
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +13,9 @@ namespace vantile {
 // `progress` from the top clockwise with round caps in the ring's colour (the
 // user's colour and ring opacity read at paint time), the value in the middle
 // and the label below. A new progress eases out over 0.8 s from the arc on
-// screen; reduce motion makes it jump.
+// screen; reduce motion makes it jump, and so does a ring nobody watches (the
+// program in the background, the ring hidden). Frames come only as often as
+// the arc moves by a point, and repaint only when the drawn arc changes.
 class StatRing final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +23,8 @@ public:
     static constexpr double kLineWidth = 4.5;
     static constexpr double kLabelSpacing = 5;
     static constexpr double kAnimationSeconds = 0.8;
+    // The smallest move of the arc's end worth a frame, in points.
+    static constexpr double kArcStep = 1.0;
 
     StatRing(StatRingKind kind, const QString& label, QWidget* parent = nullptr);
 
@@ -46,16 +51,39 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Whether the program is the one the user works in; an arc under way
+    // lands on its value when it goes to the background. Follows
+    // QGuiApplication::applicationStateChanged.
+    void setApplicationActive(bool isActive);
+    // The arc's repaints since the ring was made (tests: unchanged arcs
+    // repaint nothing).
+    int arcUpdateCount() const { return m_arcUpdates; }
+
+    // The arc as drawn: its span in sixteenths of a degree.
+    static int arcSpan(double progress);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void updateAccessibleName();
+    void progressShown(double progress);
+    bool isWatched() const;
+    QRect squareRect() const;
+    const QPixmap& track(double devicePixelRatio);
 
     StatRingKind m_kind;
     QString m_label;
     QString m_value;
     Motion m_progress;
+    // The faint full circle, drawn once per colour and scale: stroking it
+    // at every frame of the arc cost more than the arc.
+    QPixmap m_track;
+    QColor m_trackColor;
+    int m_drawnSpan = 0;
+    int m_arcUpdates = 0;
+    bool m_applicationActive = true;
 };
 
 } // namespace vantile

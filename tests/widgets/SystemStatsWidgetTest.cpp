@@ -205,3 +205,62 @@ TEST_F(SystemStatsWidgetTest, TheDismissButtonSaysWhatItHides)
 }
 
 } // namespace
+
+TEST_F(SystemStatsWidgetTest, ARingNobodyWatchesJumpsAndAnUnchangedArcRepaintsNothing)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    StatRing* cpu = widget.ring(StatRingKind::cpu);
+
+    // In front and shown: the arc moves.
+    cpu->setProgress(0.5);
+    EXPECT_TRUE(cpu->isAnimating());
+    // The program goes to the background mid-flight: the arc lands at once.
+    cpu->setApplicationActive(false);
+    EXPECT_FALSE(cpu->isAnimating());
+    EXPECT_DOUBLE_EQ(cpu->shownProgress(), 0.5);
+    cpu->setProgress(0.2);
+    EXPECT_FALSE(cpu->isAnimating()) << "in the background every figure jumps";
+    EXPECT_DOUBLE_EQ(cpu->shownProgress(), 0.2);
+    cpu->setApplicationActive(true);
+    cpu->setProgress(0.6);
+    ASSERT_TRUE(cpu->isAnimating());
+    widget.hide();
+    EXPECT_FALSE(cpu->isAnimating()) << "hidden, it lands";
+    EXPECT_DOUBLE_EQ(cpu->shownProgress(), 0.6);
+    cpu->setProgress(0.1);
+    EXPECT_FALSE(cpu->isAnimating());
+    widget.show();
+
+    // A move the drawn arc cannot show repaints nothing; one it can, once.
+    const int updates = cpu->arcUpdateCount();
+    cpu->setProgress(0.1 + 0.2 / (360 * 16));
+    EXPECT_EQ(cpu->arcUpdateCount(), updates);
+    cpu->setProgress(0.2, false);
+    EXPECT_EQ(cpu->arcUpdateCount(), updates + 1);
+    cpu->setValue(cpu->value());
+    EXPECT_EQ(cpu->arcUpdateCount(), updates + 1);
+}
+
+TEST_F(SystemStatsWidgetTest, TheTrackFollowsTheAppearance)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    StatRing* disk = widget.ring(StatRingKind::disk);
+    disk->setProgress(0.1, false);
+    const bool wasLight = AppTheme::isLightMode();
+    for (const bool light : {false, true, false}) {
+        SCOPED_TRACE(light);
+        AppTheme::setLightMode(light);
+        AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+        const QColor track = ringPixel(*disk, 270);
+        const QColor expected = disk->trackColor();
+        EXPECT_NEAR(track.red(), expected.red(), 20);
+        EXPECT_NEAR(track.alpha(), expected.alpha(), 2);
+    }
+    AppTheme::setLightMode(wasLight);
+}

@@ -133,11 +133,25 @@ void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion red
     m_startValue = m_value;
     m_startVelocity = std::isfinite(m_velocity) ? m_velocity : 0.0;
     m_settleDistance = std::max(std::abs(target - m_value) * kSettleShare, kSettleFloor);
-    if (!m_frames.isPending() || m_clock != &Clock::shared()) {
+    const Clock::Duration interval = intervalFor(std::abs(target - m_value), span);
+    if (!m_frames.isPending() || m_clock != &Clock::shared() || interval != m_interval) {
         m_clock = &Clock::shared();
-        m_frames = m_clock->scheduleRepeating(kFrameInterval, [this] { step(); });
+        m_interval = interval;
+        m_frames = m_clock->scheduleRepeating(m_interval, [this] { step(); });
     }
     m_startTime = m_clock->now();
+}
+
+Clock::Duration Motion::intervalFor(double distance, double seconds) const
+{
+    if (!(m_resolution > 0))
+        return kFrameInterval;
+    // The curves in use move at most about twice their mean speed (an ease
+    // out starts at 1.7 times it), so this many frames keep every step
+    // within the resolution.
+    const double frames = std::max(2 * distance / m_resolution, 1.0);
+    const auto interval = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds / frames));
+    return std::clamp(interval, kFrameInterval, kSlowestFrameInterval);
 }
 
 void Motion::jumpTo(double value)
@@ -172,7 +186,7 @@ void Motion::step()
         }
         const double progress = bezier(m_curve.kind).valueForProgress(t / m_curve.duration);
         const double value = m_startValue + (m_target - m_startValue) * progress;
-        const double frame = std::chrono::duration<double>(kFrameInterval).count();
+        const double frame = std::chrono::duration<double>(m_interval).count();
         m_velocity = (value - m_value) / frame;
         m_value = value;
     }

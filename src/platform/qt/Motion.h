@@ -22,7 +22,7 @@ struct MotionCurve {
     static MotionCurve easeInOut(double duration);
 };
 
-// One animated number, stepped about 60 times a second on the shared Clock
+// One animated number, stepped at most 60 times a second on the shared Clock
 // (so tests drive it with a ManualClock) and reported through the callback.
 // The last value reported is exactly the target. Once it settles, its timer
 // stops: an idle view runs no animation timer.
@@ -48,6 +48,15 @@ public:
     // Stops any animation and reports `value` at once.
     void jumpTo(double value);
 
+    // The smallest change worth a frame, in the value's units (0, the
+    // default: a frame at every display refresh). A short move then takes
+    // fewer frames, further apart (never slower than kSlowestFrameInterval):
+    // a gauge that moves by a few points wakes the program a dozen times
+    // instead of fifty.
+    void setResolution(double units) { m_resolution = units; }
+    // The interval between the frames of the animation under way.
+    Clock::Duration frameInterval() const { return m_interval; }
+
     double value() const { return m_value; }
     double target() const { return m_target; }
     // Units per second.
@@ -56,10 +65,13 @@ public:
 
     // The frame interval (about 60 Hz).
     static constexpr Clock::Duration kFrameInterval = std::chrono::microseconds(16667);
+    // The longest interval a coarse resolution stretches frames to (10 Hz).
+    static constexpr Clock::Duration kSlowestFrameInterval = std::chrono::milliseconds(100);
 
 private:
     void step();
     void finish();
+    Clock::Duration intervalFor(double distance, double seconds) const;
 
     ValueCallback m_onValue;
     MotionCurve m_curve;
@@ -70,6 +82,8 @@ private:
     double m_startValue = 0.0;
     double m_startVelocity = 0.0;
     double m_settleDistance = 0.0;
+    double m_resolution = 0.0;
+    Clock::Duration m_interval = kFrameInterval;
     Clock* m_clock = nullptr;
     Clock::TimePoint m_startTime{};
     TaskHandle m_frames;

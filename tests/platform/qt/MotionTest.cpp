@@ -200,3 +200,48 @@ TEST_F(MotionTest, TheCallbackMayStartTheNextAnimation)
 }
 
 } // namespace
+
+TEST_F(MotionTest, AResolutionSpacesTheFramesOfShortMovesAndKeepsTheirTiming)
+{
+    struct Case {
+        double distance;
+        double resolution;
+        Clock::Duration interval;
+    };
+    // An ease of 0.8 s: frames for a step of the resolution at twice the
+    // mean speed, between the display's rate and 10 a second.
+    const Case cases[] = {
+        {1.0, 0.0, Motion::kFrameInterval},
+        {1.0, 0.001, Motion::kFrameInterval},
+        {0.05, 0.01, std::chrono::milliseconds(80)},
+        {0.01, 0.01, Motion::kSlowestFrameInterval},
+        {0.0001, 0.01, Motion::kSlowestFrameInterval},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " by " << c.resolution);
+        m_motion.jumpTo(0);
+        m_motion.setResolution(c.resolution);
+        m_values.clear();
+        m_motion.animateTo(c.distance, MotionCurve::easeOut(0.8));
+        EXPECT_EQ(m_motion.frameInterval(), c.interval);
+        m_clock.advance(800ms - std::chrono::milliseconds(1));
+        EXPECT_LT(m_values.size(), std::size_t(800ms / c.interval) + 1);
+        EXPECT_LT(m_values.back(), c.distance) << "not there before its time";
+        m_clock.advance(c.interval);
+        EXPECT_EQ(m_values.back(), c.distance) << "there within a frame after its duration";
+        EXPECT_FALSE(m_motion.isAnimating());
+    }
+
+    // A new target mid-flight takes the pace its own distance asks for.
+    m_motion.jumpTo(0);
+    m_motion.setResolution(0.01);
+    m_motion.animateTo(0.05, MotionCurve::easeOut(0.8));
+    m_clock.advance(160ms);
+    const double reached = m_motion.value();
+    m_motion.animateTo(1.0, MotionCurve::easeOut(0.8));
+    EXPECT_EQ(m_motion.frameInterval(), Motion::kFrameInterval);
+    m_clock.advance(Motion::kFrameInterval);
+    EXPECT_GT(m_motion.value(), reached) << "it goes on from where it was";
+    m_clock.advance(1s);
+    EXPECT_EQ(m_motion.value(), 1.0);
+}

@@ -1,0 +1,12 @@
+#include "platform/qt/RasterFillThreads.h"
+
+#include <QThreadPool>
+
+namespace vantile {
+
+void limitRasterFillThreads()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+} // namespace vantile
