@@ -147,7 +147,10 @@ private:
     static PenKey keyOf(const SGRStyle& pen) { return SGR::PenTransitions::keyOf(pen); }
     static std::size_t slot(std::uint64_t hash, unsigned bits) { return SGR::PenTransitions::slot(hash, bits); }
 
-    static constexpr unsigned kStyleBits = 5;
+    // Output that gives every cell its own colour cycles through the 256
+    // of the palette: a smaller table would have let each go before it
+    // comes back.
+    static constexpr unsigned kStyleBits = 9;
 
     struct StyleEntry {
         PenKey pen;
@@ -162,10 +165,14 @@ private:
     bool m_valid = false;
 };
 
-PenCache& penCache()
+// One for each way of rendering backgrounds: a thread that styles the live
+// line (without them) between committed lines (with them) would otherwise
+// empty its cache at every switch.
+PenCache& penCache(bool renderBackgrounds)
 {
-    thread_local PenCache cache;
-    return cache;
+    thread_local PenCache withBackgrounds;
+    thread_local PenCache withoutBackgrounds;
+    return renderBackgrounds ? withBackgrounds : withoutBackgrounds;
 }
 
 // The default pen's style is kept apart from the cache, where it would share
@@ -208,7 +215,7 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
     // Styling only removes bytes, so one reservation holds the whole line.
     out.reserve(line.size());
 
-    PenCache& cache = penCache();
+    PenCache& cache = penCache(renderBackgrounds);
     cache.prepare(defaultColor, defaultBackground, renderBackgrounds);
     SGRStyle pen;
     SGR::ParameterList parameters;
@@ -332,7 +339,7 @@ StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces,
     scratch.clear();
     scratch.setFont(fontName, fontSize);
     scratch.reserve(line.size());
-    PenCache& cache = penCache();
+    PenCache& cache = penCache(renderBackgrounds);
     cache.prepare(defaultColor, defaultBackground, renderBackgrounds);
     SGRStyle styledPen;
     const PooledStyle& defaultStyle = defaultPenStyle(defaultColor, defaultBackground, renderBackgrounds);

@@ -51,37 +51,55 @@ std::uint64_t hashOf(const TextStyle& style)
 // Styles are only added, and stay where they are for the life of the
 // program, so a number is read without a lock: whoever holds a number got it
 // from `find` on its own thread or with a text handed over under a lock.
+// The slots are only ever filled, never emptied or moved, so a lookup probes
+// them without the lock too: a style already held, or any style once the
+// table is full, costs no lock. Only adding one takes it.
 struct Table {
+    static constexpr std::uint32_t kMask = (1u << kSlotBits) - 1;
+
     std::mutex lock;
     std::array<std::atomic<TextStyle*>, kChunks> chunks{};
-    std::uint32_t count = 0; // under the lock
-    std::unique_ptr<std::uint32_t[]> slots; // number + 1, 0 when free; under the lock
+    std::atomic<std::uint32_t> count{0}; // written under the lock
+    // Number + 1, 0 when free; written under the lock.
+    std::unique_ptr<std::atomic<std::uint32_t>[]> slots {
+        new std::atomic<std::uint32_t>[std::size_t(1) << kSlotBits] {}
+    };
 
-    std::uint32_t find(const TextStyle& style, std::uint64_t hash)
+    // Probes from `slot` up to the first free slot, which `slot` is left at.
+    std::optional<std::uint32_t> probe(const TextStyle& style, std::uint32_t& slot) const
     {
-        std::lock_guard guard(lock);
-        constexpr std::uint32_t kMask = (1u << kSlotBits) - 1;
-        if (!slots)
-            slots = std::make_unique<std::uint32_t[]>(std::size_t(1) << kSlotBits);
-        std::uint32_t slot = std::uint32_t(hash >> (64 - kSlotBits));
         for (;; slot = (slot + 1) & kMask) {
-            const std::uint32_t entry = slots[slot];
+            const std::uint32_t entry = slots[slot].load(std::memory_order_acquire);
             if (entry == 0)
-                break;
+                return std::nullopt;
             if (get(entry - 1) == style)
                 return entry - 1;
         }
-        if (count == kCapacity)
+    }
+
+    std::uint32_t find(const TextStyle& style, std::uint64_t hash)
+    {
+        std::uint32_t slot = std::uint32_t(hash >> (64 - kSlotBits));
+        if (const auto id = probe(style, slot))
+            return *id;
+        if (count.load(std::memory_order_acquire) == kCapacity)
             return kNone;
-        const std::uint32_t id = count;
+        std::lock_guard guard(lock);
+        // Another thread may have filled the free slot, or the ones after it,
+        // since: the slots before it did not hold the style.
+        if (const auto id = probe(style, slot))
+            return *id;
+        const std::uint32_t id = count.load(std::memory_order_relaxed);
+        if (id == kCapacity)
+            return kNone;
         TextStyle* chunk = chunks[id >> kChunkBits].load(std::memory_order_relaxed);
         if (!chunk) {
             chunk = new TextStyle[kChunkSize];
             chunks[id >> kChunkBits].store(chunk, std::memory_order_release);
         }
         chunk[id & (kChunkSize - 1)] = style;
-        slots[slot] = id + 1;
-        ++count;
+        slots[slot].store(id + 1, std::memory_order_release);
+        count.store(id + 1, std::memory_order_release);
         return id;
     }
 };

@@ -80,6 +80,22 @@ std::vector<RowRange> cellRowRanges(std::string_view text, int columns)
     return rows;
 }
 
+// ASCII without the controls that break a line: every byte a cluster.
+bool isPlainAscii(std::string_view text)
+{
+    bool plain = true;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain &= byte < 0x80 && (byte < '\n' || byte > '\r');
+    }
+    return plain;
+}
+
+std::vector<RowRange> rowRanges(std::string_view text, int columns)
+{
+    return isLaidOutByCells(text) ? cellRowRanges(text, columns) : wrappedRowRanges(text, columns);
+}
+
 StyledText slice(const StyledText& line, RowRange range)
 {
     StyledText row(line.font());
@@ -120,6 +136,14 @@ std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns)
         return {RowRange{0, text.size()}};
     std::vector<RowRange> rows;
     rows.reserve(text.size() / n + 2);
+    if (isPlainAscii(text)) {
+        // One cluster a byte and no newline: rows of n bytes.
+        for (std::size_t start = 0; start < text.size(); start += n)
+            rows.push_back({start, std::min(start + n, text.size())});
+        if (text.size() % n == 0)
+            rows.push_back({text.size(), text.size()});
+        return rows;
+    }
     Unicode::GraphemeIterator it(text);
     std::string_view cluster;
     std::size_t start = 0;
@@ -143,9 +167,8 @@ std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns)
 
 std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns)
 {
+    const std::vector<RowRange> ranges = rowRanges(line.text(), columns);
     std::vector<StyledText> rows;
-    const std::vector<RowRange> ranges = isLaidOutByCells(line.text()) ? cellRowRanges(line.text(), columns)
-                                                                       : wrappedRowRanges(line.text(), columns);
     if (ranges.size() == 1) {
         rows.push_back(line);
         return rows;
@@ -154,6 +177,29 @@ std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int c
     for (const RowRange& range : ranges)
         rows.push_back(slice(line, range));
     return rows;
+}
+
+LiveRows::LiveRows(const StyledText& line, int columns)
+    : m_line(&line)
+    , m_text(line.text().data())
+    , m_textBytes(line.text().size())
+    , m_ranges(rowRanges(line.text(), columns))
+    , m_cut(m_ranges.size())
+{
+}
+
+const StyledText& LiveRows::operator[](std::size_t row) const
+{
+    static const StyledText kEmpty;
+    if (m_line->text().data() != m_text || m_line->text().size() != m_textBytes)
+        return kEmpty;
+    // A line that fits is its own row.
+    if (m_ranges.size() == 1)
+        return *m_line;
+    std::shared_ptr<const StyledText>& cut = m_cut[row];
+    if (!cut)
+        cut = std::make_shared<const StyledText>(slice(*m_line, m_ranges[row]));
+    return *cut;
 }
 
 double cursorOffsetX(std::string_view rowText, int column, double cellWidth)
@@ -185,7 +231,7 @@ std::optional<LiveLine> liveCurrentLine(const LiveLineInputs& in)
     int shownRows = 1;
     if (!line.empty()) {
         const int columns = liveDisplayColumns(in.outputViewportWidth, in.cellWidth, in.terminalCols);
-        live.rows = wordWrappedCurrentLineRows(line, columns);
+        live.rows = LiveRows(line, columns);
         shownRows = int(live.rows.size());
         if (presence) {
             const CursorCell cell = liveCursorPosition(in.pendingCursorColumn, in.pendingCursorRow, columns);

@@ -6,6 +6,7 @@
 #include <QPointF>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,32 @@ std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns);
 // cursor's column counts those cells.
 std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns);
 
+// The wrapped rows of a live line, each cut from the line when it is first
+// read: a long line (a screen redrawn over and over) shows only a few of its
+// rows, and cutting all of them at every change would cost more than
+// painting those. It reads the line it was made from, which the caller keeps
+// as it is while the rows are in use (the view lays the live line out again
+// whenever it changes); a row read after the line changed is empty.
+class LiveRows {
+public:
+    LiveRows() = default;
+    // The same rows as wordWrappedCurrentLineRows(line, columns).
+    LiveRows(const StyledText& line, int columns);
+
+    std::size_t size() const { return m_ranges.size(); }
+    bool empty() const { return m_ranges.empty(); }
+    const StyledText& operator[](std::size_t row) const;
+
+private:
+    const StyledText* m_line = nullptr;
+    // What the line held when the rows were made.
+    const char* m_text = nullptr;
+    std::size_t m_textBytes = 0;
+    std::vector<RowRange> m_ranges;
+    // Rows cut so far; shared, so that a copy of the rows shares them.
+    mutable std::vector<std::shared_ptr<const StyledText>> m_cut;
+};
+
 // Points from the row's left edge to the cursor: the cells of the `column`
 // characters before it (a wide character takes two), one cell for each
 // position past the row's end.
@@ -74,7 +101,7 @@ struct PlacedCursor {
 };
 
 struct LiveLine {
-    std::vector<StyledText> rows; // empty for an empty line
+    LiveRows rows; // empty for an empty line
     std::optional<PlacedCursor> cursor;
     double height = 0; // at least one row; also covers a cursor one row below the text
 };

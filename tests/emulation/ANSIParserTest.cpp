@@ -307,6 +307,14 @@ TEST(ANSIParserTest, StylingDoesNotDependOnTheLinesBefore)
         "\x1b[38;5;196mA\x1b[48:2::1:2:3mB\x1b[4:0mC\x1b[4:3mD\x1b[58;5;1mE",
         "\x1b[31mA\x1b[31;1mB\x1b[1;31mC\x1b[0;31mD\x1b[00031mE\x1b[0000031mF\x1b[00000031mG",
         "\x1b[97;100mA\x1b[99mB\x1b[39;49mC\x1b[0mD",
+        // Every cell in its own colours, more pens than the cache holds.
+        [] {
+            std::string line;
+            for (int i = 0; i < 600; ++i)
+                line += "\x1b[0;1;38;5;" + std::to_string(i % 256) + ";48;5;" + std::to_string((i * 7 + 31) % 299)
+                    + (i % 3 == 0 ? ";7" : "") + "m" + char('!' + i % 94);
+            return line;
+        }(),
     };
     struct Defaults {
         Color color;

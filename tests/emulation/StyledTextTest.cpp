@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace vantile {
@@ -253,6 +254,40 @@ TEST(StyledTextTest, RunsMatchThePlainFormUnderAnyEdits)
 {
     for (std::uint64_t seed = 1; seed <= 8; ++seed)
         expectSameAsReference(sampleStyles(0.25f), seed);
+}
+
+// Lookups probe the table without its lock while other threads add to it:
+// each style still gets one number, whichever thread asked first.
+TEST(StyledTextTest, ThreadsAddingStylesAtOnceAgreeOnTheirNumbers)
+{
+    constexpr int kThreads = 4;
+    constexpr std::uint32_t kStyles = 2000;
+    std::vector<std::vector<std::uint32_t>> ids(kThreads, std::vector<std::uint32_t>(kStyles));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&ids, t] {
+            // Each thread walks the styles from its own end, so that adds meet.
+            for (std::uint32_t k = 0; k < kStyles; ++k) {
+                const std::uint32_t i = t % 2 == 0 ? k : kStyles - 1 - k;
+                const TextStyle style{.foreground = Color{0.25f, float(i) / 1e5f, 0.75f, 1}, .underline = true};
+                ids[std::size_t(t)][i] = StylePool::find(style);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::uint32_t i = 0; i < kStyles; ++i) {
+        for (int t = 1; t < kThreads; ++t) {
+            ASSERT_EQ(ids[std::size_t(t)][i], ids[0][i]) << "style " << i;
+        }
+        if (ids[0][i] != StylePool::kNone) {
+            EXPECT_EQ(StylePool::get(ids[0][i]).foreground.green, float(i) / 1e5f);
+        }
+    }
+    std::vector<std::uint32_t> sorted = ids[0];
+    std::sort(sorted.begin(), sorted.end());
+    const auto firstNone = std::lower_bound(sorted.begin(), sorted.end(), StylePool::kNone);
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), firstNone), firstNone) << "two styles share a number";
 }
 
 // The program-wide table of styles is bounded; once it is full, each text

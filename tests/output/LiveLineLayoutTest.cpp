@@ -36,6 +36,14 @@ std::vector<std::string> texts(const std::vector<StyledText>& rows)
     return out;
 }
 
+std::vector<std::string> texts(const LiveRows& rows)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        out.push_back(rows[i].text());
+    return out;
+}
+
 } // namespace
 
 TEST(LiveLineLayout, DisplayColumns)
@@ -287,6 +295,50 @@ TEST(LiveLineLayout, RowsKeepTheStylesOfTheirSlices)
                 EXPECT_EQ(run.style, cellStyles[cell++]) << "cell " << cell;
     }
     EXPECT_EQ(cell, cellStyles.size());
+}
+
+// The view cuts only the rows it reads; whichever it reads, in any order,
+// are the rows the whole line wraps into, with their styles.
+TEST(LiveLineLayout, RowsCutWhenReadAreTheWrappedRows)
+{
+    const TextStyle red{.foreground = Color::rgb8(255, 0, 0)};
+    const TextStyle bold{.strong = true};
+    const auto styled = [&](const std::string& text) {
+        StyledText line;
+        for (std::size_t i = 0; i < text.size(); i += 3)
+            line.append(text.substr(i, 3), i % 2 == 0 ? red : bold);
+        return line;
+    };
+    std::string ascii;
+    for (int i = 0; i < 300; ++i)
+        ascii.push_back(char('!' + i % 90));
+    const StyledText lines[] = {
+        styled("ls"),
+        styled(ascii),
+        styled(ascii.substr(0, 280)), // a whole number of rows: an empty last one
+        styled("ab\tcd\tef" + ascii.substr(0, 40)),
+        styled("\xE6\x97\xA5\xE6\x9C\xAC e\xCC\x81 " + ascii.substr(0, 50) + "\nnext"),
+    };
+    for (const StyledText& line : lines) {
+        SCOPED_TRACE(line.text());
+        for (int columns : {1, 7, 40}) {
+            const std::vector<StyledText> expected = wordWrappedCurrentLineRows(line, columns);
+            const LiveRows rows(line, columns);
+            ASSERT_EQ(rows.size(), expected.size());
+            // From the end, as the view paints a long line first.
+            for (std::size_t i = rows.size(); i-- > 0;)
+                EXPECT_EQ(rows[i], expected[i]) << "row " << i << " of " << columns;
+            EXPECT_EQ(texts(rows), texts(expected));
+        }
+    }
+
+    // Rows read after their line changed show nothing rather than what the
+    // old ranges cut from the new text.
+    StyledText line = styled(ascii);
+    const LiveRows rows(line, 7);
+    EXPECT_EQ(rows[0].text(), ascii.substr(0, 7));
+    line = styled("short");
+    EXPECT_TRUE(rows[1].empty());
 }
 
 TEST(LiveLineLayout, CursorPresenceAndShapeOnTheLiveLine)

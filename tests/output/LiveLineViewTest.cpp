@@ -1,9 +1,10 @@
-#include "theme/ThemePreset.h"
+#include "emulation/SGR.h"
 #include "input/TerminalInputWidget.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"
 #include "output/PaneStatusStrip.h"
 #include "output/ScrollToBottomCapsule.h"
+#include "theme/ThemePreset.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
@@ -304,6 +305,54 @@ TEST_F(LiveLineView, TheLiveLineWrapsAndTheCursorFollowsOnThePixels)
     EXPECT_FALSE(view->blinkingCursor().isBlinking());
     view->setActive(false);
     EXPECT_TRUE(view->cursorViewportRect().isEmpty());
+}
+
+// A live line many screens long (a screen redrawn over and over) has only
+// the rows on view cut from it; scrolled up to its start, every row shown
+// holds its own cells in their own colours.
+TEST_F(LiveLineView, ScrolledUpOverALongLiveLineEveryRowIsItsOwn)
+{
+    makeView(QSize(300, 200));
+    // Each cell in its own colour; the letter changes every 37 cells.
+    constexpr int kCells = 3000;
+    std::string bytes;
+    for (int i = 0; i < kCells; ++i)
+        bytes += "\x1b[38;5;" + std::to_string(16 + i % 200) + "m" + char('A' + (i / 37) % 26);
+    feed(bytes);
+    ASSERT_TRUE(view->liveLine().has_value());
+    const LiveLineLayout::LiveRows& rows = view->liveLine()->rows;
+    const std::size_t columns = rows[0].text().size();
+    ASSERT_GT(columns, 0u);
+    // The line keeps its newest cells: the first shown is cell `first`.
+    const std::size_t first = std::size_t(kCells) - session->currentLine().text().size();
+    ASSERT_GT(double(rows.size()) * view->rowHeight(), 2.0 * view->viewport()->height()) << "screens long";
+    const auto expectRow = [&](std::size_t r) {
+        const StyledText& row = rows[r];
+        std::size_t i = first + r * columns;
+        ASSERT_EQ(row.runs().size(), row.text().size()) << "row " << r;
+        for (const StyledRun& run : row.runs()) {
+            EXPECT_EQ(row.runText(run), std::string(1, char('A' + (i / 37) % 26))) << "cell " << i;
+            EXPECT_EQ(run.style.foreground, SGR::toColor(SGRStyle::ColorSpec::indexed(16 + int(i % 200)), Color()))
+                << "cell " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, std::min(first + (r + 1) * columns, std::size_t(kCells))) << "row " << r;
+    };
+    // Followed at the bottom, then scrolled up to the line's start: each
+    // paint cuts the rows it shows.
+    view->renderViewport();
+    expectRow(rows.size() - 1);
+    wheelTo(0);
+    ASSERT_LT(view->scrollY(), view->rowHeight());
+    EXPECT_FALSE(view->renderViewport().isNull());
+    for (std::size_t r = 0; r < rows.size(); r += 5) {
+        expectRow(r);
+    }
+    // Another change of the line lays it out again.
+    feed("\x1b[0mz");
+    const LiveLineLayout::LiveRows& after = view->liveLine()->rows;
+    EXPECT_EQ(after[after.size() - 1].text().back(), 'z');
+    expectRow(0);
 }
 
 TEST_F(LiveLineView, CursorShapesFromTheShell)
