@@ -1,13 +1,14 @@
 // The output view's own costs: a full 120x40 viewport painted with cold and
-// warm row caches, a 200-line flush at the 1000-line cap, and a width change
-// over 1000 lines, some 16384 bytes long. Offscreen; needs an application.
+// warm row caches, a 200-line flush at the 1000-line cap (coloured lines and
+// wide and combining text), and a width change over 1000 lines, some 16384
+// bytes long. Offscreen; needs an application.
 
-#include "theme/AppTheme.h"
 #include "output/TerminalOutputView.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
+#include "theme/AppTheme.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -48,6 +49,20 @@ std::string colouredLine(int n, int cols)
         ++run;
     }
     return line + "\x1b[0m\r\n";
+}
+
+// Wide and combining text as a program writing CR LF sends it through the
+// terminal's LF to CR LF: ideographs, an emoji and letters with marks, from
+// 4 to cols / 2 clusters a line.
+std::string wideLine(int n, int cols)
+{
+    static const char* const clusters[] = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xe5\xad\x97",      "\xf0\x9f\x98\x80",
+                                           "e\xcc\x81",    "a\xcc\x88",    "o\xcc\x83\xcc\x81", "\xe6\xbc\xa2"};
+    std::string line;
+    const int count = 4 + n % (cols / 2 - 4);
+    for (int i = 0; i < count; ++i)
+        line += clusters[(n + i) % 8];
+    return line + "\r\r\n";
 }
 
 class Harness {
@@ -92,11 +107,11 @@ public:
         QCoreApplication::sendPostedEvents();
     }
 
-    static std::string lines(int from, int count, int cols)
+    static std::string lines(int from, int count, int cols, bool wide = false)
     {
         std::string text;
         for (int i = from; i < from + count; ++i)
-            text += colouredLine(i, cols);
+            text += wide ? wideLine(i, cols) : colouredLine(i, cols);
         return text;
     }
 
@@ -133,13 +148,14 @@ void BM_Append200AtCap(benchmark::State& state)
 {
     const bool withView = state.range(0) != 0;
     const bool repaint = state.range(0) == 1;
+    const bool wide = state.range(1) != 0;
     Harness h(withView);
-    h.feed(Harness::lines(0, 1000, 80));
+    h.feed(Harness::lines(0, 1000, 80, wide));
     int next = 1000;
     std::string batch;
     for (auto _ : state) {
         state.PauseTiming();
-        batch = Harness::lines(next, 200, 80);
+        batch = Harness::lines(next, 200, 80, wide);
         next += 200;
         state.ResumeTiming();
         h.feed(batch);
@@ -148,9 +164,12 @@ void BM_Append200AtCap(benchmark::State& state)
             benchmark::DoNotOptimize(image.constBits());
         }
     }
-    state.SetLabel(!withView ? "session alone" : repaint ? "session + view + repaint" : "session + view");
+    state.SetLabel(std::string(!withView     ? "session alone"
+                                   : repaint ? "session + view + repaint"
+                                             : "session + view")
+                   + (wide ? ", wide text" : ", coloured"));
 }
-BENCHMARK(BM_Append200AtCap)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append200AtCap)->ArgsProduct({{0, 2, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A width change over 1000 lines, every tenth 16384 bytes long (half of
 // those with wide characters): every row height recomputed, nothing laid out.

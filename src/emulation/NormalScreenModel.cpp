@@ -51,6 +51,18 @@ template <typename Visit> void forEachField(std::string_view text, Visit visit)
     }
 }
 
+// The segment without the CRs at its end, when it holds no other CR, ESC or
+// TAB; else the segment.
+std::string_view withoutTrailingReturns(std::string_view segment)
+{
+    std::size_t end = segment.size();
+    while (end > 0 && segment[end - 1] == '\r')
+        --end;
+    if (end == segment.size() || ByteSearch::findAny(segment.substr(0, end), 0, '\r', kEsc, '\t') != ByteSearch::npos)
+        return segment;
+    return segment.substr(0, end);
+}
+
 // At least as many columns as the editor gives text without TAB or CR: a
 // byte each for ASCII, a character's width for the rest (marks and joined
 // emoji take less there, never more).
@@ -311,9 +323,15 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // the commit framing it again.
     std::vector<LinePiece>* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed.openPieces()
                                                                                              : nullptr;
+    // A program writing CR LF through the terminal's own LF to CR LF ends
+    // its lines with a CR before the CR LF: it only returns the cursor, and
+    // the line ends there. Text of no other CR, ESC or TAB is then shown as
+    // it came, with no fold to measure its clusters.
+    const std::string_view plain = m_editorFresh ? withoutTrailingReturns(segment) : segment;
     if (m_editorFresh
-        && isPlainLine(segment, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, pieces, hasCR,
+        && isPlainLine(plain, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, pieces, hasCR,
                        framed)) {
+        segment = plain;
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.

@@ -219,32 +219,96 @@ std::atomic<std::uint64_t> g_nextTicket{1};
 // ICU's break positions are 32-bit; no real terminal run comes near this.
 constexpr std::size_t kMaxSegment = INT32_MAX / 2;
 
-// End of the run ICU must see, starting at a known boundary `start`: just past
-// the first ASCII byte that is followed by another ASCII byte (other than CR LF)
-// or by the end, since nothing joins across such a pair. An invalid byte also
-// ends the run; it is a cluster of its own.
+// Characters that nothing joins to the character before them, unless that
+// one is a prepended mark or a Hangul leading jamo: printable ASCII, the
+// letters and signs of Latin-1 and Latin Extended (not the soft hyphen, a
+// control, nor the pictographs (c) and (R)), kana, Han ideographs, Hangul
+// syllables and fullwidth forms. None is a mark, a joiner, a pictograph, a
+// regional indicator or a jamo, so no rule that looks further back applies.
+bool joinsNothingBefore(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 0x20 && c < 0x7F;
+    if (c <= 0x24F)
+        return c >= 0xA0 && c != 0xA9 && c != 0xAD && c != 0xAE;
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x3400 && c <= 0x4DBF)
+        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF01 && c <= 0xFF60);
+}
+
+std::int32_t clusterBreakOf(char32_t c)
+{
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+// Whether a cluster boundary lies between `before` and `after` whatever
+// surrounds them: between two ASCII characters other than CR LF, before a
+// control, or before a character that joins nothing before it when `before`
+// holds on to nothing. Of the rules that join a character of no class of
+// its own (an emoji, most letters) to the one before, only a prepended mark
+// and a joiner in front look no further, and Indic consonants are left to
+// ICU, whose newer rules join them across a virama.
+bool isCertainBoundary(char32_t before, char32_t after)
+{
+    if (after < 0x80 && before < 0x80)
+        return !(before == '\r' && after == '\n');
+    if (after < 0x20 || after == 0x7F)
+        return true;
+    if (joinsNothingBefore(after)) {
+        // Nothing below U+0600 is a prepended mark, a jamo or a joiner.
+        if (before < 0x600 || joinsNothingBefore(before))
+            return true;
+        const std::int32_t kind = clusterBreakOf(before);
+        return kind != U_GCB_PREPEND && kind != U_GCB_L;
+    }
+    const std::int32_t afterKind = clusterBreakOf(after);
+    if (afterKind == U_GCB_CONTROL || afterKind == U_GCB_CR || afterKind == U_GCB_LF)
+        return true;
+    if (afterKind != U_GCB_OTHER || (after >= 0x900 && after <= 0xDFF))
+        return false;
+    if (before < 0x600)
+        return true;
+    const std::int32_t kind = clusterBreakOf(before);
+    return kind != U_GCB_PREPEND && kind != U_GCB_ZWJ;
+}
+
+// End of the run ICU must see, starting at a known boundary `start`: the
+// first certain boundary after it, or the end. Nothing joins across one,
+// and no rule looks back past it. An invalid byte also ends the run; it is
+// a cluster of its own.
 std::size_t findSegmentEnd(std::string_view text, std::size_t start)
 {
     const std::size_t n = text.size();
     const std::size_t limit = start + std::min(n - start, kMaxSegment);
     std::size_t i = start;
+    char32_t before = 0;
     while (i < limit) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (i + 1 == n)
-                return n;
-            const auto d = static_cast<unsigned char>(text[i + 1]);
-            if (d < 0x80 && !(c == '\r' && d == '\n'))
-                return i + 1;
-            ++i;
-            continue;
-        }
         const std::size_t length = validLength(text, i);
         if (length == 0)
             return i;
+        const char32_t scalar = length == 1 ? char32_t(static_cast<unsigned char>(text[i]))
+                                            : decodeUtf8(text, i).scalar;
+        if (i > start && isCertainBoundary(before, scalar))
+            return i;
+        before = scalar;
         i += length;
     }
     return i;
+}
+
+// Whether a run between certain boundaries is one cluster that needs no
+// break iterator: a character that is no control, followed only by marks
+// and joiners, which join whatever comes before them but a control.
+bool isBaseAndMarks(std::string_view run)
+{
+    for (std::size_t at = 0; at < run.size();) {
+        const DecodedScalar decoded = decodeUtf8(run, at);
+        const std::int32_t kind = clusterBreakOf(decoded.scalar);
+        if (at == 0 ? (kind == U_GCB_CONTROL || kind == U_GCB_CR || kind == U_GCB_LF)
+                    : (kind != U_GCB_EXTEND && kind != U_GCB_ZWJ && kind != U_GCB_SPACING_MARK))
+            return false;
+        at += decoded.length;
+    }
+    return true;
 }
 
 } // namespace
@@ -432,9 +496,12 @@ bool GraphemeIterator::nextSlow(std::string_view& cluster)
     m_segmentStart = m_pos;
     m_segmentEnd = findSegmentEnd(m_text, m_pos);
     m_ticket = 0;
-    // An ASCII character cut off by an invalid byte needs no ICU.
-    if (m_segmentEnd - m_segmentStart == 1) {
-        takeCluster(cluster, 1);
+    // A character alone between certain boundaries, or one with the marks
+    // that join it, needs no ICU: most wide text (ideographs, emoji,
+    // accented letters) is cut that way.
+    const std::size_t segmentLength = m_segmentEnd - m_segmentStart;
+    if (segmentLength == validLength(m_text, m_pos) || isBaseAndMarks(m_text.substr(m_segmentStart, segmentLength))) {
+        takeCluster(cluster, segmentLength);
         return true;
     }
     return nextFromSegment(cluster);

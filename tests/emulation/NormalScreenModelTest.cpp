@@ -356,6 +356,48 @@ TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
     }
 }
 
+// A CR just before the line's end (CR LF written through the terminal's LF
+// to CR LF) changes nothing in the line: it comes out as the line without
+// it, byte for byte, and shows as the editor shows it, at every width.
+TEST(NormalScreenModelTest, AReturnBeforeTheLineEndLeavesTheLineAsItCame)
+{
+    const std::string lines[] = {
+        "plain ascii",
+        "   ",
+        "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xF0\x9F\x98\x80"
+        "e\xCC\x81"
+        "a\xCC\x88"
+        "o\xCC\x83\xCC\x81\xE6\xBC\xA2",
+        "\xCC\x81 a lone mark first",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 flags and a family",
+        "a\xD8\x80x prepended",
+        "a\tb\tc",
+        "\x1b[31mred\x1b[0m plain",
+        "a\rb",
+    };
+    const auto commit = [](std::string_view stream, std::uint16_t width) {
+        NormalScreenModel model;
+        model.setColumns(width);
+        std::vector<std::string> out;
+        model.process(stream, out);
+        return out.empty() ? std::string() : out.front();
+    };
+    const auto show = [](const std::string& line) {
+        return ANSIParser::parse(line, Color(), Color(), "Mono", 12, true);
+    };
+    for (const std::string& line : lines) {
+        for (const std::uint16_t width : {2, 3, 5, 8, 13, 26, 80}) {
+            const std::string returned = commit(line + "\r\r\n", width);
+            EXPECT_EQ(show(returned), show(commit("\x1b[?25h" + line + "\r\r\n", width)))
+                << "width " << width << ": " << testing::PrintToString(line);
+            if (line.find_first_of("\r\x1b\t") == std::string::npos) {
+                EXPECT_EQ(returned, commit(line + "\r\n", width))
+                    << "width " << width << ": " << testing::PrintToString(line);
+            }
+        }
+    }
+}
+
 // A prepended mark joins the character after it into one cluster: under a
 // CR the character stays, fed whole or byte by byte (the fold measured the
 // pair by the mark and lost the character).

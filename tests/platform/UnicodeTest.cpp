@@ -337,6 +337,37 @@ TEST(UnicodeGraphemes, FastPathMatchesIcuOnWholeText)
         ASSERT_EQ(clustersOf(text), icuClustersOf(text)) << testing::PrintToString(text);
 }
 
+// Wide text is cut without the break iterator before characters that join
+// nothing before them (Latin letters, kana, ideographs, Hangul syllables,
+// fullwidth forms) and into a character with its marks: the cut must agree
+// with ICU beside everything that holds on or joins across (prepended marks,
+// leading jamo, voiced kana marks, pictographs, the soft hyphen, conjuncts).
+TEST(UnicodeGraphemes, WideTextCutWithoutIcuMatchesIcu)
+{
+    static const std::vector<std::string> pieces = {
+        "a",          " ",          "\t",         "\r",         "\n",     "\x7F",       "\u00A0", "\u00A9",
+        "\u00AD",     "\u00AE",     "\u00E9",     "\u0100",     "\u024F", "\u3041",     "\u3096", "\u3099",
+        "\u309A",     "\u30A2",     "\u30FC",     "\u4E2D",     "\u3400", "\u9FFF",     "\uAC00", "\uAC01",
+        "\uD7A3",     "\u1100",     "\u1161",     "\u11A8",     "\uA960", "\uFF21",     "\uFF61", "\u0600",
+        "\u06DD",     "\u0301",     "\u0903",     "\u200D",     "\uFE0F", "\u0915",     "\u094D", "\u0E33",
+        "\U0001F600", "\U0001F3FD", "\U0001F1EB", "\U0001F1F7", "\u2764", "\U00011A84", "\u0085", "\u0D4E",
+    };
+    std::mt19937 rng(20261215);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    // And any scalar of the first three planes now and then.
+    std::uniform_int_distribution<std::uint32_t> scalar(0x80, 0x2FFFF);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (int n = 1 + int(rng() % 12); n > 0; --n) {
+            if (const char32_t c = scalar(rng); rng() % 3 == 0 && (c < 0xD800 || c > 0xDFFF))
+                text += toUtf8(std::u32string(1, c));
+            else
+                text += pieces[piece(rng)];
+        }
+        ASSERT_EQ(clustersOf(text), icuClustersOf(text)) << testing::PrintToString(text);
+    }
+}
+
 TEST(UnicodeGraphemes, BoundaryAndSingleCluster)
 {
     const struct {
