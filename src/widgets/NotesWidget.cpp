@@ -170,6 +170,9 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     // The toast floats over the card's top centre.
     m_toast = new QFrame(this);
     m_toast->setObjectName(QStringLiteral("saveToast"));
+    // It only tells: a click on it reaches the header it floats over, so the
+    // Preview button stays usable while it shows.
+    m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* toastRow = new QHBoxLayout(m_toast);
     toastRow->setContentsMargins(10, 6, 10, 6);
     toastRow->setSpacing(6);

@@ -166,6 +166,11 @@ TEST_F(NotesWidgetTest, SuperSWritesAtOnceWithTheToastAndAgainRestartsBothPeriod
     EXPECT_TRUE(m_card->isToastShown());
     EXPECT_EQ(m_card->saveToast()->findChild<QLabel*>("saveToastHint")->text(), QStringLiteral("⌘S"));
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+    // A click on the toast reaches what it floats over (the header's buttons).
+    for (const QPoint at : {m_card->saveToast()->geometry().center(), m_card->saveToast()->geometry().topLeft()}) {
+        const QWidget* hit = m_card->childAt(at);
+        EXPECT_TRUE(hit != m_card->saveToast() && !m_card->saveToast()->isAncestorOf(hit)) << at.x() << "," << at.y();
+    }
     m_clock.advance(1s);
     QTest::keyClick(m_card->editor()->textView(), Qt::Key_S, Qt::MetaModifier);
     m_clock.advance(1100ms);
