@@ -22,14 +22,15 @@ MemoryPressureHandler::MemoryPressureHandler()
 
 MemoryPressureHandler::~MemoryPressureHandler() = default;
 
-void MemoryPressureHandler::setup()
+void MemoryPressureHandler::setup(Listening listening)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     m_source = std::make_unique<MemoryPressureSource>();
     // The source delivers on the main thread; the handler outlives it.
     QObject::connect(m_source.get(), &MemoryPressureSource::pressure, m_source.get(),
                      [this](MemoryPressureSource::Level) { handlePressure(); });
-    m_source->start();
+    if (listening == Listening::System)
+        m_source->start();
     m_logger.info("MemoryPressureHandler initialized");
 }
 

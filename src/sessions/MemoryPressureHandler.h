@@ -26,9 +26,13 @@ public:
 
     static MemoryPressureHandler& shared();
 
+    // Whether setup() watches the system or only takes simulated events:
+    // tests must not see the real pressure of a loaded machine.
+    enum class Listening { System, SimulatedOnly };
+
     // Starts listening to a new MemoryPressureSource, replacing an earlier
     // one; called once at launch.
-    void setup();
+    void setup(Listening listening = Listening::System);
     // The source in use (null before setup); tests raise events through it.
     MemoryPressureSource* source() const { return m_source.get(); }
 

@@ -579,7 +579,7 @@ TEST_F(PTYSessionManagerTest, MemoryPressureCapsEverySessionKillsTheSpareAndHold
     ScopedClock scope(clock);
     LogCapture capture;
     MemoryPressureHandler& handler = MemoryPressureHandler::shared();
-    handler.setup();
+    handler.setup(MemoryPressureHandler::Listening::SimulatedOnly);
     ASSERT_TRUE(handler.source());
 
     auto shown = manager->session(addPane(), std::nullopt);
