@@ -5,6 +5,7 @@
 #include "model/AppState.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/DefaultsStore.h"
+#include "platform/qt/FramePacer.h"
 #include "platform/qt/RasterFillThreads.h"
 #include "sessions/CrashReporter.h"
 #include "settings/SettingsDialog.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vantile::configureApplicationIdentity();
     vantile::limitRasterFillThreads();
+    vantile::FramePacer::paceApplicationWindows();
     // Before the settings file or any log is opened in them.
     vantile::Paths::tightenPrivateDirectories();
     vantile::CrashReporter::shared().setup();

@@ -321,9 +321,12 @@ void paintGlyphsAndStrokes(QPainter& painter, const OutputRowPaint& row, QPointF
             painter.drawGlyphRun(baseline, run.glyphs);
         }
     }
+    // A filled band, not a pen: no pen change per cell, and the band ends
+    // at the cell's edge where a pen's square cap would reach past it.
+    const double width = cache.lineWidth();
     for (const auto& stroke : row.strokes) {
-        painter.setPen(QPen(ink ? *ink : stroke.color, cache.lineWidth()));
-        painter.drawLine(stroke.line.translated(origin));
+        const QLineF line = stroke.line.translated(origin);
+        painter.fillRect(QRectF(line.x1(), line.y1() - width / 2, line.dx(), width), ink ? *ink : stroke.color);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "PaneWindow.h"
 #include "SidebarWindow.h"
 
+#include "platform/qt/FramePacer.h"
 #include "platform/qt/RasterFillThreads.h"
 #include "platform/qt/SystemAppearance.h"
 #include "platform/qt/SystemStats.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Paints as the program does.
     vantile::limitRasterFillThreads();
+    vantile::FramePacer::paceApplicationWindows();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The pane's views in a window of their own."));
     parser.addHelpOption();

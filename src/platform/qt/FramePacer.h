@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace vantile {
+
+// Qt's widgets paint a window on every update request, as often as the event
+// loop turns: beside a flood that is a hundred frames a second and more, which
+// no screen shows and which costs a whole repaint each. The pacer lets each
+// window paint at most once per refresh of its screen. A request that comes
+// sooner waits out the rest of that refresh (updates made meanwhile join it,
+// so nothing is lost); a window that painted longer ago than that paints at
+// once, so a typed key after a pause is not held back. Main thread.
+class FramePacer : public QObject {
+    Q_OBJECT
+public:
+    // `interval` fixed (tests); otherwise each window's screen's refresh.
+    explicit FramePacer(std::optional<std::chrono::microseconds> interval = std::nullopt, QObject* parent = nullptr);
+
+    // Paces every top-level widget of the application from now on.
+    static void paceApplicationWindows();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Window {
+        QPointer<QWidget> widget;
+        std::chrono::steady_clock::time_point lastFrame;
+        bool waiting = false;
+    };
+    Window& entryFor(QWidget* window);
+    std::chrono::microseconds intervalFor(const QWidget* window) const;
+
+    std::optional<std::chrono::microseconds> m_interval;
+    std::vector<Window> m_windows;
+};
+
+} // namespace vantile
