@@ -14,7 +14,7 @@
 # in turns.
 #
 #   bench/window-throughput.sh BUILD_DIR [BUILD_DIR ...]
-#   MIB=16 ROUNDS=3 PAYLOADS="lines dense wide" PEERS="st xterm"
+#   MIB=16 ROUNDS=3 PAYLOADS="lines dense wide" PEERS="st xterm" PEER_SIZE=100x30
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,8 +35,8 @@ if [[ ${1:-} == --inside ]]; then
     dir=$(mktemp -d -p "$work")
     local command=("$work/writer" "$payload" "$MIB" "$dir")
     case $terminal in
-    st) stterm -g 100x30 -e "${command[@]}" & pid=$! ;;
-    xterm) xterm -geometry 100x30 -e "${command[@]}" & pid=$! ;;
+    st) stterm -g "$PEER_SIZE" -e "${command[@]}" & pid=$! ;;
+    xterm) xterm -geometry "$PEER_SIZE" -e "${command[@]}" & pid=$! ;;
     *)
       home=$(mktemp -d -p "$work")
       mkdir -p "$home/home" "$home/runtime" "$home/config/com.keldrin.vantile" && chmod 700 "$home/runtime"
@@ -92,6 +92,8 @@ fi
 
 [[ $# -ge 1 ]] || { echo "usage: bench/window-throughput.sh BUILD_DIR [BUILD_DIR ...]" >&2; exit 2; }
 export MIB=${MIB:-16} ROUNDS=${ROUNDS:-3} PAYLOADS=${PAYLOADS:-"lines dense wide"}
+# The peers' size in cells; Vantile's pane in a fresh window is 56x17.
+export PEER_SIZE=${PEER_SIZE:-100x30}
 builds=()
 for build in "$@"; do
   build=$(realpath "$build")

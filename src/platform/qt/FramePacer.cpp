@@ -34,7 +34,10 @@ std::chrono::microseconds FramePacer::intervalFor(const QWidget* window) const
     if (!(hz >= 30.0))
         hz = 60.0;
     hz = std::min(hz, 240.0);
-    return std::chrono::microseconds(static_cast<long long>(1e6 / hz));
+    // A tenth short of the refresh: a program that draws at the screen's own
+    // rate arrives with some jitter, and a full interval would merge two of
+    // its frames now and then.
+    return std::chrono::microseconds(static_cast<long long>(0.9e6 / hz));
 }
 
 FramePacer::Window& FramePacer::entryFor(QWidget* window)
