@@ -117,6 +117,16 @@ private:
     char m_third = 0;
 };
 
+// Where the unfinished part at the end of a text begins: the sequence cut by
+// its end (with the string that sequence broke off, whose ST it may begin),
+// or text.size() when every sequence in it is whole. CRs are not looked at.
+// A text ending inside a control sequence is the common case of a read cut
+// anywhere: it is decided from the last two escapes alone; anything else is
+// framed from the start.
+std::size_t cutSequenceStart(std::string_view text);
+// The same, always framed from the start: the reference for the above.
+std::size_t cutSequenceStartByFraming(std::string_view text);
+
 // The hot part is inline: every line of every pane goes through it, often
 // a few bytes a token.
 

@@ -587,36 +587,11 @@ void NormalScreenModel::resetEditor()
 // half of a CR LF, or an escape sequence cut by the end of the read.
 std::size_t NormalScreenModel::unfinishedTail(std::string_view text) const
 {
-    if (text.empty())
-        return 0;
     // A CR at the end may be the first half of a CR LF; a sequence cut by it
     // waits too.
-    if (text.back() == '\r')
-        return unfinishedTail(text.substr(0, text.size() - 1));
-    if (text.find(kEsc) == std::string_view::npos)
-        return text.size();
-    // Framed from the start, as the scan will frame it: a sequence may hold
-    // an ESC of its own (the first half of a string's ST, a stray one in a
-    // control sequence).
-    EscapeScanner scanner(text, {});
-    EscapeToken token;
-    std::size_t previousBegin = 0;
-    bool previousBrokenString = false;
-    bool lastBrokenString = false;
-    std::size_t lastBegin = 0;
-    bool lastUnfinished = false;
-    while (scanner.next(token)) {
-        previousBegin = lastBegin;
-        previousBrokenString = lastBrokenString;
-        lastBegin = token.begin;
-        lastUnfinished = !token.complete && token.end == text.size() && token.kind != EscapeToken::Kind::Text;
-        lastBrokenString = token.kind == EscapeToken::Kind::String && !token.complete && token.end < text.size();
-    }
-    if (!lastUnfinished)
-        return text.size();
-    // A string that the unfinished sequence broke off waits with it: the
-    // ESC may be the first half of its ST.
-    return previousBrokenString ? previousBegin : lastBegin;
+    while (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return cutSequenceStart(text);
 }
 
 void NormalScreenModel::feedEditor(std::string& pending)

@@ -177,5 +177,38 @@ TEST(EscapeScannerTest, TokensTileAnyTextAndRestartAtTheirBoundaries)
     }
 }
 
+// Where a read's unfinished part begins is decided from its last escapes
+// when it can be, and must always agree with framing the whole text.
+TEST(EscapeScannerTest, TheUnfinishedSequenceAtTheEndIsFoundAsFullFramingFindsIt)
+{
+    const struct {
+        std::string text;
+        std::size_t start;
+    } cases[] = {
+        {"plain", 5},
+        {"a\x1b[1;31mb\x1b[0;1;3", 9},        // cut inside a control sequence
+        {"a\x1b[1;31mb\x1b[0m", 13},          // whole
+        {"a\x1b[1;31mb\x1b", 9},              // a lone ESC
+        {"\x1b[12\x1b[34\x1b[5", 8},         // a stray ESC [ ends the first one
+        {"\x1b]0;title\x1b[1", 0},            // the string it broke off waits with it
+        {"\x1b]0;title\x1b\\x\x1b[1", 12},  // a finished string does not
+        {"\x1b[1m\x1b]0;tit", 4},             // cut inside a string
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cutSequenceStart(c.text), c.start) << testing::PrintToString(c.text);
+        EXPECT_EQ(cutSequenceStartByFraming(c.text), c.start) << testing::PrintToString(c.text);
+    }
+
+    const char alphabet[] = {'\x1b', '[', ']', 'P', '\\', '\x07', '\r', '(', ' ', '1', ';', 'm', '?', 'a', '\xc3'};
+    std::mt19937 random(11);
+    for (int round = 0; round < 200000; ++round) {
+        std::string text(random() % 24, 'a');
+        for (char& c : text)
+            c = alphabet[random() % sizeof alphabet];
+        ASSERT_EQ(cutSequenceStart(text), cutSequenceStartByFraming(text))
+            << testing::PrintToString(text);
+    }
+}
+
 } // namespace
 } // namespace vantile
