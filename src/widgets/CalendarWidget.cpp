@@ -10,7 +10,7 @@
 #include "widgets/DayCellView.h"
 #include "widgets/EventPopoverContent.h"
 #include "widgets/MonthTitleLabel.h"
-#include "widgets/SquareSymbolButton.h"
+#include "widgets/TileSymbolButton.h"
 #include "widgets/WidgetColors.h"
 
 #include <QAbstractButton>
@@ -30,11 +30,6 @@ namespace {
 QColor pageArrowColor()
 {
     return toQColor(AppTheme::textSecondary());
-}
-
-QColor pageArrowFill()
-{
-    return toQColor(AppTheme::border(), 0.3);
 }
 
 QDate firstOfMonth(QDate date)
@@ -160,11 +155,12 @@ CalendarWidget::CalendarWidget(WidgetDataStore& widgetData, std::function<void()
     // the month's name can stay whole.
     controlsRow->setSpacing(kHeaderSpacing);
     setHeaderSpacing(kHeaderSpacing);
-    const SquareSymbolButton::Look arrow{10, FontWeight::Semibold, 22, 4};
-    m_previous = new SquareSymbolButton("chevron.left", arrow, QStringLiteral("Previous month"), pageArrowColor,
-                                        pageArrowFill, controls);
-    m_next = new SquareSymbolButton("chevron.right", arrow, QStringLiteral("Next month"), pageArrowColor, pageArrowFill,
-                                    controls);
+    const TileSymbolButton::Look arrow{10, FontWeight::Semibold, 22, 4};
+    const TileSymbolButton::Colors arrowColors{pageArrowColor, TileSymbolButton::borderFill(0.3)};
+    m_previous = new TileSymbolButton(SymbolIcon::named("chevron.left"), arrow, QStringLiteral("Previous month"),
+                                      arrowColors, TileSymbolButton::Focus::none, controls);
+    m_next = new TileSymbolButton(SymbolIcon::named("chevron.right"), arrow, QStringLiteral("Next month"), arrowColors,
+                                  TileSymbolButton::Focus::none, controls);
     m_monthTitle = new MonthTitleLabel(controls);
     m_monthTitle->setObjectName(QStringLiteral("monthTitle"));
     m_monthTitle->setFont(Fonts::system(10, FontWeight::Semibold));

@@ -18,7 +18,7 @@ namespace vantile {
 
 class DayCellView;
 class EventPopoverContent;
-class SquareSymbolButton;
+class TileSymbolButton;
 class WidgetDataStore;
 
 // The right sidebar's month calendar: a grid of the shown month, Monday
@@ -71,8 +71,8 @@ public:
     EventColor selectedEventColor() const { return m_selectedEventColor; }
     void setSelectedEventColor(EventColor color) { m_selectedEventColor = color; }
 
-    SquareSymbolButton* previousButton() const { return m_previous; }
-    SquareSymbolButton* nextButton() const { return m_next; }
+    TileSymbolButton* previousButton() const { return m_previous; }
+    TileSymbolButton* nextButton() const { return m_next; }
     QAbstractButton* todayButton() const { return m_today; }
     MonthTitleLabel* monthTitle() const { return m_monthTitle; }
     const std::vector<QLabel*>& weekdayLabels() const { return m_weekdayLabels; }
@@ -105,8 +105,8 @@ private:
     QString m_newEventTitle;
     EventColor m_selectedEventColor = EventColor::blue;
 
-    SquareSymbolButton* m_previous = nullptr;
-    SquareSymbolButton* m_next = nullptr;
+    TileSymbolButton* m_previous = nullptr;
+    TileSymbolButton* m_next = nullptr;
     QAbstractButton* m_today = nullptr;
     MonthTitleLabel* m_monthTitle = nullptr;
     std::vector<QLabel*> m_weekdayLabels;

@@ -6,7 +6,7 @@
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
 #include "theme/AppTheme.h"
-#include "widgets/SquareSymbolButton.h"
+#include "widgets/TileSymbolButton.h"
 #include "widgets/WidgetColors.h"
 
 #include <QHBoxLayout>
@@ -24,10 +24,6 @@ namespace {
 QColor editSymbol()
 {
     return toQColor(AppTheme::textSecondary());
-}
-QColor editFill()
-{
-    return toQColor(AppTheme::border(), 0.3);
 }
 QColor deleteSymbol()
 {
@@ -138,11 +134,12 @@ EventRowView::EventRowView(const CalendarEvent& event, QWidget* parent)
     auto* buttons = new QHBoxLayout(m_hoverButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
-    const SquareSymbolButton::Look small{7, FontWeight::Bold, 16, 3};
-    m_edit = new SquareSymbolButton("pencil", small, QStringLiteral("Edit event"), editSymbol, editFill,
-                                    m_hoverButtons);
-    m_delete = new SquareSymbolButton("trash", small, QStringLiteral("Delete event"), deleteSymbol, deleteFill,
-                                      m_hoverButtons);
+    const TileSymbolButton::Look small{7, FontWeight::Bold, 16, 3};
+    constexpr auto noFocus = TileSymbolButton::Focus::none;
+    m_edit = new TileSymbolButton(SymbolIcon::named("pencil"), small, QStringLiteral("Edit event"),
+                                  {editSymbol, TileSymbolButton::borderFill(0.3)}, noFocus, m_hoverButtons);
+    m_delete = new TileSymbolButton(SymbolIcon::named("trash"), small, QStringLiteral("Delete event"),
+                                    {deleteSymbol, deleteFill}, noFocus, m_hoverButtons);
     buttons->addWidget(m_edit);
     buttons->addWidget(m_delete);
     // Their room stays while they are hidden: a title that re-wrapped under
@@ -164,7 +161,8 @@ EventRowView::EventRowView(const CalendarEvent& event, QWidget* parent)
     m_field->setFrame(false);
     m_field->setFont(Fonts::system(10));
     editRow->addWidget(m_field, 1);
-    m_save = new SquareSymbolButton("checkmark", small, QStringLiteral("Save changes"), saveSymbol, saveFill, edit);
+    m_save = new TileSymbolButton(SymbolIcon::named("checkmark"), small, QStringLiteral("Save changes"),
+                                  {saveSymbol, saveFill}, noFocus, edit);
     editRow->addWidget(m_save);
     connect(m_field, &QLineEdit::returnPressed, this, &EventRowView::commitEdit);
     connect(m_field, &EventTitleField::cancelled, this, &EventRowView::cancelEdit);

@@ -11,7 +11,7 @@ class QStackedLayout;
 
 namespace vantile {
 
-class SquareSymbolButton;
+class TileSymbolButton;
 
 // The title field of an event row: Escape cancels the edit and stays inside
 // the row, so the popup around it does not close.
@@ -83,9 +83,9 @@ public:
     EventColorDot* dot() const { return m_dot; }
     QLabel* titleLabel() const { return m_title; }
     EventTitleField* titleField() const { return m_field; }
-    SquareSymbolButton* saveButton() const { return m_save; }
-    SquareSymbolButton* editButton() const { return m_edit; }
-    SquareSymbolButton* deleteButton() const { return m_delete; }
+    TileSymbolButton* saveButton() const { return m_save; }
+    TileSymbolButton* editButton() const { return m_edit; }
+    TileSymbolButton* deleteButton() const { return m_delete; }
 
 signals:
     void updateRequested(const QString& title, vantile::EventColor color);
@@ -108,10 +108,10 @@ private:
     QStackedLayout* m_modes = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_hoverButtons = nullptr;
-    SquareSymbolButton* m_edit = nullptr;
-    SquareSymbolButton* m_delete = nullptr;
+    TileSymbolButton* m_edit = nullptr;
+    TileSymbolButton* m_delete = nullptr;
     EventTitleField* m_field = nullptr;
-    SquareSymbolButton* m_save = nullptr;
+    TileSymbolButton* m_save = nullptr;
 };
 
 } // namespace vantile

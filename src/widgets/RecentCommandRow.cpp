@@ -7,8 +7,8 @@
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
 #include "widgets/ElidedLabel.h"
-#include "widgets/RowSymbolButton.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TileSymbolButton.h"
 #include "widgets/WidgetColors.h"
 
 #include <QContextMenuEvent>
@@ -153,15 +153,17 @@ RecentCommandRow::RecentCommandRow(const CommandRecord& record, Clock::WallTimeP
     usePointingHandCursor(m_entry);
     row->addWidget(m_entry, 1);
 
-    const RowSymbolButton::Look look;
-    m_copy = new RowSymbolButton(SymbolIcon::named("doc.on.doc"), look, QStringLiteral("Copy command"), this);
+    const TileSymbolButton::Look look;
+    constexpr auto tab = TileSymbolButton::Focus::tab;
+    const auto copyColor = [this] { return m_isCopied ? currentAccentColor() : toQColor(AppTheme::textMuted()); };
+    m_copy = new TileSymbolButton(SymbolIcon::named("doc.on.doc"), look, QStringLiteral("Copy command"),
+                                  {.symbol = copyColor}, tab, this);
     m_copy->setObjectName(QStringLiteral("copyButton"));
     m_copy->setAccessibleName(QStringLiteral("Copy command ") + m_command);
-    m_copy->setColorSource([this] { return m_isCopied ? currentAccentColor() : toQColor(AppTheme::textMuted()); });
     connect(m_copy, &QAbstractButton::clicked, this, &RecentCommandRow::performCopy);
     row->addWidget(m_copy);
 
-    m_delete = new RowSymbolButton(SymbolIcon::named("xmark"), look, QStringLiteral("Delete command"), this);
+    m_delete = new TileSymbolButton(SymbolIcon::named("xmark"), look, QStringLiteral("Delete command"), {}, tab, this);
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     m_delete->setAccessibleName(QStringLiteral("Delete command ") + m_command);
     // Hidden, it keeps its place: the row does not shift under the pointer.

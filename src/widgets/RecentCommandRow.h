@@ -14,7 +14,7 @@ class QLabel;
 namespace vantile {
 
 class ElidedLabel;
-class RowSymbolButton;
+class TileSymbolButton;
 class SymbolIconView;
 
 // One entry of the recent-commands card: the category's symbol, the command,
@@ -44,8 +44,8 @@ public:
     bool isHovered() const { return m_isHovered; }
     bool isCopied() const { return m_isCopied; }
     QWidget* entry() const { return m_entry; }
-    RowSymbolButton* copyButton() const { return m_copy; }
-    RowSymbolButton* deleteButton() const { return m_delete; }
+    TileSymbolButton* copyButton() const { return m_copy; }
+    TileSymbolButton* deleteButton() const { return m_delete; }
     QString commandText() const;
     QString paneText() const;
     QString timeText() const;
@@ -72,8 +72,8 @@ private:
     ElidedLabel* m_commandLabel = nullptr;
     ElidedLabel* m_paneLabel = nullptr;
     QLabel* m_timeLabel = nullptr;
-    RowSymbolButton* m_copy = nullptr;
-    RowSymbolButton* m_delete = nullptr;
+    TileSymbolButton* m_copy = nullptr;
+    TileSymbolButton* m_delete = nullptr;
     bool m_isHovered = false;
     bool m_isCopied = false;
     bool m_entryPressed = false;

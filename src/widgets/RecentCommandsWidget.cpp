@@ -9,9 +9,9 @@
 #include "platform/qt/PlainText.h"
 #include "theme/AppTheme.h"
 #include "widgets/RecentCommandRow.h"
-#include "widgets/RowSymbolButton.h"
 #include "widgets/SlimScrollBar.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TileSymbolButton.h"
 #include "widgets/WidgetColors.h"
 
 #include <QApplication>
@@ -80,9 +80,9 @@ RecentCommandsWidget::RecentCommandsWidget(WidgetDataStore& widgetData, std::fun
     setHeader(nullptr, QStringLiteral("Recent Commands"));
     setHeaderSpacing(6);
     setRowSpacing(8);
-    m_clearAll = new RowSymbolButton(SymbolIcon::named("trash"),
-                                     RowSymbolButton::Look{9, FontWeight::Medium, 18, 9, 0.3},
-                                     QStringLiteral("Clear all recent commands"), this);
+    m_clearAll = new TileSymbolButton(SymbolIcon::named("trash"), TileSymbolButton::Look{9, FontWeight::Medium, 18, 9},
+                                      QStringLiteral("Clear all recent commands"),
+                                      {.fill = TileSymbolButton::borderFill(0.3)}, TileSymbolButton::Focus::tab, this);
     m_clearAll->setObjectName(QStringLiteral("clearAllButton"));
     connect(m_clearAll, &QAbstractButton::clicked, this, &RecentCommandsWidget::confirmClear);
     addHeaderItem(m_clearAll);

@@ -14,7 +14,7 @@ class QStackedLayout;
 namespace vantile {
 
 class RecentCommandRow;
-class RowSymbolButton;
+class TileSymbolButton;
 class WidgetDataStore;
 
 // The right sidebar's list of the commands recently typed into the panes,
@@ -39,7 +39,7 @@ public:
     void confirmClear();
     bool isConfirmingClear() const { return m_confirming; }
 
-    RowSymbolButton* clearAllButton() const { return m_clearAll; }
+    TileSymbolButton* clearAllButton() const { return m_clearAll; }
     QScrollArea* list() const { return m_scroll; }
     QWidget* emptyState() const { return m_empty; }
     std::vector<RecentCommandRow*> commandRows() const;
@@ -58,7 +58,7 @@ private:
     WidgetDataStore& m_widgetData;
     int m_maxDisplayCount;
     int m_visibleRowCount;
-    RowSymbolButton* m_clearAll = nullptr;
+    TileSymbolButton* m_clearAll = nullptr;
     QStackedLayout* m_body = nullptr;
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -8,9 +8,8 @@
 #include "widgets/PictureTransition.h"
 #include "widgets/RecentCommandRow.h"
 #include "widgets/RecentCommandsWidget.h"
-#include "widgets/RowSymbolButton.h"
-#include "widgets/SquareSymbolButton.h"
 #include "widgets/SystemStatsWidget.h"
+#include "widgets/TileSymbolButton.h"
 
 #include <QApplication>
 #include <QJsonArray>

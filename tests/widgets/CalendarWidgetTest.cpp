@@ -7,7 +7,7 @@
 #include "widgets/CalendarFixture.h"
 #include "widgets/DayCellView.h"
 #include "widgets/EventPopoverContent.h"
-#include "widgets/SquareSymbolButton.h"
+#include "widgets/TileSymbolButton.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "model/QtColor.h"
 #include "widgets/CalendarFixture.h"
 #include "widgets/EventRowView.h"
-#include "widgets/SquareSymbolButton.h"
+#include "widgets/TileSymbolButton.h"
 
 #include <QApplication>
 #include <QLabel>

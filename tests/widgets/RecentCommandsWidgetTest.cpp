@@ -8,7 +8,7 @@
 #include "platform/qt/PlainText.h"
 #include "theme/ThemePreset.h"
 #include "widgets/RecentCommandRow.h"
-#include "widgets/RowSymbolButton.h"
+#include "widgets/TileSymbolButton.h"
 
 #include <QApplication>
 #include <QClipboard>
