@@ -484,7 +484,7 @@ void SettingsBackup::applySettingsImport(const SettingsExport& s)
     m_stores.sidebars.setIsQuickActionsCollapsed(s.isQuickActionsCollapsed);
 
     // A file may hold any number; every session would take it.
-    const double fontSize = std::clamp(s.terminalFontSize, kMinImportedFontSize, kMaxImportedFontSize);
+    const double fontSize = TerminalSettingsStore::usableFontSize(s.terminalFontSize);
     m_stores.terminalSettings.setTerminalFontSize(fontSize);
     m_stores.terminalSettings.setTerminalFontName(s.terminalFontName);
     m_stores.terminalSettings.setTerminalTextColorHex(s.terminalTextColorHex);

@@ -4,7 +4,6 @@
 #include "model/GridPreset.h"
 #include "model/QuickActionFolder.h"
 #include "model/ShortcutConfig.h"
-#include "model/TerminalSettingsStore.h"
 #include "model/WidgetType.h"
 
 #include <QByteArray>
@@ -26,6 +25,7 @@ class PresetStore;
 class PTYSessionManager;
 class ShortcutStore;
 class SidebarStore;
+class TerminalSettingsStore;
 class WidgetDataStore;
 
 // The settings backup and the factory reset. Both read and write the stores
@@ -102,8 +102,6 @@ public:
         // Nothing when the user cancelled.
         std::optional<std::string> errorMessage;
     };
-    static constexpr double kMinImportedFontSize = TerminalSettingsStore::kMinFontSize;
-    static constexpr double kMaxImportedFontSize = TerminalSettingsStore::kMaxFontSize;
     // A backup is a few hundred kilobytes; anything past this is not one.
     static constexpr qint64 kMaxSettingsFileBytes = qint64(64) * 1024 * 1024;
     // The backup as the store holds it now.

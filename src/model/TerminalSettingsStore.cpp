@@ -38,14 +38,14 @@ TerminalSettingsStore::~TerminalSettingsStore() = default;
 double TerminalSettingsStore::usableFontSize(double stored)
 {
     if (std::isnan(stored))
-        return 12;
+        return kDefaultFontSize;
     return std::clamp(stored, kMinFontSize, kMaxFontSize);
 }
 
 void TerminalSettingsStore::loadFontAndColors()
 {
     const DefaultsStore& d = m_defaults;
-    m_terminalFontSize.store(doubleOr(d, kTerminalFontSizeKey, 12));
+    m_terminalFontSize.store(doubleOr(d, kTerminalFontSizeKey, kDefaultFontSize));
     m_terminalFontName.store(stringOr(d, kTerminalFontNameKey, "SF Mono"));
     m_terminalTextColorHex.store(stringOr(d, kTerminalTextColorHexKey, "#FFFFFF"));
     m_terminalBgColorHex.store(stringOr(d, kTerminalBgColorHexKey, ""));

@@ -35,6 +35,7 @@ public:
     // The sizes the settings offer. A hand-edited size outside them stays in
     // the file as written but is drawn at the nearest bound, and one that is
     // not a number at 12, so no pane is handed a font it cannot draw.
+    static constexpr double kDefaultFontSize = 12;
     static constexpr double kMinFontSize = 8;
     static constexpr double kMaxFontSize = 24;
     static double usableFontSize(double stored);
@@ -85,7 +86,7 @@ private:
     DefaultsStore& m_defaults;
     PTYSessionManager& m_sessionManager;
     std::string m_systemDefaultShell;
-    Observed<double> m_terminalFontSize{12};
+    Observed<double> m_terminalFontSize{kDefaultFontSize};
     Observed<std::string> m_terminalFontName;
     Observed<std::string> m_terminalTextColorHex;
     Observed<std::string> m_terminalBgColorHex;

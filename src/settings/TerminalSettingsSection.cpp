@@ -147,11 +147,6 @@ std::optional<std::string> hexOf(const Color& picked)
 
 } // namespace
 
-double TerminalSettingsSection::shownFontSize(double stored)
-{
-    return TerminalSettingsStore::usableFontSize(stored);
-}
-
 QString TerminalSettingsSection::drawnFamily(const QString& name)
 {
     return QFontInfo(TerminalCellMetrics::font(name, 12)).family();
@@ -246,7 +241,7 @@ void TerminalSettingsSection::buildFontRows()
     m_fontSizeSlider = new QSlider(Qt::Horizontal, this);
     m_fontSizeSlider->setObjectName(QStringLiteral("terminalFontSizeSlider"));
     m_fontSizeSlider->setAccessibleName(QStringLiteral("Font Size"));
-    m_fontSizeSlider->setRange(int(kMinFontSize), int(kMaxFontSize));
+    m_fontSizeSlider->setRange(int(TerminalSettingsStore::kMinFontSize), int(TerminalSettingsStore::kMaxFontSize));
     m_fontSizeSlider->setSingleStep(1);
     m_fontSizeSlider->setPageStep(1);
     // Every value passed while dragging is written: the panes follow the drag.
@@ -395,7 +390,7 @@ void TerminalSettingsSection::syncFontSize()
 {
     // Only the clamped size is ever converted: the stored one may be huge or
     // no number at all, and stays stored as it is.
-    const double shown = shownFontSize(m_terminalSettings.terminalFontSize());
+    const double shown = TerminalSettingsStore::usableFontSize(m_terminalSettings.terminalFontSize());
     const int whole = int(std::trunc(shown));
     {
         const QSignalBlocker blocker(m_fontSizeSlider);

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include "model/TerminalSettingsStore.h"
 #include "platform/qt/DefaultsStore.h"
 
 #include <array>
@@ -20,6 +19,7 @@ class ColorWell;
 class LayoutStore;
 class OptionAsMetaToggle;
 class SymbolButton;
+class TerminalSettingsStore;
 class TerminalSizeEditor;
 
 // The Terminal section of the General tab: the font every pane draws with
@@ -31,8 +31,6 @@ class TerminalSizeEditor;
 class TerminalSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kMinFontSize = TerminalSettingsStore::kMinFontSize;
-    static constexpr double kMaxFontSize = TerminalSettingsStore::kMaxFontSize;
     // The names offered first, ahead of the monospaced families installed.
     static constexpr std::array<const char*, 5> kFontNames{"SF Mono", "Menlo", "Monaco", "Courier New", "Andale Mono"};
     // The item role holding the family a listed name is drawn with here.
@@ -41,10 +39,6 @@ public:
     TerminalSettingsSection(TerminalSettingsStore& terminalSettings, LayoutStore& layouts, DefaultsStore& defaults,
                             QWidget* parent = nullptr);
 
-    // The size shown, slid and previewed for a stored one: within 8 to 24
-    // whatever was stored (a hand-edited file may hold anything); a size
-    // that is no number shows as the default 12.
-    static double shownFontSize(double stored);
     // The family the panes draw a font name with on this machine.
     static QString drawnFamily(const QString& name);
 
