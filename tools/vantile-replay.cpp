@@ -207,6 +207,14 @@ int main(int argc, char** argv)
         QJsonArray regionRows;
         for (const auto& row : session->inlineRegionLines())
             regionRows.append(text(row.text()));
+        // The region's rows as lines, wrapped rows joined: what it would
+        // commit were it to end now.
+        QJsonArray regionLines;
+        if (const auto ending = session->inlineRegionEnding()) {
+            for (const auto& line : ending->lines)
+                regionLines.append(text(session->renderLine(line, true).text()));
+            regionLines.append(text(session->renderLine(ending->liveLine, true).text()));
+        }
         // A wide glyph reads once in its row's styled text: its continuation
         // cell is left out.
         QJsonArray screenRows;
@@ -231,6 +239,7 @@ int main(int argc, char** argv)
              QJsonObject{{"row", screenCursor.row}, {"col", screenCursor.col}, {"visible", screenCursor.visible}}},
             {"screenScrollback", screenScrollback},
             {"inlineRegion", regionRows},
+            {"inlineRegionLines", regionLines},
             {"promptMarkers", markers},
             {"modes",
              QJsonObject{

@@ -71,6 +71,7 @@ InlineRegion::InlineRegion(int rows, int cols)
     , m_grid(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_cols)))
     , m_extent(static_cast<std::size_t>(m_rows), 0)
     , m_wrapped(static_cast<std::size_t>(m_rows), 0)
+    , m_scrollBottom(m_rows - 1)
     , m_clusterCollectAt(kMinClusterCollect)
 {
 }
@@ -104,6 +105,13 @@ void InlineRegion::resizeLocked(int rows, int cols)
     m_cursorRow = std::min(m_cursorRow, m_rows - 1);
     m_cursorCol = std::min(m_cursorCol, m_cols - 1);
     m_wrapPending = false;
+    resetScrollRegion();
+}
+
+void InlineRegion::resetScrollRegion()
+{
+    m_scrollTop = 0;
+    m_scrollBottom = m_rows - 1;
 }
 
 void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> cursorCol)
@@ -196,8 +204,14 @@ void InlineRegion::processLocked(std::string_view text)
                 break;
             }
             // Private sequences and those with intermediates are not ours.
-            if (token.plainParameters)
-                apply(ControlFunction::decode(token.parameters, {}, token.final, true));
+            if (token.plainParameters) {
+                const ControlFunction fn = ControlFunction::decode(token.parameters, {}, token.final, true);
+                if (m_stopsAtScreenOperations && needsScreen(fn)) {
+                    m_screenRest.assign(text.substr(token.begin));
+                    return;
+                }
+                apply(fn);
+            }
             break;
         }
         case EscapeToken::Kind::String: {
@@ -231,15 +245,11 @@ void InlineRegion::processLocked(std::string_view text)
                 break;
             }
             const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
-            if (op == EscapeFunction::DECSC) {
-                m_savedCursor = std::pair(m_cursorRow, m_cursorCol);
-            } else if (op == EscapeFunction::DECRC && m_savedCursor) {
-                m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
-                m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
-                m_wrapPending = false;
+            if (m_stopsAtScreenOperations && needsScreen(op)) {
+                m_screenRest.assign(text.substr(token.begin));
+                return;
             }
-            // Index, reverse index, resets and character sets are the
-            // alternate screen's; the region leaves them.
+            escape(op);
             break;
         }
         }
@@ -574,16 +584,213 @@ void InlineRegion::lineFeed(bool wrap)
     // the mark as it was, as a terminal keeps it.
     if (wrap)
         m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 1;
-    if (m_cursorRow < m_rows - 1) {
-        ++m_cursorRow;
+    if (m_cursorRow == m_scrollBottom) {
+        if (isWholeScreen())
+            ++m_appendedRows;
+        scrollUp(m_scrollTop, m_scrollBottom, 1, isWholeScreen());
         return;
     }
-    ++m_scrolled;
-    pushOut(m_grid.front(), m_wrapped.front() != 0);
-    std::rotate(m_grid.begin(), m_grid.begin() + 1, m_grid.end());
-    std::rotate(m_extent.begin(), m_extent.begin() + 1, m_extent.end());
-    std::rotate(m_wrapped.begin(), m_wrapped.begin() + 1, m_wrapped.end());
-    blankRow(m_rows - 1);
+    if (m_cursorRow < m_rows - 1)
+        ++m_cursorRow;
+}
+
+void InlineRegion::reverseIndex()
+{
+    m_wrapPending = false;
+    m_appendedRows = 0;
+    if (m_cursorRow == m_scrollTop)
+        scrollDown(m_scrollTop, m_scrollBottom, 1);
+    else if (m_cursorRow > 0)
+        --m_cursorRow;
+}
+
+bool InlineRegion::isWholeScreen() const
+{
+    return m_scrollTop == 0 && m_scrollBottom == m_rows - 1;
+}
+
+void InlineRegion::scrollUp(int top, int bottom, int n, bool intoScrollback)
+{
+    n = std::min(n, bottom - top + 1);
+    if (n <= 0)
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (intoScrollback) {
+            ++m_scrolled;
+            pushOut(m_grid[static_cast<std::size_t>(top)], m_wrapped[static_cast<std::size_t>(top)] != 0);
+        }
+        const auto first = static_cast<std::ptrdiff_t>(top);
+        const auto last = static_cast<std::ptrdiff_t>(bottom) + 1;
+        std::rotate(m_grid.begin() + first, m_grid.begin() + first + 1, m_grid.begin() + last);
+        std::rotate(m_extent.begin() + first, m_extent.begin() + first + 1, m_extent.begin() + last);
+        std::rotate(m_wrapped.begin() + first, m_wrapped.begin() + first + 1, m_wrapped.begin() + last);
+        blankRow(bottom);
+    }
+    // The row above the region no longer continues into it.
+    if (top > 0)
+        m_wrapped[static_cast<std::size_t>(top) - 1] = 0;
+}
+
+void InlineRegion::scrollDown(int top, int bottom, int n)
+{
+    n = std::min(n, bottom - top + 1);
+    if (n <= 0)
+        return;
+    const auto first = static_cast<std::ptrdiff_t>(top);
+    const auto last = static_cast<std::ptrdiff_t>(bottom) + 1;
+    std::rotate(m_grid.begin() + first, m_grid.begin() + last - n, m_grid.begin() + last);
+    std::rotate(m_extent.begin() + first, m_extent.begin() + last - n, m_extent.begin() + last);
+    std::rotate(m_wrapped.begin() + first, m_wrapped.begin() + last - n, m_wrapped.begin() + last);
+    for (int r = top; r < top + n; ++r)
+        blankRow(r);
+    m_wrapped[static_cast<std::size_t>(bottom)] = 0;
+    if (top > 0)
+        m_wrapped[static_cast<std::size_t>(top) - 1] = 0;
+}
+
+void InlineRegion::eraseScreenIntoScrollback()
+{
+    int last = -1;
+    for (int r = 0; r < m_rows; ++r)
+        if (m_extent[static_cast<std::size_t>(r)] > 0)
+            last = r;
+    // The last row drawn ends its line: the blank rows below it are no part
+    // of it.
+    if (last >= 0)
+        m_wrapped[static_cast<std::size_t>(last)] = 0;
+    for (int r = 0; r <= last; ++r) {
+        ++m_scrolled;
+        pushOut(m_grid[static_cast<std::size_t>(r)], m_wrapped[static_cast<std::size_t>(r)] != 0);
+    }
+    for (int r = 0; r < m_rows; ++r)
+        blankRow(r);
+    // No cell names a cluster any more.
+    releaseClusters();
+}
+
+bool InlineRegion::needsScreen(const ControlFunction& fn) const
+{
+    switch (fn.op) {
+    case Mnemonic::CUU:
+    case Mnemonic::CPL: return fn.count() > m_cursorRow;
+    case Mnemonic::CUP:
+    case Mnemonic::HVP:
+    case Mnemonic::VPA:
+    case Mnemonic::IL:
+    case Mnemonic::DL:
+    case Mnemonic::SU:
+    case Mnemonic::SD:
+    case Mnemonic::DECSTBM: return true;
+    // Erasing below stays in the region's rows, whatever its top.
+    case Mnemonic::ED: return fn.selector() == 1 || fn.selector() == 2;
+    default: return false;
+    }
+}
+
+bool InlineRegion::needsScreen(EscapeFunction op) const
+{
+    return op == EscapeFunction::RIS || (op == EscapeFunction::RI && m_cursorRow == 0);
+}
+
+void InlineRegion::setStopsAtScreenOperations(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_stopsAtScreenOperations = on;
+}
+
+std::string InlineRegion::takeScreenRest()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_screenRest, {});
+}
+
+void InlineRegion::setAtScreenTop(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_atScreenTop = on;
+}
+
+void InlineRegion::setHoldsScreen(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_holdsScreen = on;
+}
+
+bool InlineRegion::holdsScreen() const
+{
+    std::lock_guard lock(m_lock);
+    return m_holdsScreen;
+}
+
+void InlineRegion::adoptRows(const InlineRegion& from, int top)
+{
+    std::scoped_lock lock(m_lock, from.m_lock);
+    top = std::clamp(top, 0, m_rows - 1);
+    const int count = std::min(from.m_rows, m_rows - top);
+    const int cols = std::min(from.m_cols, m_cols);
+    for (int r = 0; r < count; ++r) {
+        const auto to = static_cast<std::size_t>(top + r);
+        blankRow(top + r);
+        const Row& source = from.m_grid[static_cast<std::size_t>(r)];
+        Row& row = m_grid[to];
+        for (int c = 0; c < cols; ++c) {
+            Cell cell = source[static_cast<std::size_t>(c)];
+            // Characters of several scalars are named anew in this table.
+            if (GlyphWord::isCluster(cell.glyph))
+                cell.glyph = glyphOf(from.m_clusters[GlyphWord::value(cell.glyph)], cell.width());
+            row[static_cast<std::size_t>(c)] = cell;
+        }
+        sanitizeWide(row);
+        m_extent[to] = std::min(from.m_extent[static_cast<std::size_t>(r)], m_cols);
+        m_wrapped[to] = from.m_wrapped[static_cast<std::size_t>(r)];
+    }
+    m_cursorRow = std::min(top + from.m_cursorRow, m_rows - 1);
+    m_cursorCol = std::min(from.m_cursorCol, m_cols - 1);
+    m_wrapPending = from.m_wrapPending;
+    m_activeStyle = from.m_activeStyle;
+    m_savedCursor.reset();
+    if (from.m_savedCursor)
+        m_savedCursor = std::pair(std::min(top + from.m_savedCursor->first, m_rows - 1), from.m_savedCursor->second);
+    m_carry = from.m_carry;
+    m_appendedRows = 0;
+}
+
+void InlineRegion::escape(EscapeFunction op)
+{
+    switch (op) {
+    case EscapeFunction::DECSC: m_savedCursor = std::pair(m_cursorRow, m_cursorCol); break;
+    case EscapeFunction::DECRC:
+        if (m_savedCursor) {
+            m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
+            m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
+            m_wrapPending = false;
+            m_appendedRows = 0;
+        }
+        break;
+    case EscapeFunction::IND: lineFeed(); break;
+    case EscapeFunction::NEL:
+        m_cursorCol = 0;
+        lineFeed();
+        break;
+    case EscapeFunction::RI: reverseIndex(); break;
+    case EscapeFunction::RIS:
+        // The modes are the session's; the screen is erased as by ED 2 and
+        // the pen, the margins and the saved cursor start again.
+        eraseScreenIntoScrollback();
+        m_activeStyle = SGRStyle();
+        resetScrollRegion();
+        m_savedCursor.reset();
+        m_cursorRow = 0;
+        m_cursorCol = 0;
+        m_wrapPending = false;
+        m_appendedRows = 0;
+        break;
+    // Character sets and the alignment test are the alternate screen's.
+    case EscapeFunction::unknown:
+    case EscapeFunction::DECALN:
+    case EscapeFunction::SCS_G0:
+    case EscapeFunction::SCS_G1: break;
+    }
 }
 
 namespace {
@@ -674,6 +881,57 @@ void InlineRegion::seedLine(std::string_view raw, int cursorRow, int cursorCol)
     m_cursorCol = col;
 }
 
+void InlineRegion::seedScreen(std::span<const std::string> lines, int firstRow, std::string_view liveRaw,
+                              int liveCursorRow, int liveCursorCol)
+{
+    {
+        std::lock_guard lock(m_lock);
+        const int start = std::clamp(firstRow, 0, m_rows - 1);
+        m_cursorRow = start;
+        m_cursorCol = 0;
+        m_wrapPending = false;
+        const std::int64_t scrolledBefore = m_scrolled;
+        for (const std::string& line : lines) {
+            processLocked(line);
+            // Each line brings its own pen; the next starts from none.
+            processLocked("\x1b[0m\r\n");
+        }
+        // A first line whose top rows are above the screen scrolls them off,
+        // to be committed with the rest of it.
+        const int end = m_cursorRow + int(m_scrolled - scrolledBefore);
+        const int wanted = std::max(firstRow + (end - start), 0);
+        if (m_cursorRow > wanted) {
+            scrollUp(0, m_rows - 1, m_cursorRow - wanted, true);
+            m_cursorRow = wanted;
+        }
+    }
+    seedLine(liveRaw, liveCursorRow, liveCursorCol);
+    std::lock_guard lock(m_lock);
+    m_appendedRows = 0;
+}
+
+bool InlineRegion::takeScrollbackCleared()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_scrollbackCleared, false);
+}
+
+int InlineRegion::appendedRows() const
+{
+    std::lock_guard lock(m_lock);
+    return m_appendedRows;
+}
+
+int InlineRegion::linesAboveCursorLine() const
+{
+    std::lock_guard lock(m_lock);
+    const int first = lineStart(m_cursorRow);
+    int lines = 0;
+    for (int r = 0; r < first; r = lineEnd(r) + 1)
+        ++lines;
+    return lines;
+}
+
 InlineRegion::Ending InlineRegion::end() const
 {
     Ending ending;
@@ -694,8 +952,11 @@ InlineRegion::Ending InlineRegion::end() const
         ending.lines.push_back(joinedRows(r, end));
         r = end + 1;
     }
-    if (textBelow)
+    if (textBelow) {
+        ending.liveRow = std::min(lastShown + 1, m_rows - 1);
         return ending;
+    }
+    ending.liveRow = first;
     ending.liveLine = lineToCursor();
     const int partialColumns = first == 0 ? static_cast<int>(m_partialRows) * m_cols : 0;
     const int cursorCol = m_wrapPending ? m_cols : m_cursorCol;
@@ -811,6 +1072,20 @@ void InlineRegion::apply(const ControlFunction& fn)
     const int n = fn.count();
     Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
     switch (fn.op) {
+    case Mnemonic::CUU:
+    case Mnemonic::CPL:
+    case Mnemonic::VPA:
+    case Mnemonic::CUP:
+    case Mnemonic::HVP:
+    case Mnemonic::IL:
+    case Mnemonic::DL:
+    case Mnemonic::SU:
+    case Mnemonic::SD:
+    case Mnemonic::DECSTBM:
+    case Mnemonic::ED: m_appendedRows = 0; break;
+    default: break;
+    }
+    switch (fn.op) {
     case Mnemonic::CUU: m_cursorRow = std::max(m_cursorRow - n, 0); break;
     case Mnemonic::CUD: m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
     case Mnemonic::CUF: m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
@@ -838,11 +1113,17 @@ void InlineRegion::apply(const ControlFunction& fn)
             for (int r = 0; r < m_cursorRow; ++r)
                 blankRow(r);
             clearCells(0, m_cursorCol, m_cursorRow);
-        } else if (fn.selector() == 2 || fn.selector() == 3) {
-            for (int r = 0; r < m_rows; ++r)
-                blankRow(r);
-            // No cell names a cluster any more.
-            releaseClusters();
+        } else if (fn.selector() == 2
+                   || (fn.selector() == 0 && m_atScreenTop && m_cursorRow == 0 && m_cursorCol == 0)) {
+            // Erasing from the top-left corner down erases the screen: its
+            // rows go to the scrollback as tmux keeps them.
+            eraseScreenIntoScrollback();
+        } else if (fn.selector() == 3) {
+            // The scrollback alone: the rows on screen stay.
+            m_scrollbackCleared = true;
+            m_pushedOut.clear();
+            m_partial.clear();
+            m_partialRows = 0;
         } else {
             clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
             m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 0;
@@ -880,25 +1161,44 @@ void InlineRegion::apply(const ControlFunction& fn)
         extent = std::min(extent + shift, m_cols);
         break;
     }
-    // Not drawn in the region: scrolling, line insertion, tabs, repeats and
-    // the rest belong to full-screen programs; the session reads the
-    // queries and modes.
+    case Mnemonic::IL:
+    case Mnemonic::DL:
+        // Lines inserted or deleted at the cursor's row push the rest of the
+        // scroll region down or pull it up; outside the region they do nothing.
+        if (m_cursorRow >= m_scrollTop && m_cursorRow <= m_scrollBottom) {
+            if (fn.op == Mnemonic::IL)
+                scrollDown(m_cursorRow, m_scrollBottom, n);
+            else
+                scrollUp(m_cursorRow, m_scrollBottom, n, false);
+            m_cursorCol = 0;
+        }
+        break;
+    case Mnemonic::SU: scrollUp(m_scrollTop, m_scrollBottom, n, isWholeScreen()); break;
+    case Mnemonic::SD: scrollDown(m_scrollTop, m_scrollBottom, n); break;
+    case Mnemonic::DECSTBM: {
+        const int top = fn.first > 0 ? fn.first - 1 : 0;
+        const int bottom = fn.second > 0 ? std::min(fn.second, m_rows) - 1 : m_rows - 1;
+        if (top < bottom) {
+            m_scrollTop = top;
+            m_scrollBottom = bottom;
+            m_cursorRow = 0;
+            m_cursorCol = 0;
+        }
+        break;
+    }
+    // Not drawn in the region: tabs, repeats and the rest belong to
+    // full-screen programs; the session reads the queries and modes.
     case Mnemonic::unknown:
     case Mnemonic::SGR:
     case Mnemonic::SM:
     case Mnemonic::RM:
     case Mnemonic::CHT:
-    case Mnemonic::IL:
-    case Mnemonic::DL:
-    case Mnemonic::SU:
-    case Mnemonic::SD:
     case Mnemonic::CBT:
     case Mnemonic::HPR:
     case Mnemonic::REP:
     case Mnemonic::DA:
     case Mnemonic::VPR:
     case Mnemonic::DSR:
-    case Mnemonic::DECSTBM:
     case Mnemonic::SCOSC:
     case Mnemonic::SCORC:
     case Mnemonic::DECSED:
@@ -1108,8 +1408,8 @@ std::vector<std::string> InlineRegion::rawRows(const Snapshot& snapshot, bool cu
     rows.reserve(snapshot.rows.size());
     for (std::size_t r = 0; r < snapshot.rows.size(); ++r) {
         const bool cursorHere = cursorVisible && static_cast<int>(r) == snapshot.cursorRow;
-        rows.push_back(rawRow(snapshot.rows[r], snapshot.clusters,
-                              cursorHere ? std::optional(snapshot.cursorCol) : std::nullopt));
+        rows.push_back(
+            rawRow(snapshot.rows[r], snapshot.clusters, cursorHere ? std::optional(snapshot.cursorCol) : std::nullopt));
     }
     return rows;
 }
@@ -1137,6 +1437,12 @@ std::string InlineRegion::extractSessionSequences(std::string_view text)
                 return out;
             if ((token.parameters.starts_with('?') && (token.final == 'h' || token.final == 'l'))
                 || (token.final == 'q' && !token.intermediates.empty()))
+                out += sequence;
+            break;
+        case EscapeToken::Kind::Escape:
+            // A reset's modes are the session's; the region erases itself.
+            if (token.complete
+                && ControlFunction::decodeEscape(token.intermediates, token.final) == EscapeFunction::RIS)
                 out += sequence;
             break;
         default: break;

@@ -20,14 +20,18 @@ namespace vantile {
 struct EscapeToken;
 
 struct ControlFunction;
+enum class EscapeFunction : std::uint8_t;
 
-// A small screen of cells for programs that redraw part of the normal output
-// in place without the alternate screen: prompts with live completion menus,
-// spinners, progress displays. Output chunks go through process(), which
-// interprets a compact set of VT sequences (cursor moves, erases, inserts and
-// deletes of characters, SGR, save and restore) and hands back the rows that
-// scrolled off the top, for the session to commit as lines. Rows come out as
-// text with embedded SGR sequences (rawRow), ready for the line styler.
+// The normal screen's rows while a program redraws them in place without the
+// alternate screen: prompts with live completion menus, pagers paging back,
+// `top`, progress displays, shells without our integration. It is seeded
+// with the rows the screen shows (seedScreen), so its row 0 is the screen's
+// top. Output chunks go through process(), which interprets the VT sequences
+// a normal screen takes (cursor moves, erases, inserts and deletes of
+// characters and lines, scroll regions, index and reverse index, SGR, save
+// and restore, reset) and hands back the rows that scrolled off the top of
+// the whole screen, for the session to commit as lines. Rows come out as text
+// with embedded SGR sequences (rawRow), ready for the line styler.
 //
 // Columns are terminal columns: a wide character takes its cell and a
 // continuation cell, and a zero-width mark joins the cell before it, so a
@@ -108,6 +112,43 @@ public:
     // next process() or end().
     void seedLine(std::string_view raw, int cursorRow, int cursorCol);
 
+    // Writes the screen as it stood before the region: `lines` (committed
+    // lines, each with its pen in front, as the line model keeps them) from
+    // row `firstRow` down, then the live line as seedLine() writes it. A
+    // line that does not fit scrolls its top rows off as output would.
+    void seedScreen(std::span<const std::string> lines, int firstRow, std::string_view liveRaw, int liveCursorRow,
+                    int liveCursorCol);
+    // Whether ESC [ 3 J cleared the scrollback since the last call: the lines
+    // scrolled off before it in that chunk are gone already, the session's
+    // committed lines go too.
+    bool takeScrollbackCleared();
+    // Rows that plain line feeds pushed off the top since the program last
+    // moved the cursor up, erased above it or scrolled: a screenful means
+    // nothing redrawn in place is left on the screen.
+    int appendedRows() const;
+    // How many lines end() would commit above the cursor's line, when no
+    // text stands below it.
+    int linesAboveCursorLine() const;
+
+    // A region that holds only the rows from a prompt down (not the whole
+    // screen) stops at the first operation that reaches the rows above it or
+    // the whole screen (an absolute row, a move above its top, erasing the
+    // screen or above, scroll regions, lines inserted, deleted or scrolled,
+    // reverse index at its top, reset); takeScreenRest() hands the text from
+    // there on to the region that takes the whole screen over.
+    void setStopsAtScreenOperations(bool on);
+    std::string takeScreenRest();
+    // Whether row 0 is the screen's top, where erasing down from the corner
+    // erases the screen into the scrollback.
+    void setAtScreenTop(bool on);
+    // Whether the region is the whole screen (seeded with it), or only the
+    // rows from a prompt down; the latter shows no blank rows below its cursor.
+    void setHoldsScreen(bool on);
+    bool holdsScreen() const;
+    // Takes over the rows, cursor, pen and unfinished sequence of `from`,
+    // a region whose row 0 stands at this one's row `top`.
+    void adoptRows(const InlineRegion& from, int top);
+
     // What the region leaves when it ends: the lines above the cursor's
     // line, in order, and the cursor's line as the live line that output
     // goes on with, its cursor at `cursorColumn` of the wrapped line.
@@ -116,6 +157,8 @@ public:
         std::string liveLine;
         int cursorColumn = 0;
         SGRStyle pen;
+        // The screen row (0-based) the live line starts on.
+        int liveRow = 0;
     };
     // Wrapped rows join into one line, as the terminal reflows them. When
     // text stands below the cursor's line, every row is committed and the
@@ -170,7 +213,7 @@ public:
     // The sequences in a chunk of region output that change the session's
     // state rather than the screen, in order: terminated OSCs (titles, the
     // working directory, prompt marks), private modes (ESC [ ? ... h or l)
-    // and cursor styles (ESC [ ... SP q). Other sequences and text are left
+    // cursor styles (ESC [ ... SP q) and resets (ESC c). Other sequences and text are left
     // out; an unfinished or broken control sequence ends the search.
     static std::string extractSessionSequences(std::string_view text);
 
@@ -197,6 +240,20 @@ private:
     void embeddedControls(std::string_view body);
     // `wrap`: the text ran past the right edge onto the next row.
     void lineFeed(bool wrap = false);
+    void escape(EscapeFunction op);
+    bool needsScreen(const ControlFunction& fn) const;
+    bool needsScreen(EscapeFunction op) const;
+    void reverseIndex();
+    // Scrolls rows [top, bottom] by `n`. Only rows scrolled off a scroll
+    // region of the whole screen go to the scrollback, as in tmux; deleted
+    // lines and a smaller region drop them.
+    void scrollUp(int top, int bottom, int n, bool intoScrollback);
+    bool isWholeScreen() const;
+    void scrollDown(int top, int bottom, int n);
+    // ED 2: the rows down to the last one drawn go to the scrollback, as
+    // tmux and VTE keep them, and the screen is blank.
+    void eraseScreenIntoScrollback();
+    void resetScrollRegion();
     void clearCells(int from, int to, int row);
     void breakWide(Row& row, int col);
     void sanitizeWide(Row& row);
@@ -233,6 +290,15 @@ private:
     std::string m_partial;
     std::size_t m_partialRows = 0;
     std::int64_t m_scrolled = 0; // rows scrolled off the top, ever
+    int m_appendedRows = 0;
+    bool m_scrollbackCleared = false;
+    bool m_stopsAtScreenOperations = false;
+    bool m_atScreenTop = true;
+    bool m_holdsScreen = false;
+    std::string m_screenRest;
+    // The scroll region (DECSTBM), inclusive rows.
+    int m_scrollTop = 0;
+    int m_scrollBottom = 0;
     int m_cursorRow = 0;
     int m_cursorCol = 0;
     bool m_wrapPending = false;

@@ -777,6 +777,48 @@ std::string droppingLongSequences(std::string_view line, std::size_t maxSequence
     return out;
 }
 
+std::size_t rowCount(std::string_view line, int columns)
+{
+    const auto width = std::size_t(std::max(columns, 1));
+    // Most lines are short ASCII text: a row at most, whatever they hold.
+    if (line.size() <= width)
+        return 1;
+    std::size_t cells = 0;
+    std::size_t rows = 1;
+    const auto place = [&](std::size_t w) {
+        if (cells + w > width) {
+            ++rows;
+            cells = 0;
+        }
+        cells += w;
+    };
+    EscapeScanner scanner(line, {.controls = 1u << 9});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        if (token.kind == EscapeToken::Kind::Control) {
+            // A TAB moves to the next stop and never past the row's end.
+            cells = std::min(width, (cells / 8 + 1) * 8);
+            continue;
+        }
+        if (token.kind != EscapeToken::Kind::Text)
+            continue;
+        const std::string_view text = line.substr(token.begin, token.end - token.begin);
+        for (std::size_t at = 0; at < text.size();) {
+            if (static_cast<unsigned char>(text[at]) < 0x80) {
+                place(1);
+                ++at;
+                continue;
+            }
+            const auto decoded = Unicode::decodeUtf8(text, at);
+            at += std::max<std::size_t>(decoded.length, 1);
+            const int w = Unicode::displayWidth(decoded.scalar);
+            if (w > 0)
+                place(std::size_t(std::min(w, 2)));
+        }
+    }
+    return rows;
+}
+
 std::string truncateLine(std::string_view line, std::size_t maxUTF8Bytes)
 {
     if (line.size() <= maxUTF8Bytes)

@@ -61,6 +61,11 @@ void scanStyle(std::string_view line, SGRStyle& pen);
 // room of the line's text when the line is bounded.
 std::string droppingLongSequences(std::string_view line, std::size_t maxSequenceBytes);
 
+// How many rows of `columns` cells a committed line takes on screen: its
+// characters by their widths, TABs to the next multiple of 8, sequences
+// none; at least one.
+std::size_t rowCount(std::string_view line, int columns);
+
 // At most maxUTF8Bytes of whole characters, then "…" (U+2026) when cut.
 std::string truncateLine(std::string_view line, std::size_t maxUTF8Bytes);
 

@@ -1,6 +1,7 @@
 #include "emulation/NormalScreenModel.h"
 
 #include "emulation/ByteSearch.h"
+#include "emulation/ControlFunction.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
 #include "emulation/PenTransitions.h"
@@ -265,10 +266,23 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
         if (first < end)
             m_cursorColumn = 1; // a lone CR before the terminator
         commitLine(text.substr(lineStart, end - lineStart), completed, events);
+        if (m_stopAt)
+            break;
         lineStart = from = lf + 1;
-        m_cursorRow = m_rows == 0 ? 1 : std::min<std::uint16_t>(m_cursorRow + 1, m_rows);
+        // Rows are counted only until the screen is full, which a flood
+        // reaches within a screenful of lines.
+        if (m_rows == 0)
+            m_cursorRow = 1;
+        else if (m_cursorRow < m_rows)
+            m_cursorRow = std::uint16_t(std::min<std::size_t>(
+                m_cursorRow + LineText::rowCount(completed[completed.size() - 1], std::max<int>(m_columns, 1)),
+                m_rows));
         if (crlf)
             m_cursorColumn = 1;
+    }
+    if (m_stopAt) {
+        finishAtInPlace(text, completed);
+        return;
     }
 
     std::string_view rest = text.substr(lineStart);
@@ -284,6 +298,11 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
     rest = rest.substr(0, tail);
     if (!rest.empty())
         processLiveText(rest, completed, events, cutBeforeEscape);
+    if (m_stopAt) {
+        m_discarded.reset();
+        finishAtInPlace(text, completed);
+        return;
+    }
     m_held = std::move(held);
     if (completed.size() > m_firstCompleted)
         m_lastCompleted.assign(completed.back());
@@ -303,6 +322,25 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
             m_live = LineText::keepTail(m_live, kMaxLiveLineBytes);
     }
     m_input.clear();
+}
+
+// What is left of the text from the in-place sequence on, bytes held back
+// for the next read included, is the caller's now.
+void NormalScreenModel::finishAtInPlace(std::string_view text, const LineBatch& completed)
+{
+    m_inPlaceRest.assign(text.substr(std::size_t(m_stopAt - text.data())));
+    m_stopAt = nullptr;
+    m_held.clear();
+    if (completed.size() > m_firstCompleted)
+        m_lastCompleted.assign(completed.back());
+    readyEditor();
+    m_editor.updateRendering(m_live);
+    m_input.clear();
+}
+
+std::string NormalScreenModel::takeInPlaceRest()
+{
+    return std::exchange(m_inPlaceRest, {});
 }
 
 // A line ends: the live line with `segment`, the rest of it, applied.
@@ -352,6 +390,8 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         endPenRead = endPenRead && !prefixed;
     } else {
         processLiveText(segment, completed, events, false);
+        if (m_stopAt)
+            return; // the line goes on in place, uncommitted
         folded = m_editor.renderedLine();
         body = folded;
     }
@@ -646,6 +686,19 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
     EscapeToken token;
     while (scanner.next(token)) {
         const std::string_view bytes = text.substr(token.begin, token.end - token.begin);
+        if (m_detectsInPlace && redrawsInPlace(token, pending)) {
+            feedEditor(pending);
+            m_stopAt = text.data() + token.begin;
+            return;
+        }
+        if (token.kind == EscapeToken::Kind::Escape && token.complete
+            && ControlFunction::decodeEscape(token.intermediates, token.final) == EscapeFunction::RIS) {
+            event(Kind::Reset, 0, false, {});
+            // The screen is erased: what the line held goes.
+            pending.clear();
+            resetEditor();
+            continue;
+        }
         if (token.kind == EscapeToken::Kind::CSI && token.complete && token.valid) {
             const std::string_view params = token.parameters.substr(
                 0, token.parameters.size() - token.intermediates.size());
@@ -676,20 +729,21 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
             if (token.privateMarker == 0 && token.intermediates.empty()) {
                 switch (token.final) {
                 case 'J':
-                    if (params == "2" || params == "3") {
-                        // The screen is empty: what the live line held before
-                        // goes, the pen stays.
+                    if (params == "3") {
+                        // The scrollback alone: the screen stays as it is.
+                        event(Kind::ClearScrollback, 0, false, {});
+                        continue;
+                    }
+                    if (params == "1")
+                        continue; // a region erases above the cursor; the line model holds nothing above it
+                    if (params == "2") {
+                        // Without a region to erase in, the live line is all
+                        // the screen there is: it goes, the pen stays.
                         feedEditor(pending); // its colours still count
                         const std::string pen = m_editor.style();
                         resetEditor();
                         if (!pen.empty())
                             m_editor.feed(pen);
-                        event(Kind::ClearAll, 0, false, {});
-                        continue;
-                    }
-                    if (params == "1") {
-                        // The lines above go; the live line stays as it is.
-                        event(Kind::ClearAbove, 0, false, {});
                         continue;
                     }
                     break; // erasing below: the editor drops what follows the cursor
@@ -800,6 +854,45 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
         pending.append(bytes);
     }
     feedEditor(pending);
+}
+
+bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pending)
+{
+    if (!token.complete)
+        return false;
+    if (token.kind == EscapeToken::Kind::Escape) {
+        const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
+        return op == EscapeFunction::RI || op == EscapeFunction::RIS;
+    }
+    if (token.kind != EscapeToken::Kind::CSI || !token.valid || token.privateMarker != 0
+        || !token.intermediates.empty())
+        return false;
+    const ControlFunction fn = ControlFunction::decode(token.parameters, {}, token.final, token.plainParameters,
+                                                       SubParameters::absent);
+    switch (fn.op) {
+    case Mnemonic::CUU:
+    case Mnemonic::CPL: feedEditor(pending); return m_editor.cursorRow() - fn.count() < 0;
+    case Mnemonic::CUP:
+    case Mnemonic::HVP:
+    case Mnemonic::VPA: {
+        // Another row than the cursor's, above or below: rows the line
+        // model does not hold.
+        feedEditor(pending);
+        const int row = std::min(fn.count(), std::max<int>(m_rows, 1));
+        return row != int(m_cursorRow) + m_editor.cursorRow();
+    }
+    case Mnemonic::ED:
+        // From the top-left corner, erasing below erases the screen.
+        feedEditor(pending);
+        return fn.selector() == 1 || fn.selector() == 2
+            || (fn.selector() == 0 && m_cursorRow == 1 && m_editor.cursorRow() == 0 && liveCursorColumn() == 0);
+    case Mnemonic::IL:
+    case Mnemonic::DL:
+    case Mnemonic::SU:
+    case Mnemonic::SD:
+    case Mnemonic::DECSTBM: return true;
+    default: return false;
+    }
 }
 
 void NormalScreenModel::clear()

@@ -5,6 +5,7 @@
 #include "emulation/PendingLineEditor.h"
 #include "emulation/SGRStyle.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,13 +14,15 @@
 
 namespace vantile {
 
+struct EscapeToken;
+
 // What the live line asked of the session, in the order it asked: modes,
 // the cursor shape, the title, the directory, shell-integration marks,
 // clears and replies to position queries.
 struct LiveLineEvent {
     enum class Kind : std::uint8_t {
-        ClearAll, // CSI 2 J or 3 J: the committed lines go
-        ClearAbove, // CSI 1 J: the committed lines go, the live line stays
+        ClearScrollback, // CSI 3 J: the lines above the screen go
+        Reset, // ESC c: the modes go back to their defaults
         EnterAltScreen,
         LeaveAltScreen,
         ApplicationCursorKeys, // `on`
@@ -100,6 +103,24 @@ public:
     // This machine's name: a directory reported by another host is ignored.
     void setLocalHostName(std::string name) { m_localHostName = std::move(name); }
 
+    // Output that redraws the screen in place (the cursor moved above the
+    // live line or to another row, the screen or the rows above erased, a
+    // scroll region, lines inserted or deleted, reverse index, reset) is
+    // more than a line model can show: process() stops at its sequence and
+    // leaves it, with everything after it, for the caller's in-place region.
+    // The lines and events before it are delivered as usual.
+    void setDetectsInPlace(bool on) { m_detectsInPlace = on; }
+    bool stoppedForInPlace() const { return m_stopAt != nullptr || !m_inPlaceRest.empty(); }
+    std::string takeInPlaceRest();
+
+    // Rows of the screen above the live line, counted as the lines wrap;
+    // the live line starts on the row after them.
+    int rowsAboveLiveLine() const { return int(m_cursorRow) - 1; }
+    void setCursorRow(std::uint16_t row)
+    {
+        m_cursorRow = std::clamp<std::uint16_t>(row, 1, std::max<std::uint16_t>(m_rows, 1));
+    }
+
     // Forgets the live line and the carried pen, as after clearing the screen.
     void clear();
     // Makes `raw` (row text with SGR runs, ending in the pen output goes on
@@ -125,6 +146,10 @@ private:
                          bool cutBeforeEscape);
     void feedEditor(std::string& pending);
     std::string positionReply() const;
+    // Whether the token is in-place output; the editor is fed what comes
+    // before it first, so that the cursor it asks about is current.
+    bool redrawsInPlace(const EscapeToken& token, std::string& pending);
+    void finishAtInPlace(std::string_view text, const LineBatch& completed);
 
     std::string m_live;
     std::string m_lastCompleted;
@@ -145,6 +170,10 @@ private:
     std::uint16_t m_columns = 80;
     std::uint16_t m_cursorRow = 1;
     std::uint16_t m_cursorColumn = 1;
+    bool m_detectsInPlace = false;
+    // Where, in the text being processed, in-place output began.
+    const char* m_stopAt = nullptr;
+    std::string m_inPlaceRest;
 };
 
 } // namespace vantile

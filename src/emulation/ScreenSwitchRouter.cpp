@@ -15,43 +15,78 @@ constexpr std::string_view kWatchedSequences[] = {
     "\x1B[?1049h", "\x1B[?1047h", "\x1B[?47h",      "\x1B[?1049l",    "\x1B[?1047l",    "\x1B[?47l",
     "\x1B[?1004h", "\x1B[?1004l", "\x1B]133;A\x07", "\x1B]133;B\x07", "\x1B]133;C\x07",
 };
-constexpr std::size_t kLongestTail = 7; // one short of ESC[?1049h
+// A switch may stand among other private modes (ESC[?1049;25h); the modes
+// of a sequence this long are held back whole at the end of a read.
+constexpr std::size_t kLongestTail = 32;
+
+bool isSwitchMode(std::string_view mode)
+{
+    return mode == "1049" || mode == "1047" || mode == "47";
+}
 
 struct FoundSwitch {
     std::size_t start = std::string_view::npos;
     std::size_t length = 0;
     ScreenSwitchKind kind = ScreenSwitchKind::Enter;
+    // The sequence's other modes, before and after the switch, each as a
+    // sequence of its own ("ESC[?25h"), empty when there are none: they act
+    // on the screen that is current when they come.
+    std::string before;
+    std::string after;
 };
 
-// The length of the switch sequence at the start of `text` (which begins with
-// ESC), or 0. No switch sequence is a prefix of another, so at most one can
-// start at a given position.
-std::size_t switchLengthAt(std::string_view text, ScreenSwitchKind& kind)
+// The private-mode sequence at the start of `text` (ESC [ ? digits and ";",
+// then h or l) when one of its modes switches screens; a length of 0 when
+// not.
+FoundSwitch switchAt(std::string_view text)
 {
-    if (text.size() < 6 || text[1] != '[' || text[2] != '?')
-        return 0;
-    std::size_t digits;
-    if (text.compare(3, 4, "1049") == 0 || text.compare(3, 4, "1047") == 0)
-        digits = 4;
-    else if (text.compare(3, 2, "47") == 0)
-        digits = 2;
-    else
-        return 0;
-    const std::size_t length = 3 + digits + 1;
-    if (text.size() < length)
-        return 0;
-    switch (text[length - 1]) {
-    case 'h': kind = ScreenSwitchKind::Enter; return length;
-    case 'l': kind = ScreenSwitchKind::Exit; return length;
-    default: return 0;
+    FoundSwitch found;
+    std::size_t end = 3;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';'))
+        ++end;
+    if (end >= text.size() || (text[end] != 'h' && text[end] != 'l'))
+        return found;
+    const char final = text[end];
+    const std::string_view modes = text.substr(3, end - 3);
+    std::size_t from = 0;
+    std::string_view first;
+    std::size_t switchField = std::string_view::npos;
+    std::size_t switchEnd = 0;
+    while (true) {
+        const std::size_t semicolon = modes.find(';', from);
+        const std::string_view mode = modes.substr(
+            from, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - from);
+        if (isSwitchMode(mode)) {
+            switchField = from;
+            switchEnd = semicolon == std::string_view::npos ? modes.size() : semicolon;
+            break;
+        }
+        if (semicolon == std::string_view::npos)
+            break;
+        from = semicolon + 1;
     }
+    if (switchField == std::string_view::npos)
+        return found;
+    const auto sequenceOf = [final](std::string_view list) {
+        std::string out;
+        if (!list.empty()) {
+            out = "\x1B[?";
+            out += list;
+            out += final;
+        }
+        return out;
+    };
+    found.length = end + 1;
+    found.kind = final == 'h' ? ScreenSwitchKind::Enter : ScreenSwitchKind::Exit;
+    found.before = sequenceOf(modes.substr(0, switchField > 0 ? switchField - 1 : 0));
+    found.after = sequenceOf(switchEnd < modes.size() ? modes.substr(switchEnd + 1) : std::string_view());
+    return found;
 }
 
 // One pass finds the earliest-starting switch of any kind. Every switch
 // begins with ESC[?, and '?' is far rarer than ESC in busy output.
 FoundSwitch findFirstSwitch(std::string_view chunk)
 {
-    FoundSwitch found;
     const char* const begin = chunk.data();
     const char* const end = begin + chunk.size();
     for (const char* at = begin + std::min<std::size_t>(2, chunk.size()); at < end; ++at) {
@@ -61,13 +96,13 @@ FoundSwitch findFirstSwitch(std::string_view chunk)
         if (at[-2] != kEsc || at[-1] != '[')
             continue;
         const std::size_t start = std::size_t(at - 2 - begin);
-        if (const std::size_t length = switchLengthAt(chunk.substr(start), found.kind)) {
+        FoundSwitch found = switchAt(chunk.substr(start));
+        if (found.length != 0) {
             found.start = start;
-            found.length = length;
-            break;
+            return found;
         }
     }
-    return found;
+    return {};
 }
 
 void deliver(std::string_view piece, ScreenSwitchTarget& target)
@@ -99,7 +134,7 @@ std::string_view ScreenSwitchRouter::switchSequenceTail(std::string_view text)
 {
     // A watched sequence holds ESC only at its start, so a tail starts at an
     // ESC among the last few bytes, and the earliest one that fits is the
-    // longest. Text without ESC there costs a seven-byte look.
+    // longest. Text without ESC there costs a short look.
     const std::string_view end = text.substr(text.size() - std::min(text.size(), kLongestTail));
     for (std::size_t at = end.find(kEsc); at != std::string_view::npos; at = end.find(kEsc, at + 1)) {
         const std::string_view candidate = end.substr(at);
@@ -107,6 +142,9 @@ std::string_view ScreenSwitchRouter::switchSequenceTail(std::string_view text)
             if (candidate.size() < sequence.size() && sequence.starts_with(candidate))
                 return candidate;
         }
+        // Private modes still coming: one of them may switch screens.
+        if (candidate.starts_with("\x1B[?") && candidate.find_first_not_of("0123456789;", 3) == std::string_view::npos)
+            return candidate;
     }
     return {};
 }
@@ -115,33 +153,37 @@ void ScreenSwitchRouter::routeChunk(std::string_view chunk, ScreenSwitchTarget& 
 {
     while (!chunk.empty()) {
         const FoundSwitch found = findFirstSwitch(chunk);
+        // A reset (ESC c) leaves the alternate screen too; the normal screen
+        // then reads it. Searched only there, where output is sparse.
+        const std::size_t reset = target.usesScreenBuffer() ? chunk.find("\x1B"
+                                                                         "c")
+                                                            : std::string_view::npos;
+        if (reset != std::string_view::npos && reset < found.start) {
+            if (reset > 0)
+                target.feedAltScreen(chunk.substr(0, reset));
+            target.screenBufferExitAltScreen();
+            chunk.remove_prefix(reset);
+            continue;
+        }
         if (found.length == 0) {
             deliver(chunk, target);
             return;
         }
-        const std::string_view before = chunk.substr(0, found.start);
+        if (found.start > 0)
+            deliver(chunk.substr(0, found.start), target);
+        if (!found.before.empty())
+            deliver(found.before, target);
         if (found.kind == ScreenSwitchKind::Exit) {
-            if (!target.usesScreenBuffer()) {
-                // Leaving a screen this session never entered: the normal
-                // screen's own escape handling sees the whole piece.
-                deliver(chunk, target);
-                return;
-            }
-            if (!before.empty())
-                target.feedAltScreen(before);
-            target.screenBufferExitAltScreen();
+            if (target.usesScreenBuffer())
+                target.screenBufferExitAltScreen();
         } else {
             if (target.hasInlineRegion())
                 target.endInlineRegion();
-            if (!before.empty()) {
-                if (target.usesScreenBuffer())
-                    target.feedAltScreen(before);
-                else
-                    target.processNormalOutput(before);
-            }
             if (!target.usesScreenBuffer())
                 target.enterScreenBuffer();
         }
+        if (!found.after.empty())
+            deliver(found.after, target);
         chunk.remove_prefix(found.start + found.length);
     }
 }

@@ -26,9 +26,11 @@ public:
 };
 
 // Cuts decoded output at the sequences that enter and leave the alternate
-// screen (ESC[?1049h/l, ESC[?1047h/l, ESC[?47h/l), performs each switch in
-// order with the text around it, and holds back a sequence cut by the end of
-// a read so that it is seen whole with the next one.
+// screen (modes 1049, 1047 and 47 of ESC[?...h/l, alone or among other
+// modes, and a reset, ESC c, on the alternate screen), performs each switch
+// in order with the text around it (the other modes of the sequence act one
+// by one, those before the switch on the screen it leaves), and holds back a
+// sequence cut by the end of a read so that it is seen whole with the next one.
 class ScreenSwitchRouter {
 public:
     // Once per decoded read: the held-back carry and `text` are joined, the
@@ -36,18 +38,18 @@ public:
     // rest is routed.
     void collectAndAppendOutput(std::string_view text, ScreenSwitchTarget& target);
 
-    // The longest end of `text` that is a proper prefix of a switch sequence
-    // or of ESC[?1004h/l (carried so that the inline region sees focus
-    // reporting whole); empty when there is none. A view into `text`.
+    // The longest end of `text` that may begin a switch (private modes
+    // whose final byte has not come) or is a proper prefix of ESC[?1004h/l
+    // or a prompt mark (carried so that the inline region sees them whole);
+    // empty when there is none. A view into `text`.
     static std::string_view switchSequenceTail(std::string_view text);
 
     // Delivers `chunk`, acting on each switch sequence in it from left to
-    // right; the sequences themselves go nowhere. An exit from an alternate
-    // screen that was never entered abandons the search, and the rest of the
-    // chunk is delivered whole.
+    // right; the switch modes themselves go nowhere. An exit from an
+    // alternate screen that was never entered does nothing.
     static void routeChunk(std::string_view chunk, ScreenSwitchTarget& target);
 
-    // Empty, or at most 7 bytes of ASCII.
+    // Empty, or at most 31 bytes of ASCII.
     const std::string& switchSequenceCarry() const { return m_carry; }
 
 private:

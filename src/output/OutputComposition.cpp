@@ -10,7 +10,8 @@ OutputComposition composeOutput(const OutputCompositionState& state)
     composition.alternateScreen = state.isAlternateScreen && state.hasScreenBuffer && state.screenBufferLineCount > 0;
     composition.inlineRows = !composition.alternateScreen && state.inlineRegionLineCount > 0;
     composition.showsShellPlaceholder = !state.suppressShellPlaceholder && !state.isAlternateScreen
-        && state.lineCount == 0 && state.currentLineEmpty && state.rawCurrentLineEmpty;
+        && state.lineCount == 0 && state.currentLineEmpty && state.rawCurrentLineEmpty
+        && state.inlineRegionLineCount == 0;
     if (composition.showsShellPlaceholder)
         composition.placeholder = state.isRunning ? OutputShellPlaceholder::Starting
                                                   : OutputShellPlaceholder::NotRunning;

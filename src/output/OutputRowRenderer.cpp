@@ -87,24 +87,32 @@ void OutputRowRenderer::syncLines()
     }
     const auto& ids = m_session->lineIDs();
     const std::int64_t first = ids.front();
-    const auto count = std::int64_t(ids.size());
-    const std::int64_t oldEnd = m_firstID + std::int64_t(m_lineInfo.size());
-    // Ids are consecutive: a trim drops from the front, a commit appends.
-    const bool continues = !m_lineInfo.empty() && first >= m_firstID && first <= oldEnd && first + count >= oldEnd;
+    // Ids only grow: a trim drops lines from the front, a commit appends,
+    // and lines taken back for a region drop from the back (their ids are
+    // not given again). A clear starts again at 0.
+    const bool continues = !m_lineInfo.empty() && first >= m_firstID && first <= m_lineInfo.back().id + 1;
+    const auto pop = [&](bool front) {
+        if (!(front ? m_lineInfo.front() : m_lineInfo.back()).measured)
+            --m_unmeasured;
+        front ? m_lineInfo.pop_front() : m_lineInfo.pop_back();
+    };
     if (!continues) {
         dropCommittedRows();
-        m_lineInfo.assign(ids.size(), LineInfo{});
-        m_unmeasured = ids.size();
+        m_lineInfo.clear();
+        m_unmeasured = 0;
     } else {
-        for (std::int64_t drop = first - m_firstID; drop > 0; --drop) {
-            if (!m_lineInfo.front().measured)
-                --m_unmeasured;
-            m_lineInfo.pop_front();
-        }
-        while (m_lineInfo.size() < ids.size()) {
-            m_lineInfo.push_back(LineInfo{});
-            ++m_unmeasured;
-        }
+        while (!m_lineInfo.empty() && m_lineInfo.front().id < first)
+            pop(true);
+        // Keep the lines whose ids still stand where they stood.
+        std::size_t same = 0;
+        while (same < m_lineInfo.size() && same < ids.size() && m_lineInfo[same].id == ids[same])
+            ++same;
+        while (m_lineInfo.size() > same)
+            pop(false);
+    }
+    while (m_lineInfo.size() < ids.size()) {
+        m_lineInfo.push_back(LineInfo{{}, false, ids[m_lineInfo.size()]});
+        ++m_unmeasured;
     }
     m_firstID = first;
     if (m_unmeasured > 0) {
@@ -174,14 +182,22 @@ int OutputRowRenderer::liveRowCount() const
 {
     if (!m_session)
         return 1;
-    const std::size_t inlineRows = m_session->inlineRegionLines().size();
-    if (inlineRows > 0)
-        return int(inlineRows);
     // An empty line without its cursor keeps one blank row, so the prompt
     // does not make the rows above it jump when it comes back.
-    if (!m_liveLine || !(m_rowHeight > 0))
-        return 1;
-    return std::max(1, int(std::lround(m_liveLine->height / m_rowHeight)));
+    int rows = 1;
+    if (const std::size_t inlineRows = m_session->inlineRegionLines().size(); inlineRows > 0)
+        rows = int(inlineRows);
+    else if (m_liveLine && m_rowHeight > 0)
+        rows = std::max(1, int(std::lround(m_liveLine->height / m_rowHeight)));
+    // The screen's rows below the live line are blank, down to its bottom:
+    // after a clear the prompt stays on the first row, as on a terminal.
+    // Without lines above the screen, the rows stand from the top anyway.
+    // Rows are counted as the terminal wraps them: a view of another width
+    // (for the moment of a resize) has no screen to fill.
+    const int above = m_session->screenRowsAboveLiveLine();
+    if (committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
+        return rows;
+    return std::max(rows, std::min(int(m_session->currentTermRows()), m_viewportRows) - above);
 }
 
 bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)
@@ -280,7 +296,7 @@ std::vector<OutputRowRenderer::VisibleRow> OutputRowRenderer::visibleRows(double
     }
     const int committed = committedRowTotal();
     const int live = liveRowCount();
-    const bool inlineRows = m_session && !m_session->inlineRegionLines().empty();
+    const int inlineRows = m_session ? int(m_session->inlineRegionLines().size()) : 0;
     const auto [first, last] = rowRange(committed + live, inset);
     std::size_t line = 0;
     if (first < committed)
@@ -289,9 +305,12 @@ std::vector<OutputRowRenderer::VisibleRow> OutputRowRenderer::visibleRows(double
         if (r < committed) {
             while (m_prefix[line + 1] <= r)
                 ++line;
-            rows.push_back({Committed, m_firstID + std::int64_t(line), int(line), r - m_prefix[line], inset + r * h});
+            rows.push_back({Committed, m_lineInfo[line].id, int(line), r - m_prefix[line], inset + r * h});
         } else {
-            rows.push_back({inlineRows ? InlineRow : LiveRow, r - committed, -1, 0, inset + r * h});
+            // Below a region's rows the screen's blank rows stand as rows of
+            // nothing.
+            const int id = r - committed;
+            rows.push_back({inlineRows > 0 && id < inlineRows ? InlineRow : LiveRow, id, -1, 0, inset + r * h});
         }
     }
     return rows;

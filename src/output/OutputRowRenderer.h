@@ -78,6 +78,13 @@ public:
     // commit appends, anything else starts over.
     void syncLines();
     std::size_t lineCount() const { return m_lineInfo.size(); }
+    // How many of the lines held have ids below `id`: those a trim drops.
+    std::size_t linesBefore(std::int64_t id) const
+    {
+        return std::size_t(std::partition_point(m_lineInfo.begin(), m_lineInfo.end(),
+                                                [id](const LineInfo& line) { return line.id < id; })
+                           - m_lineInfo.begin());
+    }
     // The session's id of the first committed line.
     std::int64_t firstID() const { return m_firstID; }
     const OutputLineMetrics& lineMetrics(std::size_t index) const { return m_lineInfo[index].metrics; }
@@ -85,6 +92,9 @@ public:
     // Wrapped rows of the committed line at an index.
     int wrappedRows(int index) const;
     int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }
+    // Whole rows the viewport shows: the blank rows below the live line fill
+    // the screen down to no further than the pane's bottom.
+    void setViewportRows(int rows) { m_viewportRows = std::max(rows, 1); }
     // Wrapped rows above the committed line at an index (all of them for an
     // index past the last).
     int rowsBeforeLine(std::size_t index) const { return m_prefix[std::min(index, m_prefix.size() - 1)]; }
@@ -123,6 +133,7 @@ private:
     struct LineInfo {
         OutputLineMetrics metrics;
         bool measured = false;
+        std::int64_t id = 0;
     };
     // A row in the cache: committed rows by (line id, epoch, wrapped row),
     // the others by index and compared by value.
@@ -163,6 +174,7 @@ private:
     // Per committed line, parallel to the session's lineIDs.
     std::deque<LineInfo> m_lineInfo;
     std::int64_t m_firstID = 0;
+    int m_viewportRows = 1 << 20;
     std::size_t m_unmeasured = 0;
     std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
 

@@ -130,9 +130,9 @@ void TerminalOutputView::connectSession()
         // view: the offset drops by the height that left.
         double removed = 0;
         if (isScrollLocked() && m_rows.lineCount() > 0 && !m_session->lineIDs().empty()) {
-            const std::int64_t dropped = m_session->lineIDs().front() - m_rows.firstID();
-            if (dropped > 0 && std::size_t(dropped) <= m_rows.lineCount())
-                removed = m_rows.rowsBeforeLine(std::size_t(dropped)) * rowHeight();
+            const std::size_t dropped = m_rows.linesBefore(m_session->lineIDs().front());
+            if (dropped > 0)
+                removed = m_rows.rowsBeforeLine(dropped) * rowHeight();
         }
         const double before = scrollY();
         syncLines();
@@ -640,6 +640,8 @@ void TerminalOutputView::outputAreaResized()
         m_rows.clearCache();
     }
     m_inputView->setGeometry(outputArea());
+    if (rowHeight() > 0)
+        m_rows.setViewportRows(int(viewport()->height() / rowHeight()));
     layoutLiveLine();
     updateBlink();
     relayout();

@@ -215,6 +215,12 @@ void PTYSession::setRunning(bool running)
     if (m_isRunning == running)
         return;
     m_isRunning = running;
+    // No program is left to read mouse reports: the clicks are the pane's
+    // again (its "Restart Shell" button among them).
+    if (!running && m_mouseModeMask != 0) {
+        m_mouseModeMask = 0;
+        emit mouseModeMaskChanged();
+    }
     emit isRunningChanged();
 }
 

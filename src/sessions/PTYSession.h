@@ -107,6 +107,10 @@ public:
     const StyledText& currentLine() const { return m_currentLine; }
     int pendingCursorColumn() const { return m_pendingCursorColumn; }
     int pendingCursorRow() const { return m_pendingCursorRow; }
+    // Rows of the normal screen above the live line (0 while a region shows
+    // the screen): the rows below the live line down to the screen's bottom
+    // are blank, and a view shows them so, as a terminal does after a clear.
+    int screenRowsAboveLiveLine() const { return m_screenRowsAbove; }
     bool needsReparse() const { return m_needsReparse; }
     bool suppressShellPlaceholder() const { return m_suppressShellPlaceholder; }
     const std::string& terminalTitle() const { return m_terminalTitle; }
@@ -367,10 +371,33 @@ private:
     std::shared_ptr<InlineRegion> currentInlineRegion() const;
     void resizeInlineRegion(std::uint16_t rows, std::uint16_t cols); // main
     bool processInlinePiece(std::string_view text); // read queue
-    void startInlineRegion(); // read queue
+    // `holdsScreen`: seeded with the whole screen, the committed lines on it
+    // taken back; else with the live line alone, its top on the live line's
+    // row (a prompt, a program asking for focus reports).
+    void startInlineRegion(bool holdsScreen); // read queue
+    // A region of the rows from a prompt down takes the whole screen over,
+    // its rows, cursor and pen where they stood.
+    void promoteInlineRegion(const InlineRegion& region); // read queue
+    int regionTop(const InlineRegion& region); // read queue
+    // The normal screen as a line model; returns the text from the first
+    // sequence that redraws in place on, which an in-place region takes.
+    std::string processLineModelOutput(std::string_view text); // read queue
+    // The committed lines on the screen that the region takes over, oldest
+    // first, and the row the first one starts on (negative: its top rows
+    // are above the screen).
+    std::vector<std::string> screenLinesAboveLiveLine(int& firstRow) const; // read queue
+    std::vector<std::string> screenLinesAbove(int rowsAbove, int& firstRow) const; // read queue
+    // Takes the newest `count` committed lines back, for the region to show
+    // and commit again: those still buffered, then the main thread's.
+    void retractLines(std::size_t count); // read queue
+    void dropRetractedLines(std::int64_t endID, std::size_t count); // main
+    // ESC [ 3 J: every committed line but the newest `keep` goes.
+    void clearScrollbackKeeping(std::size_t keep); // read queue
+    void dropLinesBefore(std::int64_t firstKeptID); // main
+    void applyReset(); // main: ESC c
+    void rememberScreenLines(const LineBatch& lines); // read queue
     void applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region); // read queue
     void publishRegionCursor(const InlineRegion& region); // read queue
-    int regionTop(const InlineRegion& region); // read queue
     void bufferRegionLines(std::vector<std::string> lines); // read queue
     void clearInlineRegionLines(); // main
     void setLastInlineRegionRevision(std::int64_t revision); // main
@@ -381,6 +408,7 @@ private:
     std::int64_t m_inlineRegionRevision = 0; // main
     std::int64_t m_lastInlineRegionRevision = -1; // main
     InlineRegion::Snapshot m_inlineSnapshot; // main; reused from flush to flush
+    std::weak_ptr<const InlineRegion> m_publishedRegion; // main: the region last published
     // A session sequence cut by the end of a read, read again with the next
     // one so that a title or a mode split across reads still takes effect
     // (read queue; at most InlineRegion::kMaxCarryScalars bytes).
@@ -393,7 +421,15 @@ private:
     std::atomic<bool> m_regionFocus{false}; // read on the main thread too
     bool m_regionPrompt = false;
     bool m_regionPromptSeen = false;
-    int m_regionTop = 0; // the terminal row (0-based) of the region's top
+    // The region began where output redrew the normal screen in place; it
+    // ends at a prompt, or once plain output scrolled a screenful.
+    bool m_regionScreen = false;
+    int m_regionTop = 0; // the screen row (0-based) of a prompt's region's top
+    // The newest committed lines, at most a screenful (read queue): those on
+    // the screen are what a region starts from.
+    std::deque<std::string> m_screenTail;
+    // The region's rows as last rendered, reused while unchanged (main).
+    std::vector<std::string> m_inlineRawRows;
     // END inline region
 
 public:
@@ -431,7 +467,10 @@ private:
 
     // The normal screen (read queue unless noted).
     void resetLineEditor();
-    void applyLiveLineEvents(std::vector<LiveLineEvent>& events, const std::function<void(std::size_t)>& bufferUpTo);
+    // `promptLineOffset`: lines a region holds above the line a prompt mark
+    // starts, which it commits before that line.
+    void applyLiveLineEvents(std::vector<LiveLineEvent>& events, const std::function<void(std::size_t)>& bufferUpTo,
+                             std::int64_t promptLineOffset = 0);
     void publishLiveLine(); // read queue
     // The live line last published, with its pieces in m_livePieces when
     // it came with them.
@@ -472,7 +511,9 @@ private:
     // How much more than its text a recycled raw line may hold.
     static constexpr std::size_t kRecycledSlackBytes = 16;
     // Takes the completed lines waiting for the commit into m_commitLines.
-    void takeCompletedLines();
+    // Takes the buffered lines for a commit and gives them their ids in the
+    // same locked step; returns the first id.
+    std::int64_t takeCompletedLines();
     // Empties m_commitLines after its commit.
     void releaseCommitLines();
     // Once a flood has been over for kSpareLifetime, its spare batches go.
@@ -518,6 +559,7 @@ private:
     StyledText m_currentLine;
     int m_pendingCursorColumn = 0;
     int m_pendingCursorRow = 0;
+    int m_screenRowsAbove = 0; // main
     bool m_isDisplayed = false;
     int m_displayCount = 0; // main
     bool m_needsReparse = false;
@@ -575,6 +617,7 @@ private:
     bool m_pendingStale = false; // a newer live line waits on the read queue
     mutable std::mutex m_pendingCursorLock;
     std::pair<int, int> m_pendingCursorStore{0, 0}; // column, row
+    int m_screenRowsAboveStore = 0; // under m_pendingCursorLock
     mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
     LineBatchList m_completedLinesBuffer;

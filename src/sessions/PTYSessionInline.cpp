@@ -111,13 +111,17 @@ bool PTYSession::hasInlineRegion() const
 bool PTYSession::processInlineTUIOutput(std::string_view text)
 {
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
-    // Most reads neither start a region nor find one: two searches say so.
-    if (!currentInlineRegion() && findFocusReportingOn(text) == std::string_view::npos
-        && findPromptMark(text, 0).start == std::string_view::npos)
-        return false;
+    // What redraws in place from where the line model stopped, joined with
+    // the rest of the read (rare: once per region).
+    std::string owned;
     while (!text.empty()) {
+        if (usesScreenBuffer()) {
+            feedAltScreen(text);
+            break;
+        }
         if (!currentInlineRegion()) {
-            // The normal screen's text up to where a region starts.
+            // Most reads neither start a region nor find one: two searches
+            // say so, and the line model takes the read whole.
             const std::size_t focus = findFocusReportingOn(text);
             std::size_t prompt = std::string_view::npos;
             for (PromptMark mark = findPromptMark(text, 0); mark.start != std::string_view::npos;
@@ -126,17 +130,27 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
                     prompt = mark.start;
                     break;
                 }
-            const std::size_t start = std::min(focus, prompt);
+            std::size_t start = std::min(focus, prompt);
             // A full-screen program that also asks for focus reports gets
             // the alternate screen, not a region.
-            if (start == std::string_view::npos || (start == focus && entersAltScreen(text)) || usesScreenBuffer())
+            if (start == focus && start != std::string_view::npos && entersAltScreen(text))
+                start = std::string_view::npos;
+            std::string inPlace = processLineModelOutput(text.substr(0, start));
+            if (!inPlace.empty()) {
+                if (start != std::string_view::npos)
+                    inPlace.append(text.substr(start));
+                owned.swap(inPlace);
+                text = owned;
+                if (usesScreenBuffer())
+                    continue;
+                startInlineRegion(true);
+                m_regionScreen = true;
+                continue;
+            }
+            if (start == std::string_view::npos || usesScreenBuffer())
                 break;
-            if (start > 0)
-                processNormalOutput(text.substr(0, start));
             text.remove_prefix(start);
-            if (usesScreenBuffer())
-                break;
-            startInlineRegion();
+            startInlineRegion(false);
             if (text.starts_with(kFocusReportingOn))
                 m_regionFocus = true;
             else
@@ -154,9 +168,10 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             end = off + kFocusReportingOff.size();
         const std::string_view piece = text.substr(0, end);
         if (mark.start == 0 && mark.kind == 'A' && (m_regionPromptSeen || !m_regionPrompt)) {
-            // A prompt starts again before a command did, or after a
-            // program that never turned focus reporting off: the region's
-            // rows stay, and the new prompt gets a region of its own.
+            // A prompt starts again before a command did, after a program
+            // that never turned focus reporting off, or after output redrawn
+            // in place: the region's rows stay, and the new prompt gets a
+            // region of its own.
             endInlineRegion();
             continue;
         }
@@ -166,20 +181,20 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             m_regionFocus = true;
         processInlinePiece(piece);
         text.remove_prefix(end);
-        if (!currentInlineRegion())
+        const std::shared_ptr<InlineRegion> region = currentInlineRegion();
+        if (!region)
             continue; // the alternate screen took over
         if (piece.ends_with(kFocusReportingOff))
             m_regionFocus = false;
         if (mark.start == 0 && mark.kind == 'C')
             m_regionPrompt = false;
-        if (!m_regionFocus && !m_regionPrompt)
+        const bool screenOnly = !m_regionFocus && !m_regionPrompt;
+        // Output redrawn in place lasts until a prompt, or until plain
+        // output has scrolled all of it off the screen.
+        if (screenOnly
+            && (!m_regionScreen
+                || region->appendedRows() >= std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1)))
             endInlineRegion();
-    }
-    if (!text.empty()) {
-        if (usesScreenBuffer())
-            feedAltScreen(text);
-        else
-            processNormalOutput(text);
     }
     return true;
 }
@@ -215,15 +230,34 @@ bool PTYSession::processInlinePiece(std::string_view text)
 
     // Each query is answered with the cursor where the output before it
     // left it, as a terminal does, whatever the reads.
+    const auto processPart = [&](std::string_view part) {
+        if (!region->holdsScreen())
+            region->setAtScreenTop(regionTop(*region) == 0);
+        std::vector<std::string> lines = region->process(part);
+        // ESC [ 3 J dropped the lines scrolled off before it; the committed
+        // ones go too.
+        if (region->takeScrollbackCleared())
+            clearScrollbackKeeping(0);
+        bufferRegionLines(std::move(lines));
+        // The prompt's rows reach above their top, or the whole screen: the
+        // region takes the screen over and goes on from there.
+        if (std::string rest = region->takeScreenRest(); !rest.empty()) {
+            promoteInlineRegion(*region);
+            region = currentInlineRegion();
+            bufferRegionLines(region->process(rest));
+            if (region->takeScrollbackCleared())
+                clearScrollbackKeeping(0);
+        }
+    };
     std::size_t from = 0;
     for (const std::size_t end : queryEnds) {
-        bufferRegionLines(region->process(text.substr(from, end - from)));
+        processPart(text.substr(from, end - from));
         from = end;
         const auto [row, col] = region->cursorPosition();
         writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R", false);
     }
     if (from < text.size() || queryEnds.empty())
-        bufferRegionLines(region->process(text.substr(from)));
+        processPart(text.substr(from));
     publishRegionCursor(*region);
     scheduleFlush(false);
 
@@ -234,15 +268,33 @@ bool PTYSession::processInlinePiece(std::string_view text)
     return true;
 }
 
-void PTYSession::startInlineRegion()
+void PTYSession::startInlineRegion(bool holdsScreen)
 {
     auto region = std::make_shared<InlineRegion>(std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1),
                                                  std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1));
-    // The line that was live on the normal screen goes on inside the
-    // region, its colours and cursor with it. The model's own live line is
-    // the newest: the published copy of a long one may lag.
+    // The region is the screen: the committed lines on it are taken back
+    // and drawn again above the line that was live, whose colours and
+    // cursor go on inside it. The model's own live line is the newest: the
+    // published copy of a long one may lag.
     m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
-    region->seedLine(m_normalScreen.liveLine(), m_normalScreen.liveCursorRow(), m_normalScreen.liveCursorColumn());
+    m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
+    if (holdsScreen) {
+        int firstRow = 0;
+        const std::vector<std::string> screenLines = screenLinesAboveLiveLine(firstRow);
+        retractLines(screenLines.size());
+        m_screenTail.clear();
+        region->seedScreen(screenLines, firstRow, m_normalScreen.liveLine(), m_normalScreen.liveCursorRow(),
+                           m_normalScreen.liveCursorColumn());
+        m_regionTop = 0;
+    } else {
+        // A prompt's region starts on the live line's row and keeps the lines
+        // above it committed, where search and copies find them; it takes
+        // the screen over only when its program reaches above it.
+        region->seedLine(m_normalScreen.liveLine(), m_normalScreen.liveCursorRow(), m_normalScreen.liveCursorColumn());
+        region->setStopsAtScreenOperations(true);
+        m_regionTop = m_normalScreen.rowsAboveLiveLine();
+    }
+    region->setHoldsScreen(holdsScreen);
     bufferRegionLines(region->process({}));
     {
         std::lock_guard guard(m_inlineRegionLock);
@@ -251,16 +303,38 @@ void PTYSession::startInlineRegion()
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;
-    // The region starts on the row the live line started on.
-    m_regionTop = m_normalScreen.cursorRow() - 1;
+    m_regionScreen = false;
     resetLineEditor();
     publishRegionCursor(*region);
 }
 
-// The terminal row of the region's top: the screen scrolls up once the
-// region's rows reach its bottom, and never back down.
+void PTYSession::promoteInlineRegion(const InlineRegion& prompt)
+{
+    auto region = std::make_shared<InlineRegion>(std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1),
+                                                 std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1));
+    const int top = regionTop(prompt);
+    int firstRow = 0;
+    const std::vector<std::string> screenLines = screenLinesAbove(top, firstRow);
+    retractLines(screenLines.size());
+    m_screenTail.clear();
+    region->seedScreen(screenLines, firstRow, {}, 0, 0);
+    region->adoptRows(prompt, top);
+    region->setHoldsScreen(true);
+    m_regionTop = 0;
+    bufferRegionLines(region->process({}));
+    {
+        std::lock_guard guard(m_inlineRegionLock);
+        m_inlineRegionStore = region;
+    }
+    publishRegionCursor(*region);
+}
+
+// The screen row of the region's top: a prompt's region moves up as the
+// screen scrolls once its rows reach the bottom, and never back down.
 int PTYSession::regionTop(const InlineRegion& region)
 {
+    if (region.holdsScreen())
+        return 0;
     const int rows = std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1);
     m_regionTop = std::clamp(std::min(m_regionTop, rows - region.shownRowCount()), 0, rows - 1);
     return m_regionTop;
@@ -280,8 +354,10 @@ void PTYSession::publishRegionCursor(const InlineRegion& region)
         m_pendingStale = false;
     }
     const auto [row, col] = region.cursorPosition();
+    const int top = regionTop(region);
     std::lock_guard guard(m_pendingCursorLock);
     m_pendingCursorStore = {col, row};
+    m_screenRowsAboveStore = top;
 }
 
 // The region draws the screen; titles, the directory, prompt marks, modes
@@ -292,7 +368,9 @@ void PTYSession::applyInlineSessionSequences(std::string_view sequences, const I
 {
     std::vector<std::string> completed;
     std::vector<LiveLineEvent> events;
+    m_normalScreen.setDetectsInPlace(false);
     m_normalScreen.process(sequences, completed, events);
+    m_normalScreen.setDetectsInPlace(true);
     resetLineEditor();
     if (events.empty())
         return;
@@ -304,7 +382,8 @@ void PTYSession::applyInlineSessionSequences(std::string_view sequences, const I
         if (event.kind == LiveLineEvent::Kind::CommandStart)
             event.text = region.lineAboveCursor();
     }
-    applyLiveLineEvents(events, [](std::size_t) {});
+    applyLiveLineEvents(
+        events, [](std::size_t) {}, region.linesAboveCursorLine());
 }
 
 void PTYSession::bufferRegionLines(std::vector<std::string> lines)
@@ -340,18 +419,27 @@ void PTYSession::endInlineRegion()
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;
+    m_regionScreen = false;
     // The rows above the cursor's line are committed; the cursor's line is
     // live again, and output goes on where the cursor stands, as on a
     // terminal.
     InlineRegion::Ending ending = region->end();
+    // The lines left on the screen are what the next region starts from:
+    // below those above a prompt's region, or all of them.
+    const int top = regionTop(*region);
+    if (region->holdsScreen())
+        m_screenTail.assign(ending.lines.begin(), ending.lines.end());
+    else
+        m_screenTail.insert(m_screenTail.end(), ending.lines.begin(), ending.lines.end());
+    while (m_screenTail.size() > std::max<std::size_t>(m_modelRows.load(std::memory_order_relaxed), 1))
+        m_screenTail.pop_front();
     bufferRegionLines(region->process({}));
     bufferRegionLines(std::move(ending.lines));
     m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
-    const int top = regionTop(*region);
-    const int lineRow = region->cursorRow() - ending.cursorColumn / std::max(region->colCount(), 1);
-    m_normalScreen.continueLine(ending.liveLine, ending.cursorColumn, ending.pen,
-                                std::uint16_t(std::max(top + lineRow + 1, 1)));
+    m_normalScreen.continueLine(
+        ending.liveLine, ending.cursorColumn, ending.pen,
+        std::uint16_t(std::clamp(top + ending.liveRow + 1, 1, std::max(region->rowCount(), 1))));
     publishLiveLine();
     // As any output: at a command's start the pane flushes on its own beat.
     scheduleFlush(false);
@@ -391,6 +479,7 @@ void PTYSession::clearInlineRegionLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     setLastInlineRegionRevision(-1);
+    m_inlineRawRows.clear();
     if (m_inlineRegionLines.empty())
         return;
     m_inlineRegionLines.clear();
@@ -407,27 +496,40 @@ void PTYSession::publishInlineRegionLines(bool force)
         clearInlineRegionLines();
         return;
     }
+    // Revisions count within one region: a new region with the same count
+    // as the last one published is no repeat.
     const std::int64_t revision = region->processRevision();
-    if (!force && revision == m_lastInlineRegionRevision)
+    const bool sameRegion = !m_publishedRegion.owner_before(region) && !region.owner_before(m_publishedRegion);
+    if (!force && sameRegion && revision == m_lastInlineRegionRevision)
         return;
+    m_publishedRegion = region;
     // The copy is taken under the region's lock; the rendering runs on it
     // while the read queue goes on processing.
     region->snapshot(m_inlineSnapshot);
     setLastInlineRegionRevision(m_inlineSnapshot.processRevision);
-    // The view draws the cursor over the rows, as over the live line.
+    // The view draws the cursor over the rows, as over the live line. Every
+    // row shows, blank ones too: the region is the screen, and its bottom
+    // row is the pane's. A key typed at a prompt changes a row or two: only
+    // those are styled again.
     std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, false);
-    // The blank rows below what is drawn and below the cursor are not shown:
-    // the region ends where its program has got to, as the live line does.
-    while (int(rows.size()) > m_inlineSnapshot.cursorRow + 1 && rows.back().empty())
-        rows.pop_back();
+    // A prompt's region ends where its program has got to, as the live line does.
+    if (!region->holdsScreen())
+        while (int(rows.size()) > m_inlineSnapshot.cursorRow + 1 && rows.back().empty())
+            rows.pop_back();
     const Color color = AppTheme::terminalTextColor(m_defaultTextColorHex);
     const Color background = AppTheme::terminalBackground();
     std::vector<StyledText> styled;
     styled.reserve(rows.size());
-    for (const std::string& row : rows)
-        styled.push_back(row.empty()
-                             ? StyledText()
-                             : ANSIParser::parse(row, color, background, m_currentFontName, m_currentFontSize, true));
+    const bool reuse = !force && m_inlineRegionLines.size() == m_inlineRawRows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (reuse && i < m_inlineRawRows.size() && rows[i] == m_inlineRawRows[i])
+            styled.push_back(std::move(m_inlineRegionLines[i]));
+        else
+            styled.push_back(rows[i].empty() ? StyledText()
+                                             : ANSIParser::parse(rows[i], color, background, m_currentFontName,
+                                                                 m_currentFontSize, true));
+    }
+    m_inlineRawRows = std::move(rows);
     m_inlineRegionLines = std::move(styled);
     ++m_inlineRegionRevision;
     emit inlineRegionLinesChanged();

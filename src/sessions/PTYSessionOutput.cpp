@@ -7,6 +7,7 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/Color.h"
 #include "emulation/CommandText.h"
+#include "emulation/LineText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -52,6 +53,11 @@ struct LineRenderer {
 
 void PTYSession::processNormalOutput(std::string_view text)
 {
+    processInlineTUIOutput(text);
+}
+
+std::string PTYSession::processLineModelOutput(std::string_view text)
+{
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
     if (m_outputTap)
         m_outputTap(Route::Normal, text);
@@ -62,7 +68,10 @@ void PTYSession::processNormalOutput(std::string_view text)
     std::vector<LiveLineEvent> events;
     m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
     m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
+    m_normalScreen.setDetectsInPlace(true);
     m_normalScreen.process(text, completed, events);
+    std::string inPlace = m_normalScreen.takeInPlaceRest();
+    rememberScreenLines(completed);
 
     // The new live line is in place before its lines are buffered: a flush
     // in between shows the lines a moment late, never twice.
@@ -95,6 +104,119 @@ void PTYSession::processNormalOutput(std::string_view text)
     else
         completed.clearKeeping(kKeptBatchBytes);
     scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
+    return inPlace;
+}
+
+void PTYSession::rememberScreenLines(const LineBatch& lines)
+{
+    const std::size_t rows = std::max<std::size_t>(m_modelRows.load(std::memory_order_relaxed), 1);
+    // A flood's read holds many screenfuls: only its last one is kept.
+    const std::size_t first = lines.size() > rows ? lines.size() - rows : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        if (m_screenTail.size() >= rows) {
+            // The oldest string takes the new text, so a flood allocates none.
+            std::string recycled = std::move(m_screenTail.front());
+            m_screenTail.pop_front();
+            recycled.assign(lines[i]);
+            m_screenTail.push_back(std::move(recycled));
+        } else {
+            m_screenTail.emplace_back(lines[i]);
+        }
+    }
+}
+
+std::vector<std::string> PTYSession::screenLinesAboveLiveLine(int& firstRow) const
+{
+    return screenLinesAbove(m_normalScreen.rowsAboveLiveLine(), firstRow);
+}
+
+std::vector<std::string> PTYSession::screenLinesAbove(int above, int& firstRow) const
+{
+    const int cols = std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1);
+    int rows = 0;
+    std::size_t taken = 0;
+    for (auto line = m_screenTail.rbegin(); line != m_screenTail.rend() && rows < above; ++line, ++taken)
+        rows += int(LineText::rowCount(*line, cols));
+    firstRow = above - rows;
+    return {m_screenTail.end() - std::ptrdiff_t(taken), m_screenTail.end()};
+}
+
+void PTYSession::retractLines(std::size_t count)
+{
+    if (count == 0)
+        return;
+    std::int64_t endID;
+    std::size_t fromMain;
+    {
+        std::lock_guard guard(m_bufferLock);
+        const std::size_t buffered = std::min(count, m_completedLinesBuffer.size());
+        if (buffered > 0) {
+            std::vector<std::string> kept = m_completedLinesBuffer.toStrings();
+            kept.resize(kept.size() - buffered);
+            m_completedLinesBuffer.clear();
+            for (const std::string& line : kept)
+                m_completedLinesBuffer.push_back(line);
+        }
+        fromMain = count - buffered;
+        endID = m_completedLineCountStore;
+    }
+    if (fromMain > 0)
+        MainThread::async(weak_from_this(),
+                          [endID, fromMain](PTYSession& s) { s.dropRetractedLines(endID, fromMain); });
+}
+
+void PTYSession::dropRetractedLines(std::int64_t endID, std::size_t count)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    // The lines are the newest of those numbered before `endID`; lines
+    // committed since (by a region) stay, and ids are never given again.
+    const auto end = std::size_t(std::lower_bound(m_lineIDs.begin(), m_lineIDs.end(), endID) - m_lineIDs.begin());
+    const std::size_t n = std::min(count, end);
+    const std::size_t start = end - n;
+    if (n == 0)
+        return;
+    m_rawLines.erase(m_rawLines.begin() + std::ptrdiff_t(start), m_rawLines.begin() + std::ptrdiff_t(end));
+    if (m_lines.size() > start)
+        m_lines.erase(m_lines.begin() + std::ptrdiff_t(start),
+                      m_lines.begin() + std::ptrdiff_t(std::min(end, m_lines.size())));
+    m_lineIDs.erase(m_lineIDs.begin() + std::ptrdiff_t(start), m_lineIDs.begin() + std::ptrdiff_t(end));
+    // Marks on the lines taken back wait for them to come back in place.
+    for (int& marker : m_promptMarkers)
+        if (marker >= int(end))
+            marker -= int(n);
+    if (m_isDisplayed && !linesInStep())
+        rebuildLinesNow();
+    emit linesChanged();
+    // The region that took them shows at once, so that no frame lacks them.
+    publishInlineRegionLines(true);
+}
+
+void PTYSession::clearScrollbackKeeping(std::size_t keep)
+{
+    std::int64_t endID;
+    std::size_t keepMain;
+    {
+        std::lock_guard guard(m_bufferLock);
+        const std::size_t buffered = m_completedLinesBuffer.size();
+        if (buffered > keep) {
+            std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
+            m_completedLinesBuffer.clear();
+            for (std::size_t i = buffered - keep; i < lines.size(); ++i)
+                m_completedLinesBuffer.push_back(lines[i]);
+            releaseReadingLocked();
+        }
+        keepMain = keep > buffered ? keep - buffered : 0;
+        endID = m_completedLineCountStore;
+    }
+    MainThread::async(weak_from_this(), [endID, keepMain](PTYSession& s) {
+        const auto end = std::size_t(std::lower_bound(s.m_lineIDs.begin(), s.m_lineIDs.end(), endID)
+                                     - s.m_lineIDs.begin());
+        const std::size_t drop = end - std::min(keepMain, end);
+        if (drop == 0)
+            return;
+        s.trimFront(drop, false);
+        emit s.linesChanged();
+    });
 }
 
 void PTYSession::resetLineEditor()
@@ -154,8 +276,10 @@ std::string PTYSession::takePublishedLiveLine()
 void PTYSession::publishLineEditorCursor()
 {
     const std::pair<int, int> cursor{m_normalScreen.liveCursorColumn(), m_normalScreen.liveCursorRow()};
+    const int rowsAbove = m_normalScreen.rowsAboveLiveLine();
     std::lock_guard guard(m_pendingCursorLock);
     m_pendingCursorStore = cursor;
+    m_screenRowsAboveStore = rowsAbove;
 }
 
 const std::string& PTYSession::localHostName()
@@ -170,7 +294,7 @@ const std::string& PTYSession::localHostName()
 }
 
 void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
-                                     const std::function<void(std::size_t)>& bufferUpTo)
+                                     const std::function<void(std::size_t)>& bufferUpTo, std::int64_t promptLineOffset)
 {
     using Kind = LiveLineEvent::Kind;
     // What the main thread does, in order, in one hand-off; the alternate
@@ -179,17 +303,16 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
     for (LiveLineEvent& event : events) {
         bufferUpTo(std::size_t(event.line));
         switch (event.kind) {
-        case Kind::ClearAll:
-        case Kind::ClearAbove: {
-            const bool keepLiveLine = event.kind == Kind::ClearAbove;
-            {
-                std::lock_guard guard(m_bufferLock);
-                m_completedLinesBuffer.clear();
-                releaseReadingLocked();
-            }
-            actions.push_back([keepLiveLine](PTYSession& s) { s.clearFromLiveLine(keepLiveLine); });
+        case Kind::ClearScrollback: {
+            // The lines on the screen stay; a region holds none of them.
+            int firstRow = 0;
+            clearScrollbackKeeping(hasInlineRegion() ? 0 : screenLinesAboveLiveLine(firstRow).size());
             break;
         }
+        case Kind::Reset:
+            setApplicationCursorKeys(false);
+            actions.push_back([](PTYSession& s) { s.applyReset(); });
+            break;
         case Kind::EnterAltScreen:
             if (!usesScreenBuffer())
                 enterScreenBuffer();
@@ -218,7 +341,8 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             std::int64_t runningNumber;
             {
                 std::lock_guard guard(m_bufferLock);
-                runningNumber = m_completedLineCountStore + std::int64_t(m_completedLinesBuffer.size());
+                runningNumber = m_completedLineCountStore + std::int64_t(m_completedLinesBuffer.size())
+                    + promptLineOffset;
             }
             actions.push_back([runningNumber](PTYSession& s) { s.appendPromptMarker(runningNumber); });
             break;
@@ -401,16 +525,19 @@ bool PTYSession::isReadingHeld() const
     return m_readingHeld;
 }
 
-void PTYSession::takeCompletedLines()
+std::int64_t PTYSession::takeCompletedLines()
 {
     m_commitLines.clear(kFloodSpareBatches); // emptied after each commit already
     std::lock_guard guard(m_bufferLock);
     m_commitLines.swap(m_completedLinesBuffer);
+    const std::int64_t base = m_completedLineCountStore;
+    m_completedLineCountStore += std::int64_t(m_commitLines.size());
     releaseReadingLocked();
     // The buffer now has the last commit's spares: kept for a flood's next
     // reads, let go once the output is no flood.
     if (!isFloodCommit(m_commitLines))
         m_completedLinesBuffer.clear();
+    return base;
 }
 
 void PTYSession::releaseCommitLines()
@@ -480,19 +607,13 @@ void PTYSession::commitBufferedOutput()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
-    takeCompletedLines();
+    const std::int64_t base = takeCompletedLines();
     const LineBatchList& fresh = m_commitLines;
     m_lastCommit = Clock::shared().now();
     if (isFloodCommit(fresh))
         m_lastFloodCommit = m_lastCommit;
     if (!fresh.empty()) {
         const bool wasInStep = linesInStep();
-        std::int64_t base;
-        {
-            std::lock_guard guard(m_bufferLock);
-            base = m_completedLineCountStore;
-            m_completedLineCountStore += std::int64_t(fresh.size());
-        }
         const std::size_t total = m_rawLines.size() + fresh.size();
         const std::size_t excess = total > std::size_t(m_maxLines) ? total - std::size_t(m_maxLines) : 0;
         // Only lines that survive the cap are worth rendering: a flood would
@@ -569,15 +690,9 @@ void PTYSession::flushNow()
     if (m_isDisplayed)
         return;
     cancelPendingFlush();
-    takeCompletedLines();
+    const std::int64_t base = takeCompletedLines();
     const LineBatchList& fresh = m_commitLines;
     if (!fresh.empty()) {
-        std::int64_t base;
-        {
-            std::lock_guard guard(m_bufferLock);
-            base = m_completedLineCountStore;
-            m_completedLineCountStore += std::int64_t(fresh.size());
-        }
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
         const std::size_t total = m_rawLines.size() + fresh.size();
@@ -744,11 +859,17 @@ void PTYSession::updateCurrentLine(const std::string& raw)
 bool PTYSession::refreshPublishedCursor()
 {
     std::pair<int, int> cursor;
+    int rowsAbove;
     {
         std::lock_guard guard(m_pendingCursorLock);
         cursor = m_pendingCursorStore;
+        rowsAbove = m_screenRowsAboveStore;
     }
     bool changed = false;
+    if (rowsAbove != m_screenRowsAbove) {
+        m_screenRowsAbove = rowsAbove;
+        changed = true;
+    }
     if (cursor.first != m_pendingCursorColumn) {
         m_pendingCursorColumn = cursor.first;
         changed = true;
@@ -794,6 +915,19 @@ void PTYSession::applyMouseMode(int mode, bool enabled)
     }
     m_mouseModeMask = enabled ? (m_mouseModeMask | bit) : (m_mouseModeMask & ~bit);
     emit mouseModeMaskChanged();
+}
+
+void PTYSession::applyReset()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    setBracketedPaste(false);
+    setCursorVisible(true);
+    setCursorStyle(0);
+    if (m_mouseModeMask != 0) {
+        m_mouseModeMask = 0;
+        emit mouseModeMaskChanged();
+    }
+    applyMouseMode(1006, false);
 }
 
 void PTYSession::setApplicationCursorKeys(bool on)

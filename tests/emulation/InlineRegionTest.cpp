@@ -49,7 +49,11 @@ Screen screenOf(InlineRegion& region, const std::vector<std::string_view>& chunk
 {
     Screen screen;
     for (std::string_view chunk : chunks) {
-        for (std::string& row : region.process(chunk))
+        std::vector<std::string> pushed = region.process(chunk);
+        // As the session does: ESC [ 3 J takes the lines committed before.
+        if (region.takeScrollbackCleared())
+            screen.pushedOut.clear();
+        for (std::string& row : pushed)
             screen.pushedOut.push_back(std::move(row));
     }
     screen.rows = shown(region);
@@ -171,7 +175,7 @@ TEST(InlineRegionTest, InterpretsOutput)
         // Strings are skipped whatever ends them; so are other escapes.
         {1, 9, "a\033]0;title\ab\033]2;t\033\\c\033]0;t\u009cd\033P1$r\033\\e\033_x\033\\f", {"abcdef"}, 0, 6},
         {1, 9, "a\033]0;t\033[31mb", {"a\033[31mb\033[0m"}, 0, 2},
-        {1, 5, "a\033(Bb\033=c\033Md\033c", {"abcd"}, 0, 4},
+        {1, 5, "a\033(Bb\033=cd", {"abcd"}, 0, 4},
         // A broken sequence: its controls act, the rest is dropped.
         {2, 5, "ab\033[1\n2mc", {"ab", "  c"}, 1, 3},
         {2, 5, "a\033\nb", {"a", " b"}, 1, 2},
@@ -185,6 +189,98 @@ TEST(InlineRegionTest, InterpretsOutput)
         region.process(c.output);
         EXPECT_EQ(region.bookkeepingViolation(), "") << ::testing::PrintToString(std::string(c.output));
     }
+}
+
+// What a normal screen does with its rows: index and reverse index, scroll
+// regions, lines inserted, deleted and scrolled, erases that keep the rows in
+// the scrollback (as tmux does) and a reset. Rows leave for the scrollback
+// only off the top of a whole-screen region, never by a deletion.
+TEST(InlineRegionTest, RedrawsRowsAsANormalScreenDoes)
+{
+    const struct {
+        int rows;
+        int cols;
+        const char* output;
+        Rows expected;
+        int cursorRow;
+        int cursorCol;
+        Rows pushed;
+    } cases[] = {
+        {3, 3, "abc\r\ndef\033[H\033M", {"", "abc", "def"}, 0, 0, {}},
+        {3, 3, "a\r\nb\033M", {"a", "b", ""}, 0, 1, {}},
+        {2, 3, "a\r\nb\033D", {"b", ""}, 1, 1, {"a"}},
+        {2, 3, "ab\033Ec", {"ab", "c"}, 1, 1, {}},
+        {4, 3, "\033[2;3rA\033[3;1HB\nC", {"A", "B", " C", ""}, 2, 2, {}},
+        {4, 3, "\033[2;3r\033[2;1H\033MX", {"", "X", "", ""}, 1, 1, {}},
+        {3, 3, "a\r\nb\r\nc\033[2;2H\033[L", {"a", "", "b"}, 1, 0, {}},
+        {3, 3, "a\r\nb\r\nc\033[1;2H\033[M", {"b", "c", ""}, 0, 0, {}},
+        {3, 3, "a\r\nb\r\nc\033[S", {"b", "c", ""}, 2, 1, {"a"}},
+        {3, 3, "a\r\nb\033[T", {"", "a", "b"}, 1, 1, {}},
+        {3, 3, "a\r\nb\033[2J", {"", "", ""}, 1, 1, {"a", "b"}},
+        {2, 3, "a\r\nb\r\nc\033[3J", {"b", "c"}, 1, 1, {}},
+        {2,
+         3,
+         "\033[31ma\033[2;2r\033"
+         "cb",
+         {"b", ""},
+         0,
+         1,
+         {"\033[31ma\033[0m"}},
+    };
+    for (const auto& c : cases) {
+        InlineRegion region(c.rows, c.cols);
+        const Screen got = screenOf(region, {c.output});
+        EXPECT_EQ(got, (Screen{c.expected, c.cursorRow, c.cursorCol, false, c.pushed}))
+            << ::testing::PrintToString(std::string(c.output));
+        EXPECT_EQ(region.bookkeepingViolation(), "") << ::testing::PrintToString(std::string(c.output));
+        // However the output is cut, the screen is the same.
+        const std::string_view output = c.output;
+        for (std::size_t cut = 1; cut < output.size(); ++cut) {
+            InlineRegion split(c.rows, c.cols);
+            EXPECT_EQ(screenOf(split, {output.substr(0, cut), output.substr(cut)}), got)
+                << "cut at " << cut << " of " << ::testing::PrintToString(std::string(c.output));
+        }
+    }
+}
+
+// The screen's rows come in as they stood: committed lines from a row down,
+// then the live line with its cursor; a line that does not fit scrolls off
+// the top, to be committed again.
+TEST(InlineRegionTest, IsSeededWithTheScreen)
+{
+    InlineRegion region(4, 5);
+    region.seedScreen(Rows{"one", "\033[32mtwo"}, 1, "$ ls", 0, 4);
+    EXPECT_EQ(region.process({}), Rows{});
+    EXPECT_EQ(shown(region), (Rows{"", "one", "\033[32mtwo\033[0m", "$ ls"}));
+    EXPECT_EQ(region.cursorPosition(), std::pair(3, 4));
+    EXPECT_EQ(region.linesAboveCursorLine(), 3);
+
+    InlineRegion full(3, 5);
+    full.seedScreen(Rows{"a", "abcdefgh", "c"}, 0, "$ ", 0, 2);
+    EXPECT_EQ(full.process({}), (Rows{"a"}));
+    EXPECT_EQ(shown(full), (Rows{"fgh", "c", "$"}));
+    // The rest of the wrapped line is committed whole once it scrolls off.
+    EXPECT_EQ(full.process("\r\n"), (Rows{"abcdefgh"}));
+}
+
+// A screenful of plain line feeds leaves nothing drawn in place; moving up
+// starts the count again. ESC [ 3 J is reported once.
+TEST(InlineRegionTest, CountsRowsAppendedSinceTheLastRedraw)
+{
+    InlineRegion region(3, 5);
+    region.process("x\r\ny\033[A\r\n\r\n");
+    EXPECT_EQ(region.appendedRows(), 0);
+    region.process("a\r\nb\r\n");
+    EXPECT_EQ(region.appendedRows(), 2);
+    region.process("c\r\n");
+    EXPECT_EQ(region.appendedRows(), 3);
+    region.process("\033[2;1H");
+    EXPECT_EQ(region.appendedRows(), 0);
+    EXPECT_FALSE(region.takeScrollbackCleared());
+    region.process("\033[3J");
+    EXPECT_TRUE(region.takeScrollbackCleared());
+    EXPECT_EQ(region.appendedRows(), 0);
+    EXPECT_FALSE(region.takeScrollbackCleared());
 }
 
 TEST(InlineRegionTest, ScrolledRowsComeOutOfProcess)

@@ -151,7 +151,13 @@ TEST(NormalScreenModelTest, TheLiveLineReportsItsSequencesInOrderHoweverItIsSpli
           {Kind::CommandStart, 0, false, {}},
           {Kind::CommandEnd, 0, false, {}}},
          "$ "},
-        {"a\x1b[1Jb\x1b[2J", {{Kind::ClearAbove, 0, false, {}}, {Kind::ClearAll, 0, false, {}}}, ""},
+        // Without a region to erase in, ED 2 takes the live line; ED 3 asks
+        // for the scrollback alone; a reset asks for the modes' defaults.
+        {"a\x1b[1Jb\x1b[2J\x1b[3J", {{Kind::ClearScrollback, 0, false, {}}}, ""},
+        {"a\x1b"
+         "cb",
+         {{Kind::Reset, 0, false, {}}},
+         "b"},
         {"ab\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;3R"}}, "ab"},
         // A scroll region homes the cursor, column included.
         {"\x1b[3;3H\x1b[2;24r\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;1R"}}, ""},
@@ -563,4 +569,93 @@ TEST(NormalScreenModelTest, ADenseRedrawKeepsItsNewestRowsWithinTheBound)
     model.process("\x1b[H\x1b[31mab", lines);
     checkPieces("a new redraw");
     EXPECT_LE(model.liveLine().size(), NormalScreenModel::kMaxLiveLineBytes);
+}
+
+namespace {
+
+struct Stopped {
+    std::vector<std::string> lines;
+    std::string live;
+    std::string rest;
+    int rowsAbove = 0;
+    bool operator==(const Stopped&) const = default;
+};
+
+void PrintTo(const Stopped& s, std::ostream* os)
+{
+    *os << "lines " << testing::PrintToString(s.lines) << " live " << testing::PrintToString(s.live) << " rest "
+        << testing::PrintToString(s.rest) << " rows above " << s.rowsAbove;
+}
+
+// What the line model takes of the chunks before in-place output stops it,
+// and what it leaves: the rest of that chunk and every later one, as the
+// session hands them to a region.
+Stopped stoppedAt(const std::vector<std::string_view>& chunks, int cols = 10)
+{
+    NormalScreenModel model;
+    model.setRows(5);
+    model.setColumns(std::uint16_t(cols));
+    model.setDetectsInPlace(true);
+    Stopped stopped;
+    std::vector<LiveLineEvent> events;
+    for (std::string_view chunk : chunks) {
+        if (!stopped.rest.empty() || model.stoppedForInPlace()) {
+            stopped.rest.append(chunk);
+            continue;
+        }
+        model.process(chunk, stopped.lines, events);
+        stopped.rest = model.takeInPlaceRest();
+    }
+    stopped.live = ANSIParser::stripEscapeSequences(model.liveLine());
+    stopped.rowsAbove = model.rowsAboveLiveLine();
+    return stopped;
+}
+
+} // namespace
+
+// Output that moves above the live line, to another row, erases the screen
+// or the rows above, sets a scroll region, inserts, deletes or scrolls lines,
+// reverse-indexes or resets is more than lines can show: the model stops
+// there, and the same bytes stop at the same place however the reads fall.
+// Moves within the line and plain output never stop it; rows above the live
+// line are counted as lines wrap.
+TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
+{
+    const struct {
+        std::string_view stream;
+        Stopped expected;
+    } cases[] = {
+        {"a\r\nb\r\n\x1b[2A\r\x1b[Kx", {{"a", "b"}, "", "\x1b[2A\r\x1b[Kx", 2}},
+        {"a\r\nb\x1b[A", {{"a"}, "b", "\x1b[A", 1}},
+        {"a\r\n\x1b[1;1Hz", {{"a"}, "", "\x1b[1;1Hz", 1}},
+        {"p\x1b[2Jq", {{}, "p", "\x1b[2Jq", 0}},
+        {"p\x1b[1J", {{}, "p", "\x1b[1J", 0}},
+        {"x\x1bMq", {{}, "x", "\x1bMq", 0}},
+        {"x\x1b"
+         "cq",
+         {{},
+          "x",
+          "\x1b"
+          "cq",
+          0}},
+        {"x\x1b[2;4r", {{}, "x", "\x1b[2;4r", 0}},
+        {"x\x1b[L", {{}, "x", "\x1b[L", 0}},
+        {"x\x1b[2S", {{}, "x", "\x1b[2S", 0}},
+        // A line wrapped onto two rows: the cursor row counts both.
+        {"0123456789abc\r\n\x1b[3;1H", {{"0123456789abc"}, "", "", 2}},
+        {"0123456789abc\r\n\x1b[2;1H", {{"0123456789abc"}, "", "\x1b[2;1H", 2}},
+        // Not in place: the same row, moves along the line, erases in it,
+        // a progress bar's returns, the scrollback cleared alone.
+        {"\x1b[H$ ", {{}, "$ ", "", 0}},
+        {"abc\x1b[2D\x1b[K\x1b[5G!", {{}, "a   !", "", 0}},
+        {"10%\r20%\r\n", {{"20%"}, "", "", 1}},
+        {"a\r\nb\x1b[3J", {{"a"}, "b", "", 1}},
+        {"0123456789abcdef\x1b[Az", {{}, "012345z789abcdef", "", 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stoppedAt({c.stream}), c.expected) << testing::PrintToString(c.stream);
+        for (std::size_t cut = 1; cut < c.stream.size(); ++cut)
+            EXPECT_EQ(stoppedAt({c.stream.substr(0, cut), c.stream.substr(cut)}), c.expected)
+                << "cut at " << cut << " of " << testing::PrintToString(c.stream);
+    }
 }

@@ -245,8 +245,13 @@ TEST_F(InlineRegionSessionTest, FocusReportingOnTheAlternateScreenStartsNoRegion
         feed(reads);
         settle();
         EXPECT_TRUE(session->inlineRegionLines().empty());
-        for (const auto route : takeRoutes())
-            EXPECT_NE(route, PTYSession::Route::Inline);
+        EXPECT_TRUE(session->isAlternateScreen());
+        // Asked on the alternate screen, focus reporting starts nothing
+        // (asked just before a switch, its region ends with the switch).
+        const auto taken = takeRoutes();
+        if (reads.starts_with("\x1b[?1049h")) {
+            EXPECT_EQ(std::count(taken.begin(), taken.end(), PTYSession::Route::Inline), 0);
+        }
     }
 }
 
@@ -519,7 +524,9 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
          {"", "~", "$ x", "y"},
          "",
          {0}},
-        {"no mark at all", "$ ab\x1b[A\r\n", {"$ ab"}, "", {}},
+        // Without marks, a move above the live line redraws the screen in
+        // place: its rows are the region's, the line taken back into it.
+        {"no mark at all", "$ ab\x1b[A\r\n", {}, "", {}, {"$ ab"}},
         {"focus reporting asked from the prompt",
          cat({kPromptStart, "$ \x1b[?1004hmenu\r\nx\x1b[A\x1b[?1004l\r\x1b[2C\x1b[Jgo\r\n", kCommandStart, "ok\r\n"}),
          {"$ go", "ok"},

@@ -204,22 +204,30 @@ TEST_F(LiveLineTest, LongTitlesAreCut)
     EXPECT_EQ(session->terminalTitle().size(), 1024u);
 }
 
-TEST_F(LiveLineTest, ClearsEmptyTheCommittedLinesAndStartIdsAgain)
+// ED 2 erases the screen's rows into the scrollback, as tmux keeps them;
+// only ED 3 clears the scrollback, also of lines still waiting for a flush,
+// and the rows on the screen stay.
+TEST_F(LiveLineTest, ErasingTheScreenKeepsTheScrollbackUntilED3ClearsIt)
 {
     feed(numberedLines(0, 5));
     settle();
     ASSERT_EQ(session->rawLines().size(), 5u);
-    feed("$ \x1b[1J");
+    feed("$ \x1b[2J");
+    settle();
+    ASSERT_EQ(session->rawLines().size(), 6u) << "the erased rows are scrollback";
+    EXPECT_EQ(plain(session->rawLines().back()), "$");
+    feed("\x1b[Hx\r\n" + numberedLines(0, 2) + "\x1b[3J");
     settle();
     EXPECT_TRUE(session->rawLines().empty());
-    EXPECT_EQ(live(), "$ ") << "clearing above keeps the live line";
-    feed("x\r\n" + numberedLines(0, 2) + "$ \x1b[3J");
+    // The rows on the screen stay, and commit in order after the clear.
+    const auto region = session->inlineRegionEnding();
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->lines.size(), 3u);
+    feed(std::string(60, '\n'));
     settle();
-    EXPECT_TRUE(session->rawLines().empty()) << "lines waiting for the flush go too";
-    feed("\r\nnext\r\n");
-    settle();
-    ASSERT_EQ(session->lineIDs().size(), 2u);
-    EXPECT_EQ(session->lineIDs().front(), 0);
+    ASSERT_GE(session->rawLines().size(), 3u);
+    EXPECT_EQ(plain(session->rawLines().front()), "x");
+    EXPECT_FALSE(session->inlineRegionEnding()) << "a screenful of plain output ends the region";
 }
 
 TEST_F(LiveLineTest, PromptMarksCountFromTheLinesStillKept)

@@ -67,6 +67,7 @@ QJsonObject emptyModel()
         {"screenCursor", QJsonObject{{"row", 0}, {"col", 0}, {"visible", true}}},
         {"screenScrollback", QJsonArray()},
         {"inlineRegion", QJsonArray()},
+        {"inlineRegionLines", QJsonArray()},
         {"promptMarkers", QJsonArray()},
         {"modes",
          QJsonObject{
@@ -187,6 +188,7 @@ TEST(ReplayTest, TheModelHasEveryField)
         {"screenCursor", QJsonValue::Object},
         {"screenScrollback", QJsonValue::Array},
         {"inlineRegion", QJsonValue::Array},
+        {"inlineRegionLines", QJsonValue::Array},
         {"promptMarkers", QJsonValue::Array},
         {"modes", QJsonValue::Object},
         {"writes", QJsonValue::Array},
@@ -260,6 +262,20 @@ void PrintTo(const Shown& shown, std::ostream* out)
          << " lines " << ::testing::PrintToString(shown.lines);
 }
 
+// tmux pushes the rows of a screen erased from its top-left corner into its
+// history, blank ones too; a blank line at the very top of the scrollback
+// shows nothing either way.
+Shown withoutLeadingBlanks(Shown shown)
+{
+    while (shown.rows.size() > 1 && shown.rows.front().empty() && shown.cursor[0] > 0) {
+        shown.rows.erase(shown.rows.begin());
+        --shown.cursor[0];
+    }
+    while (shown.lines.size() > 1 && shown.lines.front().empty())
+        shown.lines.erase(shown.lines.begin());
+    return shown;
+}
+
 Shown shownOf(const QJsonObject& model, int cols)
 {
     Shown shown;
@@ -276,16 +292,16 @@ Shown shownOf(const QJsonObject& model, int cols)
             shown.rows.push_back(rstripped(std::move(row)));
         shown.lines.push_back(rstripped(model.value("liveLine").toString().toStdString()));
     } else {
-        for (const QJsonValue row : region) {
+        for (const QJsonValue row : region)
             shown.rows.push_back(rstripped(row.toString().toStdString()));
-            shown.lines.push_back(shown.rows.back());
-        }
+        for (const QJsonValue line : model.value("inlineRegionLines").toArray())
+            shown.lines.push_back(rstripped(line.toString().toStdString()));
     }
     while (int(shown.rows.size()) > shown.cursor[0] + 1 && shown.rows.back().empty())
         shown.rows.pop_back();
     while (shown.lines.size() > 1 && shown.lines.back().empty())
         shown.lines.pop_back();
-    return shown;
+    return withoutLeadingBlanks(std::move(shown));
 }
 
 Shown expectedOf(const QJsonObject& frame)
@@ -299,7 +315,7 @@ Shown expectedOf(const QJsonObject& frame)
         shown.lines.pop_back();
     const QJsonArray cursor = frame.value("cursor").toArray();
     shown.cursor = {cursor.at(0).toInt(), cursor.at(1).toInt()};
-    return shown;
+    return withoutLeadingBlanks(std::move(shown));
 }
 
 } // namespace

@@ -49,12 +49,14 @@ def shown(data, cols, rows, work):
     script = os.path.join(work, "pane.sh")
     with open(script, "w") as f:
         f.write(PANE)
-    socket = f"vantile-oracle-{os.getpid()}"
-    # tmux keeps a cleared screen's rows in its history; a terminal erases
-    # them, and so do we.
+    # A socket of its own for each frame: a server still going away from the
+    # last frame would refuse the new session.
+    shown.count = getattr(shown, "count", 0) + 1
+    socket = f"vantile-oracle-{os.getpid()}-{shown.count}"
+    # tmux keeps a cleared screen's rows in its history, and so do we.
     config = os.path.join(work, "tmux.conf")
     with open(config, "w") as f:
-        f.write("set -g scroll-on-clear off\n")
+        f.write("set -g scroll-on-clear on\n")
     tmux(socket, "-f", config, "new-session", "-d", "-x", str(cols), "-y", str(rows), f"bash {script} {path} 2>/dev/null")
     try:
         for _ in range(200):

@@ -27,7 +27,11 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")
 INTEGRATION = os.path.join(ROOT, "resources", "ShellIntegration")
 
 LONG = "echo " + "a" * 95  # 100 characters: wraps at 80 and 88 columns
-CTRL_A, CTRL_C, CTRL_R, TAB, ENTER, RIGHT = "\x01", "\x03", "\x12", "\t", "\r", "\x1b[C"
+CTRL_A, CTRL_C, CTRL_L, CTRL_R, TAB, ENTER = "\x01", "\x03", "\x0c", "\x12", "\t", "\r"
+RIGHT, LEFT = "\x1b[C", "\x1b[D"
+PROGRESS = ("printf 'a\\nb\\nc\\n'; for i in 1 2 3 4 5; do "
+            "printf '\\033[3A\\r\\033[Ka%s\\n\\r\\033[Kb%s\\n\\r\\033[Kc%s\\n' $i $i $i; done")
+WATCH = "clear; for i in 1 2 3; do printf '\\033[Hframe %s\\nrow two %s\\n' $i $i; done"
 PASTE = "\x1b[200~echo one\necho two\x1b[201~"
 
 # Each scene is a list of key groups; the recorder waits for the shell to
@@ -39,11 +43,28 @@ SCENES = {
     "long-line-edit": [LONG, CTRL_A] + [RIGHT] * 5 + ["XY", ENTER],
     "interrupt": ["echo half", CTRL_C, "echo next", ENTER],
     "newline-prompt": ["echo one", ENTER, "echo two", ENTER],
+    # The normal screen redrawn in place: a pager paging back, progress
+    # moving up, absolute repaints, Ctrl-L, a reset, modes combined with a
+    # screen switch, a wide line edited, a shell without our integration.
+    "pager-back": ["seq 1 100 | less -FRX", ENTER, " ", "b", "k", "k", "q"],
+    "progress": [PROGRESS, ENTER],
+    "watch": ["seq 1 30", ENTER, WATCH, ENTER],
+    "clear-screen": ["seq 1 30", ENTER, "echo par", CTRL_L, "tial", ENTER],
+    "reset": ["seq 1 5", ENTER, "printf '\\033[?1000h'", ENTER, ("reset", 2.0), ENTER],
+    "combined-modes": ["printf 'a\\033[?1049;25hX\\033[?25;1049lY\\n'", ENTER],
+    "wide-edit": ["echo \u4e2d\u6587\u5b57\u7b26", LEFT, LEFT, "X", ENTER],
+    "nested-shell": ["zsh -f", ENTER, "echo alpha", ENTER, CTRL_R, "alp", ENTER, "ls /usr/l", TAB, TAB, CTRL_C,
+                     "exit", ENTER],
+    "top": [("top -n 3 -d 0.3", 2.0), ENTER],
 }
+# Scenes for a shell without our integration.
+FISH_SCENES = {"pager": ["ls /usr/", TAB, TAB, TAB, CTRL_C]}
 
 
 def home_for(shell, scene, home):
     newline = scene == "newline-prompt"
+    if shell == "fish":
+        return ["fish", "--no-config", "-i"], {}
     if shell == "zsh":
         prompt = "$'\\nzsh$ '" if newline else "'zsh$ '"
         with open(os.path.join(home, ".zshrc"), "w") as f:
@@ -77,8 +98,8 @@ def read_until_quiet(fd, out, quiet=0.35, limit=5.0):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("shell", choices=["zsh", "bash"])
-    parser.add_argument("scene", choices=sorted(SCENES))
+    parser.add_argument("shell", choices=["zsh", "bash", "fish"])
+    parser.add_argument("scene", choices=sorted(set(SCENES) | set(FISH_SCENES)))
     parser.add_argument("outdir")
     parser.add_argument("--cols", type=int, default=80)
     parser.add_argument("--rows", type=int, default=24)
@@ -89,6 +110,7 @@ def main():
         env = {
             "HOME": home, "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
             "PATH": "/usr/bin:/bin", "HOSTNAME": "host", "HOST": "host", "SHELL": "/bin/" + args.shell,
+            "LESSHISTFILE": "-", "COLUMNS": str(args.cols), "LINES": str(args.rows),
         }
         env.update(extra)
         pid, fd = pty.fork()
@@ -100,9 +122,11 @@ def main():
         out = bytearray()
         read_until_quiet(fd, out, quiet=0.8)
         frames = [len(out)]
-        for keys in SCENES[args.scene]:
+        for keys in (FISH_SCENES if args.shell == "fish" else SCENES)[args.scene]:
+            # A group may say how long a quiet spell ends it (a reset sleeps).
+            keys, quiet = keys if isinstance(keys, tuple) else (keys, 0.35)
             os.write(fd, keys.encode())
-            read_until_quiet(fd, out)
+            read_until_quiet(fd, out, quiet=quiet)
             frames.append(len(out))
         os.write(fd, b"exit\r")
         time.sleep(0.2)
