@@ -11,86 +11,6 @@ namespace vantile {
 
 namespace {
 
-// A decimal integer with an optional sign, as a whole; none for an empty
-// text, any other character, or a value beyond 64 bits.
-std::optional<std::int64_t> parseInteger(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    if (text[0] == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text[0] < '0' || text[0] > '9')
-            return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-int clampComponent(std::optional<std::int64_t> value)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(value.value_or(0), 0, 255));
-}
-
-// Parameter texts are split at ";" with empty parts kept; this walks them
-// without materialising the list.
-struct Part {
-    std::string_view text;
-    std::size_t next = 0; // offset of the following part
-    bool isLast = true;
-};
-
-Part partAt(std::string_view text, std::size_t pos)
-{
-    const auto semicolon = text.find(';', pos);
-    if (semicolon == std::string_view::npos)
-        return Part{text.substr(pos), text.size(), true};
-    return Part{text.substr(pos, semicolon - pos), semicolon + 1, false};
-}
-
-// A part with sub-parameters, "4:3" or "38:2::1:2:3".
-void applySubParameters(SGRStyle& style, std::string_view part)
-{
-    std::optional<std::int64_t> head[3];
-    std::optional<std::int64_t> tail[3]; // the last three, oldest first
-    std::size_t count = 0;
-    std::size_t pos = 0;
-    while (true) {
-        const auto colon = part.find(':', pos);
-        const auto element = parseInteger(
-            part.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos));
-        if (count < 3)
-            head[count] = element;
-        tail[0] = tail[1];
-        tail[1] = tail[2];
-        tail[2] = element;
-        ++count;
-        if (colon == std::string_view::npos)
-            break;
-        pos = colon + 1;
-    }
-
-    const auto selector = head[0];
-    if (selector == 4) {
-        style.underline = !head[1] || *head[1] != 0;
-        return;
-    }
-    if (selector != 38 && selector != 48)
-        return;
-    if (count < 3 || !head[1])
-        return;
-    std::optional<SGRStyle::ColorSpec> color;
-    if (*head[1] == 5 && head[2])
-        color = SGRStyle::ColorSpec::indexed(clampComponent(head[2]));
-    else if (count >= 5 && *head[1] == 2)
-        color = SGRStyle::ColorSpec::rgb(clampComponent(tail[0]), clampComponent(tail[1]), clampComponent(tail[2]));
-    if (!color)
-        return;
-    (*selector == 38 ? style.foreground : style.background) = *color;
-}
-
 void appendNumber(std::string& out, int value)
 {
     char buffer[12];
@@ -155,100 +75,10 @@ void appendParameters(std::string& out, const SGRStyle& style)
 
 void SGRStyle::apply(std::string_view text)
 {
-    if (text.empty()) {
-        *this = SGRStyle();
-        return;
-    }
-
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const Part part = partAt(text, pos);
-        // Where the walk goes on unless a code consumes more parts.
-        std::size_t next = part.isLast ? text.size() + 1 : part.next;
-
-        if (part.text.find(':') != std::string_view::npos) {
-            applySubParameters(*this, part.text);
-            pos = next;
-            continue;
-        }
-
-        const auto parsed = parseInteger(part.text);
-        if (!parsed) {
-            // An empty or malformed part resets, exactly as code 0 does.
-            *this = SGRStyle();
-            pos = next;
-            continue;
-        }
-
-        const std::int64_t code = *parsed;
-        switch (code) {
-        case 0: *this = SGRStyle(); break;
-        case 1: bold = true; break;
-        case 2: dim = true; break;
-        case 3: italic = true; break;
-        case 4:
-        case 21: underline = true; break;
-        case 5:
-        case 6: blink = true; break;
-        case 7: inverse = true; break;
-        case 8: hidden = true; break;
-        case 9: strikethrough = true; break;
-        case 22: bold = dim = false; break;
-        case 23: italic = false; break;
-        case 24: underline = false; break;
-        case 25: blink = false; break;
-        case 27: inverse = false; break;
-        case 28: hidden = false; break;
-        case 29: strikethrough = false; break;
-        case 39: foreground = ColorSpec::none(); break;
-        case 49: background = ColorSpec::none(); break;
-        case 38:
-        case 48:
-        case 58: {
-            if (part.isLast)
-                break;
-            const Part selectorPart = partAt(text, part.next);
-            const auto selector = parseInteger(selectorPart.text);
-            if (!selector)
-                break; // the selector part is read again on its own
-            next = selectorPart.isLast ? text.size() + 1 : selectorPart.next;
-            std::optional<ColorSpec> color;
-            if (*selector == 2 && !selectorPart.isLast) {
-                const Part r = partAt(text, selectorPart.next);
-                if (!r.isLast) {
-                    const Part g = partAt(text, r.next);
-                    if (!g.isLast) {
-                        const Part b = partAt(text, g.next);
-                        color = ColorSpec::rgb(clampComponent(parseInteger(r.text)),
-                                               clampComponent(parseInteger(g.text)),
-                                               clampComponent(parseInteger(b.text)));
-                        next = b.isLast ? text.size() + 1 : b.next;
-                    }
-                }
-            } else if (*selector == 5 && !selectorPart.isLast) {
-                const Part n = partAt(text, selectorPart.next);
-                color = ColorSpec::indexed(clampComponent(parseInteger(n.text)));
-                next = n.isLast ? text.size() + 1 : n.next;
-            }
-            if (color && code == 38)
-                foreground = *color;
-            else if (color && code == 48)
-                background = *color;
-            break;
-        }
-        default:
-            if (code >= 30 && code <= 37)
-                foreground = ColorSpec::palette(static_cast<int>(code - 30));
-            else if (code >= 40 && code <= 47)
-                background = ColorSpec::palette(static_cast<int>(code - 40));
-            else if (code >= 90 && code <= 97)
-                foreground = ColorSpec::palette(static_cast<int>(code - 82));
-            else if (code >= 100 && code <= 107)
-                background = ColorSpec::palette(static_cast<int>(code - 92));
-            break;
-        }
-        pos = next;
-    }
+    // The one reading every model shares: a pen carried from line to line
+    // must come out as the styler saw the line end.
+    SGR::ParameterList scratch;
+    SGR::applyToPen(*this, text, scratch);
 }
 
 void SGRStyle::applyParameters(const SGR::ParameterList& list)
@@ -257,10 +87,16 @@ void SGRStyle::applyParameters(const SGR::ParameterList& list)
         const auto group = list[index];
         // An empty or absent first element counts as 0.
         const int code = group.first().value_or(0);
+        // Sub-parameters belong to the underline style and the extended
+        // colours; any other code that carries them ("1:2", ":") is not one
+        // this reader knows, and is passed over whole.
+        if (group.size() > 1 && code != 4 && code != 38 && code != 48 && code != 58)
+            continue;
         switch (code) {
         case 4:
-            // 4:0 ends underlining; the other styles (4:3 curly...) underline.
-            underline = group.size() < 2 || (group[1] && *group[1] != 0);
+            // 4:0 ends underlining; the other styles (4:3 curly...) underline,
+            // and so does an absent style ("4:"), read as the default single.
+            underline = group.size() < 2 || !group[1] || *group[1] != 0;
             break;
         case 38:
             if (const auto color = SGR::extendedColorSpec(list, index))

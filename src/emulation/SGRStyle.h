@@ -65,7 +65,9 @@ struct SGRStyle {
     bool hidden = false;
     bool strikethrough = false;
 
-    // Absorbs the parameter text of one SGR sequence (between "[" and "m").
+    // Absorbs the parameter text of one SGR sequence (between "[" and "m"),
+    // read by SGR::applyToPen as every model reads it. Text with any byte but
+    // digits, ";" and ":" is no SGR a framer hands on, and changes nothing.
     void apply(std::string_view text);
     // Absorbs one SGR sequence exactly as the line styler reads it: whatever
     // shows a line in some pen leaves this pen, so that the pen carried into

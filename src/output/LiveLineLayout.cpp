@@ -21,31 +21,34 @@ bool isNewline(std::string_view cluster)
     return scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
 }
 
-// Stops counting once past `limit`: a long line need not be walked twice.
-bool hasAtMostClusters(std::string_view text, std::size_t limit)
+// Whether the text takes at most `limit` cells, a newline counted as one;
+// stops counting once past it: a long line need not be walked twice.
+bool hasAtMostCells(std::string_view text, std::size_t limit)
 {
-    // Every cluster takes at least one byte.
+    // No cluster takes more cells than bytes.
     if (text.size() <= limit)
         return true;
     Unicode::GraphemeIterator it(text);
     std::string_view cluster;
-    std::size_t count = 0;
+    std::size_t cells = 0;
     while (it.next(cluster)) {
-        if (++count > limit)
+        cells += isNewline(cluster) ? 1 : Unicode::columnWidth(cluster);
+        if (cells > limit)
             return false;
     }
     return true;
 }
 
-// A line holding a TAB is laid out by cells, as the view places it and as
-// the editor counts its cursor: a TAB covers the cells to the next multiple
-// of 8 and stops in the row's last one, and a wide character that does not
-// fit goes to the next row.
-bool isLaidOutByCells(std::string_view text)
+// A line holding a TAB is always cut cell by cell: a TAB covers the cells to
+// the next multiple of 8 and stops in the row's last one, so what fits hangs
+// on where it stands.
+bool hasTab(std::string_view text)
 {
     return text.find('\t') != std::string_view::npos;
 }
 
+// Rows of the cells the painter gives each cluster, wrapped as it wraps
+// them: a wide character that does not fit goes whole to the next row.
 std::vector<RowRange> cellRowRanges(std::string_view text, int columns)
 {
     const int n = std::max(columns, 1);
@@ -93,7 +96,7 @@ bool isPlainAscii(std::string_view text)
 
 std::vector<RowRange> rowRanges(std::string_view text, int columns)
 {
-    return isLaidOutByCells(text) ? cellRowRanges(text, columns) : wrappedRowRanges(text, columns);
+    return hasTab(text) ? cellRowRanges(text, columns) : wrappedRowRanges(text, columns);
 }
 
 StyledText slice(const StyledText& line, RowRange range)
@@ -132,37 +135,19 @@ CursorCell liveCursorPosition(int pendingCursorColumn, int pendingCursorRow, int
 std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns)
 {
     const std::size_t n = std::size_t(std::max(columns, 1));
-    if (hasAtMostClusters(text, n))
+    if (hasAtMostCells(text, n))
         return {RowRange{0, text.size()}};
-    std::vector<RowRange> rows;
-    rows.reserve(text.size() / n + 2);
     if (isPlainAscii(text)) {
-        // One cluster a byte and no newline: rows of n bytes.
+        // One cell a byte and no newline: rows of n bytes.
+        std::vector<RowRange> rows;
+        rows.reserve(text.size() / n + 2);
         for (std::size_t start = 0; start < text.size(); start += n)
             rows.push_back({start, std::min(start + n, text.size())});
         if (text.size() % n == 0)
             rows.push_back({text.size(), text.size()});
         return rows;
     }
-    Unicode::GraphemeIterator it(text);
-    std::string_view cluster;
-    std::size_t start = 0;
-    std::size_t count = 0;
-    while (it.next(cluster)) {
-        const std::size_t begin = std::size_t(cluster.data() - text.data());
-        const std::size_t end = begin + cluster.size();
-        if (isNewline(cluster)) {
-            rows.push_back({start, begin});
-            start = end;
-            count = 0;
-        } else if (++count == n) {
-            rows.push_back({start, end});
-            start = end;
-            count = 0;
-        }
-    }
-    rows.push_back({start, text.size()});
-    return rows;
+    return cellRowRanges(text, columns);
 }
 
 std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns)
@@ -202,22 +187,6 @@ const StyledText& LiveRows::operator[](std::size_t row) const
     return *cut;
 }
 
-double cursorOffsetX(std::string_view rowText, int column, double cellWidth)
-{
-    if (column <= 0)
-        return 0;
-    Unicode::GraphemeIterator it(rowText);
-    std::string_view cluster;
-    long long cells = 0;
-    int seen = 0;
-    while (seen < column && it.next(cluster)) {
-        cells += static_cast<long long>(Unicode::columnWidth(cluster));
-        ++seen;
-    }
-    cells += column - seen;
-    return double(cells) * cellWidth;
-}
-
 std::optional<LiveLine> liveCurrentLine(const LiveLineInputs& in)
 {
     static const StyledText kEmpty;
@@ -235,11 +204,9 @@ std::optional<LiveLine> liveCurrentLine(const LiveLineInputs& in)
         shownRows = int(live.rows.size());
         if (presence) {
             const CursorCell cell = liveCursorPosition(in.pendingCursorColumn, in.pendingCursorRow, columns);
-            const double x = std::size_t(cell.row) < live.rows.size() && !isLaidOutByCells(line.text())
-                ? cursorOffsetX(live.rows[std::size_t(cell.row)].text(), cell.column, in.cellWidth)
-                : in.cellWidth * cell.column;
+            // The session counts the cursor in cells, as the rows are cut.
             live.cursor = PlacedCursor{
-                QPointF(x, in.cellHeight * cell.row), cell,
+                QPointF(in.cellWidth * cell.column, in.cellHeight * cell.row), cell,
                 TerminalCursor::cursorDrawing(in.cursorStyle, in.cellWidth, in.cellHeight, presence->isVisible)};
             // A cursor just past a full last row sits one row below the text;
             // that row is kept in the live line so the bottom inset does not

@@ -28,8 +28,9 @@ struct CursorCell {
     int row = 0;
     bool operator==(const CursorCell&) const = default;
 };
-// The session's cursor (characters from the line start, rows of the line)
-// moved onto the wrapped rows; negative values count as 0.
+// The session's cursor (cells from the start of its row, rows of the line:
+// a wide character takes two cells, a combining mark none) moved onto the
+// wrapped rows; negative values count as 0.
 CursorCell liveCursorPosition(int pendingCursorColumn, int pendingCursorRow, int columns);
 
 // Byte range [begin, end) of one wrapped row in the line's text.
@@ -38,14 +39,15 @@ struct RowRange {
     std::size_t end = 0;
     bool operator==(const RowRange&) const = default;
 };
-// Cuts after every `columns` grapheme clusters and at newlines (which belong to
-// no row); the remainder is always the last row, even when empty. A line of at
-// most `columns` clusters is one row, newlines included.
+// Cuts after every `columns` cells and at newlines (which belong to no row),
+// each cluster taking the cells the painter gives it (a wide character two,
+// moved whole to the next row when it does not fit, a combining mark none);
+// the remainder is always the last row, even when empty. A line of at most
+// `columns` cells is one row, a newline counted as one.
 std::vector<RowRange> wrappedRowRanges(std::string_view text, int columns);
 // The same rows as styled slices of the line, each keeping its runs' styles.
-// A line holding a TAB is cut by cells instead: a TAB covers the cells to
-// the next multiple of 8 (never wrapping), a wide character two, and the
-// cursor's column counts those cells.
+// A line holding a TAB covers the cells to the next multiple of 8 with it
+// (never wrapping).
 std::vector<StyledText> wordWrappedCurrentLineRows(const StyledText& line, int columns);
 
 // The wrapped rows of a live line, each cut from the line when it is first
@@ -73,11 +75,6 @@ private:
     // Rows cut so far; shared, so that a copy of the rows shares them.
     mutable std::vector<std::shared_ptr<const StyledText>> m_cut;
 };
-
-// Points from the row's left edge to the cursor: the cells of the `column`
-// characters before it (a wide character takes two), one cell for each
-// position past the row's end.
-double cursorOffsetX(std::string_view rowText, int column, double cellWidth);
 
 struct LiveLineInputs {
     const StyledText* line = nullptr; // PTYSession::currentLine()

@@ -116,7 +116,10 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
             // 38;2 runs out of groups and ends the list, so 1 is not bold.
             {"\x1b[38;2;1;2mX", {{"X", plain()}}},
             {"\x1b[58;2;1;2;3;1mX", {{"X", strong}}},
-            {"\x1b[31;1:2mX", {{"X", redStrong}}},
+            // A code with sub-parameters it does not take is passed over.
+            {"\x1b[31;1:2mX", {{"X", fg(AnsiPalette::red)}}},
+            {"\x1b[1;0:1mX", {{"X", strong}}},
+            {"\x1b[4:mX", {{"X", underlined}}},
             // Equal neighbours merge; runs differ from their neighbours.
             {"a\x1b[0mb\x1b[31m\x1b[39mc", {{"abc", plain()}}},
         },

@@ -225,6 +225,69 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
     }
 }
 
+// The cursor's column counts cells, as a terminal's does: a wide character
+// two, a combining mark, a skin tone or a joined emoji none. Moves, CR and
+// backspace step by cells, also through half of a wide character. Each row
+// is fed whole, cut in two at every byte and byte by byte.
+TEST(PendingLineEditorTest, TheCursorColumnCountsCells)
+{
+    struct CellRow {
+        int width;
+        std::string input;
+        int column;
+        int row;
+    };
+    const std::string han = "\u4e2d\u6587"; // two wide characters
+    const CellRow rows[] = {
+        {20, han, 4, 0},
+        {20, han + "ab", 6, 0},
+        {20, han + "ab\b", 5, 0},
+        {20, han + "\b\b", 2, 0},
+        {20, han + CSI "D", 3, 0},
+        {20, han + CSI "2D", 2, 0},
+        {20, han + CSI "9D", 0, 0},
+        {20, han + CSI "C", 5, 0},
+        {20, han + CSI "Cx", 6, 0},
+        {20, han + "\r", 0, 0},
+        {20, han + "\rx", 1, 0},
+        {20, han + CSI "3G", 2, 0},
+        {20, "$ " + han + CSI "3D", 3, 0},
+        // A REPL steps back over a wide character with two backspaces; zsh
+        // redraws from the line's start and moves right.
+        {20, ">>> " + han + "\b\b", 6, 0},
+        {20, "\xe2\x9d\xaf " + han + "\r" CSI "4C", 4, 0},
+        {20, "e\u0301e\u0301", 2, 0},
+        {20, "a\u0301\u0302b", 2, 0},
+        {20, "e\u0301" CSI "D", 0, 0},
+        {20, "\U0001F44D\U0001F3FD", 2, 0},
+        {20, "\U0001F44D\U0001F3FDx", 3, 0},
+        {20, "\U0001F468\u200D\U0001F469\u200D\U0001F467", 2, 0},
+        {20, "\U0001F1EB\U0001F1F7x", 3, 0},
+        {20, "\u2764\uFE0Fx", 2, 0},
+        // The wrap: a wide character that does not fit starts the next row.
+        {5, han + "\u4e2d", 2, 1},
+        {4, han, 3, 0},
+        {4, han + "x", 1, 1},
+        {5, han + "\u4e2d" CSI "D", 1, 1},
+    };
+    for (const CellRow& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.input));
+        const auto check = [&](const std::vector<std::string_view>& pieces, const char* how) {
+            const Outcome outcome = feedPieces(row.width, 0, pieces);
+            EXPECT_EQ(outcome.column, row.column) << how;
+            EXPECT_EQ(outcome.row, row.row) << how;
+        };
+        const std::string_view input = row.input;
+        check({input}, "whole");
+        for (std::size_t cut = 1; cut < input.size(); ++cut)
+            check({input.substr(0, cut), input.substr(cut)}, "cut in two");
+        std::vector<std::string_view> bytes;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            bytes.push_back(input.substr(i, 1));
+        check(bytes, "byte by byte");
+    }
+}
+
 TEST(PendingLineEditorTest, AnUnfinishedSequenceWaitsWithinItsBound)
 {
     PendingLineEditor editor = editorOf(80, 0);

@@ -4,9 +4,9 @@
 // selection are) against what the terminal holds. Every case is fed whole and
 // a byte at a time.
 
-#include "theme/ThemePreset.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"
+#include "theme/ThemePreset.h"
 
 #include <QTest>
 
@@ -185,7 +185,12 @@ TEST_F(OutputPixels, WhatThePaneShowsIsWhatTheTerminalHolds)
         {"tab stops every eight columns, as ls aligns its columns",
          "a\tb\tc|\r\n12345678\tX|\r\n",
          false,
-         {{0, 1, none, {}}, {0, 7, none, {}}, {0, 8, {}, {}}, {0, 9, none, {}}, {0, 16, {}, {}}, {1, 15, none, {}},
+         {{0, 1, none, {}},
+          {0, 7, none, {}},
+          {0, 8, {}, {}},
+          {0, 9, none, {}},
+          {0, 16, {}, {}},
+          {1, 15, none, {}},
           {1, 16, {}, {}}}},
         {"dim and inverse on the normal screen", "\x1b[2mD\x1b[0m \x1b[7mI\x1b[m\r\n", false, {}},
         {"a line as wide as the terminal takes one row",
@@ -283,6 +288,60 @@ TEST_F(OutputPixels, ABlockCursorShowsItsCharacterInverse)
         // The character is drawn in the terminal's background on the block.
         EXPECT_LE(distance(*seen.ink, toQColor(AppTheme::terminalBackground())), 60) << seen.ink->name().toStdString();
         EXPECT_GT(distance(seen.background, toQColor(AppTheme::terminalBackground())), 60);
+    }
+}
+
+// The live line's cursor counts cells: after wide characters, combining
+// marks and emoji it stands on the cell the terminal has it on, on the live
+// line, over a prompt redrawn in place, and on a line the pane wraps.
+TEST_F(OutputPixels, TheLiveCursorStandsOnItsCellAfterWideCharacters)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        int terminalCols;
+        int row; // of the live line
+        int col;
+    } cases[] = {
+        {"CJK at a prompt, the cursor moved back onto the a", "$ \u4e2d\u6587ab\x1b[2D", 80, 0, 6},
+        {"the cursor moved back onto the second half of a wide character", "$ \u4e2d\u6587\x1b[D", 80, 0, 5},
+        {"marks and an emoji", "e\u0301e\u0301\U0001F44Dx\x1b[D", 80, 0, 4},
+        {"a REPL's two backspaces over a wide character", ">>> \u4e2d\u6587\b\b", 80, 0, 6},
+        {"a prompt redrawn in place", "\x1b]133;A\x07$ \u4e2d\u6587ab\x1b[2D", 80, 0, 6},
+        {"a line of wide characters wrapped by the pane", "\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587", 10, 1, 2},
+    };
+    const QColor terminal = toQColor(AppTheme::terminalBackground());
+    for (const auto& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (bytewise ? ", byte by byte" : ", whole"));
+            start(false);
+            session->setModelSize(24, c.terminalCols);
+            // A steady block: no blink phase to wait for.
+            const std::string bytes = "\x1b[2 q" + c.bytes;
+            bytewise ? feedBytewise(bytes) : feedWhole(bytes);
+            makeView(m_size);
+            // The pane tells its view the shell's size.
+            view->setTerminalSize(std::uint16_t(c.terminalCols), 24);
+            settle();
+            EXPECT_EQ(session->pendingCursorColumn() + session->pendingCursorRow() * c.terminalCols,
+                      c.row * c.terminalCols + c.col);
+            const QRectF cursor = view->cursorViewportRect();
+            ASSERT_FALSE(cursor.isEmpty());
+            EXPECT_EQ(int(std::lround((cursor.left() - kInset) / view->cellWidth())), c.col);
+            EXPECT_EQ(int((cursor.top() - kInset) / view->rowHeight()), c.row);
+            const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+            // The block is on its cell and on no cell after it.
+            EXPECT_GT(distance(look(image, cellBox(c.row, c.col)).background, terminal), 60);
+            for (int col = c.col + 1; col < c.col + 4; ++col)
+                EXPECT_LE(distance(look(image, cellBox(c.row, col)).background, terminal), 12) << "col " << col;
+            // Every wide character of the wrapped line is painted, the
+            // last on the second row.
+            if (c.terminalCols == 10) {
+                for (int col = 0; col < 10; col += 2)
+                    EXPECT_TRUE(look(image, cellBox(0, col)).ink) << "row 0 col " << col;
+                EXPECT_TRUE(look(image, cellBox(1, 0)).ink);
+            }
+        }
     }
 }
 
