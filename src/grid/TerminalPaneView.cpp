@@ -7,6 +7,7 @@
 #include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "model/BindingKeySequence.h"
+#include "model/ShortcutPrecedence.h"
 #include "output/TerminalOutputView.h"
 #include "output/TerminalRowHeight.h"
 #include "output/ViewColors.h"
@@ -435,7 +436,15 @@ TerminalInputView TerminalPaneView::inputBridge()
     bridge.session = m_shownSession.lock();
     bridge.paneID = m_paneID;
     bridge.isFocused = m_isTerminalFocused;
-    bridge.onRequestFocus = [this] { m_callbacks.onFocus(); };
+    bridge.onRequestFocus = [this] {
+        // A click in the terminal of the active pane gives it the keyboard
+        // back (after the note took it), where no change of pane says so.
+        if (!m_isTerminalFocused && isActive() && !m_showSearch) {
+            m_isTerminalFocused = true;
+            updateBridge();
+        }
+        m_callbacks.onFocus();
+    };
     bridge.onCopyAllOutput = [this] { copyAllOutput(); };
     bridge.onAutoCopy = [this] { showCopiedToastBanner(); };
     bridge.onSelectionTornDown = [this] {
@@ -451,8 +460,11 @@ TerminalInputView TerminalPaneView::inputBridge()
     };
     bridge.contextMenuActions.addToNotes = [this] { addOutputToNotes(); };
     bridge.onMarkedTextChange = [this](const QString& text) { setMarkedText(text); };
-    bridge.moveUpShortcut = m_state->shortcuts().shortcutConfig().moveUp;
-    bridge.moveDownShortcut = m_state->shortcuts().shortcutConfig().moveDown;
+    // A move whose combination a command before it holds is no move here.
+    const ShortcutConfig& config = m_state->shortcuts().shortcutConfig();
+    const ShortcutPrecedence precedence(config);
+    bridge.moveUpShortcut = precedence.keyFor("Move Up") ? config.moveUp : ShortcutBinding{};
+    bridge.moveDownShortcut = precedence.keyFor("Move Down") ? config.moveDown : ShortcutBinding{};
     const std::weak_ptr<AppState> weak = m_state;
     bridge.onPaneNavigation = [weak](PaneFocusDirection direction) {
         if (auto state = weak.lock())
@@ -849,16 +861,18 @@ void TerminalPaneView::removeShortcuts()
 
 std::vector<TerminalPaneView::PaneShortcut> TerminalPaneView::commandShortcuts()
 {
-    const Qt::KeyboardModifier command = qtModifier(ModifierKey::command);
+    // Each only with the key no menu item before it holds (Qt would run
+    // neither); a clear binding no single key types gives no clear shortcut.
+    const ShortcutPrecedence precedence(m_state->shortcuts().shortcutConfig());
     std::vector<PaneShortcut> shortcuts;
-    // A clear binding no single key types gives no clear shortcut.
-    if (const auto clear = bindingKeySequence(m_state->shortcuts().shortcutConfig().clearTerminal))
-        shortcuts.push_back({QStringLiteral("Clear"), *clear, [this] { clearTerminal(); }});
-    shortcuts.push_back({QStringLiteral("Find"), QKeySequence(command | Qt::Key_F), [this] { openSearch(); }});
-    shortcuts.push_back(
-        {QStringLiteral("Previous Prompt"), QKeySequence(command | Qt::Key_Up), [this] { navigateToPrompt(-1); }});
-    shortcuts.push_back(
-        {QStringLiteral("Next Prompt"), QKeySequence(command | Qt::Key_Down), [this] { navigateToPrompt(1); }});
+    const auto add = [&](const char* label, const QString& name, std::function<void()> run) {
+        if (const auto key = precedence.keyFor(label))
+            shortcuts.push_back({name, *key, std::move(run)});
+    };
+    add("Clear Terminal", QStringLiteral("Clear"), [this] { clearTerminal(); });
+    add(ShortcutPrecedence::kFind, QStringLiteral("Find"), [this] { openSearch(); });
+    add(ShortcutPrecedence::kPreviousPrompt, QStringLiteral("Previous Prompt"), [this] { navigateToPrompt(-1); });
+    add(ShortcutPrecedence::kNextPrompt, QStringLiteral("Next Prompt"), [this] { navigateToPrompt(1); });
     return shortcuts;
 }
 
@@ -1009,12 +1023,22 @@ void TerminalPaneView::showCopiedToastBanner()
 
 void TerminalPaneView::addOutputToNotes()
 {
-    const QString text = terminalOutputText();
+    // The selection when there is one, else everything the pane shows.
+    std::optional<QString> selection;
+    if (m_output && m_output->inputView())
+        selection = m_output->inputView()->selectionForCopy();
+    const QString text = selection ? *selection : terminalOutputText();
     if (text.isEmpty())
         return;
     const QString trimmed = text.trimmed();
     m_state->widgetData().setNoteContent(m_state->widgetData().noteContent() + "\n> " + trimmed.toStdString() + "\n");
     m_state->widgetData().setShowNotes(true);
+    // The note takes the keyboard, so it must be in sight; the terminal then
+    // draws its cursor unfocused and stops asking for the keyboard until it
+    // is clicked, so the next keys are the note's, as the note shows.
+    m_state->sidebars().setShowRightSidebar(true);
+    m_isTerminalFocused = false;
+    updateBridge();
     m_state->widgetData().raiseNotesFocusTrigger();
 }
 
