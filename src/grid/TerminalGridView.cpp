@@ -30,7 +30,8 @@ namespace {
 // A scroll area along one axis whose content gets an extent computed from the
 // area's own size along that axis and fills it across; no frame, so the
 // viewport is the area. Its scroll position shows as an overlay indicator in
-// the theme's colours, which takes no room from the panes.
+// the theme's colours, which takes no room from the panes and stays drawn
+// while anything lies out of sight.
 class SizedScrollArea final : public QScrollArea {
 public:
     using Extent = std::function<double(QSize outer)>;
@@ -48,6 +49,9 @@ public:
         viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
         m_indicator = new OverlayScrollIndicator(this, axis);
+        // Panes out of sight are panes the user may type into: the thumb
+        // stays while there are any.
+        m_indicator->setAlwaysShown(true);
     }
 
     OverlayScrollIndicator* indicator() const { return m_indicator; }

@@ -5,6 +5,7 @@
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
 #include "grid/TerminalPaneView.h"
+#include "common/TestSupport.h"
 #include "model/AppStateFixture.h"
 #include "output/OverlayScrollIndicator.h"
 #include "output/PaneStatusStrip.h"
@@ -333,6 +334,11 @@ TEST_F(TerminalGridViewTest, TheActivePaneIsScrolledIntoSight)
             for (auto* indicator : grid->findChildren<OverlayScrollIndicator*>())
                 flashed = flashed || indicator->isShowing();
             EXPECT_TRUE(flashed) << "the indicator says there is more";
+            test::settle(m_clock, OverlayScrollIndicator::kLinger * 2);
+            bool shown = false;
+            for (auto* indicator : grid->findChildren<OverlayScrollIndicator*>())
+                shown = shown || indicator->isShowing();
+            EXPECT_TRUE(shown) << "and keeps saying it";
         }
     }
 }
