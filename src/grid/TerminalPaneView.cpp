@@ -68,6 +68,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (event->button() == Qt::LeftButton)
+            m_pane->reclaimKeyboard();
         if (event->button() == Qt::LeftButton && m_pane->m_callbacks.onFocus)
             m_pane->m_callbacks.onFocus();
         event->accept();
@@ -75,7 +77,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QColor fill;
-        if (m_pane->isActive()) {
+        if (m_pane->looksFocused()) {
             const ThemePreset preset = m_pane->m_state->appearance().accentPreset();
             fill = toQColor(AppTheme::isLightMode() ? lightActiveTabBg(preset) : darkActiveTabBg(preset));
         } else {
@@ -134,7 +136,7 @@ protected:
             painter.drawPath(path);
         };
         stroke(m_pane->borderColor(), m_pane->borderWidth());
-        if (m_pane->isActive()) {
+        if (m_pane->looksFocused()) {
             stroke(withOpacity(toQColor(AppTheme::ansiCyan), m_pane->secondaryGlowOpacity()), 6);
             stroke(withOpacity(ViewColors::accent(), m_pane->glowOpacity()), 4);
         }
@@ -437,12 +439,7 @@ TerminalInputView TerminalPaneView::inputBridge()
     bridge.paneID = m_paneID;
     bridge.isFocused = m_isTerminalFocused;
     bridge.onRequestFocus = [this] {
-        // A click in the terminal of the active pane gives it the keyboard
-        // back (after the note took it), where no change of pane says so.
-        if (!m_isTerminalFocused && isActive() && !m_showSearch) {
-            m_isTerminalFocused = true;
-            updateBridge();
-        }
+        reclaimKeyboard();
         m_callbacks.onFocus();
     };
     bridge.onCopyAllOutput = [this] { copyAllOutput(); };
@@ -548,7 +545,20 @@ QRect TerminalPaneView::cardRect() const
 
 QColor TerminalPaneView::borderColor() const
 {
-    return isActive() ? ViewColors::accent() : toQColor(AppTheme::border());
+    return looksFocused() ? ViewColors::accent() : toQColor(AppTheme::border());
+}
+
+void TerminalPaneView::reclaimKeyboard()
+{
+    const bool lent = std::exchange(m_keyboardInNote, false);
+    if (!m_isTerminalFocused && isActive() && !m_showSearch) {
+        m_isTerminalFocused = true;
+        updateBridge();
+    }
+    if (lent) {
+        m_header->update();
+        updateFrame();
+    }
 }
 
 void TerminalPaneView::relayout()
@@ -649,6 +659,7 @@ void TerminalPaneView::activeChanged()
     if (active == m_wasActive)
         return;
     m_wasActive = active;
+    m_keyboardInNote = false;
     if (active) {
         startGlowPulse();
         m_isTerminalFocused = true;
@@ -1035,10 +1046,14 @@ void TerminalPaneView::addOutputToNotes()
     m_state->widgetData().setShowNotes(true);
     // The note takes the keyboard, so it must be in sight; the terminal then
     // draws its cursor unfocused and stops asking for the keyboard until it
-    // is clicked, so the next keys are the note's, as the note shows.
+    // or its header is clicked, and the card drops its focus look: the next
+    // keys are the note's, as the note shows.
     m_state->sidebars().setShowRightSidebar(true);
     m_isTerminalFocused = false;
+    m_keyboardInNote = true;
     updateBridge();
+    m_header->update();
+    updateFrame();
     m_state->widgetData().raiseNotesFocusTrigger();
 }
 

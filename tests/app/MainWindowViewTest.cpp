@@ -802,6 +802,9 @@ TEST_F(MainWindowCommandsTest, AddToNotesLeavesTheKeyboardInTheNoteAfterTheAdded
     EXPECT_EQ(keyboardHolder(), note);
     EXPECT_EQ(note->textCursor().position(), note->document()->characterCount() - 1) << "after the added text";
     EXPECT_FALSE(pane->outputView()->isTerminalFocused()) << "the cursor is drawn unfocused";
+    EXPECT_FALSE(pane->looksFocused()) << "no accent border, glow or tinted header";
+    EXPECT_EQ(pane->borderColor(), toQColor(AppTheme::border()));
+    EXPECT_EQ(state->layouts().activePaneID(), active) << "still the pane the commands act on";
     recordSessions(*state);
     m_typed.clear();
     type(*window, QStringLiteral("ok"));
@@ -812,6 +815,7 @@ TEST_F(MainWindowCommandsTest, AddToNotesLeavesTheKeyboardInTheNoteAfterTheAdded
     click(*terminal);
     EXPECT_EQ(keyboardHolder(), terminal);
     EXPECT_TRUE(pane->outputView()->isTerminalFocused());
+    EXPECT_TRUE(pane->looksFocused());
     type(*window, QStringLiteral("ls"));
     EXPECT_EQ(m_typed[active], "ls");
 
