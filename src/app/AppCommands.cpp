@@ -2,6 +2,8 @@
 
 #include "model/AppState.h"
 #include "platform/qt/Workspace.h"
+#include "sessions/PTYSession.h"
+#include "sessions/PTYSessionManager.h"
 
 namespace vantile {
 
@@ -64,6 +66,15 @@ void AppCommands::renameActivePane()
 void AppCommands::focusPane(PaneFocusDirection direction)
 {
     m_state->layouts().focusPane(direction);
+}
+
+void AppCommands::clearHistory()
+{
+    const auto target = targetPane();
+    if (!target)
+        return;
+    if (const auto session = m_state->sessionManager().registeredSession(*target))
+        session->clearHistory();
 }
 
 void AppCommands::toggleLeftSidebar()

@@ -33,6 +33,8 @@ public:
     // Asks the window's "Rename Tab" alert for the same target.
     void renameActivePane();
     void focusPane(PaneFocusDirection direction);
+    // Drops the target pane's output above what its terminal shows now.
+    void clearHistory();
     void toggleLeftSidebar();
     void toggleRightSidebar();
     void focusNotes();

@@ -4,6 +4,7 @@
 #include "model/BindingKeySequence.h"
 #include "model/AppState.h"
 #include "model/LayoutType.h"
+#include "model/ShortcutPrecedence.h"
 #include "platform/qt/PlainText.h"
 
 #include <QAction>
@@ -52,10 +53,10 @@ template <ShortcutBinding ShortcutConfig::*Field> ShortcutBinding bindingOf(cons
     return commands.state().shortcuts().shortcutConfig().*Field;
 }
 
-// A fixed shortcut, shown in the same glyphs as the bindings.
+// A fixed shortcut, shown in the same glyphs as the bindings; refresh gives
+// the key, which a binding before it in the menus can take.
 void setFixedShortcut(QAction& action, const ShortcutBinding& binding)
 {
-    action.setShortcut(menuKeySequence(binding).value_or(QKeySequence()));
     action.setShortcutVisibleInContextMenu(true);
     action.setProperty(BindingMenu::kShortcutGlyphs, QString::fromStdString(binding.displayString()));
 }
@@ -78,10 +79,12 @@ AppMenus::AppMenus(AppCommands& commands, QMenuBar& menuBar)
     auto* app = addMenu(menuBar, QStringLiteral("Vantile"));
     auto* settings = app->addAction(QStringLiteral("Settings…"), [c] { c->openSettings(); });
     setFixedShortcut(*settings, ShortcutBinding{",", {ShortcutModifier::command}});
+    m_fixed.push_back({settings, ShortcutPrecedence::kSettings});
     settings->setMenuRole(QAction::NoRole);
     app->addSeparator();
     auto* quit = app->addAction(QStringLiteral("Quit Vantile"), [c] { c->quit(); });
     setFixedShortcut(*quit, ShortcutBinding{"q", {ShortcutModifier::command}});
+    m_fixed.push_back({quit, ShortcutPrecedence::kQuit});
     quit->setMenuRole(QAction::NoRole);
 
     // No new-window item: the program has one main window.
@@ -98,6 +101,7 @@ AppMenus::AppMenus(AppCommands& commands, QMenuBar& menuBar)
     m_rightSidebar = view->addAction(QString(), [c] { c->toggleRightSidebar(); });
     // Fixed whatever the user's bindings are; its title names no shortcut.
     setFixedShortcut(*m_rightSidebar, ShortcutBinding{"s", {ShortcutModifier::command, ShortcutModifier::option}});
+    m_fixed.push_back({m_rightSidebar, ShortcutPrecedence::kRightSidebar});
     view->addSeparator();
     connect(addBound(*view, QStringLiteral("Focus Notes"), &bindingOf<&ShortcutConfig::focusNotes>),
             &QAction::triggered, this, [c] { c->focusNotes(); });
@@ -118,6 +122,9 @@ AppMenus::AppMenus(AppCommands& commands, QMenuBar& menuBar)
     terminal->addSeparator();
     connect(addBound(*terminal, QStringLiteral("Rename Tab"), &bindingOf<&ShortcutConfig::renameTab>),
             &QAction::triggered, this, [c] { c->renameActivePane(); });
+    terminal->addSeparator();
+    connect(addBound(*terminal, QStringLiteral("Clear History"), &bindingOf<&ShortcutConfig::clearHistory>),
+            &QAction::triggered, this, [c] { c->clearHistory(); });
 
     auto* layout = addMenu(menuBar, QStringLiteral("Layout"));
     for (const LayoutType type : kAllLayoutTypes)
@@ -145,18 +152,24 @@ QAction* AppMenus::addBound(QMenu& menu, const QString& label, ShortcutBinding (
 
 void AppMenus::refresh()
 {
-    const auto apply = [](QAction& action, const QString& title, const ShortcutBinding& binding) {
-        action.setText(plainActionText(title));
-        action.setShortcut(menuKeySequence(binding).value_or(QKeySequence()));
+    const AppState& state = m_commands.state();
+    const ShortcutPrecedence precedence(state.shortcuts().shortcutConfig());
+    // An item whose combination an earlier command holds keeps its action
+    // and its title (the user's binding, which the settings flag) but not
+    // the key while the clash lasts: Qt would run neither.
+    const auto apply = [&](QAction& action, const QString& label, const std::string& entry,
+                           const ShortcutBinding& binding) {
+        action.setText(plainActionText(menuTitle(label, binding)));
+        action.setShortcut(precedence.keyFor(entry).value_or(QKeySequence()));
     };
     for (const auto& item : m_bound)
-        apply(*item.action, menuTitle(item.label, item.binding(m_commands)), item.binding(m_commands));
-    const AppState& state = m_commands.state();
+        apply(*item.action, item.label, item.label.toStdString(), item.binding(m_commands));
     apply(*m_leftSidebar,
-          menuTitle(state.sidebars().showLeftSidebar() ? QStringLiteral("Hide Left Sidebar")
-                                                       : QStringLiteral("Show Left Sidebar"),
-                    state.shortcuts().shortcutConfig().toggleSidebar),
-          state.shortcuts().shortcutConfig().toggleSidebar);
+          state.sidebars().showLeftSidebar() ? QStringLiteral("Hide Left Sidebar")
+                                             : QStringLiteral("Show Left Sidebar"),
+          "Toggle Sidebar", state.shortcuts().shortcutConfig().toggleSidebar);
+    for (const FixedItem& item : m_fixed)
+        item.action->setShortcut(precedence.keyFor(item.label).value_or(QKeySequence()));
     m_rightSidebar->setText(state.sidebars().showRightSidebar() ? QStringLiteral("Hide Right Sidebar")
                                                                 : QStringLiteral("Show Right Sidebar"));
 }

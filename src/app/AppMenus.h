@@ -60,8 +60,14 @@ private:
     };
     QAction* addBound(QMenu& menu, const QString& label, ShortcutBinding (*binding)(const AppCommands&));
 
+    struct FixedItem {
+        QAction* action;
+        const char* label; // as ShortcutPrecedence names it
+    };
+
     AppCommands& m_commands;
     std::vector<BoundItem> m_bound;
+    std::vector<FixedItem> m_fixed;
     QAction* m_leftSidebar = nullptr;
     QAction* m_rightSidebar = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/KeyMonitor.h"
 
 #include "model/AppState.h"
+#include "model/ShortcutPrecedence.h"
 #include "platform/qt/KeyboardModifiers.h"
 
 #include <QKeyEvent>
@@ -60,6 +61,10 @@ bool KeyMonitor::handle(QKeyEvent& event, bool act)
     else if (matchesPaneShortcut(config.moveDown, event))
         direction = PaneFocusDirection::down;
     else
+        return false;
+    // A move whose combination a menu item before it holds leaves the key
+    // to that item.
+    if (!ShortcutPrecedence(config).keyFor(direction == PaneFocusDirection::up ? "Move Up" : "Move Down"))
         return false;
     if (act) {
         std::weak_ptr<AppState> weak = state;

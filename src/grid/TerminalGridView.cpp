@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace vantile {
 
@@ -28,7 +30,8 @@ namespace {
 // A scroll area along one axis whose content gets an extent computed from the
 // area's own size along that axis and fills it across; no frame, so the
 // viewport is the area. Its scroll position shows as an overlay indicator in
-// the theme's colours, which takes no room from the panes.
+// the theme's colours, which takes no room from the panes and stays drawn
+// while anything lies out of sight.
 class SizedScrollArea final : public QScrollArea {
 public:
     using Extent = std::function<double(QSize outer)>;
@@ -46,9 +49,17 @@ public:
         viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
         m_indicator = new OverlayScrollIndicator(this, axis);
+        // Panes out of sight are panes the user may type into: the thumb
+        // stays while there are any.
+        m_indicator->setAlwaysShown(true);
     }
 
     OverlayScrollIndicator* indicator() const { return m_indicator; }
+    bool hasOverflow() const
+    {
+        const QScrollBar* bar = m_axis == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+        return bar->maximum() > bar->minimum();
+    }
 
     void fit()
     {
@@ -101,6 +112,19 @@ public:
             return kCollapsedSize;
         const double r = double(m_groups.size());
         return std::max(std::max(m_viewportHeight - (r - 1) * kDividerThickness, 1.0) / r, kMinRowHeight);
+    }
+
+    // Where the row holding `id` lies in the content (top, height).
+    std::optional<std::pair<double, double>> rowSpan(const QUuid& id) const
+    {
+        double y = 0;
+        for (std::size_t i = 0; i < m_groups.size(); ++i) {
+            const double h = rowHeight(i);
+            if (std::find(m_groups[i].begin(), m_groups[i].end(), id) != m_groups[i].end())
+                return std::pair(y, h);
+            y += h + kDividerThickness;
+        }
+        return std::nullopt;
     }
 
     // The content's height for a viewport of `height`.
@@ -173,6 +197,7 @@ TerminalGridView::TerminalGridView(std::shared_ptr<AppState> state, PaneFactory 
          {&LayoutStore::panesChanged, &LayoutStore::currentPaneIDsChanged, &LayoutStore::currentLayoutChanged,
           &LayoutStore::customGridRowsChanged, &LayoutStore::customGridColumnsChanged})
         connect(&s->layouts(), signal, this, &TerminalGridView::scheduleRebuild);
+    connect(&s->layouts(), &LayoutStore::activePaneIDChanged, this, &TerminalGridView::scheduleReveal);
     connect(&s->layouts(), &LayoutStore::paneProportionsChanged, this,
             [this] { relayoutSplits(SplitAxis::horizontal); });
     connect(&s->layouts(), &LayoutStore::rowProportionsChanged, this, [this] { relayoutSplits(SplitAxis::vertical); });
@@ -253,6 +278,10 @@ void TerminalGridView::rebuild()
     const LayoutType layout = state.layouts().currentLayout();
     const std::vector<PaneInfo>& panes = state.layouts().paneList();
     const bool sameLayout = m_hasBuiltLayout && layout == m_builtLayout && m_mode != Mode::empty;
+    // A pane added or another arrangement: the active pane may now lie
+    // outside the visible part.
+    const bool grew = !sameLayout || panes.size() > m_builtPaneCount;
+    m_builtPaneCount = panes.size();
     const int scrollTop = sameLayout && m_verticalScroll ? m_verticalScroll->verticalScrollBar()->value() : 0;
 
     // The old arrangement hands its pane views to the parking widget.
@@ -301,7 +330,67 @@ void TerminalGridView::rebuild()
             area->fit();
         m_verticalScroll->verticalScrollBar()->setValue(scrollTop);
     }
+    if (grew) {
+        m_flashOnReveal = true;
+        scheduleReveal();
+    }
     emit arrangementRebuilt();
+}
+
+void TerminalGridView::scheduleReveal()
+{
+    if (m_revealPending)
+        return;
+    m_revealPending = true;
+    // After the rebuild a model change scheduled, once the splits have laid
+    // out their cells.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_revealPending)
+                revealActivePane();
+        },
+        Qt::QueuedConnection);
+}
+
+void TerminalGridView::revealActivePane()
+{
+    rebuildNow();
+    m_revealPending = false;
+    const bool flash = std::exchange(m_flashOnReveal, false);
+    const std::optional<QUuid> active = m_state->layouts().activePaneID();
+    if (!active || !m_arrangement)
+        return;
+    if (m_mode == Mode::lazyGrid && m_verticalScroll) {
+        // Its row may not be made yet: scrolling to it makes it.
+        if (auto* lazy = dynamic_cast<LazyRows*>(m_verticalScroll->widget()))
+            if (const auto span = lazy->rowSpan(*active)) {
+                QScrollBar* bar = m_verticalScroll->verticalScrollBar();
+                const int top = int(std::lround(span->first));
+                const int bottom = int(std::lround(span->first + span->second));
+                const int height = m_verticalScroll->viewport()->height();
+                if (top < bar->value())
+                    bar->setValue(top);
+                else if (bottom > bar->value() + height)
+                    bar->setValue(std::min(top, bottom - height));
+            }
+    }
+    std::vector<SizedScrollArea*> areas;
+    if (QWidget* view = paneView(*active); view && view->isVisibleTo(this)) {
+        // The row's own horizontal scroll first, then the rows': each maps
+        // the card through the scroll the inner one has just taken.
+        for (QWidget* w = view->parentWidget(); w && w != this; w = w->parentWidget())
+            if (auto* area = dynamic_cast<SizedScrollArea*>(w)) {
+                area->ensureWidgetVisible(view, 0, 0);
+                areas.push_back(area);
+            }
+    }
+    // A pane added beside others that are now out of sight: the indicator
+    // says there is more, also when the new pane needed no scroll.
+    if (flash)
+        for (SizedScrollArea* area : areas)
+            if (area->hasOverflow())
+                area->indicator()->flash();
 }
 
 // A new arrangement comes in with a fade on the layout spring; under reduce

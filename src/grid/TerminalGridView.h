@@ -68,6 +68,10 @@ public:
     QWidget* emptyState() const { return m_emptyState; }
     // Rebuilds at once what a change of the model scheduled.
     void rebuildNow();
+    // Scrolls the scrolling grids (the rows, and a row wider than the view)
+    // so that the active pane's card is in sight; the scroll shows the
+    // indicator, which tells that there is more beside it.
+    void revealActivePane();
 
 signals:
     // After every rebuild of the arrangement.
@@ -93,11 +97,17 @@ private:
                       QWidget* parent);
     QWidget* cellContent(const QUuid& id, QWidget* parent);
     std::set<QUuid> collapsedRows(const std::vector<std::vector<QUuid>>& groups) const;
+    // The pane that takes the keyboard is brought into sight once the
+    // arrangement it lives in has its geometry.
+    void scheduleReveal();
 
     std::shared_ptr<AppState> m_state;
     PaneFactory m_makePane;
     Mode m_mode = Mode::empty;
     bool m_rebuildPending = false;
+    bool m_revealPending = false;
+    bool m_flashOnReveal = false;
+    std::size_t m_builtPaneCount = 0;
     bool m_destroying = false;
     bool m_hasBuiltLayout = false;
     LayoutType m_builtLayout = LayoutType::twoColumns;

@@ -7,6 +7,7 @@
 #include "input/TerminalInputWidget.h"
 #include "model/AppState.h"
 #include "model/BindingKeySequence.h"
+#include "model/ShortcutPrecedence.h"
 #include "output/TerminalOutputView.h"
 #include "output/TerminalRowHeight.h"
 #include "output/ViewColors.h"
@@ -67,6 +68,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (event->button() == Qt::LeftButton)
+            m_pane->reclaimKeyboard();
         if (event->button() == Qt::LeftButton && m_pane->m_callbacks.onFocus)
             m_pane->m_callbacks.onFocus();
         event->accept();
@@ -74,7 +77,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QColor fill;
-        if (m_pane->isActive()) {
+        if (m_pane->looksFocused()) {
             const ThemePreset preset = m_pane->m_state->appearance().accentPreset();
             fill = toQColor(AppTheme::isLightMode() ? lightActiveTabBg(preset) : darkActiveTabBg(preset));
         } else {
@@ -133,7 +136,7 @@ protected:
             painter.drawPath(path);
         };
         stroke(m_pane->borderColor(), m_pane->borderWidth());
-        if (m_pane->isActive()) {
+        if (m_pane->looksFocused()) {
             stroke(withOpacity(toQColor(AppTheme::ansiCyan), m_pane->secondaryGlowOpacity()), 6);
             stroke(withOpacity(ViewColors::accent(), m_pane->glowOpacity()), 4);
         }
@@ -435,7 +438,10 @@ TerminalInputView TerminalPaneView::inputBridge()
     bridge.session = m_shownSession.lock();
     bridge.paneID = m_paneID;
     bridge.isFocused = m_isTerminalFocused;
-    bridge.onRequestFocus = [this] { m_callbacks.onFocus(); };
+    bridge.onRequestFocus = [this] {
+        reclaimKeyboard();
+        m_callbacks.onFocus();
+    };
     bridge.onCopyAllOutput = [this] { copyAllOutput(); };
     bridge.onAutoCopy = [this] { showCopiedToastBanner(); };
     bridge.onSelectionTornDown = [this] {
@@ -451,8 +457,11 @@ TerminalInputView TerminalPaneView::inputBridge()
     };
     bridge.contextMenuActions.addToNotes = [this] { addOutputToNotes(); };
     bridge.onMarkedTextChange = [this](const QString& text) { setMarkedText(text); };
-    bridge.moveUpShortcut = m_state->shortcuts().shortcutConfig().moveUp;
-    bridge.moveDownShortcut = m_state->shortcuts().shortcutConfig().moveDown;
+    // A move whose combination a command before it holds is no move here.
+    const ShortcutConfig& config = m_state->shortcuts().shortcutConfig();
+    const ShortcutPrecedence precedence(config);
+    bridge.moveUpShortcut = precedence.keyFor("Move Up") ? config.moveUp : ShortcutBinding{};
+    bridge.moveDownShortcut = precedence.keyFor("Move Down") ? config.moveDown : ShortcutBinding{};
     const std::weak_ptr<AppState> weak = m_state;
     bridge.onPaneNavigation = [weak](PaneFocusDirection direction) {
         if (auto state = weak.lock())
@@ -536,7 +545,20 @@ QRect TerminalPaneView::cardRect() const
 
 QColor TerminalPaneView::borderColor() const
 {
-    return isActive() ? ViewColors::accent() : toQColor(AppTheme::border());
+    return looksFocused() ? ViewColors::accent() : toQColor(AppTheme::border());
+}
+
+void TerminalPaneView::reclaimKeyboard()
+{
+    const bool lent = std::exchange(m_keyboardInNote, false);
+    if (!m_isTerminalFocused && isActive() && !m_showSearch) {
+        m_isTerminalFocused = true;
+        updateBridge();
+    }
+    if (lent) {
+        m_header->update();
+        updateFrame();
+    }
 }
 
 void TerminalPaneView::relayout()
@@ -637,6 +659,7 @@ void TerminalPaneView::activeChanged()
     if (active == m_wasActive)
         return;
     m_wasActive = active;
+    m_keyboardInNote = false;
     if (active) {
         startGlowPulse();
         m_isTerminalFocused = true;
@@ -849,16 +872,18 @@ void TerminalPaneView::removeShortcuts()
 
 std::vector<TerminalPaneView::PaneShortcut> TerminalPaneView::commandShortcuts()
 {
-    const Qt::KeyboardModifier command = qtModifier(ModifierKey::command);
+    // Each only with the key no menu item before it holds (Qt would run
+    // neither); a clear binding no single key types gives no clear shortcut.
+    const ShortcutPrecedence precedence(m_state->shortcuts().shortcutConfig());
     std::vector<PaneShortcut> shortcuts;
-    // A clear binding no single key types gives no clear shortcut.
-    if (const auto clear = bindingKeySequence(m_state->shortcuts().shortcutConfig().clearTerminal))
-        shortcuts.push_back({QStringLiteral("Clear"), *clear, [this] { clearTerminal(); }});
-    shortcuts.push_back({QStringLiteral("Find"), QKeySequence(command | Qt::Key_F), [this] { openSearch(); }});
-    shortcuts.push_back(
-        {QStringLiteral("Previous Prompt"), QKeySequence(command | Qt::Key_Up), [this] { navigateToPrompt(-1); }});
-    shortcuts.push_back(
-        {QStringLiteral("Next Prompt"), QKeySequence(command | Qt::Key_Down), [this] { navigateToPrompt(1); }});
+    const auto add = [&](const char* label, const QString& name, std::function<void()> run) {
+        if (const auto key = precedence.keyFor(label))
+            shortcuts.push_back({name, *key, std::move(run)});
+    };
+    add("Clear Terminal", QStringLiteral("Clear"), [this] { clearTerminal(); });
+    add(ShortcutPrecedence::kFind, QStringLiteral("Find"), [this] { openSearch(); });
+    add(ShortcutPrecedence::kPreviousPrompt, QStringLiteral("Previous Prompt"), [this] { navigateToPrompt(-1); });
+    add(ShortcutPrecedence::kNextPrompt, QStringLiteral("Next Prompt"), [this] { navigateToPrompt(1); });
     return shortcuts;
 }
 
@@ -1009,12 +1034,26 @@ void TerminalPaneView::showCopiedToastBanner()
 
 void TerminalPaneView::addOutputToNotes()
 {
-    const QString text = terminalOutputText();
+    // The selection when there is one, else everything the pane shows.
+    std::optional<QString> selection;
+    if (m_output && m_output->inputView())
+        selection = m_output->inputView()->selectionForCopy();
+    const QString text = selection ? *selection : terminalOutputText();
     if (text.isEmpty())
         return;
     const QString trimmed = text.trimmed();
     m_state->widgetData().setNoteContent(m_state->widgetData().noteContent() + "\n> " + trimmed.toStdString() + "\n");
     m_state->widgetData().setShowNotes(true);
+    // The note takes the keyboard, so it must be in sight; the terminal then
+    // draws its cursor unfocused and stops asking for the keyboard until it
+    // or its header is clicked, and the card drops its focus look: the next
+    // keys are the note's, as the note shows.
+    m_state->sidebars().setShowRightSidebar(true);
+    m_isTerminalFocused = false;
+    m_keyboardInNote = true;
+    updateBridge();
+    m_header->update();
+    updateFrame();
     m_state->widgetData().raiseNotesFocusTrigger();
 }
 

@@ -155,7 +155,12 @@ public:
     LayoutPickerView* layoutPicker() const;
     QRect cardRect() const;
     QColor borderColor() const;
-    double borderWidth() const { return isActive() ? 2 : 1; }
+    double borderWidth() const { return looksFocused() ? 2 : 1; }
+    // The accent border, the glow and the tinted header: the active pane,
+    // unless Add to Notes handed the keyboard to the note.
+    bool looksFocused() const { return isActive() && !m_keyboardInNote; }
+    // The terminal takes the keyboard back (a click in it or on the header).
+    void reclaimKeyboard();
     double glowOpacity() const { return m_glowOpacity; }
     double secondaryGlowOpacity() const { return m_secondaryGlowOpacity; }
     bool isGlowPulsing() const { return m_pulseTask.isPending(); }
@@ -214,6 +219,7 @@ private:
 
     // View state.
     bool m_isTerminalFocused = false;
+    bool m_keyboardInNote = false;
     std::int64_t m_outputRenderEpoch = 0;
     bool m_isScrollLocked = false;
     double m_glowOpacity = kGlowLow;

@@ -104,6 +104,10 @@ public:
     QRectF cursorRect() const;
     // The output has text selected that a copy would take.
     bool hasSelectionForCopy() const;
+    // What a copy would take (the selection as it was when the context menu
+    // opened, else the current one), without the rows' padding; none without
+    // a selection.
+    std::optional<QString> selectionForCopy() const;
 
     // Clipboard and menu actions. Copies put plain text only on the
     // clipboard, without the grid's padding spaces at the ends of rows.

@@ -67,6 +67,14 @@ bool TerminalInputWidget::hasSelectionForCopy() const
     return selectedText().has_value();
 }
 
+std::optional<QString> TerminalInputWidget::selectionForCopy() const
+{
+    const std::optional<QString> text = m_contextSelectionText ? m_contextSelectionText : selectedText();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return trimmingRowPadding(*text);
+}
+
 QString TerminalInputWidget::trimmingRowPadding(const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));

@@ -144,8 +144,12 @@ bool TerminalInputWidget::handlesKeyItself(const QKeyEvent& event) const
     if (!onInput && !(active && m_paneID != active))
         return false;
     const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
-    return !key.modifiers.command || key.keyCode == kVKey || key.keyCode == kCKey || matches(moveUpShortcut, key)
-        || matches(moveDownShortcut, key);
+    // Copy and paste are Super+C and Super+V alone: with Shift or another
+    // modifier they stay free for a window shortcut (Clear History is
+    // Super+Shift+C), and reach keyDown only when none takes them.
+    const bool clipboardKey = (key.keyCode == kVKey || key.keyCode == kCKey) && !key.modifiers.shift
+        && !key.modifiers.option && !key.modifiers.control;
+    return !key.modifiers.command || clipboardKey || matches(moveUpShortcut, key) || matches(moveDownShortcut, key);
 }
 
 void TerminalInputWidget::sendInput(const std::string& bytes)

@@ -63,8 +63,21 @@ void OverlayScrollIndicator::rangeChanged()
             m_hideTask.cancel();
         }
     }
+    if (scrollable && m_alwaysShown && !m_showing) {
+        m_showing = true;
+        raise();
+    }
     if (m_showing)
         update();
+}
+
+void OverlayScrollIndicator::setAlwaysShown(bool alwaysShown)
+{
+    m_alwaysShown = alwaysShown;
+    if (alwaysShown)
+        rangeChanged();
+    else
+        scheduleHide();
 }
 
 void OverlayScrollIndicator::scrolled()
@@ -92,7 +105,7 @@ void OverlayScrollIndicator::flash()
 
 void OverlayScrollIndicator::scheduleHide()
 {
-    if (m_hovered || m_dragging) {
+    if (m_hovered || m_dragging || m_alwaysShown) {
         m_hideTask.cancel();
         return;
     }

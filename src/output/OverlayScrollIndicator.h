@@ -39,6 +39,10 @@ public:
     void setScrollFilter(std::function<bool()> filter) { m_filter = std::move(filter); }
     // Shows the thumb now and hides it after the linger.
     void flash();
+    // Keeps the thumb drawn whenever there is something to scroll, for an
+    // area whose hidden part the user would not otherwise know of (the pane
+    // grid's rows beyond the window).
+    void setAlwaysShown(bool alwaysShown);
     // True while the thumb is drawn.
     bool isShowing() const { return m_showing; }
     bool isWide() const { return m_hovered || m_dragging; }
@@ -72,6 +76,7 @@ private:
     bool m_showing = false;
     bool m_hovered = false;
     bool m_dragging = false;
+    bool m_alwaysShown = false;
     double m_grabOffset = 0;
 };
 

@@ -260,6 +260,11 @@ public:
     void discardAttributedLines();
     void scheduleDeferredDiscard();
     void clearAllScrollback();
+    // Drops the output above what the terminal shows: the committed lines
+    // before the last screenful (the live line is its last row), or on the
+    // alternate screen the rows that scrolled off it. What is on the screen
+    // stays and the shell gets nothing.
+    void clearHistory();
     // Colour and font of rendered lines; a change re-renders every line.
     void setRenderingSettings(const std::string& textColorHex, const std::string& fontName, double fontSize);
 

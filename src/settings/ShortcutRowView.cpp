@@ -230,7 +230,7 @@ ShortcutRowView::~ShortcutRowView()
         gRecordingRow = nullptr;
 }
 
-void ShortcutRowView::setBinding(const ShortcutBinding& binding, std::vector<std::string> conflicts)
+void ShortcutRowView::setBinding(const ShortcutBinding& binding, std::vector<std::string> conflicts, QString runs)
 {
     m_binding = binding;
     m_conflicts = std::move(conflicts);
@@ -244,6 +244,7 @@ void ShortcutRowView::setBinding(const ShortcutBinding& binding, std::vector<std
         for (const std::string& label : m_conflicts)
             labels << QString::fromStdString(label);
         tip = QStringLiteral("Conflicts with: ") + labels.join(QStringLiteral(", "))
+            + (runs.isEmpty() ? QString() : QStringLiteral(" (") + runs + QStringLiteral(")"))
             + QStringLiteral(" \u2014 click to change");
     }
     m_pill->setToolTip(plainToolTip(tip));

@@ -80,9 +80,10 @@ public:
 
     const QString& id() const { return m_id; }
     const QString& label() const { return m_label; }
-    // The binding shown and the labels of the other actions bound alike;
-    // updates in place, so a recording goes on.
-    void setBinding(const ShortcutBinding& binding, std::vector<std::string> conflicts);
+    // The binding shown and the labels of the other actions bound alike,
+    // with what the shared combination runs ("⌘T runs New Tab"); updates in
+    // place, so a recording goes on.
+    void setBinding(const ShortcutBinding& binding, std::vector<std::string> conflicts, QString runs = {});
     const ShortcutBinding& binding() const { return m_binding; }
     const std::vector<std::string>& conflicts() const { return m_conflicts; }
 

@@ -404,23 +404,33 @@ ShortcutRowView* ShortcutsSettingsView::row(const QString& id) const
 void ShortcutsSettingsView::bindingsChanged()
 {
     // Each row in place, found by its id: a row that records keeps recording.
+    // A clash names every command on the combination, the window's fixed
+    // ones too, and the one the combination runs.
     const ShortcutConfig& config = m_store.shortcutConfig();
+    const ShortcutPrecedence precedence(config);
     for (const Section& section : sections())
         for (const Item& item : section.items)
             if (ShortcutRowView* view = row(QString::fromLatin1(item.id))) {
                 const ShortcutBinding& binding = config.*item.field;
-                view->setBinding(binding, config.conflictingLabels(binding, item.label));
+                if (const auto clash = precedence.clashFor(item.label))
+                    view->setBinding(binding, clash->others, runsText(*clash));
+                else
+                    view->setBinding(binding, config.conflictingLabels(binding, item.label));
             }
 
     QStringList lines;
-    for (const auto& [label, others] : config.allConflicts()) {
-        if (others.empty())
-            continue;
+    const auto line = [](const std::string& label, const std::vector<std::string>& others) {
         QStringList names;
         for (const std::string& other : others)
             names << QString::fromStdString(other);
-        lines << QString::fromStdString(label) + QStringLiteral(" \u00D7 ") + names.join(QStringLiteral(", "));
-    }
+        return QString::fromStdString(label) + QStringLiteral(" \u00D7 ") + names.join(QStringLiteral(", "));
+    };
+    for (const auto& [label, clash] : precedence.clashes())
+        lines << line(label, clash.others) + QStringLiteral(": ") + runsText(clash);
+    // Actions bound to one combination that no key types clash by name alone.
+    for (const auto& [label, others] : config.allConflicts())
+        if (!others.empty() && !precedence.clashFor(label))
+            lines << line(label, others);
     m_banner->setVisible(!lines.isEmpty());
     if (lines.isEmpty())
         return;
@@ -435,6 +445,11 @@ void ShortcutsSettingsView::bindingsChanged()
         shown.last() += QStringLiteral("\u2026");
     setPlainLabelText(m_bannerDetails, shown.join(QLatin1Char('\n')));
     m_banner->setAccessibleName(title);
+}
+
+QString ShortcutsSettingsView::runsText(const ShortcutPrecedence::Clash& clash)
+{
+    return QString::fromStdString(clash.display) + QStringLiteral(" runs ") + QString::fromStdString(clash.runs);
 }
 
 bool ShortcutsSettingsView::isShowingConflictBanner() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ShortcutConfig.h"
+#include "model/ShortcutPrecedence.h"
 #include "platform/qt/Clock.h"
 #include "widgets/SymbolIcon.h"
 
@@ -65,6 +66,9 @@ public:
     QString conflictTitle() const;
     // The detail lines shown (at most two).
     QStringList conflictLines() const;
+
+    // "⌘T runs New Tab": which command a shared combination runs.
+    static QString runsText(const ShortcutPrecedence::Clash& clash);
 
     QAbstractButton* exportButton() const { return m_exportButton; }
     QAbstractButton* importButton() const { return m_importButton; }

@@ -173,6 +173,14 @@ void NotesEditor::setNoteText(const QString& text)
     m_view->setTextCursor(cursor);
 }
 
+void NotesEditor::placeCaretAtEnd()
+{
+    QTextCursor cursor = m_view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_view->setTextCursor(cursor);
+    m_view->ensureCursorVisible();
+}
+
 void NotesEditor::setFocused(bool focused)
 {
     if (!focused || m_view->hasFocus())

@@ -63,6 +63,8 @@ public:
     void setNoteText(const QString& text);
     // Takes keyboard focus on the next turn when asked and not yet focused.
     void setFocused(bool focused);
+    // The caret after the last character, scrolled into sight.
+    void placeCaretAtEnd();
     bool isFocused() const { return m_focused; }
 
     std::function<void(const QString&)> onTextChange;

@@ -1,7 +1,7 @@
 #include "widgets/NotesWidget.h"
 
-#include "model/BindingKeySequence.h"
 #include "model/QtColor.h"
+#include "model/ShortcutPrecedence.h"
 #include "model/ShortcutStore.h"
 #include "model/WidgetDataStore.h"
 #include "platform/qt/Fonts.h"
@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vantile {
 
 namespace {
@@ -33,15 +35,6 @@ QDateTime wallNow()
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::shared().wallNow().time_since_epoch());
     return QDateTime::fromMSecsSinceEpoch(ms.count());
-}
-
-// A binding's key when it is one character, else the fallback key, with
-// the binding's modifiers either way.
-QKeySequence saveSequence(ShortcutBinding binding, const char* fallbackKey)
-{
-    if (QString::fromStdString(binding.key).toUcs4().size() != 1)
-        binding.key = fallbackKey;
-    return bindingKeySequence(binding).value_or(QKeySequence());
 }
 
 } // namespace
@@ -202,8 +195,15 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
 
     connect(&m_data, &WidgetDataStore::noteContentChanged, this, [this] {
         const QString text = QString::fromStdString(m_data.noteContent());
-        if (m_editor)
+        if (m_editor) {
+            // Text added at the end from elsewhere (a pane's Add to Notes)
+            // while the user writes elsewhere: the next focus request goes on
+            // after it.
+            const QString shown = m_editor->textView()->rawText();
+            if (!m_editor->textView()->hasFocus() && text.size() > shown.size() && text.startsWith(shown))
+                m_caretToEndOnFocus = true;
             m_editor->setNoteText(text);
+        }
         if (m_preview)
             m_preview->setNoteText(text);
         refreshCounts();
@@ -377,13 +377,19 @@ void NotesWidget::insertMarkdown(const QString& wrapper, const QString& prefix, 
 void NotesWidget::rebuildShortcuts()
 {
     const ShortcutConfig config = m_shortcuts ? m_shortcuts->shortcutConfig() : ShortcutConfig();
-    m_saveReturn->setKey(saveSequence(config.saveNoteReturn, "\r"));
-    m_saveCmdS->setKey(saveSequence(config.saveNoteCmdS, "s"));
+    // Neither takes a combination a command before it holds: Qt would run
+    // neither of the two.
+    const ShortcutPrecedence precedence(config);
+    m_saveReturn->setKey(precedence.keyFor("Save Note (Return)").value_or(QKeySequence()));
+    m_saveCmdS->setKey(precedence.keyFor("Save Note (Cmd+S)").value_or(QKeySequence()));
 }
 
 void NotesWidget::editorFocusChanged(bool focused)
 {
     m_editorFocused = focused;
+    // The user came to the note another way: the caret is where they put it.
+    if (focused)
+        m_caretToEndOnFocus = false;
     if (!focused && m_editor) {
         flushAutoSave();
         showSavedFeedback();
@@ -396,6 +402,8 @@ void NotesWidget::focusTriggered()
     m_data.setIsPreviewing(false);
     QTimer::singleShot(0, this, [this] {
         m_editorFocused = true;
+        if (m_editor && std::exchange(m_caretToEndOnFocus, false))
+            m_editor->placeCaretAtEnd();
         if (m_editor)
             m_editor->setFocused(true);
         refreshStatus();

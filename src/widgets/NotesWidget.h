@@ -106,6 +106,7 @@ private:
     QShortcut* m_saveCmdS = nullptr;
 
     AutoSaveState m_state = AutoSaveState::Idle;
+    bool m_caretToEndOnFocus = false; // text was appended since the user last wrote here
     bool m_editorFocused = false;
     bool m_toastShown = false;
     QString m_timeText;

@@ -78,7 +78,7 @@ TEST_F(AppMenusTest, DefaultBindingsGiveTheseTitlesAndShortcuts)
         {"View", {"Hide Left Sidebar (⇧⌘S)", "Hide Right Sidebar", "-", "Focus Notes (⇧⌘N)"}},
         {"Terminal",
          {"Switch Left (⌘[)", "Switch Right (⌘])", "-", "Move Left (⌘←)", "Move Right (⌘→)", "Move Up (⌘↑)",
-          "Move Down (⌘↓)", "-", "Rename Tab (⌘R)"}},
+          "Move Down (⌘↓)", "-", "Rename Tab (⌘R)", "-", "Clear History (⇧⌘C)"}},
         {"Layout", {"2 Columns", "2 Rows", "3 Columns", "Grid 4", "Custom"}},
         {"Help", {"Show Welcome", "-", "Vantile"}},
     };
@@ -104,6 +104,7 @@ TEST_F(AppMenusTest, DefaultBindingsGiveTheseTitlesAndShortcuts)
         {"Terminal", "Move Up", keys(super, Qt::Key_Up)},
         {"Terminal", "Move Down", keys(super, Qt::Key_Down)},
         {"Terminal", "Rename Tab", keys(super, Qt::Key_R)},
+        {"Terminal", "Clear History", keys(super | Qt::ShiftModifier, Qt::Key_C)},
         {"View", "Hide Left Sidebar", keys(super | Qt::ShiftModifier, Qt::Key_S)},
         {"View", "Hide Right Sidebar", keys(super | Qt::AltModifier, Qt::Key_S)},
         {"View", "Focus Notes", keys(super | Qt::ShiftModifier, Qt::Key_N)},

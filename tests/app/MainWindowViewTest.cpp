@@ -1,15 +1,22 @@
 #include "app/MainWindowView.h"
+#include "app/AppCommands.h"
+#include "app/AppMenus.h"
 #include "app/KeyMonitor.h"
+#include "app/MainWindow.h"
 #include "app/RenameDialog.h"
 #include "app/WindowChrome.h"
 #include "common/KeyEventCounter.h"
 #include "common/TestSupport.h"
+#include "grid/TerminalGridView.h"
+#include "grid/TerminalPaneView.h"
 #include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "model/QtColor.h"
 #include "onboarding/WelcomeView.h"
+#include "output/TerminalOutputView.h"
 #include "platform/AccessibilityEnvironment.h"
+#include "platform/SerialQueue.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "sessions/PTYSession.h"
@@ -19,6 +26,8 @@
 #include "sidebars/LayoutRowView.h"
 #include "sidebars/LeftSidebarView.h"
 #include "sidebars/RightSidebarView.h"
+#include "widgets/NotesEditor.h"
+#include "widgets/NotesWidget.h"
 #include "widgets/PictureTransition.h"
 #include "widgets/ShortcutsWidget.h"
 #include "widgets/SymbolButton.h"
@@ -26,6 +35,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -551,6 +562,281 @@ TEST_F(MainWindowKeyboardTest, TheTourHoldsTheKeyboardWhilePaneMovesStillActAndG
     m_typed.clear();
     type(*view, QStringLiteral("echo"));
     EXPECT_EQ(m_typed[active], "echo");
+}
+
+// The window with its menu bar, as the program builds it, for the commands
+// that arrive as key presses.
+class MainWindowCommandsTest : public MainWindowKeyboardTest {
+protected:
+    std::unique_ptr<MainWindow> showWithMenus(const std::shared_ptr<AppState>& state)
+    {
+        state->dismissWelcome();
+        // Built as the program builds it: the menus arrive after the window.
+        auto window = std::make_unique<MainWindow>(state);
+        m_commands = std::make_unique<AppCommands>(state);
+        new AppMenus(*m_commands, *window->menuBar());
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settleWindow();
+        return window;
+    }
+    void settleWindow()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    void press(QWidget& view, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QTest::keyClick(view.windowHandle(), key, modifiers);
+        settleWindow();
+    }
+    static QAction* menuItem(QWidget& view, const QString& prefix)
+    {
+        for (QMenu* menu : view.findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(prefix))
+                    return action;
+        return nullptr;
+    }
+    // The active pane's terminal: in sight in the grid, holding the keyboard
+    // and getting what is typed.
+    void expectActiveTerminalInSightWithTheKeyboard(MainWindow& window, AppState& state)
+    {
+        MainWindowView& view = *window.view();
+        const QUuid active = *state.layouts().activePaneID();
+        QWidget* terminal = TerminalFocusRouter::shared().view(active);
+        ASSERT_NE(terminal, nullptr);
+        const QRect shown(terminal->mapTo(view.grid(), QPoint(0, 0)), terminal->size());
+        EXPECT_TRUE(view.grid()->rect().contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " in "
+            << view.grid()->width() << "x" << view.grid()->height();
+        EXPECT_EQ(keyboardHolder(), terminal);
+        recordSessions(state);
+        m_typed.clear();
+        type(window, QStringLiteral("ls"));
+        EXPECT_EQ(m_typed[active], "ls");
+    }
+
+    std::unique_ptr<AppCommands> m_commands;
+};
+
+TEST_F(MainWindowCommandsTest, ANewPaneIsInSightWithTheKeyboardWhicheverWayItCame)
+{
+    struct Way {
+        const char* what;
+        std::function<void(MainWindow&, AppState&)> add;
+    };
+    const Way ways[] = {
+        {"Super+T", [this](MainWindow& window, AppState&) { press(window, Qt::Key_T, Qt::MetaModifier); }},
+        {"File › New Tab",
+         [](MainWindow& window, AppState&) {
+             QAction* item = menuItem(window, QStringLiteral("New Tab"));
+             ASSERT_NE(item, nullptr);
+             item->trigger();
+         }},
+        {"the cheat sheet's row",
+         [](MainWindow& window, AppState&) {
+             auto* sheet = qobject_cast<ShortcutsWidget*>(
+                 qobject_cast<RightSidebarView*>(window.view()->rightSidebar())->widgetCard(WidgetType::shortcuts));
+             ASSERT_NE(sheet, nullptr);
+             click(*sheet->row(0));
+         }},
+        {"the store's own operation", [](MainWindow&, AppState& state) { state.layouts().newTab(); }},
+    };
+    for (const LayoutType layout : {LayoutType::grid4, LayoutType::threeColumns, LayoutType::twoRows}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(toString(layout)) + ", " + way.what);
+            auto state = launchWithoutShells();
+            state->layouts().selectLayout(layout, false);
+            ASSERT_EQ(state->layouts().currentLayout(), layout);
+            auto window = showWithMenus(state);
+            const std::size_t before = state->layouts().paneList().size();
+            way.add(*window, *state);
+            settleWindow();
+            ASSERT_EQ(state->layouts().paneList().size(), before + 1);
+            EXPECT_EQ(state->layouts().activePaneID(), state->layouts().paneList().back().id);
+            expectActiveTerminalInSightWithTheKeyboard(*window, *state);
+            // And back to the first pane, now out of sight.
+            state->layouts().setActivePaneID(state->layouts().paneList().front().id);
+            settleWindow();
+            expectActiveTerminalInSightWithTheKeyboard(*window, *state);
+        }
+    }
+}
+
+TEST_F(MainWindowCommandsTest, SuperShiftCClearsTheActivePanesHistoryAndNothingElse)
+{
+    auto state = launchWithoutShells();
+    auto window = showWithMenus(state);
+    const auto& panes = state->layouts().paneList();
+    const QUuid active = *state->layouts().activePaneID();
+    const QUuid other = panes.back().id;
+    ASSERT_NE(active, other);
+    std::string output;
+    for (int i = 0; i < 200; ++i)
+        output += "line " + std::to_string(i) + "\r\n";
+    output += "$ ";
+    for (const QUuid& id : {active, other}) {
+        auto session = state->sessionManager().registeredSession(id);
+        ASSERT_NE(session, nullptr);
+        session->readQueue().sync([&] { session->ingestOutput(output.data(), output.size()); });
+        test::settleSession(m_clock, *session, std::chrono::milliseconds(5), 20);
+        ASSERT_EQ(session->rawLines().size(), 200u);
+    }
+    auto session = state->sessionManager().registeredSession(active);
+    const std::size_t rows = session->currentTermRows();
+    ASSERT_GT(rows, 2u);
+    recordSessions(*state);
+    m_typed.clear();
+
+    press(*window, Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier);
+    // What the terminal shows stays: a screenful, the live line its last row.
+    ASSERT_EQ(session->rawLines().size(), rows - 1);
+    EXPECT_EQ(session->rawLines().back(), "line 199");
+    EXPECT_EQ(session->rawLines().front(), "line " + std::to_string(200 - (rows - 1)));
+    EXPECT_EQ(session->currentLine().text(), "$ ");
+    EXPECT_EQ(state->sessionManager().registeredSession(other)->rawLines().size(), 200u) << "only the active pane";
+    EXPECT_EQ(m_typed[active], "") << "the shell gets no key";
+    // Once more, from the Terminal menu: nothing left above the screen.
+    QAction* item = menuItem(*window, QStringLiteral("Clear History"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Clear History (⇧⌘C)"));
+    item->trigger();
+    EXPECT_EQ(session->rawLines().size(), rows - 1);
+    EXPECT_EQ(keyboardHolder(), TerminalFocusRouter::shared().view(active));
+    type(*window, QStringLiteral("x"));
+    EXPECT_EQ(m_typed[active], "x") << "the keyboard stayed in the pane";
+}
+
+// Qt runs none of two shortcuts on one combination; the window gives it to
+// the first command in the menus' order and the others keep their action
+// without the key while the clash lasts.
+TEST_F(MainWindowCommandsTest, ASharedCombinationRunsTheFirstCommandInTheMenusOrder)
+{
+    using M = ShortcutModifier;
+    auto state = launchWithoutShells();
+    auto window = showWithMenus(state);
+    const std::size_t panes = state->layouts().paneList().size();
+    const auto rebind = [&](const std::function<void(ShortcutConfig&)>& change) {
+        state->shortcuts().updateShortcutConfig(change);
+        settleWindow();
+    };
+
+    // Switch Left on New Tab's Super+T: New Tab runs, the pane stays put.
+    rebind([](ShortcutConfig& c) { c.switchLeft = ShortcutBinding{"t", {M::command}}; });
+    press(*window, Qt::Key_T, Qt::MetaModifier);
+    EXPECT_EQ(state->layouts().paneList().size(), panes + 1);
+    EXPECT_EQ(state->layouts().activePaneID(), state->layouts().paneList().back().id);
+    QAction* switchLeft = menuItem(*window, QStringLiteral("Switch Left"));
+    ASSERT_NE(switchLeft, nullptr);
+    EXPECT_EQ(switchLeft->text(), QStringLiteral("Switch Left (⌘T)")) << "the binding, which the settings flag";
+    EXPECT_TRUE(switchLeft->shortcut().isEmpty()) << "but not the key, which Qt would then run for neither";
+    switchLeft->trigger();
+    settleWindow();
+    EXPECT_EQ(state->layouts().activePaneID(), state->layouts().paneList()[panes - 1].id) << "still runs";
+
+    // The pane's clear on Close Tab's Super+W: the pane closes, nothing is
+    // left dead.
+    rebind([](ShortcutConfig& c) {
+        c.switchLeft = ShortcutBinding::defaultSwitchLeft;
+        c.clearTerminal = ShortcutBinding::defaultCloseTab;
+    });
+    press(*window, Qt::Key_W, Qt::MetaModifier);
+    EXPECT_EQ(state->layouts().paneList().size(), panes);
+
+    // Move Down on Rename Tab's Super+R: Move Down comes first in the menu.
+    state->layouts().setActivePaneID(state->layouts().paneList().front().id);
+    rebind([](ShortcutConfig& c) {
+        c.clearTerminal = ShortcutBinding::defaultClearTerminal;
+        c.moveDown = ShortcutBinding{"r", {M::command}};
+    });
+    press(*window, Qt::Key_R, Qt::MetaModifier);
+    EXPECT_FALSE(state->layouts().showRenameAlert());
+    EXPECT_EQ(state->layouts().activePaneID(), state->layouts().paneList()[2].id);
+
+    // Once the clash is gone both have their keys again.
+    rebind([](ShortcutConfig& c) { c.moveDown = ShortcutBinding::defaultMoveDown; });
+    EXPECT_EQ(menuItem(*window, QStringLiteral("Rename Tab"))->shortcut(), QKeySequence(Qt::META | Qt::Key_R));
+    EXPECT_EQ(switchLeft->shortcut(), QKeySequence(Qt::META | Qt::Key_BracketLeft));
+}
+
+// Add to Notes gives the keyboard to the note, as the menu item says: the
+// caret after the added text, the terminal's cursor drawn unfocused, the next
+// keys in the note; a click in the terminal takes the keyboard back.
+TEST_F(MainWindowCommandsTest, AddToNotesLeavesTheKeyboardInTheNoteAfterTheAddedText)
+{
+    auto state = launchWithoutShells();
+    state->widgetData().setNoteContent("todo");
+    state->sidebars().setShowRightSidebar(false);
+    auto window = showWithMenus(state);
+    MainWindowView* view = window->view();
+    const QUuid active = *state->layouts().activePaneID();
+    auto session = state->sessionManager().registeredSession(active);
+    ASSERT_NE(session, nullptr);
+    const std::string output = "first line\r\nsecond line\r\n$ ";
+    session->readQueue().sync([&] { session->ingestOutput(output.data(), output.size()); });
+    test::settleSession(m_clock, *session, std::chrono::milliseconds(5), 20);
+    settleWindow();
+    auto* pane = qobject_cast<TerminalPaneView*>(qobject_cast<TerminalGridView*>(view->grid())->paneView(active));
+    ASSERT_NE(pane, nullptr);
+    TerminalInputWidget* terminal = pane->outputView()->inputView();
+    ASSERT_EQ(keyboardHolder(), terminal);
+
+    const auto addToNotes = [&] {
+        QMenu* menu = terminal->makeContextMenu();
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Add to Notes"))
+                action->trigger();
+        delete menu;
+        settleWindow();
+    };
+    // Without a selection: the whole output.
+    addToNotes();
+    EXPECT_EQ(state->widgetData().noteContent(), "todo\n> first line\nsecond line\n$\n");
+    EXPECT_TRUE(state->sidebars().showRightSidebar()) << "the note is in sight";
+    auto* notes = qobject_cast<NotesWidget*>(
+        qobject_cast<RightSidebarView*>(view->rightSidebar())->widgetCard(WidgetType::notes));
+    ASSERT_NE(notes, nullptr);
+    QPlainTextEdit* note = notes->editor()->textView();
+    EXPECT_EQ(keyboardHolder(), note);
+    EXPECT_EQ(note->textCursor().position(), note->document()->characterCount() - 1) << "after the added text";
+    EXPECT_FALSE(pane->outputView()->isTerminalFocused()) << "the cursor is drawn unfocused";
+    EXPECT_FALSE(pane->looksFocused()) << "no accent border, glow or tinted header";
+    EXPECT_EQ(pane->borderColor(), toQColor(AppTheme::border()));
+    EXPECT_EQ(state->layouts().activePaneID(), active) << "still the pane the commands act on";
+    recordSessions(*state);
+    m_typed.clear();
+    type(*window, QStringLiteral("ok"));
+    EXPECT_EQ(m_typed[active], "");
+    EXPECT_EQ(state->widgetData().noteContent(), "todo\n> first line\nsecond line\n$\nok");
+
+    // A click in the terminal takes the keyboard back.
+    click(*terminal);
+    EXPECT_EQ(keyboardHolder(), terminal);
+    EXPECT_TRUE(pane->outputView()->isTerminalFocused());
+    EXPECT_TRUE(pane->looksFocused());
+    type(*window, QStringLiteral("ls"));
+    EXPECT_EQ(m_typed[active], "ls");
+
+    // With a selection, dragged with the mouse along the first row: only that.
+    const TerminalGridGeometry& geometry = pane->geometryBox()->geometry;
+    const int y = int(geometry.contentInset + geometry.cellHeight / 2);
+    QWidget* top = terminal->window();
+    const QPoint from = terminal->mapTo(top, QPoint(int(geometry.contentInset) + 1, y));
+    const QPoint to = terminal->mapTo(top, QPoint(int(geometry.contentInset + 4.5 * geometry.cellWidth), y));
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(top->windowHandle(), to);
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, to);
+    settleWindow();
+    const std::optional<QString> selection = terminal->selectionForCopy();
+    ASSERT_TRUE(selection.has_value());
+    ASSERT_TRUE(QStringLiteral("first line").startsWith(*selection) && selection->size() < 10)
+        << selection->toStdString();
+    state->widgetData().setNoteContent("");
+    addToNotes();
+    EXPECT_EQ(state->widgetData().noteContent(), "\n> " + selection->trimmed().toStdString() + "\n");
+    EXPECT_EQ(keyboardHolder(), note);
 }
 
 // The sidebar's cheat sheet runs what the menus run: the rebound New Tab

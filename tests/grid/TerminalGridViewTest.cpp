@@ -5,6 +5,7 @@
 #include "grid/GridEmptyStates.h"
 #include "grid/ResizableSplitView.h"
 #include "grid/TerminalPaneView.h"
+#include "common/TestSupport.h"
 #include "model/AppStateFixture.h"
 #include "output/OverlayScrollIndicator.h"
 #include "output/PaneStatusStrip.h"
@@ -273,6 +274,73 @@ TEST_F(TerminalGridViewTest, AnEightByEightGridMakesOnlyTheRowsNearTheViewport)
     EXPECT_EQ(sessionCount(), 64u);
     // Rows stay 240 pt apart plus the gap (a row of eight scrolls sideways).
     EXPECT_EQ(frameOf(ids()[63]).y() - frameOf(ids()[55]).y(), 246);
+}
+
+// The pane that takes the keyboard is scrolled into sight, in every
+// arrangement that scrolls and whichever way it got the keyboard; a pane
+// added where others are now out of sight flashes the scroll indicator.
+TEST_F(TerminalGridViewTest, TheActivePaneIsScrolledIntoSight)
+{
+    struct Case {
+        const char* what;
+        LayoutType layout;
+        int rows, columns; // custom grids only
+        int added; // panes added with New Tab (each takes the keyboard)
+        int focus; // then the keyboard goes to this pane (-1: stays)
+        TerminalGridView::Mode mode;
+        bool overflows = true; // some pane is out of sight afterwards
+    };
+    using Mode = TerminalGridView::Mode;
+    const Case cases[] = {
+        {"Grid 4 with a fifth pane", LayoutType::grid4, 0, 0, 1, -1, Mode::scrollingGrid},
+        {"Grid 4 with a sixth pane", LayoutType::grid4, 0, 0, 2, -1, Mode::scrollingGrid},
+        {"3 Columns with a fourth pane", LayoutType::threeColumns, 0, 0, 1, -1, Mode::split},
+        {"2 Columns with a third pane", LayoutType::twoColumns, 0, 0, 1, -1, Mode::split},
+        {"2 Rows with a third pane", LayoutType::twoRows, 0, 0, 1, -1, Mode::scrollingGrid},
+        {"a full custom grid that grows a column", LayoutType::custom, 2, 2, 1, -1, Mode::customSplit, false},
+        {"a full custom grid that grows into a lazy one", LayoutType::custom, 3, 3, 1, -1, Mode::lazyGrid},
+        {"back to the first pane", LayoutType::grid4, 0, 0, 2, 0, Mode::scrollingGrid},
+        {"the last pane of a lazy grid", LayoutType::custom, 4, 4, 0, 15, Mode::lazyGrid},
+        {"the first pane of a lazy grid again", LayoutType::custom, 4, 4, 0, 0, Mode::lazyGrid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.reset();
+        state.reset();
+        useLayout(c.layout, c.rows, c.columns);
+        build({1000, 600});
+        if (c.layout == LayoutType::custom && c.rows == 4) {
+            // From the far end, so that the move back has to scroll.
+            state->layouts().setActivePaneID(ids().back());
+            settle();
+        }
+        const std::vector<QUuid> before = ids();
+        addPanes(c.added);
+        if (c.focus >= 0) {
+            state->layouts().setActivePaneID(ids()[std::size_t(c.focus)]);
+            settle();
+        }
+        EXPECT_EQ(grid->mode(), c.mode);
+        const QUuid active = *state->layouts().activePaneID();
+        if (c.focus < 0) {
+            EXPECT_EQ(std::count(before.begin(), before.end(), active), 0) << "a new pane took the keyboard";
+        }
+        const QRect frame = frameOf(active);
+        ASSERT_FALSE(frame.isEmpty());
+        EXPECT_TRUE(grid->rect().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.added > 0 && c.overflows) {
+            bool flashed = false;
+            for (auto* indicator : grid->findChildren<OverlayScrollIndicator*>())
+                flashed = flashed || indicator->isShowing();
+            EXPECT_TRUE(flashed) << "the indicator says there is more";
+            test::settle(m_clock, OverlayScrollIndicator::kLinger * 2);
+            bool shown = false;
+            for (auto* indicator : grid->findChildren<OverlayScrollIndicator*>())
+                shown = shown || indicator->isShowing();
+            EXPECT_TRUE(shown) << "and keeps saying it";
+        }
+    }
 }
 
 TEST_F(TerminalGridViewTest, CollapsedRowsGetTheCollapsedSize)

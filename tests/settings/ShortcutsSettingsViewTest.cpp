@@ -69,7 +69,8 @@ TEST_F(ShortcutsSettingsViewTest, TheBannerCountsActionsAndBothRowsTurnYellow)
     EXPECT_EQ(m_tab->conflictTitle(), QStringLiteral("2 shortcut conflicts"));
     QStringList lines = m_tab->conflictLines();
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{"New Tab × Switch Left", "Switch Left × New Tab"}));
+    // Each says which of the two the combination runs: the first in the menus.
+    EXPECT_EQ(lines, (QStringList{"New Tab × Switch Left: ⌘T runs New Tab", "Switch Left × New Tab: ⌘T runs New Tab"}));
     for (const char* id : {"newTab", "switchLeft"}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(labelColor(id), toQColor(AppTheme::ansiYellow));
@@ -77,19 +78,62 @@ TEST_F(ShortcutsSettingsViewTest, TheBannerCountsActionsAndBothRowsTurnYellow)
         EXPECT_EQ(row(id)->pillTextColor(), toQColor(AppTheme::ansiYellow));
     }
     EXPECT_EQ(row("newTab")->pill()->toolTip(),
-              plainToolTip(QStringLiteral("Conflicts with: Switch Left — click to change")));
+              plainToolTip(QStringLiteral("Conflicts with: Switch Left (⌘T runs New Tab) — click to change")));
     EXPECT_EQ(labelColor("closeTab"), primary);
     EXPECT_FALSE(row("closeTab")->showsConflictSymbol());
 
     bind(&ShortcutConfig::renameTab, ShortcutBinding{"t", {M::command}});
     EXPECT_EQ(m_tab->conflictTitle(), QStringLiteral("3 shortcut conflicts"));
     EXPECT_EQ(m_tab->conflictLines().size(), 2) << "two lines at most";
-    EXPECT_EQ(row("newTab")->pill()->toolTip(),
-              plainToolTip(QStringLiteral("Conflicts with: Switch Left, Rename Tab — click to change")));
+    EXPECT_EQ(
+        row("newTab")->pill()->toolTip(),
+        plainToolTip(QStringLiteral("Conflicts with: Switch Left, Rename Tab (⌘T runs New Tab) — click to change")));
 
     m_state->shortcuts().setShortcutConfig(ShortcutConfig{});
     EXPECT_FALSE(m_tab->isShowingConflictBanner());
     EXPECT_EQ(labelColor("newTab"), primary);
+}
+
+// The window's fixed commands share the combinations too: a binding on one
+// of them is named with it, and so is the one that runs.
+TEST_F(ShortcutsSettingsViewTest, TheBannerNamesTheWindowsOwnCommandsAndWhatRuns)
+{
+    struct Case {
+        const char* what;
+        ShortcutBinding ShortcutConfig::*field;
+        ShortcutBinding binding;
+        const char* id;
+        QString line;
+    };
+    const Case cases[] = {
+        {"Quit keeps Super+Q",
+         &ShortcutConfig::closeTab,
+         {"q", {M::command}},
+         "closeTab",
+         QStringLiteral("Close Tab × Quit Vantile: ⌘Q runs Quit Vantile")},
+        {"the terminal's copy",
+         &ShortcutConfig::newTab,
+         {"c", {M::command}},
+         "newTab",
+         QStringLiteral("New Tab × Copy: ⌘C runs Copy")},
+        {"a binding on the pane's find runs",
+         &ShortcutConfig::renameTab,
+         {"f", {M::command}},
+         "renameTab",
+         QStringLiteral("Rename Tab × Find: ⌘F runs Rename Tab")},
+        {"an upper-case key is the same key",
+         &ShortcutConfig::closeTab,
+         {"T", {M::command}},
+         "closeTab",
+         QStringLiteral("Close Tab × New Tab: ⌘T runs New Tab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_state->shortcuts().setShortcutConfig(ShortcutConfig{});
+        bind(c.field, c.binding);
+        EXPECT_TRUE(m_tab->conflictLines().contains(c.line)) << m_tab->conflictLines().join("|").toStdString();
+        EXPECT_TRUE(row(c.id)->showsConflictSymbol());
+    }
 }
 
 TEST_F(ShortcutsSettingsViewTest, RowsChangeInPlaceSoARecordingOutlivesABindingChange)
