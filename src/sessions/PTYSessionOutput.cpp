@@ -186,6 +186,10 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
                 std::lock_guard guard(m_bufferLock);
                 m_completedLinesBuffer.clear();
                 releaseReadingLocked();
+                // The lines after the clear wait for its main-thread part:
+                // a commit in between (a pane shown again) would have them
+                // wiped with the lines before it.
+                ++m_clearsInFlight;
             }
             actions.push_back([keepLiveLine](PTYSession& s) { s.clearFromLiveLine(keepLiveLine); });
             break;
@@ -223,7 +227,22 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             actions.push_back([runningNumber](PTYSession& s) { s.appendPromptMarker(runningNumber); });
             break;
         }
+        case Kind::InputStart: actions.push_back([](PTYSession& s) { s.m_typedLine.shellMarksInput(); }); break;
         case Kind::CommandStart: {
+            if (!event.on)
+                if (std::optional<std::string> announced = m_announcedCommand.takeEndedCommand()) {
+                    // Its region ended before it: the line it was typed on.
+                    event.text = std::move(*announced);
+                    event.on = true;
+                }
+            if (event.on) {
+                // The command line as the shell announced it.
+                actions.push_back([command = std::move(event.text)](PTYSession& s) {
+                    if (auto recorded = s.m_typedLine.commandAnnounced(command))
+                        s.recordCommand(*recorded);
+                });
+                break;
+            }
             // The line just completed is the prompt with the command echoed.
             actions.push_back([line = std::move(event.text)](PTYSession& s) { s.m_typedLine.commandStarted(line); });
             break;
@@ -231,7 +250,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         case Kind::CommandEnd:
             actions.push_back([](PTYSession& s) {
                 if (auto command = s.m_typedLine.commandEnded())
-                    s.recordCommand(*command);
+                    s.recordCommand(*command, true);
             });
             break;
         case Kind::Reply: writeInput(event.text, false); break;
@@ -405,6 +424,8 @@ void PTYSession::takeCompletedLines()
 {
     m_commitLines.clear(kFloodSpareBatches); // emptied after each commit already
     std::lock_guard guard(m_bufferLock);
+    if (m_clearsInFlight > 0)
+        return; // the clear commits them when it has run
     m_commitLines.swap(m_completedLinesBuffer);
     releaseReadingLocked();
     // The buffer now has the last commit's spares: kept for a flood's next
@@ -874,6 +895,13 @@ void PTYSession::clearFromLiveLine(bool keepLiveLine)
         m_altCurrentLine = StyledText();
         m_altRawCurrentLine.clear();
         emit linesChanged();
+        bool linesWaiting;
+        {
+            std::lock_guard guard(m_bufferLock);
+            linesWaiting = settleClearLocked();
+        }
+        if (linesWaiting)
+            scheduleFlush(false);
         return;
     }
     // Line ids start again at 0: a rendering started before the clear
@@ -883,18 +911,32 @@ void PTYSession::clearFromLiveLine(bool keepLiveLine)
     m_rawLines.clear();
     m_lineIDs.clear();
     m_promptMarkers.clear();
+    bool linesWaiting;
     {
         std::lock_guard guard(m_bufferLock);
         m_completedLineCountStore = 0;
+        linesWaiting = settleClearLocked();
     }
     if (!keepLiveLine) {
+        // The live line the read queue published last follows the clear
+        // (a prompt drawn after it): taken again, never lost with the old.
         m_currentLine = StyledText();
         m_rawCurrentLine.clear();
         m_pendingCursorColumn = 0;
         m_pendingCursorRow = 0;
+        updateCurrentLine(takePublishedLiveLine());
         emit currentLineChanged();
     }
     emit linesChanged();
+    if (linesWaiting)
+        scheduleFlush(false);
+}
+
+bool PTYSession::settleClearLocked()
+{
+    if (m_clearsInFlight > 0)
+        --m_clearsInFlight;
+    return !m_completedLinesBuffer.empty();
 }
 
 // cap, cache and clearing
