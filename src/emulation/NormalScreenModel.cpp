@@ -189,6 +189,8 @@ template <typename Event> void handleOSCContent(std::string_view content, const 
         if (mark == "A")
             event(Kind::PromptStart, std::string());
         else if (mark == "B")
+            event(Kind::InputStart, std::string());
+        else if (mark == "C")
             event(Kind::CommandStart, std::string());
         else if (mark.starts_with('D'))
             event(Kind::CommandEnd, std::string());

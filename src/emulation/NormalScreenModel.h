@@ -33,7 +33,8 @@ struct LiveLineEvent {
         Title, // `text`, cleaned
         WorkingDirectory, // `text`, a local path
         PromptStart, // OSC 133;A: the live line is where a prompt starts
-        CommandStart, // OSC 133;B
+        InputStart, // OSC 133;B: the prompt ends, the command line is typed from here
+        CommandStart, // OSC 133;C: the command line is entered and runs
         CommandEnd, // OSC 133;D
         Reply, // `text`: bytes to write back to the shell
     };

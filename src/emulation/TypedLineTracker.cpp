@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace vantile {
 
@@ -243,6 +244,15 @@ bool looksLikeSecret(std::string_view command)
 std::vector<std::string> TypedLineTracker::feed(std::string_view text, const Environment& environment)
 {
     std::vector<std::string> commands;
+    if (!text.empty() && environment.shellInForeground && !environment.shellInForeground()) {
+        // Keys read by a program the shell runs are no part of the shell's
+        // next line, and an Enter there runs nothing of the shell's: the
+        // shell's line starts afresh at the next key it reads.
+        m_typedLine.clear();
+        m_typedLineIsStale = false;
+        m_promptTaken = false;
+        return commands;
+    }
     // The first key of a line is typed at the prompt as it stands: what the
     // shell echoes after it is the command.
     if (!m_promptTaken && !text.empty() && environment.echoedLine) {
@@ -298,18 +308,23 @@ std::vector<std::string> TypedLineTracker::feed(std::string_view text, const Env
 std::optional<std::string> TypedLineTracker::capturePendingCommand(const Environment& environment)
 {
     const std::string_view typed = Unicode::trimmed(m_typedLine, isHorizontalSpace);
-    std::string candidate;
-    if (m_typedLineIsStale || typed.empty()) {
+    const bool fromEcho = m_typedLineIsStale || typed.empty();
+    const bool generated = std::exchange(m_generatedInput, false);
+    std::string command;
+    if (m_shellMarksInput) {
+        // The shell announces what it runs.
+    } else if (!fromEcho) {
+        // What the user typed, as typed: no prompt to take off.
+        command = typed;
+    } else if (!generated) {
         const std::string echoed = environment.echoedLine ? environment.echoedLine() : std::string();
         if (!holdsOnlyAPrompt(echoed))
-            candidate = commandFromEcho(echoed);
-    } else
-        candidate = typed;
+            command = commandWithoutPromptPrefix(commandFromEcho(echoed), environment.isDirectory);
+    }
     m_typedLine.clear();
     m_typedLineIsStale = false;
     m_promptTaken = false;
 
-    std::string command = commandWithoutPromptPrefix(candidate, environment.isDirectory);
     if (Unicode::trimmed(command, isHorizontalSpace).empty())
         return std::nullopt;
     // What is typed without echo (a password) is read by the running
@@ -347,6 +362,18 @@ std::string TypedLineTracker::commandFromEcho(std::string_view echoedLine) const
                 Unicode::trimmed(std::string_view(shown).substr(m_promptText.size()), isHorizontalSpace));
     }
     return ANSIParser::commandFromEchoedLine(echoedLine);
+}
+
+std::optional<std::string> TypedLineTracker::commandAnnounced(std::string_view command)
+{
+    m_pendingCommand.clear();
+    // Recorded or refused, this execution is done with: its end records
+    // nothing more.
+    m_commandRecordedForCurrentExecution = true;
+    const std::string_view trimmed = Unicode::trimmed(command, isSpaceOrLineBreak);
+    if (trimmed.empty() || looksLikeSecret(trimmed))
+        return std::nullopt;
+    return std::string(trimmed);
 }
 
 std::optional<std::string> TypedLineTracker::commandEnded()

@@ -31,6 +31,9 @@ public:
         // Whether a word names an existing directory (a prompt's leading
         // path); the real file system unless a test answers.
         std::function<bool(const std::string&)> isDirectory;
+        // Whether the shell itself reads what is typed now, rather than a
+        // program it runs (a pager, an editor, a REPL); yes when not given.
+        std::function<bool()> shellInForeground;
     };
 
     // Feeds text written to the shell; gives the commands to record, in order.
@@ -42,6 +45,18 @@ public:
     // to record, if any.
     void commandStarted(const std::string& echoedLine);
     std::optional<std::string> commandEnded();
+
+    // The shell marks where its prompts end (OSC 133;B): the commands it
+    // runs are the ones it announces, and typed keys no longer make any.
+    void shellMarksInput() { m_shellMarksInput = true; }
+    bool shellMarksInputSeen() const { return m_shellMarksInput; }
+    // The command line the shell announced as it started it, read off the
+    // screen: the command to record, once per execution, as it stands.
+    std::optional<std::string> commandAnnounced(std::string_view command);
+    // Bytes the terminal itself sent the shell (a mouse report, a reply):
+    // never part of the typed line, but the shell may have echoed them, so
+    // its echoed line can no longer be taken for a command.
+    void generatedInputSent() { m_generatedInput = true; }
 
     const std::string& typedLine() const { return m_typedLine; }
     bool typedLineIsStale() const { return m_typedLineIsStale; }
@@ -67,6 +82,8 @@ private:
     bool m_promptTaken = false;
     std::string m_pendingCommand;
     bool m_commandRecordedForCurrentExecution = false;
+    bool m_shellMarksInput = false;
+    bool m_generatedInput = false; // since the last line break
 };
 
 } // namespace vantile

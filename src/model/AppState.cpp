@@ -144,6 +144,11 @@ void AppState::addRecentCommand(const std::string& line, const std::string& pane
     m_widgetData->addRecentCommand(line, paneTitle);
 }
 
+void AppState::recordCommand(const std::string& command, const std::string& paneTitle)
+{
+    m_widgetData->recordCommand(command, paneTitle);
+}
+
 std::vector<SessionPane> AppState::panes() const
 {
     std::vector<SessionPane> result;

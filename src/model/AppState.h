@@ -100,6 +100,7 @@ public:
 
     // SessionAppState: a captured command goes to the recent commands.
     void addRecentCommand(const std::string& line, const std::string& paneTitle) override;
+    void recordCommand(const std::string& command, const std::string& paneTitle) override;
     std::vector<SessionPane> panes() const override;
 
 signals:

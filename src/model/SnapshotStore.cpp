@@ -38,6 +38,44 @@ bool makeFolder(const QString& path)
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
+// "Terminal N", the title a new pane is given.
+bool isNumberedTitle(std::string_view title)
+{
+    constexpr std::string_view kPrefix = "Terminal ";
+    if (!title.starts_with(kPrefix) || title.size() == kPrefix.size())
+        return false;
+    return std::all_of(title.begin() + std::ptrdiff_t(kPrefix.size()), title.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string firstFreeTitle(const std::set<std::string>& titles)
+{
+    for (std::size_t n = 1;; ++n)
+        if (std::string title = "Terminal " + std::to_string(n); !titles.count(title))
+            return title;
+}
+
+// A numbered title that an earlier pane holds already (a file saved by a
+// version that could repeat one) takes the first free number, as a new
+// pane would; titles the user gave stay as they are.
+void renumberRepeatedTitles(std::vector<PaneInfo>& panes)
+{
+    std::set<std::string> titles;
+    for (const PaneInfo& pane : panes)
+        titles.insert(pane.title);
+    std::set<std::string> seen;
+    for (PaneInfo& pane : panes) {
+        if (seen.insert(pane.title).second || !isNumberedTitle(pane.title))
+            continue;
+        const bool sameName = pane.sessionName == pane.title;
+        pane.title = firstFreeTitle(titles);
+        titles.insert(pane.title);
+        seen.insert(pane.title);
+        if (sameName)
+            pane.sessionName = pane.title;
+    }
+}
+
 } // namespace
 
 SnapshotStore::SnapshotStore(PTYSessionManager& sessionManager, LayoutStore& layouts, SidebarStore& sidebars)
@@ -85,22 +123,15 @@ std::optional<SavedSessionState> SnapshotStore::collectSessionState() const
         saved.title = pane.title;
         saved.sessionName = pane.sessionName;
         saved.workingDirectory = pane.workingDirectory;
-        // Only sessions that exist: saving never starts a shell. The
-        // alternate screen is never kept.
+        // Only sessions that exist: saving never starts a shell. A
+        // full-screen program's own screen is never kept, but the output
+        // above it is, as is a block being redrawn in place.
         if (const auto session = m_sessionManager.registeredSession(pane.id)) {
-            saved.rawLines = cappedRawLinesForSave(session->rawLines());
-            saved.rawCurrentLine = session->rawCurrentLine();
-            // A block redrawn in place (a prompt being edited) is kept as the
-            // lines it would leave if it ended now.
-            if (std::optional<InlineRegion::Ending> ending = session->inlineRegionEnding()) {
-                for (const std::string& line : ending->lines)
-                    saved.rawLines.push_back(LineText::truncateLine(line, kMaxSavedLineBytes));
-                if (saved.rawLines.size() > kMaxSavedLines)
-                    saved.rawLines.erase(saved.rawLines.begin(),
-                                         saved.rawLines.begin()
-                                             + std::ptrdiff_t(saved.rawLines.size() - kMaxSavedLines));
-                saved.rawCurrentLine = std::move(ending->liveLine);
-            }
+            PTYSession::NormalScreenContent content = session->normalScreenContent(kMaxSavedLines);
+            saved.rawLines.reserve(content.lines.size());
+            for (const std::string& line : content.lines)
+                saved.rawLines.push_back(LineText::truncateLine(line, kMaxSavedLineBytes));
+            saved.rawCurrentLine = std::move(content.liveLine);
             saved.currentWorkingDirectory = session->currentWorkingDirectory();
             saved.terminalTitle = session->terminalTitle();
             saved.cursorStyle = session->cursorStyle();
@@ -171,27 +202,34 @@ void SnapshotStore::restore()
     if (const std::optional<LayoutType> layout = layoutTypeFromString(saved->layoutType))
         m_layouts.setCurrentLayout(*layout);
 
-    const std::size_t n = std::min({std::size_t(std::max(1, paneCount(m_layouts.currentLayout(), rows, columns))),
-                                    saved->panes.size(), LayoutStore::kMaxPanes});
-    // One pane per id: a damaged file that repeats an id would otherwise give
-    // two panes one session, and closing one would close both. A repeat
-    // leaves the rebuilt pane at its position.
-    std::set<QUuid> restored;
-    for (std::size_t i = 0; i < n; ++i) {
-        const SavedPaneState& source = saved->panes[i];
-        if (!restored.insert(source.id).second)
-            continue;
-        PaneInfo pane;
-        pane.id = source.id;
-        pane.title = source.title;
-        pane.sessionName = source.sessionName;
-        pane.workingDirectory = LayoutStore::restoredWorkingDirectory(source.workingDirectory,
-                                                                      source.currentWorkingDirectory);
-        std::vector<PaneInfo> panes = m_layouts.paneList();
-        if (i < panes.size())
-            panes[i] = std::move(pane);
-        else
+    // The panes come back exactly as they were saved, however many the
+    // layout starts with: a pane added beyond the layout's count is kept,
+    // and no pane of the layout's own is added under a title already taken.
+    // One pane per id: a damaged file that repeats an id would otherwise
+    // give two panes one session, and closing one would close both.
+    if (!saved->panes.empty()) {
+        std::vector<PaneInfo> panes;
+        std::set<QUuid> ids;
+        for (const SavedPaneState& source : saved->panes) {
+            if (panes.size() == LayoutStore::kMaxPanes)
+                break;
+            if (!ids.insert(source.id).second)
+                continue;
+            PaneInfo pane;
+            pane.id = source.id;
+            pane.title = source.title;
+            pane.sessionName = source.sessionName;
+            pane.workingDirectory = LayoutStore::restoredWorkingDirectory(source.workingDirectory,
+                                                                          source.currentWorkingDirectory);
             panes.push_back(std::move(pane));
+        }
+        renumberRepeatedTitles(panes);
+        std::vector<QUuid> dropped;
+        for (const PaneInfo& pane : m_layouts.paneList())
+            if (!ids.count(pane.id))
+                dropped.push_back(pane.id);
+        if (!dropped.empty())
+            m_sessionManager.releaseSessionsForGridShrink(dropped);
         m_layouts.setPanes(std::move(panes));
     }
 

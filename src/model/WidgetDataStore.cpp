@@ -187,9 +187,37 @@ void WidgetDataStore::persistWidgetOrder()
 void WidgetDataStore::addRecentCommand(const std::string& line, const std::string& paneTitle)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    std::string command = ANSIParser::commandFromEchoedLine(line);
-    if (!ANSIParser::isPlausibleCommand(command) || looksLikeSecret(command))
+    recordCommand(ANSIParser::commandFromEchoedLine(line), paneTitle);
+}
+
+namespace {
+
+// What a command as typed must be to be listed: shown text, without the
+// controls a terminal acts on, with a letter or digit.
+std::optional<std::string> listableCommand(std::string_view command)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!command.empty() && isSpace(command.front()))
+        command.remove_prefix(1);
+    while (!command.empty() && isSpace(command.back()))
+        command.remove_suffix(1);
+    for (const char c : command)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == '\x7f')
+            return std::nullopt;
+    if (!ANSIParser::isPlausibleCommand(command))
+        return std::nullopt;
+    return std::string(command);
+}
+
+} // namespace
+
+void WidgetDataStore::recordCommand(const std::string& typed, const std::string& paneTitle)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    std::optional<std::string> listable = listableCommand(typed);
+    if (!listable || looksLikeSecret(*listable))
         return;
+    std::string command = std::move(*listable);
     std::string category = CommandRecord::detectCategory(command);
     CommandRecord record{QUuid::createUuid(), std::move(command), std::move(category), Clock::shared().wallNow(),
                          paneTitle};
@@ -237,12 +265,18 @@ std::vector<CommandRecord> WidgetDataStore::readRecentCommands()
         m_defaults.keepAsideUndecodable(defaultsKey(kRecentCommandsKey));
         return {};
     }
-    // Cleaned again by today's rules; the stored time keeps each age.
+    // Checked again by today's rules, but kept as stored: a command is what
+    // the user typed, and a text such as "\e[31m" in it is no escape to
+    // clean away. Only a line an older version kept with its escapes and
+    // prompt is cleaned as an echoed line. The stored time keeps each age.
     std::vector<CommandRecord> result;
     for (CommandRecord& record : *read) {
-        std::string command = ANSIParser::commandFromEchoedLine(record.command);
-        if (!ANSIParser::isPlausibleCommand(command))
+        std::optional<std::string> listable = listableCommand(record.command);
+        if (!listable)
+            listable = listableCommand(ANSIParser::commandFromEchoedLine(record.command));
+        if (!listable)
             continue;
+        std::string command = std::move(*listable);
         std::string category = CommandRecord::detectCategory(command);
         result.push_back({QUuid::createUuid(), std::move(command), std::move(category), record.timestamp,
                           std::move(record.paneTitle)});

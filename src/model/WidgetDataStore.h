@@ -86,6 +86,9 @@ public:
     // lines): cleaned, refused when implausible or secret, then put at the
     // top of the recent commands, once.
     void addRecentCommand(const std::string& line, const std::string& paneTitle);
+    // A command as the shell ran it: kept as it stands, trimmed, unless it
+    // holds a control character, no letter or digit, or looks like a secret.
+    void recordCommand(const std::string& command, const std::string& paneTitle);
     void removeRecentCommand(QUuid id);
     void clearRecentCommands();
     bool isRecentCommandsSavePending() const { return m_recentCommandsPersistTask.isPending(); }

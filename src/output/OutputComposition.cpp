@@ -9,9 +9,11 @@ OutputComposition composeOutput(const OutputCompositionState& state)
     // before the grid published rows, keeps the normal layout meanwhile.
     composition.alternateScreen = state.isAlternateScreen && state.hasScreenBuffer && state.screenBufferLineCount > 0;
     composition.inlineRows = !composition.alternateScreen && state.inlineRegionLineCount > 0;
+    // Any output, shown yet or not, means the shell has started: the welcome
+    // screen never lies over it.
     composition.showsShellPlaceholder = !state.suppressShellPlaceholder && !state.isAlternateScreen
-        && state.lineCount == 0 && state.currentLineEmpty && state.rawCurrentLineEmpty
-        && state.inlineRegionLineCount == 0;
+        && state.lineCount == 0 && state.rawLineCount == 0 && state.inlineRegionLineCount == 0 && state.currentLineEmpty
+        && state.rawCurrentLineEmpty;
     if (composition.showsShellPlaceholder)
         composition.placeholder = state.isRunning ? OutputShellPlaceholder::Starting
                                                   : OutputShellPlaceholder::NotRunning;

@@ -12,6 +12,9 @@ struct OutputCompositionState {
     bool hasScreenBuffer = false;
     std::size_t screenBufferLineCount = 0;
     std::size_t lineCount = 0;
+    // Committed lines as read, rendered or not: a pane shown again renders
+    // them a moment later, and they are output all the same.
+    std::size_t rawLineCount = 0;
     bool currentLineEmpty = true;
     bool rawCurrentLineEmpty = true;
     std::size_t inlineRegionLineCount = 0;

@@ -337,6 +337,7 @@ OutputComposition TerminalOutputView::composition() const
         state.hasScreenBuffer = state.isAlternateScreen && s.screenBuffer() != nullptr;
         state.screenBufferLineCount = s.screenBufferLines().size();
         state.lineCount = s.lines().size();
+        state.rawLineCount = s.rawLines().size();
         state.currentLineEmpty = s.currentLine().empty();
         state.rawCurrentLineEmpty = s.rawCurrentLine().empty();
         state.inlineRegionLineCount = s.inlineRegionLines().size();

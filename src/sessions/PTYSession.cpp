@@ -158,10 +158,20 @@ void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (rows == m_lastAppliedRows && cols == m_lastAppliedCols)
         return;
+    switch (m_process.setWindowSize(rows, cols)) {
+    case ShellProcess::WindowSizeResult::Refused:
+        // The terminal keeps its old size: the same size asked again must
+        // try again, not pass for a repeat.
+        return;
+    case ShellProcess::WindowSizeResult::NoDescriptor:
+        // Remembered for a terminal that has none yet.
+        m_lastAppliedRows = rows;
+        m_lastAppliedCols = cols;
+        return;
+    case ShellProcess::WindowSizeResult::Applied: break;
+    }
     m_lastAppliedRows = rows;
     m_lastAppliedCols = cols;
-    if (!m_process.setWindowSize(rows, cols))
-        return;
     m_currentTermRows = rows;
     m_currentTermCols = cols;
     m_modelRows = rows;
@@ -242,6 +252,7 @@ void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
             },
             [this] { return isEchoDisabled(); },
             {},
+            [this] { return typedInputReachesShell(); },
         };
         for (const std::string& command : m_typedLine.feed(text, environment))
             recordCommand(command);
@@ -252,6 +263,8 @@ void PTYSession::writeInput(std::string_view text, bool trackTypedLine)
     }
     if (text.empty())
         return;
+    if (!trackTypedLine && MainThread::isMainThread())
+        m_typedLine.generatedInputSent(); // a report from the view; the read queue's replies are never echoed
     if (m_writeSink) {
         m_writeSink(text, trackTypedLine);
         return;
@@ -270,13 +283,26 @@ bool PTYSession::isEchoDisabled() const
     return m_process.isEchoDisabled();
 }
 
-void PTYSession::recordCommand(const std::string& command)
+bool PTYSession::typedInputReachesShell() const
+{
+    if (m_foregroundProbe)
+        return m_foregroundProbe();
+    if (m_process.pid() <= 0)
+        return true;
+    return m_process.shellIsForegroundProcess();
+}
+
+void PTYSession::recordCommand(const std::string& command, bool echoed)
 {
     // The store hears of it in a later turn, never from inside a write.
     std::weak_ptr<SessionAppState> store = appState;
-    MainThread::async([store, command, title = paneTitle] {
-        if (auto state = store.lock())
-            state->addRecentCommand(command, title);
+    MainThread::async([store, command, echoed, title = paneTitle] {
+        if (auto state = store.lock()) {
+            if (echoed)
+                state->addRecentCommand(command, title);
+            else
+                state->recordCommand(command, title);
+        }
     });
 }
 

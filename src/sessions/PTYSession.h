@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/AnnouncedCommand.h"
 #include "emulation/InlineRegion.h"
 #include "emulation/LineBatch.h"
 #include "emulation/LineBatchList.h"
@@ -43,7 +44,14 @@ struct SessionPane {
 class SessionAppState {
 public:
     virtual ~SessionAppState() = default;
+    // A line as a shell echoed it (a prompt before the command, escapes).
     virtual void addRecentCommand(const std::string& line, const std::string& paneTitle) = 0;
+    // A command as the shell ran it or the user typed it, to be kept as it
+    // stands; by default read as an echoed line.
+    virtual void recordCommand(const std::string& command, const std::string& paneTitle)
+    {
+        addRecentCommand(command, paneTitle);
+    }
     // The panes of the current layout, in display order (main thread).
     virtual std::vector<SessionPane> panes() const = 0;
 };
@@ -204,6 +212,13 @@ public:
     // True while the terminal does not echo what is typed (a password prompt).
     bool isEchoDisabled() const;
 
+    // Whether typed keys reach the shell itself rather than a program it
+    // runs in the foreground: only then do they make its next command.
+    // Without a shell (the replay tool, tests) they do, unless a probe set
+    // here says otherwise (main thread).
+    bool typedInputReachesShell() const;
+    void setShellForegroundProbe(std::function<bool()> probe) { m_foregroundProbe = std::move(probe); }
+
     // This machine's host name, against which OSC 7 directories are checked.
     static const std::string& localHostName();
 
@@ -327,6 +342,17 @@ public:
     static constexpr std::size_t kMaxRestoredTextBytes = 4096; // title and directory
     bool isRestoredSession() const { return m_isRestoredSession; }
     Q_SIGNAL void isRestoredSessionChanged();
+
+    // The normal screen as the user last saw it, for the snapshot, whichever
+    // screen is up: while the alternate screen is, the lines and live line
+    // put aside when it came; while a region is, the lines it would leave
+    // were it to end now. Lines read but not yet committed count too. At
+    // most the last `maxLines` lines, raw, oldest first (main thread).
+    struct NormalScreenContent {
+        std::vector<std::string> lines;
+        std::string liveLine;
+    };
+    NormalScreenContent normalScreenContent(std::size_t maxLines) const;
 
     // Takes the manager's rendering settings and marks the session for
     // re-rendering even when none of them changed (the terminal background
@@ -483,14 +509,14 @@ private:
     void publishLineEditorCursor();
     // Main-thread state changes asked for by output.
     void appendPromptMarker(std::int64_t runningNumber); // main
-    void clearFromLiveLine(bool keepLiveLine); // main
     void setApplicationCursorKeys(bool on); // read queue
     void setBracketedPaste(bool on); // main
     void setCursorVisible(bool on); // main
     void setCursorStyle(int style); // main
     void setTerminalTitle(const std::string& title); // main
     void setCurrentWorkingDirectory(const std::string& directory); // main
-    void recordCommand(const std::string& command); // main
+    // `echoed`: read off an echoed line, to be cleaned as one (main).
+    void recordCommand(const std::string& command, bool echoed = false);
     void startFlushTask(std::uint64_t generation, bool immediate); // main
     void runFlushTask(std::uint64_t generation); // main
     void runBudgetedFlush(); // main
@@ -584,6 +610,7 @@ private:
     bool m_mouseSGREncoding = false;
     int m_cursorStyle = 0;
     TypedLineTracker m_typedLine; // main
+    std::function<bool()> m_foregroundProbe; // main
     WriteSink m_writeSink;
     TaskHandle m_pendingFlushTask; // main
     TaskHandle m_spareReleaseTask; // main
@@ -606,6 +633,7 @@ private:
     OutputTap m_outputTap;
 
     NormalScreenModel m_normalScreen; // read queue
+    AnnouncedCommand m_announcedCommand; // read queue: the command line a region's prompt marks
     LineBatch m_readLines; // read queue: the lines of the read being routed
     std::vector<LinePiece> m_livePieces; // main: the taken live line's pieces
     bool m_livePieced = false; // main

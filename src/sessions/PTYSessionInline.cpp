@@ -258,6 +258,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
     }
     if (from < text.size() || queryEnds.empty())
         processPart(text.substr(from));
+    m_announcedCommand.regionDrew(*region);
     publishRegionCursor(*region);
     scheduleFlush(false);
 
@@ -304,6 +305,7 @@ void PTYSession::startInlineRegion(bool holdsScreen)
     m_regionPrompt = false;
     m_regionPromptSeen = false;
     m_regionScreen = false;
+    m_announcedCommand.reset();
     resetLineEditor();
     publishRegionCursor(*region);
 }
@@ -319,6 +321,8 @@ void PTYSession::promoteInlineRegion(const InlineRegion& prompt)
     m_screenTail.clear();
     region->seedScreen(screenLines, firstRow, {}, 0, 0);
     region->adoptRows(prompt, top);
+    // The prompt's end moves down with its rows.
+    m_announcedCommand.rowsMoved(top);
     region->setHoldsScreen(true);
     m_regionTop = 0;
     bufferRegionLines(region->process({}));
@@ -375,11 +379,19 @@ void PTYSession::applyInlineSessionSequences(std::string_view sequences, const I
     if (events.empty())
         return;
     // No line of the region's output is committed from here: the lines of
-    // the events are the region's own. The command a shell announces is the
-    // line its editor left last, above the cursor.
+    // the events are the region's own. The command a shell announces is
+    // what stands after its prompt's end; without that mark, the line its
+    // editor left last, above the cursor.
     for (LiveLineEvent& event : events) {
         event.line = 0;
-        if (event.kind == LiveLineEvent::Kind::CommandStart)
+        if (event.kind == LiveLineEvent::Kind::InputStart)
+            m_announcedCommand.inputStarted(region);
+        if (event.kind != LiveLineEvent::Kind::CommandStart)
+            continue;
+        if (std::optional<std::string> command = m_announcedCommand.commandStarted(region)) {
+            event.text = std::move(*command);
+            event.on = true;
+        } else
             event.text = region.lineAboveCursor();
     }
     applyLiveLineEvents(
@@ -415,6 +427,7 @@ void PTYSession::endInlineRegion()
     }
     if (!region)
         return;
+    m_announcedCommand.regionEnding(*region);
     m_inlineSequenceCarry.clear();
     m_regionFocus = false;
     m_regionPrompt = false;
@@ -550,6 +563,8 @@ void PTYSession::writeBytes(std::string_view bytes)
 {
     if (bytes.empty() || (!m_writeSink && !m_process.hasDescriptor()))
         return;
+    if (MainThread::isMainThread())
+        m_typedLine.generatedInputSent();
     if (m_writeSink) {
         m_writeSink(bytes, false);
         return;

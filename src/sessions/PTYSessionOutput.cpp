@@ -347,7 +347,22 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             actions.push_back([runningNumber](PTYSession& s) { s.appendPromptMarker(runningNumber); });
             break;
         }
+        case Kind::InputStart: actions.push_back([](PTYSession& s) { s.m_typedLine.shellMarksInput(); }); break;
         case Kind::CommandStart: {
+            if (!event.on)
+                if (std::optional<std::string> announced = m_announcedCommand.takeEndedCommand()) {
+                    // Its region ended before it: the line it was typed on.
+                    event.text = std::move(*announced);
+                    event.on = true;
+                }
+            if (event.on) {
+                // The command line as the shell announced it.
+                actions.push_back([command = std::move(event.text)](PTYSession& s) {
+                    if (auto recorded = s.m_typedLine.commandAnnounced(command))
+                        s.recordCommand(*recorded);
+                });
+                break;
+            }
             // The line just completed is the prompt with the command echoed.
             actions.push_back([line = std::move(event.text)](PTYSession& s) { s.m_typedLine.commandStarted(line); });
             break;
@@ -355,7 +370,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         case Kind::CommandEnd:
             actions.push_back([](PTYSession& s) {
                 if (auto command = s.m_typedLine.commandEnded())
-                    s.recordCommand(*command);
+                    s.recordCommand(*command, true);
             });
             break;
         case Kind::Reply: writeInput(event.text, false); break;
@@ -997,37 +1012,6 @@ void PTYSession::appendPromptMarker(std::int64_t runningNumber)
     if (position < 0)
         return; // its line was trimmed before the mark arrived
     m_promptMarkers.push_back(int(position));
-    emit linesChanged();
-}
-
-void PTYSession::clearFromLiveLine(bool keepLiveLine)
-{
-    if (m_isAlternateScreen) {
-        m_altLines.clear();
-        m_altRawLines.clear();
-        m_altCurrentLine = StyledText();
-        m_altRawCurrentLine.clear();
-        emit linesChanged();
-        return;
-    }
-    // Line ids start again at 0: a rendering started before the clear
-    // must not land on the lines after it.
-    ++m_renderEpoch;
-    m_lines.clear();
-    m_rawLines.clear();
-    m_lineIDs.clear();
-    m_promptMarkers.clear();
-    {
-        std::lock_guard guard(m_bufferLock);
-        m_completedLineCountStore = 0;
-    }
-    if (!keepLiveLine) {
-        m_currentLine = StyledText();
-        m_rawCurrentLine.clear();
-        m_pendingCursorColumn = 0;
-        m_pendingCursorRow = 0;
-        emit currentLineChanged();
-    }
     emit linesChanged();
 }
 

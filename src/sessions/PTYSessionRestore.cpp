@@ -79,6 +79,43 @@ void PTYSession::applyRestoreData(const SessionRestoreData& record)
     emit currentLineChanged();
 }
 
+PTYSession::NormalScreenContent PTYSession::normalScreenContent(std::size_t maxLines) const
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    NormalScreenContent content;
+    std::vector<std::string>& lines = content.lines;
+    const auto keepTail = [&lines, maxLines] {
+        if (lines.size() > maxLines)
+            lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(lines.size() - maxLines));
+    };
+    if (m_isAlternateScreen) {
+        // The program's own screen is not kept; the output above it is.
+        const std::size_t first = m_savedRawLines.size() > maxLines ? m_savedRawLines.size() - maxLines : 0;
+        lines.assign(m_savedRawLines.begin() + std::ptrdiff_t(first), m_savedRawLines.end());
+        content.liveLine = m_savedRawCurrentLine;
+        return content;
+    }
+    const std::size_t first = m_rawLines.size() > maxLines ? m_rawLines.size() - maxLines : 0;
+    lines.assign(m_rawLines.begin() + std::ptrdiff_t(first), m_rawLines.end());
+    {
+        // A hidden pane commits late: what it read meanwhile is output too.
+        std::lock_guard guard(m_bufferLock);
+        m_completedLinesBuffer.forEach(
+            0, [&lines](const LineBatch& batch, std::size_t i) { lines.emplace_back(batch[i]); });
+    }
+    {
+        std::lock_guard guard(m_pendingLock);
+        content.liveLine = m_pendingTaken ? m_rawCurrentLine : m_pendingOutputStore;
+    }
+    if (std::optional<InlineRegion::Ending> ending = inlineRegionEnding()) {
+        for (std::string& line : ending->lines)
+            lines.push_back(std::move(line));
+        content.liveLine = std::move(ending->liveLine);
+    }
+    keepTail();
+    return content;
+}
+
 void PTYSession::applySettings(const std::string& textColorHex, const std::string& fontName, double fontSize)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());

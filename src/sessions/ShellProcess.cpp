@@ -278,23 +278,23 @@ bool ShellProcess::shellIsForegroundProcess() const
     return group > 0 && group == pid;
 }
 
-bool ShellProcess::setWindowSize(std::uint16_t rows, std::uint16_t cols)
+ShellProcess::WindowSizeResult ShellProcess::setWindowSize(std::uint16_t rows, std::uint16_t cols)
 {
     {
         std::lock_guard guard(m_master->lock);
         if (m_master->fd < 0)
-            return false;
+            return WindowSizeResult::NoDescriptor;
         winsize size{};
         size.ws_row = rows;
         size.ws_col = cols;
         if (::ioctl(m_master->fd, TIOCSWINSZ, &size) != 0) {
             log().error(std::string("cannot set the window size: ") + systemErrorText(errno));
-            return false;
+            return WindowSizeResult::Refused;
         }
     }
     if (const pid_t group = foregroundGroup(); group > 0)
         ::kill(-group, SIGWINCH);
-    return true;
+    return WindowSizeResult::Applied;
 }
 
 void ShellProcess::write(std::string bytes, std::function<void(const WriteResult&)> onResult)

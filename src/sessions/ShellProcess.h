@@ -110,8 +110,9 @@ public:
     bool shellIsForegroundProcess() const;
 
     // Sets the pseudo-terminal's window size and tells the foreground
-    // program. False when there is no descriptor or the kernel refused.
-    bool setWindowSize(std::uint16_t rows, std::uint16_t cols);
+    // program.
+    enum class WindowSizeResult { Applied, NoDescriptor, Refused };
+    WindowSizeResult setWindowSize(std::uint16_t rows, std::uint16_t cols);
 
     // Queues `bytes` on the write queue, in call order; `onResult` runs on
     // the write queue with the outcome.

@@ -186,13 +186,13 @@ TEST(EscapeScannerTest, TheUnfinishedSequenceAtTheEndIsFoundAsFullFramingFindsIt
         std::size_t start;
     } cases[] = {
         {"plain", 5},
-        {"a\x1b[1;31mb\x1b[0;1;3", 9},        // cut inside a control sequence
-        {"a\x1b[1;31mb\x1b[0m", 13},          // whole
-        {"a\x1b[1;31mb\x1b", 9},              // a lone ESC
-        {"\x1b[12\x1b[34\x1b[5", 8},         // a stray ESC [ ends the first one
-        {"\x1b]0;title\x1b[1", 0},            // the string it broke off waits with it
-        {"\x1b]0;title\x1b\\x\x1b[1", 12},  // a finished string does not
-        {"\x1b[1m\x1b]0;tit", 4},             // cut inside a string
+        {"a\x1b[1;31mb\x1b[0;1;3", 9}, // cut inside a control sequence
+        {"a\x1b[1;31mb\x1b[0m", 13}, // whole
+        {"a\x1b[1;31mb\x1b", 9}, // a lone ESC
+        {"\x1b[12\x1b[34\x1b[5", 8}, // a stray ESC [ ends the first one
+        {"\x1b]0;title\x1b[1", 0}, // the string it broke off waits with it
+        {"\x1b]0;title\x1b\\x\x1b[1", 12}, // a finished string does not
+        {"\x1b[1m\x1b]0;tit", 4}, // cut inside a string
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cutSequenceStart(c.text), c.start) << testing::PrintToString(c.text);
@@ -205,8 +205,7 @@ TEST(EscapeScannerTest, TheUnfinishedSequenceAtTheEndIsFoundAsFullFramingFindsIt
         std::string text(random() % 24, 'a');
         for (char& c : text)
             c = alphabet[random() % sizeof alphabet];
-        ASSERT_EQ(cutSequenceStart(text), cutSequenceStartByFraming(text))
-            << testing::PrintToString(text);
+        ASSERT_EQ(cutSequenceStart(text), cutSequenceStartByFraming(text)) << testing::PrintToString(text);
     }
 }
 

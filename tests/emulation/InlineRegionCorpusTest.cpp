@@ -34,9 +34,9 @@ TEST(InlineRegionCorpusTest, EachCheckCatchesItsFault)
     EXPECT_NE(broken([](auto& s) { s.rows[0][1].glyph = GlyphWord::of(U'中', 1); }), ""); // a wide character cut
     EXPECT_NE(broken([](auto& s) { s.rows[1][0].glyph = GlyphWord::of(U'\r', 1); }), "");
     EXPECT_NE(broken([](auto& s) {
-        s.clusters.push_back("\xC3");
-        s.rows[1][0].glyph = GlyphWord::cluster(static_cast<std::uint32_t>(s.clusters.size() - 1), 1);
-    }),
+                  s.clusters.push_back("\xC3");
+                  s.rows[1][0].glyph = GlyphWord::cluster(static_cast<std::uint32_t>(s.clusters.size() - 1), 1);
+              }),
               "");
     EXPECT_NE(broken([](auto& s) { s.rows[1].pop_back(); }), "");
     EXPECT_NE(broken([](auto& s) { s.cursorCol = 4; }), "");

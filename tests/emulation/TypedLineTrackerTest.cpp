@@ -18,6 +18,7 @@ struct FakeShell {
     bool echoOff = false;
     std::set<std::string> directories;
     int echoedLineReads = 0;
+    bool shellInForeground = true;
 
     TypedLineTracker::Environment environment()
     {
@@ -29,6 +30,7 @@ struct FakeShell {
                 },
             .echoDisabled = [this] { return echoOff; },
             .isDirectory = [this](const std::string& word) { return directories.contains(word); },
+            .shellInForeground = [this] { return shellInForeground; },
         };
     }
 };
@@ -191,6 +193,71 @@ TEST(TypedLineTrackerTest, CommandMarksRecordEachExecutionOnce)
     EXPECT_EQ(tracker.commandEnded(), std::nullopt);
     tracker.commandStarted("mysql -uroot -ps3cret");
     EXPECT_EQ(tracker.commandEnded(), std::nullopt);
+}
+
+// Keys the shell itself does not read (a pager, an editor, a REPL in the
+// foreground) make no command and are never glued to the next one; bytes the
+// terminal sent (a mouse report) leave the echo untrusted; typed text stays
+// as typed, whatever it looks like.
+TEST(TypedLineTrackerTest, OnlyWhatTheShellReadsMakesACommandAsTyped)
+{
+    struct Step {
+        std::string keys;
+        bool shellReads = true;
+        bool generatedBefore = false;
+        std::string echoedLine = {};
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        Commands expected;
+    };
+    const Row rows[] = {
+        {"keys in a pager, then a command",
+         {{"less x\r"}, {"/http\r", false}, {"bkk", false}, {"q", false}, {"git log\r", true, false, "$ git log"}},
+         {"less x", "git log"}},
+        {"an editor's lines are no commands",
+         {{"vim f\r"}, {"idef f():", false}, {"\x1b", false}, {":wq\r", false}, {"ls\r", true, false, "$ ls"}},
+         {"vim f", "ls"}},
+        {"a REPL's lines are no commands", {{"print(1)\r", false}, {"exit()\r", false}}, {}},
+        {"colour codes typed as text stay whole",
+         {{"printf '\\e[31mred\\e[32mgreen\\e[0m\\n'\r"}},
+         {"printf '\\e[31mred\\e[32mgreen\\e[0m\\n'"}},
+        {"typed text keeps a leading word that names a folder", {{"src ls\r"}}, {"src ls"}},
+        {"a mouse report leaves the typed line as typed", {{"exit\r", true, true, "$ \x1b[M T%exit"}}, {"exit"}},
+        {"a mouse report makes the echo no command", {{"\x1b[A", true}, {"\r", true, true, "$ [M T%#T%exit"}}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeShell shell;
+        shell.directories = {"src"};
+        TypedLineTracker tracker;
+        Commands recorded;
+        for (const Step& step : row.steps) {
+            shell.shellInForeground = step.shellReads;
+            shell.echoedLine = step.echoedLine;
+            if (step.generatedBefore)
+                tracker.generatedInputSent();
+            for (std::string& command : tracker.feed(step.keys, shell.environment()))
+                recorded.push_back(std::move(command));
+        }
+        EXPECT_EQ(recorded, row.expected);
+    }
+}
+
+// A shell that marks its prompts' ends announces what it runs: typed keys
+// then make no command, and the announced one is recorded once, as it stands.
+TEST(TypedLineTrackerTest, AnAnnouncedCommandIsRecordedOnceAsItStands)
+{
+    FakeShell shell;
+    TypedLineTracker tracker;
+    tracker.shellMarksInput();
+    EXPECT_EQ(tracker.feed("qgit log\r", shell.environment()), Commands{});
+    EXPECT_EQ(tracker.commandAnnounced("  printf '\\e[31mx'  "), std::optional<std::string>("printf '\\e[31mx'"));
+    EXPECT_EQ(tracker.commandEnded(), std::nullopt) << "recorded at its start, not again at its end";
+    EXPECT_EQ(tracker.commandAnnounced("export API_KEY=x"), std::nullopt);
+    EXPECT_EQ(tracker.commandEnded(), std::nullopt);
+    EXPECT_EQ(tracker.commandAnnounced("   "), std::nullopt);
 }
 
 TEST(TypedLineTrackerTest, ReadEscapeSequence)

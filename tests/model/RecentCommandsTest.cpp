@@ -170,6 +170,47 @@ TEST_F(RecentCommandsTest, LinesAreCleanedAndRefused)
     }
 }
 
+// A command as the shell ran it or the user typed it is kept as it stands,
+// also across a launch: text that looks like colour codes or a prompt is no
+// escape and no prompt.
+TEST_F(RecentCommandsTest, ACommandAsRunIsKeptAsItStands)
+{
+    const std::string colours = "printf '\\e[31mred\\e[32mgreen\\e[0m\\n'";
+    struct Row {
+        std::string command;
+        const char* recorded; // null: refused
+    };
+    const std::vector<Row> rows = {
+        {colours, colours.c_str()},
+        {"box ~ % git status", "box ~ % git status"},
+        {"  ls -la \n", "ls -la"},
+        {"echo [0m[1;32m", "echo [0m[1;32m"},
+        {"\x1b[31mls", nullptr},
+        {"echo \a", nullptr},
+        {"---", nullptr},
+        {"", nullptr},
+        {"export API_KEY=abc", nullptr},
+    };
+    {
+        const auto state = makeVersionedState();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::PrintToString(row.command));
+            state->widgetData().clearRecentCommands();
+            state->recordCommand(row.command, "Terminal 1");
+            if (row.recorded)
+                EXPECT_EQ(commandsOf(*state), std::vector<std::string>{row.recorded});
+            else
+                EXPECT_TRUE(state->widgetData().recentCommands().empty());
+        }
+        state->widgetData().clearRecentCommands();
+        state->recordCommand("box ~ % git status", "Terminal 1");
+        state->recordCommand(colours, "Terminal 1");
+        m_clock.advance(1s);
+    }
+    const auto state = makeState();
+    EXPECT_EQ(commandsOf(*state), (std::vector<std::string>{colours, "box ~ % git status"}));
+}
+
 TEST_F(RecentCommandsTest, ARepeatMovesToTheTopWithItsNewPaneTitleAndTheListStopsAt50)
 {
     const auto state = makeVersionedState();

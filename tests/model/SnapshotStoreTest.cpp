@@ -290,7 +290,8 @@ TEST_F(SessionSnapshotTest, RestoreTable)
     struct Row {
         const char* name;
         std::function<QByteArray(SavedSessionState&)> file;
-        // Restored: the layout, its grid, how many saved panes lead the list.
+        // Restored: the layout, its grid, and the saved panes the list holds,
+        // exactly those (at most 64).
         bool restored;
         const char* layout;
         int rows;
@@ -304,20 +305,20 @@ TEST_F(SessionSnapshotTest, RestoreTable)
              s = snapshotOf("Custom", 0, 12, 10);
              return plain(s);
          },
-         true, "Custom", 1, 8, 8},
+         true, "Custom", 1, 8, 10},
         {"unknown layout: mapped by position onto the initial one",
          [&](SavedSessionState& s) {
              s = snapshotOf("Grid 9", 2, 2, 2);
              return plain(s);
          },
          true, "Grid 4", 2, 2, 2},
-        {"more saved panes than the layout holds",
+        {"more saved panes than the layout holds: all of them come back",
          [&](SavedSessionState& s) {
              s = snapshotOf("2 Columns", 3, 3, 5);
-             s.activePaneID = s.panes[4].id; // not shown: the first pane becomes active
+             s.activePaneID = s.panes[4].id;
              return plain(s);
          },
-         true, "2 Columns", 3, 3, 2},
+         true, "2 Columns", 3, 3, 5},
         {"more than 64",
          [&](SavedSessionState& s) {
              s = snapshotOf("Custom", 8, 8, 70);
@@ -372,17 +373,11 @@ TEST_F(SessionSnapshotTest, RestoreTable)
             continue;
         }
         EXPECT_FALSE(QFileInfo::exists(snapshotPath())) << "restored: the file is gone";
-        ASSERT_GE(panes.size(), row.shownSaved);
+        ASSERT_EQ(panes.size(), row.shownSaved);
         for (std::size_t i = 0; i < panes.size(); ++i) {
-            if (i < row.shownSaved) {
-                EXPECT_EQ(panes[i].id, saved.panes[i].id) << i;
-                EXPECT_EQ(panes[i].title, saved.panes[i].title) << i;
-                EXPECT_EQ(panes[i].sessionName, "Local");
-            } else {
-                EXPECT_TRUE(std::none_of(saved.panes.begin(), saved.panes.end(), [&](const SavedPaneState& p) {
-                    return p.id == panes[i].id;
-                })) << i;
-            }
+            EXPECT_EQ(panes[i].id, saved.panes[i].id) << i;
+            EXPECT_EQ(panes[i].title, saved.panes[i].title) << i;
+            EXPECT_EQ(panes[i].sessionName, "Local");
         }
         // Every saved pane's content waits for its session, shown or not; a
         // file holds no more than 64 panes.
@@ -415,15 +410,13 @@ TEST_F(SessionSnapshotTest, ARepeatedIdRestoresOnePane)
     saved.panes[2].rawLines = {"the repeat"};
     writeSnapshot(QByteArray::fromStdString(saved.toJson()));
     auto state = launch();
-    const std::vector<PaneInfo>& panes = state->layouts().paneList();
-    ASSERT_EQ(panes.size(), 4u);
+    const std::vector<PaneInfo> panes = state->layouts().paneList();
+    ASSERT_EQ(panes.size(), 3u) << "the repeat is left out";
     EXPECT_EQ(panes[0].id, saved.panes[0].id);
     EXPECT_EQ(panes[1].id, saved.panes[1].id);
-    EXPECT_NE(panes[2].id, saved.panes[0].id) << "the rebuilt pane stays";
-    EXPECT_EQ(panes[2].title, "Terminal 3");
-    EXPECT_EQ(panes[3].id, saved.panes[3].id);
+    EXPECT_EQ(panes[2].id, saved.panes[3].id);
     const std::set<QUuid> unique(state->layouts().currentPaneIDs().begin(), state->layouts().currentPaneIDs().end());
-    EXPECT_EQ(unique.size(), 4u);
+    EXPECT_EQ(unique.size(), 3u);
     const auto& pending = state->sessionManager().pendingRestoreData();
     EXPECT_EQ(pending.size(), 3u);
     EXPECT_EQ(pending.at(saved.panes[0].id).rawLines, (std::vector<std::string>{"output of 1"}));
@@ -433,8 +426,67 @@ TEST_F(SessionSnapshotTest, ARepeatedIdRestoresOnePane)
     for (const PaneInfo& pane : panes)
         state->sessionManager().session(pane.id, pane.workingDirectory);
     state->layouts().closePane(saved.panes[0].id);
-    EXPECT_EQ(state->layouts().paneList().size(), 3u);
-    EXPECT_EQ(state->sessionManager().sessions().size(), 3u);
+    EXPECT_EQ(state->layouts().paneList().size(), 2u);
+    EXPECT_EQ(state->sessionManager().sessions().size(), 2u);
+}
+
+// The panes come back as they were saved: as many (a pane added beyond the
+// layout's count too, none of the layout's own added), under their titles,
+// each title once.
+TEST_F(SessionSnapshotTest, PaneCountsAndTitlesComeBackAsSaved)
+{
+    struct Row {
+        const char* name;
+        const char* layout;
+        std::vector<std::string> titles; // saved
+        std::vector<std::string> restored;
+    };
+    const Row rows[] = {
+        {"Grid 4 with a fifth pane",
+         "Grid 4",
+         {"Terminal 1", "Terminal 2", "Terminal 3", "Terminal 4", "Terminal 5"},
+         {"Terminal 1", "Terminal 2", "Terminal 3", "Terminal 4", "Terminal 5"}},
+        {"Grid 4 after a pane was closed",
+         "Grid 4",
+         {"Terminal 1", "Terminal 2", "Terminal 4"},
+         {"Terminal 1", "Terminal 2", "Terminal 4"}},
+        {"titles the user gave", "3 Columns", {"build", "logs", "build"}, {"build", "logs", "build"}},
+        {"a repeated numbered title from an older file",
+         "Grid 4",
+         {"Terminal 1", "Terminal 4", "Terminal 4", "Terminal 2"},
+         {"Terminal 1", "Terminal 4", "Terminal 3", "Terminal 2"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedSessionState saved = snapshotOf(row.layout, 1, 1, int(row.titles.size()));
+        for (std::size_t i = 0; i < row.titles.size(); ++i)
+            saved.panes[i].title = row.titles[i];
+        writeSnapshot(QByteArray::fromStdString(saved.toJson()));
+        auto state = launch();
+        std::vector<std::string> titles;
+        for (const PaneInfo& pane : state->layouts().paneList())
+            titles.push_back(pane.title);
+        EXPECT_EQ(titles, row.restored);
+        ASSERT_EQ(state->layouts().paneList().size(), saved.panes.size());
+        for (std::size_t i = 0; i < saved.panes.size(); ++i)
+            EXPECT_EQ(state->layouts().paneList()[i].id, saved.panes[i].id);
+        // A new pane takes the first free number, never one already shown.
+        state->layouts().newTab();
+        const std::string added = state->layouts().paneList().back().title;
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), added), 0) << added;
+
+        // Saved again and brought back: the same panes.
+        state->saveSessionState();
+        state.reset();
+        auto again = launch();
+        std::vector<std::string> after;
+        for (const PaneInfo& pane : again->layouts().paneList())
+            after.push_back(pane.title);
+        std::vector<std::string> expected = row.restored;
+        expected.push_back(added);
+        EXPECT_EQ(after, expected);
+        QFile::remove(snapshotPath());
+    }
 }
 
 TEST_F(SessionSnapshotTest, SaveThenLaunchComesBackTheSame)

@@ -266,8 +266,10 @@ TEST_F(LiveLineTest, TypedCommandsAndShellMarksAreRecordedOnce)
     settle();
     EXPECT_EQ(store->commands, std::vector<std::string>{"git status"});
     EXPECT_EQ(store->titles, std::vector<std::string>{"Pane 1"});
-    // The shell echoes it and marks the command: recorded once.
-    feed("git status\r\n\x1b]133;B\x07\x1b]133;C\x07On branch main\r\n\x1b]133;D;0\x07$ ");
+    // The shell echoes it and marks the command: recorded once. Its next
+    // prompt marks where the prompt ends: from then on the shell announces
+    // its commands, and typed keys make none.
+    feed("git status\r\n\x1b]133;C\x07On branch main\r\n\x1b]133;D;0\x07$ \x1b]133;B\x07");
     settle();
     EXPECT_EQ(store->commands.size(), 1u);
 
@@ -277,14 +279,15 @@ TEST_F(LiveLineTest, TypedCommandsAndShellMarksAreRecordedOnce)
     settle();
     session->writeInput("\r", true);
     settle();
-    EXPECT_EQ(store->commands.back(), "make test");
-    feed("\r\n\x1b]133;B\x07\x1b]133;D;0\x07$ ");
+    EXPECT_EQ(store->commands.size(), 1u) << "the shell announces it";
+    feed("\r\n\x1b]133;C\x07\x1b]133;D;0\x07$ \x1b]133;B\x07");
     settle();
-    EXPECT_EQ(store->commands.size(), 2u);
+    ASSERT_EQ(store->commands.size(), 2u);
+    EXPECT_EQ(store->commands.back(), "make test");
 
     session->writeInput("export API_KEY=abc\r", true);
     settle();
-    feed("export API_KEY=abc\r\n\x1b]133;B\x07\x1b]133;D;0\x07$ ");
+    feed("export API_KEY=abc\r\n\x1b]133;C\x07\x1b]133;D;0\x07$ ");
     settle();
     EXPECT_EQ(store->commands.size(), 2u) << "secrets are never recorded";
     EXPECT_TRUE(session->hasUserInput());

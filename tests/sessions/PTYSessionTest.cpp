@@ -195,6 +195,35 @@ TEST_F(PTYSessionTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundPr
     EXPECT_EQ(probe.session->currentTermCols(), 100);
 }
 
+// A descriptor the kernel will not size (a pipe is no terminal): a refused
+// size is not taken for the terminal's, so asking for it again tries again.
+TEST_F(PTYSessionTest, ARefusedWindowSizeIsNotRememberedAndTheSameSizeIsTriedAgain)
+{
+    LogCapture capture;
+    auto session = PTYSession::create(unspawned());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    session->readOutputFrom(fds[0]);
+    const auto refusals = [&] {
+        const std::vector<std::string> messages = capture.messages("ShellProcess");
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.find("cannot set the window size") != std::string::npos;
+        });
+    };
+    const std::uint16_t rows = session->currentTermRows();
+    const std::uint16_t cols = session->currentTermCols();
+    session->setWindowSize(30, 100);
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_NE(session->lastAppliedRows(), 30);
+    EXPECT_EQ(session->currentTermRows(), rows);
+    EXPECT_EQ(session->currentTermCols(), cols);
+    session->setWindowSize(30, 100);
+    EXPECT_EQ(refusals(), 2) << "the same size again is asked of the kernel again";
+    EXPECT_NE(session->lastAppliedCols(), 100);
+    session->terminate();
+    ::close(fds[1]);
+}
+
 TEST_F(PTYSessionTest, ExitEndsTheSessionWithOneEOFBreadcrumbAndNoDisconnectLine)
 {
     LogCapture capture;

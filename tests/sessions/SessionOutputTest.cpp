@@ -364,6 +364,49 @@ TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
     EXPECT_EQ(plain(session->rawLines()[1]), "plain");
 }
 
+// The order that once lost output: the shell's clear and what follows it are
+// read, and the pane is shown again (a layout switch) before the clear's
+// main-thread part has run. The commit of the showing must not take the lines
+// after the clear for the clear to wipe, nor may the clear wipe the prompt
+// drawn after it: the welcome screen would then lie over a pane with output.
+TEST_F(SessionOutputTest, AClearReadBeforeAPaneIsShownAgainKeepsWhatCameAfterIt)
+{
+    const std::string longLine(135, 'x');
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads; // read one after another, no hand-off between
+    };
+    const std::vector<Case> cases = {
+        {"one read", {"\x1b[H\x1b[2J\x1b[3J" + longLine + "\r\nbox% "}},
+        {"the clear alone, then the rest", {"\x1b[H\x1b[2J\x1b[3J", longLine + "\r\nbox% "}},
+        {"the line, then the prompt", {"\x1b[H\x1b[2J\x1b[3J" + longLine + "\r\n", "box% "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PTYSession::Options options;
+        options.autoSpawn = false;
+        session = PTYSession::create(options);
+        feed("man page text\r\nbox% clear; echo x\r\n");
+        settle();
+        ASSERT_EQ(plainRawLines(), (std::vector<std::string>{"man page text", "box% clear; echo x"}));
+        for (const std::string& read : c.reads)
+            session->readQueue().sync([&] { session->ingestOutput(read.data(), read.size()); });
+        session->retainDisplay(); // the pane of the new layout appears
+        settle();
+        // The lines after the clear: committed, or on the screen the clear
+        // left redrawn in place.
+        std::vector<std::string> shown = plainRawLines();
+        if (const auto region = session->inlineRegionEnding())
+            for (const std::string& line : region->lines)
+                shown.push_back(plain(line));
+        EXPECT_EQ(shown, std::vector<std::string>{longLine});
+        EXPECT_EQ(plain(session->rawCurrentLine()), "box% ");
+        EXPECT_FALSE(session->rawLines().empty() && session->rawCurrentLine().empty())
+            << "the welcome screen would cover the pane";
+        session->releaseDisplay();
+    }
+}
+
 TEST_F(SessionOutputTest, AFlushDuringAChunkNeverPublishesTheUnsplitChunk)
 {
     session->setDisplayed(true);

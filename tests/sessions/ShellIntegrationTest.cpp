@@ -381,7 +381,8 @@ TEST_P(ShellIntegrationShellTest, ShellRunsTheUsersFilesAndAnnouncesPromptsComma
     }
     lines.push_back("exit");
     const std::string promptStart = "\x1b]133;A\x07";
-    const std::string commandEchoed = "\x1b]133;B\x07";
+    const std::string inputStart = "\x1b]133;B\x07";
+    const std::string commandStart = "\x1b]133;C\x07";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ASSERT_TRUE(shell.readUntil([&](const std::string& out) { return count(out, promptStart) > i; }))
             << "no prompt " << i + 1 << " in " << ::testing::PrintToString(shell.output());
@@ -393,16 +394,21 @@ TEST_P(ShellIntegrationShellTest, ShellRunsTheUsersFilesAndAnnouncesPromptsComma
 
     const std::size_t firstPrompt = out.find(promptStart);
     const std::size_t command = out.find("marker-$VTEST_TRACE");
-    const std::size_t firstEchoed = out.find(commandEchoed);
+    const std::size_t firstInput = out.find(inputStart);
+    const std::size_t firstStarted = out.find(commandStart);
     const std::size_t result = out.find("marker-" + trace + "\r\n");
     const std::size_t firstFinished = out.find("\x1b]133;D;");
     ASSERT_NE(result, std::string::npos) << "the user's start-up files did not all run";
-    // B follows the echo of the command line, so the pane reads the command
-    // from the last line it got.
-    EXPECT_LT(firstPrompt, command);
-    EXPECT_LT(command, firstEchoed);
-    EXPECT_LT(firstEchoed, result);
-    EXPECT_EQ(count(out, commandEchoed), statuses.size() + 1) << "one B per command line, exit included";
+    // B ends the prompt, before the command line is typed; C follows its
+    // echo, so the pane reads the command between the two.
+    // (The line may be typed ahead of the prompt; the shell's editor shows it
+    // again after the prompt's end.)
+    EXPECT_LT(firstPrompt, firstInput);
+    EXPECT_LT(out.find("marker-$VTEST_TRACE", firstInput), firstStarted);
+    EXPECT_LT(command, firstStarted);
+    EXPECT_LT(firstStarted, result);
+    EXPECT_GE(count(out, inputStart), lines.size()) << "every prompt ends with B";
+    EXPECT_EQ(count(out, commandStart), statuses.size() + 1) << "one C per command line, exit included";
     EXPECT_LT(result, firstFinished);
     EXPECT_EQ(finishedStatuses(out), statuses);
 

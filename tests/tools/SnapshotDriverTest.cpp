@@ -74,6 +74,46 @@ TEST(SnapshotDriverTest, ZshComesBackInItsFolderAboveItsOutput)
     EXPECT_TRUE(lines(after).mid(100).contains(folder)) << lines(after).join('\n').toStdString();
 }
 
+// Quitting while a full-screen program is up keeps the output above it: the
+// program's own screen is not saved, the lines the user saw before it are.
+TEST(SnapshotDriverTest, AQuitWhileLessIsOpenKeepsTheLinesAboveIt)
+{
+    QTemporaryDir home;
+    const QString snapshot = home.path() + "/XDG_CACHE_HOME/com.vantile.sessionrestore.json";
+    const QStringList expected{"keep-me-1", "1", "2", "3", "4", "5", "keep-me-2"};
+    {
+        Driver driver(home.path());
+        driver.ask(R"({"op":"set","property":"defaultShell","value":"/bin/zsh"})");
+        ASSERT_EQ(driver.ask(R"({"op":"show","pane":0})"), (QJsonObject{{"ok", true}}));
+        driver.ask(R"({"op":"type","pane":0,"text":"echo keep-me-1; seq 1 5; echo keep-me-2\r"})");
+        const QJsonObject shown = driver.askUntil(R"({"op":"sessionLines","pane":0})",
+                                                  [](const QJsonObject& r) { return lines(r).contains("keep-me-2"); });
+        ASSERT_TRUE(lines(shown).contains("keep-me-2")) << QJsonDocument(shown).toJson().toStdString();
+        driver.ask(R"({"op":"type","pane":0,"text":"less /etc/services\r"})");
+        // The normal screen's lines are put aside while the pager's screen is up.
+        const QJsonObject paged = driver.askUntil(R"({"op":"sessionLines","pane":0})",
+                                                  [](const QJsonObject& r) { return lines(r).isEmpty(); });
+        ASSERT_TRUE(lines(paged).isEmpty()) << QJsonDocument(paged).toJson().toStdString();
+        EXPECT_EQ(driver.ask(R"({"op":"quit"})"), (QJsonObject{{"ok", true}}));
+    }
+    QFile file(snapshot);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QStringList savedLines;
+    for (const auto& line : saved.value("panes").toArray()[0].toObject().value("rawLines").toArray())
+        savedLines.append(line.toString());
+    ASSERT_GE(savedLines.size(), expected.size()) << savedLines.join('\n').toStdString();
+    EXPECT_EQ(savedLines.mid(savedLines.indexOf("keep-me-1"), expected.size()), expected)
+        << savedLines.join('\n').toStdString();
+    EXPECT_FALSE(savedLines.join('\n').contains("Network services")) << "the pager's own screen is not kept";
+
+    Driver driver(home.path());
+    driver.ask(R"({"op":"show","pane":0})");
+    const QStringList restored = lines(driver.ask(R"({"op":"sessionLines","pane":0})"));
+    EXPECT_EQ(restored.mid(restored.indexOf("keep-me-1"), expected.size()), expected);
+}
+
 TEST(SnapshotDriverTest, PresetsAndTheQuitAttempts)
 {
     QTemporaryDir home;

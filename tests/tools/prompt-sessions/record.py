@@ -4,13 +4,20 @@ pseudo-terminal: the bytes it writes become a replay fixture (NAME.in), and
 the offsets at which it had settled after each key (NAME.frames, one a line)
 are the moments the oracle compares the screen at.
 
-    record.py SHELL SCENE OUTDIR [--cols N] [--rows N]
+    record.py SHELL SCENE OUTDIR [--cols N] [--rows N] [--steps] [--plain]
 
 SHELL is zsh or bash; SCENE one of the names in SCENES. A fresh HOME holds
 a fixed prompt, so the recordings do not depend on whoever records them.
+
+With --steps the keys are kept too: NAME.steps.json lists, for each key
+group, the keys, whether the shell itself was the terminal's foreground
+process when they were typed, and the output that followed (base64). With
+--plain the shell runs without our integration (NAME gets "-plain").
 """
 
 import argparse
+import base64
+import json
 import os
 import pty
 import select
@@ -28,7 +35,7 @@ INTEGRATION = os.path.join(ROOT, "resources", "ShellIntegration")
 
 LONG = "echo " + "a" * 95  # 100 characters: wraps at 80 and 88 columns
 CTRL_A, CTRL_C, CTRL_L, CTRL_R, TAB, ENTER = "\x01", "\x03", "\x0c", "\x12", "\t", "\r"
-RIGHT, LEFT = "\x1b[C", "\x1b[D"
+RIGHT, LEFT, ESC, UP = "\x1b[C", "\x1b[D", "\x1b", "\x1b[A"
 PROGRESS = ("printf 'a\\nb\\nc\\n'; for i in 1 2 3 4 5; do "
             "printf '\\033[3A\\r\\033[Ka%s\\n\\r\\033[Kb%s\\n\\r\\033[Kc%s\\n' $i $i $i; done")
 WATCH = "clear; for i in 1 2 3; do printf '\\033[Hframe %s\\nrow two %s\\n' $i $i; done"
@@ -56,19 +63,40 @@ SCENES = {
     "nested-shell": ["zsh -f", ENTER, "echo alpha", ENTER, CTRL_R, "alp", ENTER, "ls /usr/l", TAB, TAB, CTRL_C,
                      "exit", ENTER],
     "top": [("top -n 3 -d 0.3", 2.0), ENTER],
+    # A pager, an editor and a REPL between commands, and a command whose
+    # text looks like colour codes: the keys typed into the programs are no
+    # commands, and the command is kept as typed.
+    "commands": [
+        "echo keep-me", ENTER,
+        "less /etc/services", ENTER, "/http", ENTER, "bkk", "q",
+        "ls /usr", ENTER,
+        "vim -u NONE -N -n", ENTER, "idef f():", ESC, ":q!", ENTER,
+        "python3 -q", ENTER, "print(6*7)", ENTER, "exit()", ENTER,
+        "printf '\\e[31mred\\e[32mgreen\\e[0m\\n'", ENTER,
+    ],
 }
+# Recalled from history: only the shell's own line knows the command.
+SCENES["commands-marked"] = SCENES["commands"] + [UP, UP, ENTER]
 # Scenes for a shell without our integration.
 FISH_SCENES = {"pager": ["ls /usr/", TAB, TAB, TAB, CTRL_C]}
 
 
-def home_for(shell, scene, home):
+def home_for(shell, scene, home, plain=False):
     newline = scene == "newline-prompt"
     if shell == "fish":
         return ["fish", "--no-config", "-i"], {}
+    two_rows = scene.startswith("commands")
     if shell == "zsh":
         prompt = "$'\\nzsh$ '" if newline else "'zsh$ '"
+        extra = ""
+        if two_rows:
+            # Two rows and a right prompt: neither is part of a command.
+            prompt = "$'~/repo [main]\\n> '"
+            extra = "RPROMPT='[22:19]'\n"
         with open(os.path.join(home, ".zshrc"), "w") as f:
-            f.write(f"PROMPT={prompt}\nHISTFILE=\nunsetopt beep\n")
+            f.write(f"PROMPT={prompt}\n{extra}HISTFILE=\nunsetopt beep\n")
+        if plain:
+            return ["zsh", "-i"], {"ZDOTDIR": home}
         zdot = os.path.join(home, "integration")
         os.makedirs(zdot)
         for name in ("zshenv", "zprofile", "zshrc"):
@@ -76,8 +104,12 @@ def home_for(shell, scene, home):
         env = {"ZDOTDIR": zdot, "VANTILE_ORIGINAL_ZDOTDIR": home}
         return ["zsh", "-i"], env
     prompt = "'\\nbash\\$ '" if newline else "'bash\\$ '"
+    if two_rows:
+        prompt = "'~/repo [main]\\n> '"
     with open(os.path.join(home, ".bashrc"), "w") as f:
         f.write(f"PS1={prompt}\nHISTFILE=/dev/null\nbind 'set bell-style none'\n")
+    if plain:
+        return ["bash", "--rcfile", os.path.join(home, ".bashrc"), "-i"], {}
     return ["bash", "--rcfile", os.path.join(INTEGRATION, "bash", "bashrc"), "-i"], {}
 
 
@@ -103,10 +135,13 @@ def main():
     parser.add_argument("outdir")
     parser.add_argument("--cols", type=int, default=80)
     parser.add_argument("--rows", type=int, default=24)
+    parser.add_argument("--steps", action="store_true")
+    parser.add_argument("--plain", action="store_true")
     args = parser.parse_args()
 
+    steps = []
     with tempfile.TemporaryDirectory() as home:
-        argv, extra = home_for(args.shell, args.scene, home)
+        argv, extra = home_for(args.shell, args.scene, home, args.plain)
         env = {
             "HOME": home, "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
             "PATH": "/usr/bin:/bin", "HOSTNAME": "host", "HOST": "host", "SHELL": "/bin/" + args.shell,
@@ -122,18 +157,28 @@ def main():
         out = bytearray()
         read_until_quiet(fd, out, quiet=0.8)
         frames = [len(out)]
+        steps.append({"keys": "", "foreground": True, "output": base64.b64encode(bytes(out)).decode()})
         for keys in (FISH_SCENES if args.shell == "fish" else SCENES)[args.scene]:
             # A group may say how long a quiet spell ends it (a reset sleeps).
             keys, quiet = keys if isinstance(keys, tuple) else (keys, 0.35)
+            foreground = os.tcgetpgrp(fd) == pid
+            before = len(out)
             os.write(fd, keys.encode())
             read_until_quiet(fd, out, quiet=quiet)
             frames.append(len(out))
+            steps.append({"keys": keys, "foreground": foreground,
+                          "output": base64.b64encode(bytes(out[before:])).decode()})
         os.write(fd, b"exit\r")
         time.sleep(0.2)
         os.kill(pid, 9)
         os.waitpid(pid, 0)
 
-    name = f"{args.shell}-{args.scene}"
+    name = f"{args.shell}-{args.scene}" + ("-plain" if args.plain else "")
+    if args.steps:
+        with open(os.path.join(args.outdir, name + ".steps.json"), "w") as f:
+            json.dump({"cols": args.cols, "rows": args.rows, "steps": steps}, f, indent=1)
+            f.write("\n")
+        return
     with open(os.path.join(args.outdir, name + ".in"), "wb") as f:
         f.write(out)
     with open(os.path.join(args.outdir, name + ".frames"), "w") as f:
