@@ -193,11 +193,14 @@ int OutputRowRenderer::liveRowCount() const
     // after a clear the prompt stays on the first row, as on a terminal.
     // Without lines above the screen, the rows stand from the top anyway.
     // Rows are counted as the terminal wraps them: a view of another width
-    // (for the moment of a resize) has no screen to fill.
+    // (for the moment of a resize) has no screen to fill, nor one that
+    // does not know its height yet.
     const int above = m_session->screenRowsAboveLiveLine();
     if (committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
         return rows;
-    return std::max(rows, std::min(int(m_session->currentTermRows()), m_viewportRows) - above);
+    // The screen's top stands at the viewport's: a pane a row or two taller
+    // than its terminal shows them blank below, not lines above the screen.
+    return std::max(rows, m_viewportRows - above);
 }
 
 bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)

@@ -94,7 +94,7 @@ public:
     int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }
     // Whole rows the viewport shows: the blank rows below the live line fill
     // the screen down to no further than the pane's bottom.
-    void setViewportRows(int rows) { m_viewportRows = std::max(rows, 1); }
+    void setViewportRows(int rows) { m_viewportRows = std::max(rows, 0); }
     // Wrapped rows above the committed line at an index (all of them for an
     // index past the last).
     int rowsBeforeLine(std::size_t index) const { return m_prefix[std::min(index, m_prefix.size() - 1)]; }
@@ -174,7 +174,7 @@ private:
     // Per committed line, parallel to the session's lineIDs.
     std::deque<LineInfo> m_lineInfo;
     std::int64_t m_firstID = 0;
-    int m_viewportRows = 1 << 20;
+    int m_viewportRows = 0;
     std::size_t m_unmeasured = 0;
     std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
 

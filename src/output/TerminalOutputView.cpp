@@ -641,8 +641,11 @@ void TerminalOutputView::outputAreaResized()
         m_rows.clearCache();
     }
     m_inputView->setGeometry(outputArea());
+    // Rows to the viewport's bottom, a part row counted whole: at the bottom
+    // the screen's first row then stands at the top, no scrollback above it.
     if (rowHeight() > 0)
-        m_rows.setViewportRows(int(viewport()->height() / rowHeight()));
+        m_rows.setViewportRows(
+            int(std::ceil((viewport()->height() - 2 * kContentInset - kBottomAnchorHeight) / rowHeight())));
     layoutLiveLine();
     updateBlink();
     relayout();
