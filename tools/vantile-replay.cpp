@@ -240,6 +240,7 @@ int main(int argc, char** argv)
             {"screenScrollback", screenScrollback},
             {"inlineRegion", regionRows},
             {"inlineRegionLines", regionLines},
+            {"screenRowsAboveLiveLine", session->screenRowsAboveLiveLine()},
             {"promptMarkers", markers},
             {"modes",
              QJsonObject{

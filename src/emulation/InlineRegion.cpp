@@ -658,6 +658,7 @@ void InlineRegion::eraseScreenIntoScrollback()
     // of it.
     if (last >= 0)
         m_wrapped[static_cast<std::size_t>(last)] = 0;
+    m_screenErased = m_screenErased || last >= 0;
     for (int r = 0; r <= last; ++r) {
         ++m_scrolled;
         pushOut(m_grid[static_cast<std::size_t>(r)], m_wrapped[static_cast<std::size_t>(r)] != 0);
@@ -908,6 +909,12 @@ void InlineRegion::seedScreen(std::span<const std::string> lines, int firstRow, 
     seedLine(liveRaw, liveCursorRow, liveCursorCol);
     std::lock_guard lock(m_lock);
     m_appendedRows = 0;
+}
+
+bool InlineRegion::takeScreenErased()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_screenErased, false);
 }
 
 bool InlineRegion::takeScrollbackCleared()

@@ -122,6 +122,9 @@ public:
     // scrolled off before it in that chunk are gone already, the session's
     // committed lines go too.
     bool takeScrollbackCleared();
+    // Whether the screen was erased into the scrollback (ED 2, a reset)
+    // since the last call: its top now stands below lines that remain.
+    bool takeScreenErased();
     // Rows that plain line feeds pushed off the top since the program last
     // moved the cursor up, erased above it or scrolled: a screenful means
     // nothing redrawn in place is left on the screen.
@@ -292,6 +295,7 @@ private:
     std::int64_t m_scrolled = 0; // rows scrolled off the top, ever
     int m_appendedRows = 0;
     bool m_scrollbackCleared = false;
+    bool m_screenErased = false;
     bool m_stopsAtScreenOperations = false;
     bool m_atScreenTop = true;
     bool m_holdsScreen = false;

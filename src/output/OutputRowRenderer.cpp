@@ -196,7 +196,7 @@ int OutputRowRenderer::liveRowCount() const
     // (for the moment of a resize) has no screen to fill, nor one that
     // does not know its height yet.
     const int above = m_session->screenRowsAboveLiveLine();
-    if (committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
+    if (above < 0 || committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
         return rows;
     // The screen's top stands at the viewport's: a pane a row or two taller
     // than its terminal shows them blank below, not lines above the screen.

@@ -51,9 +51,10 @@ public:
     bool isAnimating() const { return m_motion.isAnimating(); }
     // The user's scroll wins over an animation under way.
     void stopAnimation();
+    // Unless locked, to the bottom now, an animation under way included.
+    void followNow();
 
 private:
-    void followNow();
     void animateScrollTo(double y);
     void reportLockChange(bool before);
 

@@ -439,6 +439,9 @@ void TerminalOutputView::onLiveLineChanged()
     updateBlink();
     if (heightChanged) {
         relayout();
+        // The screen's blank rows below the live line come and go with no
+        // new output to follow: the bottom is kept in view by hand.
+        m_scroller.followNow();
         return;
     }
     // Only the live rows and the cursor's old and new places are repainted;
@@ -474,6 +477,7 @@ void TerminalOutputView::onInlineRegionChanged()
     if (heightChanged || rows.size() != m_shownInlineRows.size() || rows.empty()) {
         m_shownInlineRows = rows;
         relayout();
+        m_scroller.followNow();
         updateLayers();
         observeSession();
         return;

@@ -115,9 +115,11 @@ public:
     const StyledText& currentLine() const { return m_currentLine; }
     int pendingCursorColumn() const { return m_pendingCursorColumn; }
     int pendingCursorRow() const { return m_pendingCursorRow; }
-    // Rows of the normal screen above the live line (0 while a region shows
-    // the screen): the rows below the live line down to the screen's bottom
-    // are blank, and a view shows them so, as a terminal does after a clear.
+    // Rows of the normal screen above the live line (or above a prompt's
+    // region) since the screen was erased into the scrollback; -1 when it
+    // was not, or has filled since. The rows below the live line down to the
+    // screen's bottom are blank, and a view shows them so, as a terminal
+    // does after a clear.
     int screenRowsAboveLiveLine() const { return m_screenRowsAbove; }
     bool needsReparse() const { return m_needsReparse; }
     bool suppressShellPlaceholder() const { return m_suppressShellPlaceholder; }
@@ -455,6 +457,9 @@ private:
     // The region began where output redrew the normal screen in place; it
     // ends at a prompt, or once plain output scrolled a screenful.
     bool m_regionScreen = false;
+    // A screen was erased into the scrollback, and has not filled since: its
+    // rows below the live line stand blank in the view (read queue).
+    bool m_screenErased = false;
     int m_regionTop = 0; // the screen row (0-based) of a prompt's region's top
     // The newest committed lines, at most a screenful (read queue): those on
     // the screen are what a region starts from.
@@ -590,7 +595,7 @@ private:
     StyledText m_currentLine;
     int m_pendingCursorColumn = 0;
     int m_pendingCursorRow = 0;
-    int m_screenRowsAbove = 0; // main
+    int m_screenRowsAbove = -1; // main
     bool m_isDisplayed = false;
     int m_displayCount = 0; // main
     bool m_needsReparse = false;
@@ -650,7 +655,7 @@ private:
     bool m_pendingStale = false; // a newer live line waits on the read queue
     mutable std::mutex m_pendingCursorLock;
     std::pair<int, int> m_pendingCursorStore{0, 0}; // column, row
-    int m_screenRowsAboveStore = 0; // under m_pendingCursorLock
+    int m_screenRowsAboveStore = -1; // under m_pendingCursorLock
     mutable std::mutex m_bufferLock;
     std::int64_t m_completedLineCountStore = 0;
     LineBatchList m_completedLinesBuffer;

@@ -238,6 +238,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
         // ones go too.
         if (region->takeScrollbackCleared())
             clearScrollbackKeeping(0);
+        m_screenErased = region->takeScreenErased() || m_screenErased;
         bufferRegionLines(std::move(lines));
         // The prompt's rows reach above their top, or the whole screen: the
         // region takes the screen over and goes on from there.
@@ -247,6 +248,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
             bufferRegionLines(region->process(rest));
             if (region->takeScrollbackCleared())
                 clearScrollbackKeeping(0);
+            m_screenErased = region->takeScreenErased() || m_screenErased;
         }
     };
     std::size_t from = 0;
@@ -358,7 +360,7 @@ void PTYSession::publishRegionCursor(const InlineRegion& region)
         m_pendingStale = false;
     }
     const auto [row, col] = region.cursorPosition();
-    const int top = regionTop(region);
+    const int top = m_screenErased ? regionTop(region) : -1;
     std::lock_guard guard(m_pendingCursorLock);
     m_pendingCursorStore = {col, row};
     m_screenRowsAboveStore = top;

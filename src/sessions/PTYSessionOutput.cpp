@@ -276,10 +276,14 @@ std::string PTYSession::takePublishedLiveLine()
 void PTYSession::publishLineEditorCursor()
 {
     const std::pair<int, int> cursor{m_normalScreen.liveCursorColumn(), m_normalScreen.liveCursorRow()};
+    // Once the screen has filled after an erase, no blank rows are left.
     const int rowsAbove = m_normalScreen.rowsAboveLiveLine();
+    if (rowsAbove + 1 >= int(m_modelRows.load(std::memory_order_relaxed)))
+        m_screenErased = false;
+    const int published = m_screenErased ? rowsAbove : -1;
     std::lock_guard guard(m_pendingCursorLock);
     m_pendingCursorStore = cursor;
-    m_screenRowsAboveStore = rowsAbove;
+    m_screenRowsAboveStore = published;
 }
 
 const std::string& PTYSession::localHostName()

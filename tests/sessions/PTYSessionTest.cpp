@@ -246,6 +246,19 @@ TEST_F(PTYSessionTest, ExitEndsTheSessionWithOneEOFBreadcrumbAndNoDisconnectLine
     EXPECT_TRUE(probe.session->rawLines().empty());
 }
 
+// A program killed in mouse mode leaves nobody to read reports: the pane's
+// clicks (its "Restart Shell" button among them) are its own again.
+TEST_F(PTYSessionTest, AShellThatEndsInMouseModeGivesTheClicksBack)
+{
+    ShellProbe probe(*findShell("sh"));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
+    probe.run("printf '\\033[?1000h'");
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->mouseModeMask() != 0; }));
+    probe.run("exit");
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
+    EXPECT_EQ(probe.session->mouseModeMask(), 0);
+}
+
 TEST_F(PTYSessionTest, AShellIgnoringTermAndHupIsKilledAboutASecondAfterTerminate)
 {
     ShellProbe probe(*findShell("sh"));

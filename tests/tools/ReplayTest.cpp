@@ -68,6 +68,7 @@ QJsonObject emptyModel()
         {"screenScrollback", QJsonArray()},
         {"inlineRegion", QJsonArray()},
         {"inlineRegionLines", QJsonArray()},
+        {"screenRowsAboveLiveLine", -1},
         {"promptMarkers", QJsonArray()},
         {"modes",
          QJsonObject{
@@ -189,6 +190,7 @@ TEST(ReplayTest, TheModelHasEveryField)
         {"screenScrollback", QJsonValue::Array},
         {"inlineRegion", QJsonValue::Array},
         {"inlineRegionLines", QJsonValue::Array},
+        {"screenRowsAboveLiveLine", QJsonValue::Double},
         {"promptMarkers", QJsonValue::Array},
         {"modes", QJsonValue::Object},
         {"writes", QJsonValue::Array},
