@@ -814,6 +814,10 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                         event(Kind::Reply, 0, false, positionReply());
                         continue;
                     }
+                    if (params == "5") {
+                        event(Kind::Reply, 0, false, "\x1b[0n"); // the terminal is well
+                        continue;
+                    }
                     break;
                 case 'c': // DA - ECMA-48 8.3.24
                     if (params.empty() || params == "0") {

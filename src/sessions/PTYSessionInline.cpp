@@ -10,6 +10,7 @@
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
 #include "emulation/PasteText.h"
+#include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
 #include "platform/qt/MainThread.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::string_view kFocusReportingOn = "\x1b[?1004h";
 constexpr std::string_view kFocusReportingOff = "\x1b[?1004l";
-constexpr std::string_view kPositionQuery = "\x1b[6n";
 
 // Where focus reporting is turned on first, found by its "?": coloured
 // output has an ESC every few bytes, each of which a search for the whole
@@ -214,13 +214,22 @@ bool PTYSession::processInlinePiece(std::string_view text)
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
     if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
         applyInlineSessionSequences(sequences, *region);
-    // Where each position query ends in `text`; one cut by the last read
-    // ends in this one.
-    std::vector<std::size_t> queryEnds;
-    for (std::size_t at = whole.find(kPositionQuery); at != std::string_view::npos;
-         at = whole.find(kPositionQuery, at + 1))
-        if (at + kPositionQuery.size() > carried)
-            queryEnds.push_back(at + kPositionQuery.size() - carried);
+    // Where each query ends in `text` (the cursor's position, the status,
+    // the device's attributes); one cut by the last read ends in this one.
+    enum class Query { Position, Status, Attributes };
+    std::vector<std::pair<std::size_t, Query>> queries;
+    if (whole.find('\x1b') != std::string_view::npos) {
+        EscapeScanner scanner(whole, {});
+        EscapeToken token;
+        while (scanner.next(token)) {
+            if (token.kind != EscapeToken::Kind::CSI || !token.complete || !token.valid || token.end <= carried)
+                continue;
+            if (token.final == 'n' && (token.parameters == "6" || token.parameters == "5"))
+                queries.emplace_back(token.end - carried, token.parameters == "6" ? Query::Position : Query::Status);
+            else if (token.final == 'c' && (token.parameters.empty() || token.parameters == "0"))
+                queries.emplace_back(token.end - carried, Query::Attributes);
+        }
+    }
     // A longer unfinished sequence is let go: its rest arrives as text,
     // which the extraction skips.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
@@ -252,13 +261,20 @@ bool PTYSession::processInlinePiece(std::string_view text)
         }
     };
     std::size_t from = 0;
-    for (const std::size_t end : queryEnds) {
+    for (const auto& [end, query] : queries) {
         processPart(text.substr(from, end - from));
         from = end;
-        const auto [row, col] = region->cursorPosition();
-        writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R", false);
+        if (query == Query::Status) {
+            writeInput("\x1b[0n", false);
+        } else if (query == Query::Attributes) {
+            writeInput(std::string(SessionEscapes::kPrimaryDeviceAttributes), false);
+        } else {
+            const auto [row, col] = region->cursorPosition();
+            writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R",
+                       false);
+        }
     }
-    if (from < text.size() || queryEnds.empty())
+    if (from < text.size() || queries.empty())
         processPart(text.substr(from));
     m_announcedCommand.regionDrew(*region);
     publishRegionCursor(*region);

@@ -160,6 +160,7 @@ TEST(NormalScreenModelTest, TheLiveLineReportsItsSequencesInOrderHoweverItIsSpli
          {{Kind::Reset, 0, false, {}}},
          "b"},
         {"ab\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;3R"}}, "ab"},
+        {"ab\x1b[5n", {{Kind::Reply, 0, false, "\x1b[0n"}}, "ab"},
         // A scroll region homes the cursor, column included.
         {"\x1b[3;3H\x1b[2;24r\x1b[6n", {{Kind::Reply, 0, false, "\x1b[1;1R"}}, ""},
         // Primary device attributes get the one fixed answer; the secondary

@@ -269,6 +269,25 @@ TEST_F(InlineRegionSessionTest, APositionQueryIsAnsweredWithTheCursorBeforeTheTe
     EXPECT_EQ(regionRows().back(), "abcdmore");
 }
 
+// A program drawing in place asks what any terminal answers: the status and
+// the device's attributes too, in the order it asked, however reads fall.
+TEST_F(InlineRegionSessionTest, StatusAndAttributesAreAnsweredInARegionInOrder)
+{
+    const std::string output = std::string(kFocusOn) + "ab\x1b[5n\x1b[c\x1b[6n\x1b[>c\x1b[0c";
+    for (const std::size_t step : {output.size(), std::size_t(1)}) {
+        restart();
+        takeWrites();
+        for (std::size_t at = 0; at < output.size(); at += step)
+            feed(std::string_view(output).substr(at, step));
+        settle();
+        std::vector<std::string> replies;
+        for (const auto& [bytes, typed] : takeWrites())
+            replies.push_back(bytes);
+        EXPECT_EQ(replies, (std::vector<std::string>{"\x1b[0n", "\x1b[?62;22c", "\x1b[1;3R", "\x1b[?62;22c"}))
+            << "reads of " << step;
+    }
+}
+
 TEST_F(InlineRegionSessionTest, TheRegionIsRenderedOnlyWhenItChangedOrWhenForced)
 {
     feed(kMenuProgram);
