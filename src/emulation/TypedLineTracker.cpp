@@ -366,6 +366,11 @@ std::string TypedLineTracker::commandFromEcho(std::string_view echoedLine) const
 
 std::optional<std::string> TypedLineTracker::commandAnnounced(std::string_view command)
 {
+    // Typed before the shell's first prompt end was known here (its mark is
+    // handed over after the prompt shows), the line was recorded at Enter:
+    // the announcement is of the same execution.
+    if (m_commandRecordedForCurrentExecution)
+        return std::nullopt;
     m_pendingCommand.clear();
     // Recorded or refused, this execution is done with: its end records
     // nothing more.

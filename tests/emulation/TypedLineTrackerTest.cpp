@@ -260,6 +260,21 @@ TEST(TypedLineTrackerTest, AnAnnouncedCommandIsRecordedOnceAsItStands)
     EXPECT_EQ(tracker.commandAnnounced("   "), std::nullopt);
 }
 
+// The first command can be typed before the shell's first prompt-end mark
+// reaches the tracker: recorded at Enter from what was typed, it is not
+// recorded again when the shell announces it.
+TEST(TypedLineTrackerTest, ACommandTypedBeforeTheMarksAreKnownIsRecordedOnce)
+{
+    FakeShell shell;
+    TypedLineTracker tracker;
+    EXPECT_EQ(tracker.feed("cd 'with space'\r", shell.environment()), Commands{"cd 'with space'"});
+    tracker.shellMarksInput();
+    EXPECT_EQ(tracker.commandAnnounced("cd 'with space'"), std::nullopt);
+    EXPECT_EQ(tracker.commandEnded(), std::nullopt);
+    EXPECT_EQ(tracker.feed("echo hi\r", shell.environment()), Commands{});
+    EXPECT_EQ(tracker.commandAnnounced("echo hi"), std::optional<std::string>("echo hi"));
+}
+
 TEST(TypedLineTrackerTest, ReadEscapeSequence)
 {
     struct Row {
