@@ -5,7 +5,6 @@
 #include "emulation/PendingLineEditor.h"
 #include "emulation/SGRStyle.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

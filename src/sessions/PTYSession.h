@@ -423,6 +423,8 @@ private:
     // Takes the newest `count` committed lines back, for the region to show
     // and commit again: those still buffered, then the main thread's.
     void retractLines(std::size_t count); // read queue
+    // Keeps lines [first, last) of the completed-lines buffer (m_bufferLock held).
+    void keepBufferedLinesLocked(std::size_t first, std::size_t last);
     void dropRetractedLines(std::int64_t endID, std::size_t count); // main
     // ESC [ 3 J: every committed line but the newest `keep` goes.
     void clearScrollbackKeeping(std::size_t keep); // read queue

@@ -150,13 +150,8 @@ void PTYSession::retractLines(std::size_t count)
     {
         std::lock_guard guard(m_bufferLock);
         const std::size_t buffered = std::min(count, m_completedLinesBuffer.size());
-        if (buffered > 0) {
-            std::vector<std::string> kept = m_completedLinesBuffer.toStrings();
-            kept.resize(kept.size() - buffered);
-            m_completedLinesBuffer.clear();
-            for (const std::string& line : kept)
-                m_completedLinesBuffer.push_back(line);
-        }
+        if (buffered > 0)
+            keepBufferedLinesLocked(0, m_completedLinesBuffer.size() - buffered);
         fromMain = count - buffered;
         endID = m_completedLineCountStore;
     }
@@ -191,6 +186,15 @@ void PTYSession::dropRetractedLines(std::int64_t endID, std::size_t count)
     publishInlineRegionLines(true);
 }
 
+// Rare (a region starting, a scrollback cleared): the lines are copied.
+void PTYSession::keepBufferedLinesLocked(std::size_t first, std::size_t last)
+{
+    const std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
+    m_completedLinesBuffer.clear();
+    for (std::size_t i = first; i < last; ++i)
+        m_completedLinesBuffer.push_back(lines[i]);
+}
+
 void PTYSession::clearScrollbackKeeping(std::size_t keep)
 {
     std::int64_t endID;
@@ -199,10 +203,7 @@ void PTYSession::clearScrollbackKeeping(std::size_t keep)
         std::lock_guard guard(m_bufferLock);
         const std::size_t buffered = m_completedLinesBuffer.size();
         if (buffered > keep) {
-            std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
-            m_completedLinesBuffer.clear();
-            for (std::size_t i = buffered - keep; i < lines.size(); ++i)
-                m_completedLinesBuffer.push_back(lines[i]);
+            keepBufferedLinesLocked(buffered - keep, buffered);
             releaseReadingLocked();
         }
         keepMain = keep > buffered ? keep - buffered : 0;
