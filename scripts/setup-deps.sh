@@ -22,10 +22,12 @@ packages=(
   # The notes preview parses inline markdown with md4c; time tests need zones.
   libmd4c-dev tzdata
 )
-# The screenshot scripts also drive windows and save images.
-if [ "${1:-}" = --screenshots ]; then
-  packages+=(xdotool imagemagick xclip)
-fi
+# The screenshot scripts also drive windows and save images; the fuzz
+# targets need clang and its fuzzer runtime.
+case "${1:-}" in
+  --screenshots) packages+=(xdotool imagemagick xclip) ;;
+  --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+esac
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

@@ -51,6 +51,12 @@ std::size_t DiscardedSequence::skip(std::string_view text)
             reset();
             return at + 1;
         }
+        // A line feed ends every line, inside a string too, as it does when
+        // the whole string arrives in one read.
+        if (c == '\n') {
+            reset();
+            return at;
+        }
         if (c == kEsc) {
             if (at + 1 < text.size() && text[at + 1] == '\\') {
                 reset();

@@ -923,6 +923,12 @@ bool InlineRegion::takeScrollbackCleared()
     return std::exchange(m_scrollbackCleared, false);
 }
 
+std::size_t InlineRegion::takeDroppedLines()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_droppedLines, 0);
+}
+
 int InlineRegion::appendedRows() const
 {
     std::lock_guard lock(m_lock);
@@ -1128,6 +1134,7 @@ void InlineRegion::apply(const ControlFunction& fn)
         } else if (fn.selector() == 3) {
             // The scrollback alone: the rows on screen stay.
             m_scrollbackCleared = true;
+            m_droppedLines += m_pushedOut.size();
             m_pushedOut.clear();
             m_partial.clear();
             m_partialRows = 0;
@@ -1440,8 +1447,12 @@ std::string InlineRegion::extractSessionSequences(std::string_view text)
                 return out; // unterminated
             break;
         case EscapeToken::Kind::CSI:
-            if (!token.complete || !token.valid)
+            if (!token.complete)
                 return out;
+            // A malformed one is skipped, as the region skips it: what
+            // follows in the same read still counts.
+            if (!token.valid)
+                break;
             if ((token.parameters.starts_with('?') && (token.final == 'h' || token.final == 'l'))
                 || (token.final == 'q' && !token.intermediates.empty()))
                 out += sequence;

@@ -122,6 +122,9 @@ public:
     // scrolled off before it in that chunk are gone already, the session's
     // committed lines go too.
     bool takeScrollbackCleared();
+    // How many lines scrolled off since the last process() that ESC [ 3 J
+    // dropped before they were handed out (read once).
+    std::size_t takeDroppedLines();
     // Whether the screen was erased into the scrollback (ED 2, a reset)
     // since the last call: its top now stands below lines that remain.
     bool takeScreenErased();
@@ -295,6 +298,7 @@ private:
     std::int64_t m_scrolled = 0; // rows scrolled off the top, ever
     int m_appendedRows = 0;
     bool m_scrollbackCleared = false;
+    std::size_t m_droppedLines = 0;
     bool m_screenErased = false;
     bool m_stopsAtScreenOperations = false;
     bool m_atScreenTop = true;

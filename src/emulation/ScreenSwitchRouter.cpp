@@ -49,7 +49,6 @@ FoundSwitch switchAt(std::string_view text)
     const char final = text[end];
     const std::string_view modes = text.substr(3, end - 3);
     std::size_t from = 0;
-    std::string_view first;
     std::size_t switchField = std::string_view::npos;
     std::size_t switchEnd = 0;
     while (true) {

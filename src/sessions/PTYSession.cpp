@@ -333,8 +333,10 @@ void PTYSession::appendSystemLine(const std::string& raw)
         m_lines.push_back(renderLine(raw, true));
     m_rawLines.push_back(raw);
     m_lineIDs.push_back(takeLineID());
+    noteLineIDsTaken(m_lineIDs.back() + 1);
     if (m_isDisplayed && !linesInStep())
         rebuildLinesNow();
+    placePromptMarkers();
     emit linesChanged();
 }
 

@@ -110,7 +110,9 @@ public:
     std::uint16_t lastAppliedCols() const { return m_lastAppliedCols; }
     std::uint16_t currentTermRows() const { return m_currentTermRows; }
     std::uint16_t currentTermCols() const { return m_currentTermCols; }
-    const std::vector<int>& promptMarkers() const { return m_promptMarkers; }
+    // The lines prompts start on, in order; a prompt not committed yet
+    // counts at the index its line will take.
+    std::vector<int> promptMarkers() const;
     const std::string& rawCurrentLine() const { return m_rawCurrentLine; }
     const StyledText& currentLine() const { return m_currentLine; }
     int pendingCursorColumn() const { return m_pendingCursorColumn; }
@@ -427,7 +429,9 @@ private:
     void keepBufferedLinesLocked(std::size_t first, std::size_t last);
     void dropRetractedLines(std::int64_t endID, std::size_t count); // main
     // ESC [ 3 J: every committed line but the newest `keep` goes.
-    void clearScrollbackKeeping(std::size_t keep); // read queue
+    // `dropped`: lines a region let go after the buffered ones, before they
+    // were buffered (they never take ids).
+    void clearScrollbackKeeping(std::size_t keep, std::size_t dropped = 0); // read queue
     void dropLinesBefore(std::int64_t firstKeptID); // main
     void applyReset(); // main: ESC c
     void rememberScreenLines(const LineBatch& lines); // read queue
@@ -515,7 +519,8 @@ private:
     std::string takePublishedLiveLine(); // main
     void publishLineEditorCursor();
     // Main-thread state changes asked for by output.
-    void appendPromptMarker(std::int64_t runningNumber); // main
+    void appendPromptMarker(std::int64_t lineID); // main
+    void placePromptMarkers();                       // main
     void setApplicationCursorKeys(bool on); // read queue
     void setBracketedPaste(bool on); // main
     void setCursorVisible(bool on); // main
@@ -593,6 +598,13 @@ private:
     std::uint16_t m_currentTermRows = 24;
     std::uint16_t m_currentTermCols = 80;
     std::vector<int> m_promptMarkers;
+    // Marks whose lines are not committed yet, by the id each line will
+    // take: placed when it is, whatever the main thread did meanwhile.
+    std::vector<std::int64_t> m_pendingPromptMarkers;
+    // The id the next line committed on the main thread takes (ids taken
+    // back are never given again).
+    std::int64_t m_nextLineID = 0;
+    void noteLineIDsTaken(std::int64_t end) { m_nextLineID = std::max(m_nextLineID, end); }
     std::string m_rawCurrentLine;
     StyledText m_currentLine;
     int m_pendingCursorColumn = 0;

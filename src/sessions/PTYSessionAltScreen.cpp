@@ -401,6 +401,7 @@ void PTYSession::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, 
         m_savedRawLines.push_back(std::move(drained[i]));
         m_savedLineIDs.push_back(firstID + std::int64_t(i));
     }
+    noteLineIDsTaken(firstID + std::int64_t(drained.size()));
     {
         // The newest live line the read queue handed over, which a flush
         // may not have taken yet.
@@ -421,6 +422,7 @@ void PTYSession::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, 
     m_altRawCurrentLine.clear();
 
     m_isAlternateScreen = true;
+    placePromptMarkers(); // on the lines the switch committed
     m_publishedGrid.reset();
     if (grid == screenBuffer())
         publishAltScreenOutput();

@@ -70,8 +70,10 @@ PromptMark findPromptMark(std::string_view text, std::size_t from)
             mark.end = text.size();
         else if (text[terminator] == '\x07')
             mark.end = terminator + 1;
+        else if (terminator + 1 == text.size() || text[terminator + 1] == '\\')
+            mark.end = std::min(terminator + 2, text.size()); // ST, or an ESC the next read tells
         else
-            mark.end = std::min(terminator + 2, text.size());
+            mark.end = terminator; // an ESC that starts the next sequence breaks the mark off
         return mark;
     }
     return {};
@@ -246,7 +248,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
         // ESC [ 3 J dropped the lines scrolled off before it; the committed
         // ones go too.
         if (region->takeScrollbackCleared())
-            clearScrollbackKeeping(0);
+            clearScrollbackKeeping(0, region->takeDroppedLines());
         m_screenErased = region->takeScreenErased() || m_screenErased;
         bufferRegionLines(std::move(lines));
         // The prompt's rows reach above their top, or the whole screen: the
@@ -256,7 +258,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
             region = currentInlineRegion();
             bufferRegionLines(region->process(rest));
             if (region->takeScrollbackCleared())
-                clearScrollbackKeeping(0);
+                clearScrollbackKeeping(0, region->takeDroppedLines());
             m_screenErased = region->takeScreenErased() || m_screenErased;
         }
     };

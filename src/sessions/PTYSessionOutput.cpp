@@ -163,6 +163,13 @@ void PTYSession::retractLines(std::size_t count)
 void PTYSession::dropRetractedLines(std::int64_t endID, std::size_t count)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    // A mark on a line from the lines taken back on names it by the id it
+    // was to take; those lines come back after the ids of the ones taken
+    // back, which are never given again.
+    for (std::int64_t& id : m_pendingPromptMarkers)
+        if (id >= endID - std::int64_t(count))
+            id += std::int64_t(count);
+    noteLineIDsTaken(endID);
     // The lines are the newest of those numbered before `endID`; lines
     // committed since (by a region) stay, and ids are never given again.
     const auto end = std::size_t(std::lower_bound(m_lineIDs.begin(), m_lineIDs.end(), endID) - m_lineIDs.begin());
@@ -195,21 +202,31 @@ void PTYSession::keepBufferedLinesLocked(std::size_t first, std::size_t last)
         m_completedLinesBuffer.push_back(lines[i]);
 }
 
-void PTYSession::clearScrollbackKeeping(std::size_t keep)
+void PTYSession::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
 {
     std::int64_t endID;
     std::size_t keepMain;
+    auto droppedBuffered = std::int64_t(dropped);
     {
         std::lock_guard guard(m_bufferLock);
         const std::size_t buffered = m_completedLinesBuffer.size();
         if (buffered > keep) {
             keepBufferedLinesLocked(buffered - keep, buffered);
             releaseReadingLocked();
+            droppedBuffered += std::int64_t(buffered - keep);
         }
         keepMain = keep > buffered ? keep - buffered : 0;
         endID = m_completedLineCountStore;
     }
-    MainThread::async(weak_from_this(), [endID, keepMain](PTYSession& s) {
+    MainThread::async(weak_from_this(), [endID, keepMain, droppedBuffered](PTYSession& s) {
+        // The buffered lines dropped never take their ids: a mark on one
+        // goes with it, and the marks after them name lines that now take
+        // lower ids.
+        std::erase_if(s.m_pendingPromptMarkers,
+                      [&](std::int64_t id) { return id >= endID && id < endID + droppedBuffered; });
+        for (std::int64_t& id : s.m_pendingPromptMarkers)
+            if (id >= endID + droppedBuffered)
+                id -= droppedBuffered;
         const auto end = std::size_t(std::lower_bound(s.m_lineIDs.begin(), s.m_lineIDs.end(), endID)
                                      - s.m_lineIDs.begin());
         const std::size_t drop = end - std::min(keepMain, end);
@@ -649,6 +666,7 @@ void PTYSession::commitBufferedOutput()
         }
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
+        noteLineIDsTaken(base + std::int64_t(fresh.size()));
         // Whether the lines would stand beside the raw lines with every
         // fresh line appended, as the trim reads them.
         const bool inStepWithFresh = m_lines.size() == total;
@@ -668,6 +686,7 @@ void PTYSession::commitBufferedOutput()
         }
         if (m_isDisplayed && !linesInStep())
             rebuildLinesNow();
+        placePromptMarkers();
         emit linesChanged();
     }
     releaseCommitLines();
@@ -715,6 +734,7 @@ void PTYSession::flushNow()
     if (!fresh.empty()) {
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
+        noteLineIDsTaken(base + std::int64_t(fresh.size()));
         const std::size_t total = m_rawLines.size() + fresh.size();
         const std::size_t excess = total > std::size_t(m_maxLines) ? total - std::size_t(m_maxLines) : 0;
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
@@ -725,6 +745,7 @@ void PTYSession::flushNow()
             emit linesChanged();
         }
         emit linesChanged();
+        placePromptMarkers();
         // The rendering skips the ids trimmed meanwhile.
         LineBatch survivors;
         fresh.copyTo(survivors, firstSurvivor);
@@ -1004,20 +1025,50 @@ void PTYSession::setCurrentWorkingDirectory(const std::string& directory)
     emit currentWorkingDirectoryChanged();
 }
 
-void PTYSession::appendPromptMarker(std::int64_t runningNumber)
+void PTYSession::appendPromptMarker(std::int64_t lineID)
 {
-    // Positions count from the first line still kept: the lines the cap
-    // trimmed so far are the running count less the lines held.
-    std::int64_t count;
-    {
-        std::lock_guard guard(m_bufferLock);
-        count = m_completedLineCountStore;
-    }
-    const std::int64_t position = runningNumber - (count - std::int64_t(m_rawLines.size()));
-    if (position < 0)
-        return; // its line was trimmed before the mark arrived
-    m_promptMarkers.push_back(int(position));
+    m_pendingPromptMarkers.push_back(lineID);
+    placePromptMarkers();
     emit linesChanged();
+}
+
+// A mark goes on its line once the line is committed, found by its id, so
+// that lines taken back, the alternate screen's switch or a flush between
+// reads never move it to another line. While the alternate screen shows,
+// marks count in the normal screen put aside.
+void PTYSession::placePromptMarkers()
+{
+    if (m_pendingPromptMarkers.empty())
+        return;
+    const auto place = [&](const auto& ids) {
+        if (ids.empty())
+            return;
+        std::erase_if(m_pendingPromptMarkers, [&](std::int64_t id) {
+            if (id > ids.back())
+                return false; // not committed yet
+            if (id < ids.front())
+                return true; // its line was trimmed before it was committed
+            const auto position = int(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+            m_promptMarkers.insert(std::upper_bound(m_promptMarkers.begin(), m_promptMarkers.end(), position),
+                                   position);
+            return true;
+        });
+    };
+    if (m_isAlternateScreen)
+        place(m_savedLineIDs);
+    else
+        place(m_lineIDs);
+}
+
+std::vector<int> PTYSession::promptMarkers() const
+{
+    std::vector<int> markers = m_promptMarkers;
+    const std::size_t lineCount = m_isAlternateScreen ? m_savedLineIDs.size() : m_lineIDs.size();
+    for (const std::int64_t id : m_pendingPromptMarkers)
+        if (id >= m_nextLineID)
+            markers.push_back(int(lineCount + std::size_t(id - m_nextLineID)));
+    std::sort(markers.begin(), markers.end());
+    return markers;
 }
 
 // cap, cache and clearing
@@ -1167,6 +1218,8 @@ void PTYSession::clearAllScrollback()
     m_pendingCursorRow = 0;
     m_rawCurrentLine.clear();
     m_promptMarkers.clear();
+    m_pendingPromptMarkers.clear();
+    m_nextLineID = 0;
     {
         std::lock_guard guard(m_bufferLock);
         m_completedLineCountStore = 0;

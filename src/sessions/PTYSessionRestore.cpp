@@ -52,6 +52,8 @@ void PTYSession::applyRestoreData(const SessionRestoreData& record)
     for (std::int64_t id = 0; id < count; ++id)
         m_lineIDs.push_back(id);
     m_promptMarkers.clear();
+    m_pendingPromptMarkers.clear();
+    m_nextLineID = count;
     {
         std::lock_guard guard(m_bufferLock);
         m_completedLineCountStore = count;

@@ -1,0 +1,124 @@
+// However the kernel cuts a stream into reads, and whenever the main thread
+// catches up between them, a session ends showing and saying the same.
+
+#include "fuzz/CorpusFiles.h"
+#include "fuzz/SessionRoadChecks.h"
+#include "sessions/SessionRoad.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace vantile;
+using namespace vantile::test;
+
+namespace {
+
+std::string esc(std::string_view rest)
+{
+    return "\x1b" + std::string(rest);
+}
+
+void expectSameEveryWay(const std::string& stream, std::uint16_t cols = 80, std::uint16_t rows = 24)
+{
+    const RoadModel whole = feedWhole(stream, cols, rows);
+    for (const bool settling : {false, true}) {
+        SCOPED_TRACE(settling ? "byte by byte, settling after each" : "byte by byte");
+        const RoadModel cut = feedCut(stream, everyByte(stream.size(), settling), cols, rows);
+        ASSERT_TRUE(cut == whole) << cut.differences(whole);
+    }
+    for (std::size_t at = 1; at < stream.size(); ++at) {
+        SCOPED_TRACE("cut at " + std::to_string(at));
+        for (const bool settling : {false, true}) {
+            const RoadModel cut = feedCut(stream, {{at}, {settling}}, cols, rows);
+            ASSERT_TRUE(cut == whole) << cut.differences(whole) << (settling ? " (settled at the cut)" : "");
+        }
+    }
+}
+
+// The smallest streams that once ended differently when cut.
+struct CutCase {
+    const char* name;
+    std::string stream;
+};
+
+TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
+{
+    const std::string a = esc("]133;A\x07");
+    const std::string c = esc("]133;C\x07");
+    const std::vector<CutCase> cases = {
+        {"a prompt's block after a command's output", a + "p1$ ls" + c + "out\r\n" + a + "p2$ "},
+        {"a malformed sequence in a prompt's block before a mode reset",
+         a + "$ " + esc("[?2004h") + esc("[1;2;\x01x") + "ab" + esc("[?2004l") + esc("[?1l")},
+        {"prompt marks before a full-screen program's switch",
+         a + "$ " + esc("]133;B\x07") + "vi\r\n" + c + esc("[?1049h") + esc("[H") + "screen"},
+        {"a line's text before a switch and back", "one\r\ntwo" + esc("[?1049h") + "x" + esc("[?1049l") + "\r\n"},
+        {"a title and a directory", esc("]0;t\x07") + esc("]7;file://h/tmp\x07") + "$ "},
+        {"a position query after a prompt", a + "$ " + esc("[6n") + esc("[c") + esc("[5n")},
+    };
+    for (const auto& scene : cases) {
+        SCOPED_TRACE(scene.name);
+        expectSameEveryWay(scene.stream);
+    }
+}
+
+// A string never ended, longer than any the road holds back, is let go the
+// same way wherever a read ends inside it: the line ends after it count.
+TEST(ReadCutsTest, AnEndlessStringLetGoKeepsTheLinesAfterIt)
+{
+    const std::string stream = "before" + esc("]0;") + std::string(40000, 'x') + "\nvisible\n";
+    const RoadModel whole = feedWhole(stream);
+    for (const std::size_t size : {std::size_t(1000), std::size_t(4096), std::size_t(16384), std::size_t(32768)}) {
+        SCOPED_TRACE("reads of " + std::to_string(size));
+        ReadCuts cuts;
+        for (std::size_t at = size; at < stream.size(); at += size)
+            cuts.ends.push_back(at);
+        const RoadModel cut = feedCut(stream, cuts);
+        ASSERT_TRUE(cut == whole) << cut.differences(whole);
+    }
+    ASSERT_EQ(whole.lines.size(), 2u);
+    EXPECT_EQ(whole.lines[1].text(), "visible");
+}
+
+// Every recorded shell session, cut at random places with the main thread
+// catching up at some of them.
+TEST(ReadCutsTest, RecordedSessionsEndTheSameCutAnywhere)
+{
+    const QDir folder(QStringLiteral(VANTILE_SOURCE_DIR "/tests/tools/prompt-sessions"));
+    const auto names = folder.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    std::mt19937 random(20261216);
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const std::string stream(bytes.constData(), std::size_t(bytes.size()));
+        SCOPED_TRACE(name.toStdString());
+        const RoadModel whole = feedWhole(stream);
+        for (int round = 0; round < 6; ++round) {
+            ReadCuts cuts;
+            for (std::size_t at = 0; at < stream.size();) {
+                at += 1 + random() % 48;
+                cuts.ends.push_back(at);
+                cuts.settles.push_back(random() % 3 == 0);
+            }
+            const RoadModel cut = feedCut(stream, cuts);
+            ASSERT_TRUE(cut == whole) << "round " << round << "\n" << cut.differences(whole);
+        }
+    }
+}
+
+// What the differential fuzz target kept, cut as it cuts them.
+TEST(ReadCutsTest, TheFuzzCorpusEndsTheSameCutAsItsHashCutsIt)
+{
+    for (const auto& [name, bytes] : fuzz::corpusFiles("tests/fuzz/session-road-corpus")) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fuzz::sessionRoadViolation(bytes), "");
+    }
+}
+
+} // namespace
