@@ -290,8 +290,9 @@ TEST_F(ShortcutStoreTest, AnInvalidBindingNeverGetsIn)
     bare.focusNotes = {"n", {}};
     EXPECT_FALSE(state->shortcuts().setShortcutConfig(bare));
     EXPECT_FALSE(state->shortcuts().updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"", {M::command}}; }));
-    EXPECT_FALSE(state->shortcuts().updateShortcutConfig(
-        [](ShortcutConfig& c) { c.newTab = {"t", {M::command, M::command}}; }));
+    EXPECT_FALSE(state->shortcuts().updateShortcutConfig([](ShortcutConfig& c) {
+        c.newTab = {"t", {M::command, M::command}};
+    }));
     EXPECT_EQ(state->shortcuts().shortcutConfig(), loaded);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(onDisk().value(ShortcutConfig::kDefaultsKey), stored.toJson());
