@@ -143,7 +143,9 @@ TEST_F(ShortcutRowViewTest, ShiftWithALetterIsNoBindingAndGoesOnToTypeWhileRecor
     m_edit->setFocus();
     ASSERT_TRUE(row("renameTab")->isRecording());
 
-    press(Qt::Key_A, Qt::ShiftModifier);
+    // With the text a Shift+A press carries.
+    QTest::keyClick(m_window.windowHandle(), 'A', Qt::ShiftModifier);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_edit->text(), QStringLiteral("A")) << "delivered as usual";
     EXPECT_TRUE(row("renameTab")->isRecording());
     EXPECT_EQ(config().renameTab, ShortcutBinding::defaultRenameTab);
