@@ -333,7 +333,7 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
         if (std::optional<ShortcutConfig> config = ShortcutConfig::importable(shortcuts, &why))
             s.shortcutConfig = std::move(*config);
         else if (ShortcutConfig::fromJson(shortcuts))
-            r.fail(why); // decodes, but binds a key without a modifier
+            r.fail(why); // decodes, but holds a binding the program does not take
         else
             r.fail(QStringLiteral("The value of %1 is not a valid shortcut set: %2")
                        .arg(quoted(QStringLiteral("shortcutConfig")), why));

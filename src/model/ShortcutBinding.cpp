@@ -1,10 +1,13 @@
 #include "model/ShortcutBinding.h"
 
+#include "platform/Unicode.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <algorithm>
+#include <array>
 
 namespace vantile {
 
@@ -18,7 +21,85 @@ std::string upperCased(const std::string& key)
     return QString::fromStdString(key).toUpper().toStdString();
 }
 
+bool isArrow(char32_t ch)
+{
+    return ch >= 0x2190 && ch <= 0x2193;
+}
+
+// The keys a binding names by a control character: Return, Tab, Escape.
+bool isNamedControlKey(char32_t ch)
+{
+    return ch == '\r' || ch == '\t' || ch == 0x1b;
+}
+
+// A character a menu can show as a key of its own: no control, format (the
+// bidi controls among them), private-use or unassigned character, no line
+// or paragraph separator, no blank but the space, no mark that would join
+// the glyph before it.
+bool isPrintableKey(char32_t ch)
+{
+    using C = Unicode::GeneralCategory;
+    switch (Unicode::generalCategory(ch)) {
+    case C::Cc:
+    case C::Cf:
+    case C::Cs:
+    case C::Co:
+    case C::Cn:
+    case C::Zl:
+    case C::Zp:
+    case C::Mn:
+    case C::Mc:
+    case C::Me: return false;
+    case C::Zs: return ch == ' ';
+    default: return true;
+    }
+}
+
 } // namespace
+
+std::optional<ShortcutBinding::Fault> ShortcutBinding::fault() const
+{
+    // One character is at most four bytes: a longer key is refused unread.
+    if (key.empty() || key.size() > 4)
+        return Fault::notOneKey;
+    const int length = Unicode::scanUtf8(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    if (length < 0)
+        return Fault::unprintableKey;
+    if (std::size_t(length) != key.size())
+        return Fault::notOneKey;
+    const char32_t ch = Unicode::decodeUtf8(key, 0).scalar;
+    if (!isNamedControlKey(ch) && !isArrow(ch) && !isPrintableKey(ch))
+        return Fault::unprintableKey;
+    std::array<bool, kAllShortcutModifiers.size()> seen{};
+    bool shiftAtMost = true;
+    for (const ShortcutModifier modifier : modifiers) {
+        bool& held = seen[std::size_t(modifier)];
+        if (held)
+            return Fault::repeatedModifier;
+        held = true;
+        shiftAtMost = shiftAtMost && modifier == ShortcutModifier::shift;
+    }
+    // Without Super, Ctrl or Alt the press is the pane's: Shift+A types "A"
+    // and Shift+Tab is Backtab. Only an arrow, which types no text, stands
+    // with Shift alone.
+    if (shiftAtMost && (modifiers.empty() || !isArrow(ch)))
+        return Fault::typingModifiers;
+    return std::nullopt;
+}
+
+std::string_view ShortcutBinding::faultText(Fault fault)
+{
+    switch (fault) {
+    case Fault::notOneKey: return "needs exactly one key: a printable character, Return, Tab, Escape or an arrow.";
+    case Fault::unprintableKey:
+        return "has a key that is neither a printable character nor Return, Tab, Escape or an arrow.";
+    case Fault::repeatedModifier: return "lists a modifier more than once.";
+    case Fault::typingModifiers:
+        return "needs Super, Ctrl or Alt (\u201Ccommand\u201D, \u201Ccontrol\u201D or \u201Coption\u201D); "
+               "Shift alone goes only with an arrow.";
+    }
+    return {};
+}
 
 std::string_view toString(ShortcutModifier modifier)
 {

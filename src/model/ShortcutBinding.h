@@ -36,10 +36,22 @@ struct ShortcutBinding {
 
     bool operator==(const ShortcutBinding&) const = default;
 
+    // Why the program will not take a binding.
+    enum class Fault : std::uint8_t {
+        notOneKey, // empty, or more than one character
+        unprintableKey, // a control, format (bidi), separator or unassigned character, or a lone mark
+        repeatedModifier,
+        typingModifiers, // no Super, Ctrl or Alt: Shift alone only with an arrow
+    };
     // The one rule for a binding the program takes anywhere (load, set,
-    // import, export): a key and at least one modifier. A key alone would be
-    // taken from every shell in the program.
-    bool hasKeyAndModifier() const { return !key.empty() && !modifiers.empty(); }
+    // import, record): one key, a printable character or a named key (Return,
+    // Tab, Escape, an arrow), and distinct modifiers among which Super, Ctrl
+    // or Alt. A key with Shift alone types in every pane; Shift alone stands
+    // only with an arrow, which types no text. None when the binding is good.
+    std::optional<Fault> fault() const;
+    bool isValid() const { return !fault(); }
+    // What is wrong, after "The shortcut for “New Tab” ".
+    static std::string_view faultText(Fault fault);
 
     // The glyph form shown in menus and lists: modifier glyphs sorted by
     // their code points ("⇧⌃⌘⌥"), then the key ("↩", "⇥", "␣", "Esc", or

@@ -96,16 +96,19 @@ ShortcutConfig ShortcutConfig::load(DefaultsStore& defaults)
         defaults.keepAsideUndecodable(key);
         return {};
     }
-    // A hand-edited file or an older version may hold a bare key; the rest
-    // of the set is still the user's.
+    // A hand-edited file or an older version may hold a binding the program
+    // does not take; the rest of the set is still the user's. The line names
+    // the fault, never the stored key, which may be anything.
     const ShortcutConfig fallback;
     for (const Label& entry : kEntries) {
         ShortcutBinding& binding = (*config).*entry.member;
-        if (binding.hasKeyAndModifier())
+        const std::optional<ShortcutBinding::Fault> fault = binding.fault();
+        if (!fault)
             continue;
         binding = fallback.*entry.member;
-        shortcutsLog().error(std::string("The stored shortcut for \u201C") + entry.label
-                             + "\u201D has no key or no modifier; using its default " + binding.displayString());
+        shortcutsLog().error(std::string("The stored shortcut for \u201C") + entry.label + "\u201D "
+                             + std::string(ShortcutBinding::faultText(*fault)) + " Using its default "
+                             + binding.displayString() + ".");
     }
     return *config;
 }
@@ -176,18 +179,19 @@ QByteArray ShortcutConfig::encoded() const
     return out;
 }
 
-std::optional<std::string> ShortcutConfig::firstBareBindingLabel() const
+std::optional<ShortcutConfig::InvalidBinding> ShortcutConfig::firstInvalidBinding() const
 {
     for (const Entry& entry : allEntries())
-        if (!entry.binding->hasKeyAndModifier())
-            return std::string(entry.label);
+        if (const std::optional<ShortcutBinding::Fault> fault = entry.binding->fault())
+            return InvalidBinding{entry.label, *fault};
     return std::nullopt;
 }
 
-QString ShortcutConfig::bareBindingMessage(const std::string& label)
+QString ShortcutConfig::invalidBindingMessage(const InvalidBinding& invalid)
 {
-    return QStringLiteral("The shortcut for \u201C%1\u201D needs a key and at least one modifier.")
-        .arg(QString::fromStdString(label));
+    const std::string_view text = ShortcutBinding::faultText(invalid.fault);
+    return QStringLiteral("The shortcut for \u201C%1\u201D %2")
+        .arg(QString::fromStdString(invalid.label), QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 std::optional<ShortcutConfig> ShortcutConfig::fromJson(const QJsonValue& value, QString* error)
@@ -228,10 +232,9 @@ std::optional<ShortcutConfig> ShortcutConfig::importable(const QJsonValue& value
     std::optional<ShortcutConfig> config = fromJson(value, error);
     if (!config)
         return std::nullopt;
-    // A key alone would be taken from every shell in the program.
-    if (const std::optional<std::string> bare = config->firstBareBindingLabel()) {
+    if (const std::optional<InvalidBinding> invalid = config->firstInvalidBinding()) {
         if (error)
-            *error = bareBindingMessage(*bare);
+            *error = invalidBindingMessage(*invalid);
         return std::nullopt;
     }
     return config;

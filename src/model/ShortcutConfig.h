@@ -43,8 +43,8 @@ struct ShortcutConfig {
     // The set under "customShortcuts", or the whole default set when there
     // is none or it does not decode as a whole (one bad action reverts all
     // fifteen). A value that does not decode is kept aside first, since the
-    // next save writes over it. A binding without a key or a modifier gets
-    // its action's default, with a log line.
+    // next save writes over it. A binding that decodes but breaks
+    // ShortcutBinding's rule gets its action's default, with a log line.
     static ShortcutConfig load(DefaultsStore& defaults);
     // Writes the set under "customShortcuts".
     void save(DefaultsStore& defaults) const;
@@ -53,12 +53,17 @@ struct ShortcutConfig {
     std::vector<std::string> conflictingLabels(const ShortcutBinding& binding, std::string_view currentLabel) const;
     // Every label to the labels of the other actions that clash with it.
     std::map<std::string, std::vector<std::string>> allConflicts() const;
-    // The label of the first action (in the settings' order) whose binding
-    // fails ShortcutBinding::hasKeyAndModifier; none when every binding has
-    // both. A set with one is refused wherever it would enter the program.
-    std::optional<std::string> firstBareBindingLabel() const;
-    // "The shortcut for “New Tab” needs a key and at least one modifier."
-    static QString bareBindingMessage(const std::string& label);
+    struct InvalidBinding {
+        std::string label;
+        ShortcutBinding::Fault fault;
+        bool operator==(const InvalidBinding&) const = default;
+    };
+    // The first action (in the settings' order) whose binding breaks
+    // ShortcutBinding's rule; none when every binding keeps it. A set with
+    // one is refused wherever it would enter the program.
+    std::optional<InvalidBinding> firstInvalidBinding() const;
+    // "The shortcut for “New Tab” lists a modifier more than once."
+    static QString invalidBindingMessage(const InvalidBinding& invalid);
 
     // The JSON form: one member per action by field name, each {"key",
     // "modifiers"}. toJson() is what the defaults store holds (its objects
@@ -71,8 +76,8 @@ struct ShortcutConfig {
     static std::optional<ShortcutConfig> fromJson(const QJsonValue& value, QString* error = nullptr);
     static std::optional<ShortcutConfig> decode(const QByteArray& json);
     // The one check of a set the user brings in (a shortcut profile, the set
-    // in a settings backup): it must decode whole and give every action a key
-    // and a modifier. `error`, when given, says why not.
+    // in a settings backup): it must decode whole and every binding must keep
+    // ShortcutBinding's rule. `error`, when given, says why not.
     static std::optional<ShortcutConfig> importable(const QJsonValue& value, QString* error = nullptr);
     static std::optional<ShortcutConfig> importable(const QByteArray& json, QString* error = nullptr);
 

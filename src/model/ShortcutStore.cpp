@@ -7,15 +7,15 @@ namespace vantile {
 
 namespace {
 
-// Nothing that lacks a key or a modifier gets in, so whatever the store holds
-// (and so exports) is taken back by every import.
-bool refusesBareBinding(const ShortcutConfig& config)
+// No binding that breaks the rule gets in, so whatever the store holds (and
+// so exports) is taken back by every import.
+bool refusesInvalidBinding(const ShortcutConfig& config)
 {
-    const std::optional<std::string> bare = config.firstBareBindingLabel();
-    if (!bare)
+    const std::optional<ShortcutConfig::InvalidBinding> invalid = config.firstInvalidBinding();
+    if (!invalid)
         return false;
     static const Logger* logger = new Logger("com.vantile", "AppState");
-    logger->error("Refused a shortcut set: " + ShortcutConfig::bareBindingMessage(*bare).toStdString());
+    logger->error("Refused a shortcut set: " + ShortcutConfig::invalidBindingMessage(*invalid).toStdString());
     return true;
 }
 
@@ -40,7 +40,7 @@ void ShortcutStore::save()
 
 bool ShortcutStore::setShortcutConfig(ShortcutConfig value)
 {
-    if (refusesBareBinding(value))
+    if (refusesInvalidBinding(value))
         return false;
     assignObserved(*this, m_shortcutConfig, std::move(value), &ShortcutStore::shortcutConfigChanged,
                    [this] { save(); });
@@ -52,7 +52,7 @@ bool ShortcutStore::updateShortcutConfig(const std::function<void(ShortcutConfig
     ShortcutConfig config = shortcutConfig();
     if (change)
         change(config);
-    if (refusesBareBinding(config))
+    if (refusesInvalidBinding(config))
         return false;
     m_shortcutConfig.store(std::move(config));
     emit shortcutConfigChanged();

@@ -26,7 +26,7 @@ public:
 
     const ShortcutConfig& shortcutConfig() const { return m_shortcutConfig.get(); }
     // Saves at once on every set, also of an equal set (which announces
-    // nothing). A set with a binding that lacks a key or a modifier is
+    // nothing). A set with a binding that breaks ShortcutBinding's rule is
     // refused with a log line: false, and nothing changes.
     bool setShortcutConfig(ShortcutConfig value);
     // A change in place, such as one recorded binding: always announced,

@@ -137,6 +137,9 @@ RecordedKey recordedKey(const QKeyEvent& event)
         if (held)
             binding.modifiers.push_back(modifier);
     }
+    // The rule every binding keeps: Shift+A goes on to type "A".
+    if (!binding.isValid())
+        return {};
     return {RecordedKey::Action::Record, std::move(binding)};
 }
 

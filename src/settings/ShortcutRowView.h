@@ -38,7 +38,9 @@ struct RecordedKey {
 // conversion, never from the event's text, which Ctrl turns into control
 // characters: Return and Enter give "\r", Tab and Backtab "\t", Escape
 // "\x1b", the arrows their glyphs, any other key its own character
-// lower-cased. A modifier key alone, and a key without a modifier, pass on.
+// lower-cased. A modifier key alone, a key without a modifier and a press
+// that makes no valid binding (ShortcutBinding::fault: Shift+A, which types
+// "A") pass on.
 RecordedKey recordedKey(const QKeyEvent& event);
 
 // The key pill of a shortcut row: the combination, or a breathing red dot
@@ -59,8 +61,8 @@ private:
 
 // One row of the Shortcuts tab: the action's label (yellow, with a warning
 // symbol, while another action shares its combination) and the key pill.
-// Clicking the pill records: the next press that carries a modifier becomes
-// the binding, written through `write` on the next turn. The press reaches
+// Clicking the pill records: the next press that makes a valid binding
+// becomes it, written through `write` on the next turn. The press reaches
 // no menu, no window shortcut and no other key handler. A bare Escape
 // cancels, and recording ends by itself 5 s after it started. One row
 // records at a time: starting one ends any other, its binding unchanged.

@@ -141,17 +141,21 @@ TEST_F(AppMenusTest, TitlesFollowRebindingAndTheSidebarFlagsAtOnce)
     EXPECT_EQ(item("File", "New Tab")->text(), QStringLiteral("New Tab (⌘⌥N)"));
     EXPECT_EQ(item("File", "New Tab")->shortcut(), keys(Qt::MetaModifier | Qt::AltModifier, Qt::Key_N));
 
-    // A key of two characters: no shortcut, the item and its action stay.
-    m_state->shortcuts().updateShortcutConfig([](ShortcutConfig& config) {
-        config.newTab = ShortcutBinding{"ab", {ShortcutModifier::command}};
-    });
-    QAction* newTab = item("File", "New Tab");
-    ASSERT_NE(newTab, nullptr);
-    EXPECT_EQ(newTab->text(), QStringLiteral("New Tab (⌘AB)"));
-    EXPECT_TRUE(newTab->shortcut().isEmpty());
-    const auto before = m_state->layouts().paneList().size();
-    newTab->trigger();
-    EXPECT_EQ(m_state->layouts().paneList().size(), before + 1);
+    // A key of two characters or a doubled modifier never reaches the menus:
+    // the item keeps its binding and its action.
+    for (const ShortcutBinding& refused :
+         {ShortcutBinding{"ab", {ShortcutModifier::command}},
+          ShortcutBinding{"n", {ShortcutModifier::command, ShortcutModifier::command}}}) {
+        EXPECT_FALSE(
+            m_state->shortcuts().updateShortcutConfig([&](ShortcutConfig& config) { config.newTab = refused; }));
+        QAction* newTab = item("File", "New Tab");
+        ASSERT_NE(newTab, nullptr);
+        EXPECT_EQ(newTab->text(), QStringLiteral("New Tab (⌘⌥N)"));
+        EXPECT_EQ(newTab->shortcut(), keys(Qt::MetaModifier | Qt::AltModifier, Qt::Key_N));
+        const auto before = m_state->layouts().paneList().size();
+        newTab->trigger();
+        EXPECT_EQ(m_state->layouts().paneList().size(), before + 1);
+    }
 
     m_state->sidebars().setShowLeftSidebar(false);
     m_state->sidebars().setShowRightSidebar(false);

@@ -27,7 +27,6 @@
 
 #include <unistd.h>
 
-
 using namespace std::chrono_literals;
 
 namespace vantile {
@@ -273,12 +272,14 @@ TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsSta
     struct Case {
         const char* what;
         ShortcutBinding binding;
-        QKeySequence expected; // empty: no clear shortcut
+        QKeySequence expected;
     };
     using M = ShortcutModifier;
+    const QKeySequence superK(Qt::META | Qt::Key_K);
     const std::vector<Case> cases = {
-        {"two characters", {"kk", {M::command}}, {}},
-        {"empty", {"", {M::command}}, {}},
+        // Refused by the store: the clear shortcut keeps its key.
+        {"two characters", {"kk", {M::command}}, superK},
+        {"empty", {"", {M::command}}, superK},
         {"an arrow glyph is the arrow key",
          {"\u2190", {M::command, M::shift}},
          QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Left)},
@@ -289,12 +290,12 @@ TEST_F(PaneCommandsTest, TheClearShortcutFollowsItsBindingWhileFindAndPromptsSta
         SCOPED_TRACE(c.what);
         state->shortcuts().updateShortcutConfig([&](ShortcutConfig& config) { config.clearTerminal = c.binding; });
         EXPECT_EQ(shortcutNamed(pane, QStringLiteral("Clear")), c.expected);
-        EXPECT_EQ(shortcutNames(pane).mid(c.expected.isEmpty() ? 0 : 1), always);
+        EXPECT_EQ(shortcutNames(pane).mid(1), always);
     }
 
-    // With a two-character clear key the find and prompt shortcuts still work.
+    // With the clear key elsewhere the find and prompt shortcuts still work.
     state->shortcuts().updateShortcutConfig([&](ShortcutConfig& config) {
-        config.clearTerminal = ShortcutBinding{"kk", {M::command}};
+        config.clearTerminal = ShortcutBinding{"l", {M::option, M::control}};
         config.moveUp = ShortcutBinding{"\u2191", {M::command, M::control}};
     });
     auto session = pane.session();

@@ -46,6 +46,78 @@ TEST(ShortcutBindingTest, DisplayStringAndNormalizedID)
     }
 }
 
+TEST(ShortcutBindingTest, OneKeyAndDistinctModifiersWithSuperCtrlOrAlt)
+{
+    using F = ShortcutBinding::Fault;
+    const std::optional<F> valid;
+    const std::vector<M> manyCommands(70000, M::command);
+    struct Case {
+        const char* what;
+        ShortcutBinding binding;
+        std::optional<F> fault;
+    };
+    const Case cases[] = {
+        {"Super+K", {"k", {M::command}}, valid},
+        {"Ctrl+K", {"k", {M::control}}, valid},
+        {"Alt+K", {"k", {M::option}}, valid},
+        {"all four", {"k", {M::option, M::control, M::command, M::shift}}, valid},
+        {"Super+Return", {"\r", {M::command}}, valid},
+        {"Ctrl+Tab", {"\t", {M::control}}, valid},
+        {"Super+Escape", {"\x1b", {M::command}}, valid},
+        {"Alt+Space", {" ", {M::option}}, valid},
+        {"Super+[", {"[", {M::command}}, valid},
+        {"a Cyrillic letter", {"ж", {M::control}}, valid},
+        {"an emoji", {"\U0001F600", {M::command}}, valid},
+        {"Shift+Up", {"↑", {M::shift}}, valid},
+        {"Shift+Left", {"←", {M::shift}}, valid},
+
+        {"no key", {"", {M::command}}, F::notOneKey},
+        {"two characters", {"ab", {M::command}}, F::notOneKey},
+        {"a letter and a combining accent", {"e\u0301", {M::command}}, F::notOneKey},
+        {"a 900 KB key", {std::string(900 * 1024, 'k'), {M::command}}, F::notOneKey},
+        {"a line feed (Return is a carriage return)", {"\n", {M::command}}, F::unprintableKey},
+        {"a control character", {"\x01", {M::control}}, F::unprintableKey},
+        {"delete", {"\x7f", {M::command}}, F::unprintableKey},
+        {"a C1 control", {"\u0085", {M::command}}, F::unprintableKey},
+        {"right-to-left override", {"\u202E", {M::command}}, F::unprintableKey},
+        {"a bidi isolate", {"\u2066", {M::command}}, F::unprintableKey},
+        {"right-to-left mark", {"\u200F", {M::command}}, F::unprintableKey},
+        {"zero-width space", {"\u200B", {M::command}}, F::unprintableKey},
+        {"no-break space", {"\u00A0", {M::command}}, F::unprintableKey},
+        {"line separator", {"\u2028", {M::command}}, F::unprintableKey},
+        {"a lone combining accent", {"\u0301", {M::command}}, F::unprintableKey},
+        {"private use", {"\uF700", {M::command}}, F::unprintableKey},
+        {"unassigned", {"\u0378", {M::command}}, F::unprintableKey},
+        {"not UTF-8", {"\xff", {M::command}}, F::unprintableKey},
+        {"Super twice", {"t", {M::command, M::command}}, F::repeatedModifier},
+        {"Shift twice with an arrow", {"↑", {M::shift, M::shift}}, F::repeatedModifier},
+        {"70,000 modifiers", {"t", manyCommands}, F::repeatedModifier},
+        {"no modifier", {"k", {}}, F::typingModifiers},
+        {"an arrow without a modifier", {"↑", {}}, F::typingModifiers},
+        {"Shift+A", {"a", {M::shift}}, F::typingModifiers},
+        {"Shift+1 as typed", {"!", {M::shift}}, F::typingModifiers},
+        {"Shift+Tab (Backtab)", {"\t", {M::shift}}, F::typingModifiers},
+        {"Shift+Return", {"\r", {M::shift}}, F::typingModifiers},
+        {"Shift+Escape", {"\x1b", {M::shift}}, F::typingModifiers},
+        {"Shift+Space", {" ", {M::shift}}, F::typingModifiers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.binding.fault(), c.fault);
+    }
+    EXPECT_EQ(ShortcutConfig().firstInvalidBinding(), std::nullopt) << "the defaults keep the rule";
+
+    ShortcutConfig config;
+    config.renameTab = {"t", {M::command, M::command}};
+    config.closeTab = {"w", {M::shift}};
+    const std::optional<ShortcutConfig::InvalidBinding> first = config.firstInvalidBinding();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->label, "Close Tab") << "the settings' order";
+    EXPECT_EQ(ShortcutConfig::invalidBindingMessage(*first),
+              QStringLiteral("The shortcut for \u201CClose Tab\u201D needs Super, Ctrl or Alt (\u201Ccommand\u201D, "
+                             "\u201Ccontrol\u201D or \u201Coption\u201D); Shift alone goes only with an arrow."));
+}
+
 TEST(ShortcutBindingTest, EventModifiersGoThroughTheKeyMapping)
 {
     EXPECT_EQ(ShortcutBinding::defaultFocusNotes.eventModifiers(), Qt::MetaModifier | Qt::ShiftModifier);
@@ -171,26 +243,45 @@ TEST_F(ShortcutStoreTest, LoadIsAllOrNothing)
     EXPECT_FALSE(m_defaults->contains(ShortcutConfig::kDefaultsKey));
 }
 
-TEST_F(ShortcutStoreTest, ABindingWithoutKeyOrModifierNeverGetsIn)
+TEST_F(ShortcutStoreTest, AnInvalidBindingNeverGetsIn)
 {
+    // Stored by hand or by an older version: each breaks the rule.
     ShortcutConfig stored;
     stored.clearTerminal = {"k", {}};
     stored.newTab = {"", {M::command}};
+    stored.closeTab = {"t", {M::command, M::command}};
+    stored.renameTab = {"\u202Er", {M::command}};
+    stored.switchLeft = {"\u202E", {M::command}};
+    stored.focusNotes = {"a", {M::shift}};
     stored.moveUp = {"k", {M::control, M::option}};
+    stored.moveDown = {"↓", {M::shift}};
     LogCapture log;
     auto state = launch({{ShortcutConfig::kDefaultsKey, stored.toJson()}});
 
-    // Load: each bare one falls back to its own default, the rest stays.
+    // Load: each falls back to its own default, the rest stays.
     ShortcutConfig loaded = stored;
     loaded.clearTerminal = ShortcutBinding::defaultClearTerminal;
     loaded.newTab = ShortcutBinding::defaultNewTab;
+    loaded.closeTab = ShortcutBinding::defaultCloseTab;
+    loaded.renameTab = ShortcutBinding::defaultRenameTab;
+    loaded.switchLeft = ShortcutBinding::defaultSwitchLeft;
+    loaded.focusNotes = ShortcutBinding::defaultFocusNotes;
     EXPECT_EQ(state->shortcuts().shortcutConfig(), loaded);
-    const std::vector<std::string> lines = log.messages("AppState");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0],
-              "The stored shortcut for \u201CNew Tab\u201D has no key or no modifier; using its default "
-              "\u2318T");
-    EXPECT_NE(lines[1].find("\u201CClear Terminal\u201D"), std::string::npos);
+    EXPECT_THAT(log.messages("AppState"),
+                ElementsAre("The stored shortcut for \u201CNew Tab\u201D needs exactly one key: a printable "
+                            "character, Return, Tab, Escape or an arrow. Using its default \u2318T.",
+                            "The stored shortcut for \u201CClose Tab\u201D lists a modifier more than once. Using "
+                            "its default \u2318W.",
+                            "The stored shortcut for \u201CSwitch Left\u201D has a key that is neither a printable "
+                            "character nor Return, Tab, Escape or an arrow. Using its default \u2318[.",
+                            "The stored shortcut for \u201CRename Tab\u201D needs exactly one key: a printable "
+                            "character, Return, Tab, Escape or an arrow. Using its default \u2318R.",
+                            "The stored shortcut for \u201CFocus Notes\u201D needs Super, Ctrl or Alt "
+                            "(\u201Ccommand\u201D, \u201Ccontrol\u201D or \u201Coption\u201D); Shift alone goes "
+                            "only with an arrow. Using its default \u21E7\u2318N.",
+                            "The stored shortcut for \u201CClear Terminal\u201D needs Super, Ctrl or Alt "
+                            "(\u201Ccommand\u201D, \u201Ccontrol\u201D or \u201Coption\u201D); Shift alone goes "
+                            "only with an arrow. Using its default \u2318K."));
 
     // Set and change in place: refused, nothing announced or saved.
     QSignalSpy changed(&state->shortcuts(), &ShortcutStore::shortcutConfigChanged);
@@ -199,13 +290,18 @@ TEST_F(ShortcutStoreTest, ABindingWithoutKeyOrModifierNeverGetsIn)
     bare.focusNotes = {"n", {}};
     EXPECT_FALSE(state->shortcuts().setShortcutConfig(bare));
     EXPECT_FALSE(state->shortcuts().updateShortcutConfig([](ShortcutConfig& c) { c.moveDown = {"", {M::command}}; }));
+    EXPECT_FALSE(state->shortcuts().updateShortcutConfig([](ShortcutConfig& c) {
+        c.newTab = {"t", {M::command, M::command}};
+    }));
     EXPECT_EQ(state->shortcuts().shortcutConfig(), loaded);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(onDisk().value(ShortcutConfig::kDefaultsKey), stored.toJson());
-    ASSERT_EQ(log.messages("AppState").size(), 2u);
-    EXPECT_EQ(log.messages("AppState")[0],
-              "Refused a shortcut set: The shortcut for \u201CFocus Notes\u201D needs a key and at least one "
-              "modifier.");
+    EXPECT_THAT(log.messages("AppState"),
+                ElementsAre("Refused a shortcut set: The shortcut for \u201CFocus Notes\u201D needs Super, Ctrl or "
+                            "Alt (\u201Ccommand\u201D, \u201Ccontrol\u201D or \u201Coption\u201D); Shift alone "
+                            "goes only with an arrow.",
+                            ::testing::HasSubstr("\u201CMove Down\u201D needs exactly one key"),
+                            ::testing::HasSubstr("\u201CNew Tab\u201D lists a modifier more than once")));
 }
 
 TEST_F(ShortcutStoreTest, EverySetSavesAtOnce)

@@ -39,7 +39,21 @@ TEST(RecordedKeyTest, APressGivesItsKeyAndModifiersInOrder)
         {"Super+Enter", Qt::Key_Enter, super, "\r", Action::Record, "\r", {M::command}, "⌘↩"},
         // Ctrl turns the text into a control character; the key is still "a".
         {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, "\x01", Action::Record, "a", {M::control}, "⌃A"},
-        {"Shift+Tab (Backtab)", Qt::Key_Backtab, Qt::ShiftModifier, "", Action::Record, "\t", {M::shift}, "⇧⇥"},
+        {"Ctrl+Shift+Tab (Backtab)",
+         Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         "",
+         Action::Record,
+         "\t",
+         {M::shift, M::control},
+         "⇧⌃⇥"},
+        {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier, "", Action::Record, "↑", {M::shift}, "⇧↑"},
+        // Shift alone with a key that types: the pane would get "A", not the command.
+        {"Shift+A", Qt::Key_A, Qt::ShiftModifier, "A", Action::Pass, "", {}, ""},
+        {"Shift+1", Qt::Key_Exclam, Qt::ShiftModifier, "!", Action::Pass, "", {}, ""},
+        {"Shift+Tab (Backtab)", Qt::Key_Backtab, Qt::ShiftModifier, "", Action::Pass, "", {}, ""},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, "\r", Action::Pass, "", {}, ""},
+        {"Shift+Escape", Qt::Key_Escape, Qt::ShiftModifier, "\x1b", Action::Pass, "", {}, ""},
         {"Alt+Super+Left",
          Qt::Key_Left,
          super | Qt::AltModifier,
@@ -121,6 +135,32 @@ TEST_F(ShortcutRowViewTest, KeysWithoutAModifierPassWhileRecordingAndTheFirstCom
     EXPECT_EQ(m_edit->text(), QStringLiteral("a")) << "the press reached no control";
     EXPECT_EQ(onDisk().value("customShortcuts").toObject().value("clearTerminal").toObject().value("key"),
               QJsonValue("k"));
+}
+
+TEST_F(ShortcutRowViewTest, ShiftWithALetterIsNoBindingAndGoesOnToTypeWhileRecordingGoesOn)
+{
+    startRecording("renameTab");
+    m_edit->setFocus();
+    ASSERT_TRUE(row("renameTab")->isRecording());
+
+    // With the text a Shift+A press carries.
+    QTest::keyClick(m_window.windowHandle(), 'A', Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_edit->text(), QStringLiteral("A")) << "delivered as usual";
+    EXPECT_TRUE(row("renameTab")->isRecording());
+    EXPECT_EQ(config().renameTab, ShortcutBinding::defaultRenameTab);
+    EXPECT_EQ(row("renameTab")->pill()->accessibleName(), QStringLiteral("Recording…"));
+
+    press(Qt::Key_A, Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(row("renameTab")->isRecording());
+    EXPECT_EQ(config().renameTab, (ShortcutBinding{"a", {M::command, M::shift}}));
+    EXPECT_EQ(menuItem("Rename Tab"), QStringLiteral("Rename Tab (⇧⌘A)"));
+    EXPECT_EQ(m_edit->text(), QStringLiteral("A"));
+
+    // Shift alone stands with an arrow, which types nothing.
+    startRecording("moveDown");
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(config().moveDown, (ShortcutBinding{"↓", {M::shift}}));
 }
 
 TEST_F(ShortcutRowViewTest, TheRecordedPressRunsNothingItWasBoundToAndTheNewBindingRunsAfterwards)

@@ -209,6 +209,15 @@ TEST_F(ShortcutsSettingsViewTest, ABrokenProfileIsRefusedAndNothingIsStaged)
     bareKey.insert("moveUp", QJsonObject{{"key", "↑"}, {"modifiers", QJsonArray{}}});
     QJsonObject emptyKey = QJsonDocument::fromJson(valid).object();
     emptyKey.insert("newTab", QJsonObject{{"key", ""}, {"modifiers", QJsonArray{"command"}}});
+    // One bad binding among fifteen good ones refuses the whole profile.
+    const auto withBinding = [&](const char* action, const QString& key, const QJsonArray& modifiers) {
+        QJsonObject profile = QJsonDocument::fromJson(valid).object();
+        profile.insert(action, QJsonObject{{"key", key}, {"modifiers", modifiers}});
+        return QJsonDocument(profile).toJson(QJsonDocument::Compact);
+    };
+    QJsonArray manyCommands;
+    for (int i = 0; i < 70000; ++i)
+        manyCommands.append("command");
     const struct {
         const char* what;
         QByteArray content;
@@ -220,6 +229,17 @@ TEST_F(ShortcutsSettingsViewTest, ABrokenProfileIsRefusedAndNothingIsStaged)
         {"a JSON array", "[]", "not an object"},
         {"a binding without modifiers", QJsonDocument(bareKey).toJson(), "Move Up"},
         {"a binding without a key", QJsonDocument(emptyKey).toJson(), "New Tab"},
+        {"Super twice, hiding a clash with New Tab", withBinding("closeTab", "t", {"command", "command"}),
+         "\u201CClose Tab\u201D lists a modifier more than once"},
+        {"70,000 modifiers", withBinding("renameTab", "t", manyCommands),
+         "\u201CRename Tab\u201D lists a modifier more than once"},
+        {"a 900 KB key", withBinding("renameTab", QString(900 * 1024, QLatin1Char('r')), {"command"}),
+         "\u201CRename Tab\u201D needs exactly one key"},
+        {"a control character", withBinding("renameTab", "\x07", {"command"}),
+         "\u201CRename Tab\u201D has a key that is neither"},
+        {"a bidi override", withBinding("renameTab", "\u202E", {"command"}),
+         "\u201CRename Tab\u201D has a key that is neither"},
+        {"Shift+A", withBinding("renameTab", "a", {"shift"}), "\u201CRename Tab\u201D needs Super, Ctrl or Alt"},
     };
     const ShortcutConfig before = config();
     for (const auto& c : cases) {

@@ -69,7 +69,9 @@ TEST(ShortcutDriverTest, ABackupWithABareBindingNeverLeavesTheStore)
                                    .arg(backup)
                                    .toUtf8());
     ASSERT_EQ(answers.size(), 6);
-    EXPECT_EQ(answers[0].value("error"), "The shortcut for \u201CNew Tab\u201D needs a key and at least one modifier.");
+    EXPECT_EQ(answers[0].value("error"),
+              "The shortcut for \u201CNew Tab\u201D needs Super, Ctrl or Alt (\u201Ccommand\u201D, \u201Ccontrol\u201D "
+              "or \u201Coption\u201D); Shift alone goes only with an arrow.");
     EXPECT_EQ(answers[2].value("result"), "written");
     EXPECT_EQ(answers[4].value("result"), (QJsonObject{{"success", true}}));
 }

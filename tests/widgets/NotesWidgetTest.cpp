@@ -45,10 +45,7 @@ protected:
 
     QString written() const { return m_defaults.value("noteContent").toString(); }
     bool wasWritten() const { return m_defaults.contains("noteContent"); }
-    QString status() const
-    {
-        return m_card->statusLabel()->isVisible() ? m_card->statusLabel()->text() : QString();
-    }
+    QString status() const { return m_card->statusLabel()->isVisible() ? m_card->statusLabel()->text() : QString(); }
     void focusEditor()
     {
         QApplication::setActiveWindow(&m_window);
@@ -81,8 +78,7 @@ TEST_F(NotesWidgetTest, CountsFollowTheNote)
                  {"e\u0301\u00A0x\u2028", "2 words · 4 chars · 2 lines"},
                  {"a\r\n\r\r\nb", "2 words · 5 chars · 6 lines"},
                  // A family, a flag, a heart joined to a sign, a prepended letter.
-                 {"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7!",
-                  "2 words · 4 chars · 1 lines"},
+                 {"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7!", "2 words · 4 chars · 1 lines"},
                  {"\u2764\uFE0F\u200D\u00A9 \u0600a", "2 words · 3 chars · 1 lines"}};
     for (const auto& c : cases) {
         m_data.setNoteContent(c.note);
@@ -112,14 +108,16 @@ TEST_F(NotesWidgetTest, TheStatusLineFitsTheSidebarsCardWidth)
     EXPECT_GT(counts.top(), std::max(time.bottom(), indicator.bottom()));
     const auto fitted = [this] {
         const FittedText shown = m_card->countsLabel()->shown();
-        EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), m_card->countsLabel()->contentsRect().width());
+        EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text),
+                  m_card->countsLabel()->contentsRect().width());
         return shown.text;
     };
     EXPECT_EQ(fitted(), QStringLiteral("10 words · 47 chars · 1 lines"));
     EXPECT_EQ(m_card->countsLabel()->text(), fitted());
 
     const QFontMetricsF smallest(Fonts::system(9 * 0.7));
-    const qreal between = (smallest.horizontalAdvance(fitted()) + smallest.horizontalAdvance("10 words · 47 chars…")) / 2;
+    const qreal between = (smallest.horizontalAdvance(fitted()) + smallest.horizontalAdvance("10 words · 47 chars…"))
+        / 2;
     m_card->setFixedWidth(24 + int(between));
     QApplication::processEvents();
     EXPECT_EQ(fitted(), QStringLiteral("10 words · 47 chars…"));
@@ -189,12 +187,15 @@ TEST_F(NotesWidgetTest, SuperSWritesAtOnceWithTheToastAndAgainRestartsBothPeriod
     EXPECT_FALSE(m_card->isToastShown());
 }
 
-TEST_F(NotesWidgetTest, RebindingFollowsTheStoreAndALongKeyFallsBack)
+TEST_F(NotesWidgetTest, RebindingFollowsTheStoreAndARefusedKeyChangesNothing)
 {
     focusEditor();
     ASSERT_TRUE(m_shortcuts.updateShortcutConfig([](ShortcutConfig& config) {
-        config.saveNoteCmdS = ShortcutBinding{"F5", {ShortcutModifier::control}};
+        config.saveNoteCmdS = ShortcutBinding{"s", {ShortcutModifier::control}};
         config.saveNoteReturn = ShortcutBinding{"k", {ShortcutModifier::control, ShortcutModifier::shift}};
+    }));
+    EXPECT_FALSE(m_shortcuts.updateShortcutConfig([](ShortcutConfig& config) {
+        config.saveNoteCmdS = ShortcutBinding{"F5", {ShortcutModifier::control}};
     }));
     type(QStringLiteral("a"));
     QTest::keyClick(m_card->editor()->textView(), Qt::Key_S, Qt::ControlModifier);
@@ -256,7 +257,10 @@ TEST_F(NotesWidgetTest, ToolbarEditsReachTheNoteAndTheEditorKeepsTheKeyboard)
     EXPECT_EQ(m_data.noteContent(), "ab**xbold text**cd");
 }
 
-QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+QDateTime at(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 TEST(NoteTime, TodayYesterdayAndEarlierByLocalCalendarDate)
 {
@@ -274,7 +278,7 @@ TEST(NoteTime, TodayYesterdayAndEarlierByLocalCalendarDate)
     qputenv("TZ", "Europe/Berlin");
     tzset();
     const QDateTime edited = QDateTime::fromString("2024-10-26T22:30:00Z", Qt::ISODate); // 00:30 CEST
-    const QDateTime read = QDateTime::fromString("2024-10-27T23:00:30Z", Qt::ISODate);   // 00:00:30 CET
+    const QDateTime read = QDateTime::fromString("2024-10-27T23:00:30Z", Qt::ISODate); // 00:00:30 CET
     EXPECT_EQ(formatNoteTime(edited, read), QStringLiteral("Yesterday, 12:30 AM"));
     if (oldTz.isNull())
         qunsetenv("TZ");

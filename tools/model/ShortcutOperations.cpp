@@ -24,8 +24,8 @@ void registerShortcutOperations(ModelDriver& driver)
         std::optional<ShortcutConfig> config = ShortcutConfig::fromJson(all);
         if (!config)
             throw DriverError{QStringLiteral("a binding needs a string \"key\" and known \"modifiers\"")};
-        if (const std::optional<std::string> bare = config->firstBareBindingLabel())
-            throw DriverError{ShortcutConfig::bareBindingMessage(*bare)};
+        if (const std::optional<ShortcutConfig::InvalidBinding> invalid = config->firstInvalidBinding())
+            throw DriverError{ShortcutConfig::invalidBindingMessage(*invalid)};
         driver.state.shortcuts().updateShortcutConfig([&](ShortcutConfig& c) { c = std::move(*config); });
         return std::nullopt;
     };
