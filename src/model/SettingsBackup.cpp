@@ -443,7 +443,7 @@ SettingsBackup::SettingsExportResult SettingsBackup::exportSettingsData()
     if (!path || path->isEmpty())
         return {};
     // The note and the calendar are private: the file is the user's alone.
-    const QString error = writeFileAtomically(*path, settings.toJson(), 0600);
+    const QString error = writeFileAtomically(*path, settings.toJson(), 0600, WritePath::userChoice);
     if (!error.isEmpty())
         return {false, "Could not write the settings file.\n\n" + error.toStdString()};
     return {true, std::nullopt};

@@ -374,7 +374,8 @@ QString DefaultsStore::keepAsideUndecodable(const QString& key)
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const QString candidate = (attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt))
             + QStringLiteral(".json");
-        if (QFileInfo::exists(candidate))
+        // A dangling link is taken too: nothing is written through it.
+        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
             continue;
         const QString error = writeFileAtomically(candidate, data, 0600);
         if (!error.isEmpty()) {
