@@ -284,6 +284,8 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     r.string("version", s.version);
     r.string("accentPreset", s.accentPreset);
     r.string("noteContent", s.noteContent);
+    if (s.noteContent.size() > WidgetDataStore::kMaxNoteBytes)
+        r.fail(QStringLiteral("The note in it is larger than %1.").arg(WidgetDataStore::maxNoteSizeText()));
     r.boolean("isPreviewing", s.isPreviewing);
     r.optionalDate("noteLastEdited", s.noteLastEdited);
     r.boolean("showLeftSidebar", s.showLeftSidebar);
