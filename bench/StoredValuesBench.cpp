@@ -4,6 +4,7 @@
 // saved setting until the file is written. A plain program: the file follows
 // the event loop. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./stored_values_bench [NOTE_BYTES] [RUNS]
+#include "BenchSupport.h"
 #include "model/AppState.h"
 #include "model/WidgetDataStore.h"
 #include "platform/qt/DefaultsStore.h"
@@ -23,20 +24,11 @@
 #include <vector>
 
 using namespace vantile;
+using bench::median;
+using bench::millisecondsSince;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-double msSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QString markdownNote(qint64 bytes)
 {
@@ -105,14 +97,14 @@ int main(int argc, char** argv)
         card.resize(260, 400);
         card.show();
         QApplication::processEvents();
-        launch.push_back(msSince(start));
+        launch.push_back(millisecondsSince(start));
 
         const int writes = defaults.writeCount();
         start = SteadyClock::now();
         defaults.setValue("terminalFontSize", 14 + run);
         while (defaults.writeCount() == writes)
             QApplication::processEvents();
-        save.push_back(msSince(start));
+        save.push_back(millisecondsSince(start));
     }
     std::printf("launch (file read, store built, notes card shown): %.0f ms; one saved setting: %.0f ms "
                 "(medians of %d)\n",
