@@ -6,6 +6,7 @@
 //                       until the file is written), and the time to build the
 //                       store from that file without shells
 
+#include "BenchSupport.h"
 #include "model/AppState.h"
 #include "platform/qt/DefaultsStore.h"
 
@@ -21,20 +22,11 @@
 #include <vector>
 
 using namespace vantile;
+using bench::median;
+using bench::millisecondsSince;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-double millisecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A settings file as a long-used install has it: the documented keys, and
 // widget data (recent commands, notes, presets) making it about 200 KB.

@@ -10,12 +10,25 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace vantile::bench {
+
+inline double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // Turns the event loop, sleeping in it, until the condition holds or the
 // limit passes. Every hand-off and timer wakes it; the wake timer only

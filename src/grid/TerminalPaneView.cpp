@@ -1042,7 +1042,18 @@ void TerminalPaneView::addOutputToNotes()
     if (text.isEmpty())
         return;
     const QString trimmed = text.trimmed();
-    m_state->widgetData().setNoteContent(m_state->widgetData().noteContent() + "\n> " + trimmed.toStdString() + "\n");
+    if (!m_state->widgetData().setNoteContent(m_state->widgetData().noteContent() + "\n> " + trimmed.toStdString()
+                                              + "\n")) {
+        AlertRequest request;
+        request.style = AlertRequest::Style::Warning;
+        request.title = QStringLiteral("The Note Is Full");
+        request.message = QStringLiteral("The note holds up to %1 of text, and this output would take it past that. "
+                                         "Select less output, or make room in the note.")
+                              .arg(WidgetDataStore::maxNoteSizeText());
+        request.buttons = {{QStringLiteral("OK"), AlertButton::Role::Cancel}};
+        AlertPresenter::current().present(request);
+        return;
+    }
     m_state->widgetData().setShowNotes(true);
     // The note takes the keyboard, so it must be in sight; the terminal then
     // draws its cursor unfocused and stops asking for the keyboard until it

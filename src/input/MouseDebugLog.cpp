@@ -1,7 +1,9 @@
 #include "input/MouseDebugLog.h"
 
+#include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/AppIdentity.h"
+#include "platform/qt/AtomicFile.h"
 #include "platform/qt/Clock.h"
 
 #include <QFile>
@@ -23,6 +25,7 @@ namespace {
 struct Writer {
     QString path;
     std::unique_ptr<QFile> file; // queue only
+    bool refusalLogged = false; // by the first open, then the queue only
     std::unique_ptr<SerialQueue> queue;
 };
 
@@ -84,13 +87,17 @@ void appendPoint(std::string& out, QPointF point)
 }
 
 // The log holds where the user clicked and what was sent: the user's alone,
-// also when an older version made the file readable by others.
-int openPrivateLog(const QString& path)
+// also when an older version made the file readable by others. A refusal is
+// logged once per writer, not once per mouse event.
+int openPrivateLog(const QString& path, bool* refusalLogged)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
-    if (fd >= 0)
-        ::fchmod(fd, 0600);
+    QString refusal;
+    const int fd = openOwnFileForAppend(path, 0600, &refusal);
+    if (fd < 0 && !*refusalLogged) {
+        *refusalLogged = true;
+        static const Logger* log = new Logger("com.vantile", "MouseDebug");
+        log->error(QStringLiteral("Not writing the mouse log: %1").arg(refusal).toStdString());
+    }
     return fd;
 }
 
@@ -195,7 +202,7 @@ void MouseDebugLog::submit(std::string line)
         const QString folder = Paths::logsDirectory();
         Paths::ensurePrivateDirectory(folder); // a failure shows at the open
         shared->path = folder + QLatin1Char('/') + QLatin1String(kFileName);
-        const int fd = openPrivateLog(shared->path);
+        const int fd = openPrivateLog(shared->path, &shared->refusalLogged);
         if (fd >= 0)
             ::close(fd);
         shared->queue = std::make_unique<SerialQueue>(kQueueLabel);
@@ -203,7 +210,7 @@ void MouseDebugLog::submit(std::string line)
     Writer* target = shared.get();
     target->queue->async([target, line = std::move(line)] {
         if (!target->file) {
-            const int fd = openPrivateLog(target->path);
+            const int fd = openPrivateLog(target->path, &target->refusalLogged);
             auto file = std::make_unique<QFile>();
             if (fd < 0 || !file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
                 if (fd >= 0)

@@ -106,19 +106,21 @@ void PresetStore::deletePreset(const GridPreset& preset)
     setSavedPresets(std::move(list));
 }
 
-void PresetStore::exportPresets()
+std::optional<QString> PresetStore::exportPresets()
 {
     if (savedPresets().empty())
-        return;
+        return std::nullopt;
     const std::optional<QString> path = FilePanelPresenter::current().saveJSON(
         QStringLiteral("Export Presets"), QStringLiteral("Choose where to save your grid presets."),
         QStringLiteral("vantile-presets.json"));
     if (!path || path->isEmpty())
-        return;
+        return std::nullopt;
     // A file meant for sharing: readable by others like any document.
-    const QString error = writeFileAtomically(*path, GridPreset::toJson(savedPresets()), 0644);
-    if (!error.isEmpty())
-        presetsLog().error("Failed to export presets: " + error.toStdString());
+    const QString error = writeFileAtomically(*path, GridPreset::toJson(savedPresets()), 0644, WritePath::userChoice);
+    if (error.isEmpty())
+        return std::nullopt;
+    presetsLog().error("Failed to export presets: " + error.toStdString());
+    return error;
 }
 
 void PresetStore::importPresets()

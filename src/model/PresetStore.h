@@ -5,8 +5,10 @@
 #include "model/StoreSupport.h"
 
 #include <QObject>
+#include <QString>
 #include <QUuid>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,9 @@ public:
     // Removes every preset with the preset's id; writes the list in any case.
     void deletePreset(const GridPreset& preset);
     // Save panel, then the whole list as a compact JSON array; no panel when
-    // the list is empty. Failures go to the log only.
-    void exportPresets();
+    // the list is empty. A failure is logged and its reason returned, for
+    // the view's alert; nothing when written or cancelled.
+    std::optional<QString> exportPresets();
     // Open panel, then the file's presets whose names the list does not have
     // yet, appended in file order; an id already used gets a fresh one.
     void importPresets();

@@ -284,6 +284,8 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     r.string("version", s.version);
     r.string("accentPreset", s.accentPreset);
     r.string("noteContent", s.noteContent);
+    if (s.noteContent.size() > WidgetDataStore::kMaxNoteBytes)
+        r.fail(QStringLiteral("The note in it is larger than %1.").arg(WidgetDataStore::maxNoteSizeText()));
     r.boolean("isPreviewing", s.isPreviewing);
     r.optionalDate("noteLastEdited", s.noteLastEdited);
     r.boolean("showLeftSidebar", s.showLeftSidebar);
@@ -443,7 +445,7 @@ SettingsBackup::SettingsExportResult SettingsBackup::exportSettingsData()
     if (!path || path->isEmpty())
         return {};
     // The note and the calendar are private: the file is the user's alone.
-    const QString error = writeFileAtomically(*path, settings.toJson(), 0600);
+    const QString error = writeFileAtomically(*path, settings.toJson(), 0600, WritePath::userChoice);
     if (!error.isEmpty())
         return {false, "Could not write the settings file.\n\n" + error.toStdString()};
     return {true, std::nullopt};

@@ -5,6 +5,7 @@
 
 #include "emulation/CommandText.h"
 #include "emulation/TypedLineTracker.h"
+#include "platform/Log.h"
 #include "platform/ThreadCheck.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/MainThread.h"
@@ -16,6 +17,22 @@
 namespace vantile {
 
 namespace {
+
+const Logger& noteLog()
+{
+    static const Logger* logger = new Logger("com.vantile", "AppState");
+    return *logger;
+}
+
+// The length of the longest start of `text` of at most `maxBytes` that ends
+// on a character boundary.
+std::size_t wholeCharactersWithin(const std::string& text, std::size_t maxBytes)
+{
+    std::size_t end = std::min(maxBytes, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
 
 // Every element of a stored array, or nothing when the value is not an array
 // or any element does not decode: a list is read whole or not at all.
@@ -58,7 +75,22 @@ WidgetDataStore::~WidgetDataStore() = default;
 void WidgetDataStore::loadNote()
 {
     const DefaultsStore& d = m_defaults;
-    m_noteContent.store(stringOr(d, kNoteContentKey, kSampleNote));
+    std::string note = stringOr(d, kNoteContentKey, kSampleNote);
+    if (note.size() > kMaxNoteBytes) {
+        // A note from before the cap: the whole text is copied aside first,
+        // so cutting it loses nothing.
+        // Should that fail, the note loads whole: slow, but nothing is lost.
+        const QString kept = m_defaults.keepAside(defaultsKey(kNoteContentKey), QStringLiteral("whole"));
+        if (!kept.isEmpty()) {
+            note.resize(wholeCharactersWithin(note, kMaxNoteBytes));
+            // Written back at once: until then every saved setting would
+            // write the long text again.
+            m_defaults.setValue(defaultsKey(kNoteContentKey), QString::fromStdString(note));
+            noteLog().error("The note is larger than " + maxNoteSizeText().toStdString() + "; loaded its first "
+                            + maxNoteSizeText().toStdString() + ", the whole text is kept in " + kept.toStdString());
+        }
+    }
+    m_noteContent.store(std::move(note));
     m_isPreviewing.store(boolOr(d, kNotesPreviewModeKey, false));
     const std::optional<double> edited = d.doubleValue(defaultsKey(kNoteLastEditedKey));
     m_noteLastEdited.store(edited
@@ -106,10 +138,18 @@ void WidgetDataStore::writeBool(const char* name, bool value)
 
 // The note and which widgets show
 
-void WidgetDataStore::setNoteContent(std::string value)
+QString WidgetDataStore::maxNoteSizeText()
 {
+    return QStringLiteral("%1 MiB").arg(kMaxNoteBytes / (1024 * 1024));
+}
+
+bool WidgetDataStore::setNoteContent(std::string value)
+{
+    if (value.size() > kMaxNoteBytes)
+        return false;
     assignObserved(*this, m_noteContent, std::move(value), &WidgetDataStore::noteContentChanged,
                    [this] { scheduleNotePersist(); });
+    return true;
 }
 void WidgetDataStore::setIsPreviewing(bool value)
 {

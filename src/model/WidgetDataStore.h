@@ -30,6 +30,12 @@ public:
     static constexpr std::chrono::milliseconds kRecentCommandsSaveDelay{1000};
     static constexpr std::chrono::milliseconds kCalendarEventsSaveDelay{1000};
     static constexpr std::chrono::milliseconds kNoteSaveDelay{500};
+    // The note's size in UTF-8 bytes: the whole settings file is read at
+    // launch and written on every saved setting, so a note of many megabytes
+    // would slow both by seconds. A mebibyte is some 500 pages of text.
+    static constexpr std::size_t kMaxNoteBytes = 1024 * 1024;
+    // "1 MiB", for the messages that name the cap.
+    static QString maxNoteSizeText();
 
     explicit WidgetDataStore(DefaultsStore& defaults);
     ~WidgetDataStore() override;
@@ -49,7 +55,9 @@ public:
 
     // The note
     const std::string& noteContent() const { return m_noteContent.get(); }
-    void setNoteContent(std::string value);
+    // False, changing nothing, when the text is over kMaxNoteBytes: each
+    // place that adds to the note says so to the user.
+    bool setNoteContent(std::string value);
     bool isPreviewing() const { return m_isPreviewing.get(); }
     void setIsPreviewing(bool value);
     const QDateTime& noteLastEdited() const { return m_noteLastEdited.get(); }

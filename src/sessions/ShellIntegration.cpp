@@ -1,5 +1,6 @@
 #include "sessions/ShellIntegration.h"
 
+#include "platform/Log.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/AtomicFile.h"
 
@@ -39,7 +40,12 @@ bool stage(const QString& templatePath, const QString& templatesDirectory, const
     if (source.error() != QFileDevice::NoError || !QByteArrayView(text).isValidUtf8())
         return false;
 
-    return writeFileAtomically(destination, text, 0600).isEmpty();
+    const QString error = writeFileAtomically(destination, text, 0600);
+    if (error.isEmpty())
+        return true;
+    static const Logger* log = new Logger("com.vantile", "ShellIntegration");
+    log->error(QStringLiteral("Cannot stage the shell integration file %1: %2").arg(destination, error).toStdString());
+    return false;
 }
 
 } // namespace

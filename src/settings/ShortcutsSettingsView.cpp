@@ -479,7 +479,7 @@ void ShortcutsSettingsView::exportShortcuts(const ShortcutConfig& config)
         QStringLiteral("vantile-shortcuts.json"));
     if (!path || path->isEmpty())
         return;
-    const QString failure = writeFileAtomically(*path, config.encoded());
+    const QString failure = writeFileAtomically(*path, config.encoded(), 0600, WritePath::userChoice);
     if (!failure.isEmpty()) {
         m_exportError = QStringLiteral("Could not write the shortcuts file.\n\n") + failure;
         presentFailure(QStringLiteral("Export Failed"), m_exportError, this);

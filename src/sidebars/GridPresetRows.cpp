@@ -523,7 +523,7 @@ GridPresetControls::GridPresetControls(PresetStore& presetStore, LayoutStore& la
     exchange->setContentsMargins(2, 2, 2, 0);
     exchange->setSpacing(6);
     m_exportButton = new SymbolTextButton(SymbolIcon::named("square.and.arrow.up"), QStringLiteral("Export"), 9);
-    connect(m_exportButton, &QAbstractButton::clicked, this, [this] { m_presets.exportPresets(); });
+    connect(m_exportButton, &QAbstractButton::clicked, this, [this] { exportPresets(); });
     m_bar = new QLabel;
     m_bar->setFont(Fonts::system(9));
     setPlainLabelText(m_bar, QStringLiteral("|"));
@@ -693,6 +693,19 @@ void GridPresetControls::applyPresetWithID(const QUuid& id)
 {
     if (const std::optional<GridPreset> preset = presetWithID(id))
         applyPresetSafely(*preset);
+}
+
+void GridPresetControls::exportPresets()
+{
+    const std::optional<QString> error = m_presets.exportPresets();
+    if (!error)
+        return;
+    AlertRequest request;
+    request.title = QStringLiteral("Export Failed");
+    request.message = QStringLiteral("Could not write the presets file.\n\n") + *error;
+    request.style = AlertRequest::Style::Warning;
+    request.buttons = {{QStringLiteral("OK"), AlertButton::Role::Cancel}};
+    AlertPresenter::current().present(request);
 }
 
 void GridPresetControls::importPresetsWithValidation()

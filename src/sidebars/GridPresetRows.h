@@ -2,8 +2,8 @@
 
 #include "model/GridPreset.h"
 #include "platform/qt/Clock.h"
-#include "widgets/SymbolIcon.h"
 #include "sidebars/SymbolTextButton.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -136,6 +136,8 @@ public:
     // The rename field's text, kept while the row is rebuilt.
     const QString& renameText() const { return m_renameText; }
     void setRenameText(const QString& text);
+    // The save panel, then an "Export Failed" alert naming what went wrong.
+    void exportPresets();
     void importPresetsWithValidation();
     void deletePreset(const QUuid& id);
     // A row clicked once: applied when no double click follows.

@@ -6,6 +6,9 @@
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,6 +25,18 @@ bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Se
 bool isBlank(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), isHorizontalSpace);
+}
+
+// The UTF-8 length of text as rawText() gives it: a block break (U+2029)
+// is a line feed there.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes += u < 0x80 || u == QChar::ParagraphSeparator ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -48,6 +63,48 @@ QString NotesTextView::rawText() const
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
+}
+
+bool NotesTextView::admitsGrowth(qsizetype bytes)
+{
+    if (maxBytes == 0 || bytes <= 0 || utf8Length(document()->toRawText()) + bytes <= qsizetype(maxBytes))
+        return true;
+    if (onRefused)
+        onRefused();
+    return false;
+}
+
+bool NotesTextView::admits(const QString& inserted)
+{
+    return maxBytes == 0 || admitsGrowth(utf8Length(inserted) - utf8Length(textCursor().selectedText()));
+}
+
+void NotesTextView::keyPressEvent(QKeyEvent* event)
+{
+    // Return gives a block break, a printable key or Tab its text.
+    const QString text = event->text();
+    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || text == u"\r" || text == u"\t");
+    if (inserts && !admits(text == u"\r" ? QStringLiteral("\n") : text)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void NotesTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty() && !admits(event->commitString())) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void NotesTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (source && source->hasText() && !admits(source->text()))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void NotesTextView::focusInEvent(QFocusEvent* event)
@@ -79,6 +136,9 @@ void MarkdownFormatter::wrapSelection(const QString& wrapper, const QString& pla
     QTextCursor cursor = m_view->textCursor();
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
+    auto* notes = qobject_cast<NotesTextView*>(m_view.data());
+    if (notes && !notes->admitsGrowth(utf8Length(wrapper) * 2 + (start == end ? utf8Length(placeholder) : 0)))
+        return;
     cursor.beginEditBlock();
     if (start == end) {
         cursor.setPosition(start);
@@ -116,6 +176,9 @@ void MarkdownFormatter::insertPrefix(const QString& prefix, const QString& place
     }
     const bool blank = isBlank(line);
     const QString replacement = prefix + (blank ? placeholder : line);
+    auto* notes = qobject_cast<NotesTextView*>(m_view.data());
+    if (notes && !notes->admitsGrowth(utf8Length(replacement) - utf8Length(block.text())))
+        return;
     cursor.beginEditBlock();
     cursor.setPosition(block.position());
     cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);

@@ -21,12 +21,26 @@ public:
     // line feeds (toPlainText() would rewrite both).
     QString rawText() const;
 
+    // The most UTF-8 bytes of rawText(); 0 for no limit. A typed key, a
+    // paste, a drop, an input method's text or a format action that would
+    // take the text past it is refused whole, before it changes anything,
+    // and reported through onRefused; deleting always works.
+    std::size_t maxBytes = 0;
+    std::function<void()> onRefused;
+    // Whether the text may grow by `bytes` (reported when not).
+    bool admitsGrowth(qsizetype bytes);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void reportFocus(bool focused);
+    // Whether `inserted` may replace the selection.
+    bool admits(const QString& inserted);
 };
 
 // Inserts markdown into the live text view through its cursor, each action

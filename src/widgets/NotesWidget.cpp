@@ -7,6 +7,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
+#include "platform/qt/SystemBeep.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
 #include "widgets/FormatToolbar.h"
@@ -154,8 +155,17 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     status->addStretch(1);
     status->addWidget(m_statusLabel);
     status->addWidget(m_statusCheck);
+    m_fullLabel = new QLabel(QStringLiteral("The note is full: it holds up to %1 of text. Delete some to add more.")
+                                 .arg(WidgetDataStore::maxNoteSizeText()),
+                             this);
+    m_fullLabel->setObjectName(QStringLiteral("notesFull"));
+    m_fullLabel->setTextFormat(Qt::PlainText);
+    m_fullLabel->setWordWrap(true);
+    m_fullLabel->setFont(Fonts::system(9, FontWeight::Medium));
+    m_fullLabel->hide();
     auto* footer = new QVBoxLayout;
     footer->setSpacing(2);
+    footer->addWidget(m_fullLabel);
     footer->addLayout(status);
     footer->addWidget(m_countsLabel);
     rows()->addLayout(footer);
@@ -237,6 +247,8 @@ void NotesWidget::showBody()
         m_editor = new NotesEditor(m_formatter, m_body);
         m_editor->setNoteText(text);
         m_editor->onTextChange = [this](const QString& edited) { userEdited(edited); };
+        m_editor->textView()->maxBytes = WidgetDataStore::kMaxNoteBytes;
+        m_editor->textView()->onRefused = [this] { showNoteFull(); };
         m_editor->onFocusChange = [this](bool focused) { editorFocusChanged(focused); };
         m_body->layout()->addWidget(m_editor);
         m_editor->show();
@@ -303,9 +315,21 @@ void NotesWidget::setState(AutoSaveState state)
 
 void NotesWidget::userEdited(const QString& text)
 {
-    m_data.setNoteContent(text.toStdString());
+    // The editor refuses what would take the note past its cap; a note that
+    // was over it already is kept as stored until it is back under.
+    if (!m_data.setNoteContent(text.toStdString())) {
+        showNoteFull();
+        return;
+    }
+    m_fullLabel->hide();
     m_data.setNoteLastEdited(wallNow());
     debounceAutoSave();
+}
+
+void NotesWidget::showNoteFull()
+{
+    m_fullLabel->show();
+    SystemBeep::beep();
 }
 
 void NotesWidget::debounceAutoSave()
@@ -426,6 +450,7 @@ void NotesWidget::clearViewState()
 void NotesWidget::refreshColors()
 {
     setTextColor(m_countsLabel, toQColor(AppTheme::textMuted()));
+    setTextColor(m_fullLabel, QColor(255, 149, 0));
     QPalette palette = m_previewToggle->palette();
     palette.setColor(QPalette::ButtonText, m_data.isPreviewing() ? currentAccentColor() : toQColor(AppTheme::textSecondary()));
     m_previewToggle->setPalette(palette);

@@ -64,6 +64,9 @@ public:
     QLabel* timeLabel() const { return m_timeLabel; }
     ShrinkingLabel* countsLabel() const { return m_countsLabel; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    // Shown when an edit was refused for taking the note past its cap,
+    // until the next edit the note takes.
+    QLabel* fullLabel() const { return m_fullLabel; }
     QWidget* saveToast() const { return m_toast; }
 
 protected:
@@ -79,6 +82,7 @@ private:
     void refreshStatus();
     void setState(AutoSaveState state);
     void userEdited(const QString& text);
+    void showNoteFull();
     void debounceAutoSave();
     void flushAutoSave();
     void showSavedFeedback();
@@ -101,6 +105,7 @@ private:
     ShrinkingLabel* m_countsLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     SymbolIconView* m_statusCheck = nullptr;
+    QLabel* m_fullLabel = nullptr;
     QWidget* m_toast = nullptr;
     QShortcut* m_saveReturn = nullptr;
     QShortcut* m_saveCmdS = nullptr;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,6 +16,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vantile::test {
@@ -163,5 +166,20 @@ private:
     bool m_hadHome;
     QByteArray m_savedHome;
 };
+
+// A link another user put in a shared folder (sticky and writable by all,
+// as /tmp) at `root`/tmp/`name`, leading to `victim`, a file of the user's.
+// Empty when this user cannot give a link away (only root can).
+inline QString plantForeignLink(const QString& root, const QString& name, const QString& victim)
+{
+    const QString folder = root + QStringLiteral("/tmp");
+    const QString link = folder + QLatin1Char('/') + name;
+    const QByteArray linkName = QFile::encodeName(link);
+    if (::geteuid() != 0 || !QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 01777) != 0
+        || ::symlink(QFile::encodeName(victim).constData(), linkName.constData()) != 0
+        || ::lchown(linkName.constData(), 65534, 65534) != 0)
+        return {};
+    return link;
+}
 
 } // namespace vantile::test

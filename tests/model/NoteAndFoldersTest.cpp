@@ -1,5 +1,7 @@
 #include "model/AppStateFixture.h"
 
+#include "platform/Log.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -57,6 +59,38 @@ TEST_F(NoteAndFoldersTest, TheNoteIsWrittenHalfASecondAfterItsLastChange)
     EXPECT_EQ(defaults().value("notesPreviewMode"), false);
     state->widgetData().setIsPreviewing(true);
     EXPECT_EQ(defaults().value("notesPreviewMode"), true);
+}
+
+TEST_F(NoteAndFoldersTest, TheNoteHoldsAMebibyteAndALongerStoredNoteIsKeptWholeAside)
+{
+    constexpr std::size_t cap = WidgetDataStore::kMaxNoteBytes;
+    const auto state = makeVersionedState();
+    const std::string atCap(cap, 'x');
+    EXPECT_TRUE(state->widgetData().setNoteContent(atCap));
+    EXPECT_FALSE(state->widgetData().setNoteContent(atCap + "y"));
+    EXPECT_EQ(state->widgetData().noteContent(), atCap) << "a refused note changes nothing";
+
+    // A note stored before the cap, ending in a character of three bytes
+    // that straddles it: cut before that character, the whole kept aside.
+    const std::string stored = std::string(cap - 1, 'a') + "\u20ac" + "tail";
+    m_defaults->clear();
+    store({{"recentCommandsStorageVersion", 1}, {"noteContent", QString::fromStdString(stored)}});
+    LogCapture log;
+    const auto loaded = makeState();
+    EXPECT_EQ(loaded->widgetData().noteContent(), std::string(cap - 1, 'a'));
+    EXPECT_EQ(defaults().value("noteContent").toString().toStdString(), std::string(cap - 1, 'a'))
+        << "the cut note replaces the long one at once";
+    const QStringList aside = QDir(m_dir.path() + "/config").entryList({"noteContent.whole-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile file(m_dir.path() + "/config/" + aside[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), stored);
+    const auto lines = log.messages("AppState");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("The note is larger than 1 MiB; loaded its first 1 MiB, the whole text is kept in "
+                            + (m_dir.path() + "/config/" + aside[0]).toStdString()),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(NoteAndFoldersTest, AnEmptyNoteStaysEmpty)

@@ -242,6 +242,8 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
          "\u201CsavedPresets\u201D"},
         {"a bad calendar", with("calendarEvents", QJsonArray{}), notValid, "\u201CcalendarEvents\u201D"},
         {"a bad folder", with("quickActionFolders", QJsonArray{1}), notValid, "\u201CquickActionFolders\u201D"},
+        {"a note over its cap", with("noteContent", QString(qsizetype(WidgetDataStore::kMaxNoteBytes) + 1, u'x')),
+         notValid, "The note in it is larger than 1 MiB."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -230,6 +230,40 @@ TEST_F(SessionSnapshotTest, NothingToSaveLeavesAFileAndAFailureIsLogged)
     EXPECT_EQ(messages[0].rfind("Failed to save session state: ", 0), 0u) << messages[0];
 }
 
+TEST_F(SessionSnapshotTest, ALinkAtTheSnapshotsPathIsFollowedOnlyToTheUsersOwnFile)
+{
+    ASSERT_TRUE(QDir().mkpath(cacheFolder()));
+    const QString pipe = m_xdg.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, snapshotPath()));
+
+    auto state = launch();
+    state->layouts().newTab();
+    LogCapture log;
+    state->saveSessionState();
+    const auto messages = log.messages("AppState");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("which is not a regular file; not writing through it"), std::string::npos)
+        << messages[0];
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(snapshotPath()), pipe);
+
+    // A link to a file of the user's own: that file gets the snapshot.
+    const QString kept = m_xdg.path() + "/kept-snapshot.json";
+    ASSERT_TRUE(QFile::remove(snapshotPath()));
+    ASSERT_TRUE(QFile::link(kept, snapshotPath()));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    state->quitCancelled();
+    state->saveSessionState();
+    EXPECT_EQ(QFile::symLinkTarget(snapshotPath()), kept);
+    EXPECT_FALSE(QJsonDocument::fromJson(readSnapshot()).object().value("panes").toArray().isEmpty());
+}
+
 TEST_F(SessionSnapshotTest, AMissingCacheFolderIsMadePrivate)
 {
     ASSERT_FALSE(QFileInfo::exists(cacheFolder()));

@@ -323,6 +323,21 @@ TEST_F(GeneralSettingsTabTest, ExportShowsTheToastOnlyForAWrittenFileAndTheError
         << m_alerts.requests().front().message.toStdString();
     EXPECT_GT(m_alerts.requests().front().message.size(), QString("Could not write the settings file.\n\n").size());
     EXPECT_FALSE(view()->isShowingExportSuccess());
+
+    // Another user's link in a shared folder leading to the user's file: refused, with the reason.
+    const QString planted = test::plantForeignLink(tempPath("shared"), "vantile-settings.json", path);
+    if (planted.isEmpty())
+        return; // only root can plant another user's link
+    const QByteArray before = fileBytes(path);
+    m_panels.queueAnswer(planted);
+    click(tab->exportButton());
+    ASSERT_EQ(m_alerts.requests().size(), 2u);
+    EXPECT_EQ(m_alerts.requests().back().title, QStringLiteral("Export Failed"));
+    EXPECT_TRUE(
+        m_alerts.requests().back().message.contains("a symbolic link that another user put in the shared folder"))
+        << m_alerts.requests().back().message.toStdString();
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_FALSE(view()->isShowingExportSuccess());
 }
 
 TEST_F(GeneralSettingsTabTest, ABadImportSaysSoAndChangesNothing)

@@ -1,5 +1,6 @@
 #include "settings/ShortcutsSettingsView.h"
 
+#include "common/TestSupport.h"
 #include "model/QtColor.h"
 #include "platform/qt/PlainText.h"
 #include "settings/SettingsDialog.h"
@@ -195,6 +196,24 @@ TEST_F(ShortcutsSettingsViewTest, AFailedExportSaysWhyAndShowsNoToast)
     EXPECT_TRUE(lastAlert().message.startsWith(QStringLiteral("Could not write the shortcuts file.\n\n")));
     EXPECT_GT(lastAlert().message.size(), QStringLiteral("Could not write the shortcuts file.\n\n").size());
     EXPECT_FALSE(m_tab->exportError().has_value()) << "cleared when the alert closed";
+    EXPECT_FALSE(m_tab->isShowingExportToast());
+
+    // Another user's link in a shared folder would have the export replace
+    // a file of the user's: refused, and the alert says why.
+    const QString mine = writeFile("mine.json", "mine");
+    const QString planted = test::plantForeignLink(m_dir.path(), "vantile-shortcuts.json", mine);
+    if (planted.isEmpty())
+        return; // only root can plant another user's link
+    m_panelPresenter.queueAnswer(planted);
+    click(m_tab->exportButton());
+    ASSERT_EQ(m_alertPresenter.requests().size(), 2u);
+    EXPECT_EQ(lastAlert().title, QStringLiteral("Export Failed"));
+    EXPECT_TRUE(
+        lastAlert().message.contains(QStringLiteral("a symbolic link that another user put in the shared folder")))
+        << lastAlert().message.toStdString();
+    QFile kept(mine);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
     EXPECT_FALSE(m_tab->isShowingExportToast());
 }
 

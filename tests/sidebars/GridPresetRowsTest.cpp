@@ -560,6 +560,20 @@ TEST_F(GridPresetRowsTest, ImportingWarnsAboutOversizedNewPresetsOnly)
     QFile out(m_dir.path() + "/out.json");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(names(GridPreset::fromJson(out.readAll()).value()), names(m_state->presets().savedPresets()));
+    out.close();
+
+    // A failed export says so, with the reason: here another user's link in
+    // a shared folder leading to the file just written.
+    const std::size_t alertsBefore = m_alerts.requests().size();
+    const QString planted = test::plantForeignLink(m_dir.path(), "out.json", out.fileName());
+    m_panels.queueAnswer(planted.isEmpty() ? m_dir.path() + "/missing-folder/out.json" : planted);
+    QTest::mouseClick(m_controls->exportButton(), Qt::LeftButton);
+    ASSERT_EQ(m_alerts.requests().size(), alertsBefore + 1);
+    EXPECT_EQ(m_alerts.requests().back().title, QStringLiteral("Export Failed"));
+    EXPECT_TRUE(m_alerts.requests().back().message.startsWith("Could not write the presets file.\n\n"));
+    if (!planted.isEmpty()) {
+        EXPECT_TRUE(m_alerts.requests().back().message.contains("another user put in the shared folder"));
+    }
 }
 
 } // namespace

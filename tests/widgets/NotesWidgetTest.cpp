@@ -5,11 +5,14 @@
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/Fonts.h"
+#include "platform/qt/SystemBeep.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
 #include "widgets/ShrinkingLabel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -255,6 +258,70 @@ TEST_F(NotesWidgetTest, ToolbarEditsReachTheNoteAndTheEditorKeepsTheKeyboard)
     EXPECT_TRUE(m_card->editor()->textView()->hasFocus());
     QTest::keyClick(m_window.windowHandle(), Qt::Key_X);
     EXPECT_EQ(m_data.noteContent(), "ab**xbold text**cd");
+}
+
+TEST_F(NotesWidgetTest, AtItsCapTheNoteRefusesMoreTextAndSaysSoAndDeletingFreesIt)
+{
+    int beeps = 0;
+    SystemBeep::setHandler([&beeps] { ++beeps; });
+    // Lines as a note has them: one block of a mebibyte would make every
+    // layout of the text view slow.
+    std::string almostFull;
+    while (almostFull.size() + 64 < WidgetDataStore::kMaxNoteBytes)
+        almostFull += std::string(63, 'x') + '\n';
+    almostFull.resize(WidgetDataStore::kMaxNoteBytes - 1, 'x');
+    m_data.setNoteContent(almostFull);
+    focusEditor();
+    NotesTextView* view = m_card->editor()->textView();
+    view->moveCursor(QTextCursor::End);
+    type(QStringLiteral("a"));
+    EXPECT_EQ(m_data.noteContent(), almostFull + "a");
+    EXPECT_FALSE(m_card->fullLabel()->isVisible());
+
+    // Each way in is refused whole at the cap, with the message and a beep.
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"a typed key", [&] { type(QStringLiteral("b")); }},
+        {"a line break", [&] { QTest::keyClick(view, Qt::Key_Return); }},
+        {"a paste",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("pasted"));
+             view->paste();
+         }},
+        {"a format action",
+         [&] { QTest::mouseClick(m_card->toolbar()->button(QStringLiteral("Bold")), Qt::LeftButton); }},
+        {"an input method's text",
+         [&] {
+             QInputMethodEvent event;
+             event.setCommitString(QStringLiteral("\u00e9"));
+             QApplication::sendEvent(view, &event);
+         }},
+    };
+    for (const auto& [what, act] : ways) {
+        SCOPED_TRACE(what);
+        m_card->fullLabel()->hide();
+        const int beepsBefore = beeps;
+        act();
+        EXPECT_EQ(m_data.noteContent(), almostFull + "a");
+        EXPECT_EQ(view->rawText().size(), qsizetype(WidgetDataStore::kMaxNoteBytes));
+        EXPECT_TRUE(m_card->fullLabel()->isVisible());
+        EXPECT_EQ(beeps, beepsBefore + 1);
+    }
+    EXPECT_EQ(m_card->fullLabel()->text(),
+              QStringLiteral("The note is full: it holds up to 1 MiB of text. Delete some to add more."));
+
+    // A replacement no longer than what it replaces goes in.
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    type(QStringLiteral("y"));
+    EXPECT_EQ(m_data.noteContent().substr(0, 3), "yxx");
+    EXPECT_FALSE(m_card->fullLabel()->isVisible());
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    type(QStringLiteral("z"));
+    EXPECT_EQ(m_data.noteContent().back(), 'z');
+    SystemBeep::setHandler({});
 }
 
 QDateTime at(const char* iso)

@@ -337,6 +337,16 @@ qint64 DefaultsStore::integerConverting(const QString& key) const
 
 QString DefaultsStore::keepAsideUndecodable(const QString& key)
 {
+    bool fresh = false;
+    const QString kept = keepAside(key, QStringLiteral("undecodable"), &fresh);
+    if (fresh)
+        logError(QStringLiteral("The value of \"%1\" does not decode and is replaced by its default; kept a copy in %2")
+                     .arg(key, kept));
+    return kept;
+}
+
+QString DefaultsStore::keepAside(const QString& key, const QString& tag, bool* fresh)
+{
     const QJsonValue value = m_values.value(key);
     if (value.isUndefined())
         return {};
@@ -364,30 +374,29 @@ QString DefaultsStore::keepAsideUndecodable(const QString& key)
     if (safeKey.isEmpty())
         safeKey = QStringLiteral("_");
     const QString folder = QFileInfo(m_path).absolutePath();
-    const QString base = folder + QLatin1Char('/') + safeKey + QStringLiteral(".undecodable-")
+    const QString base = folder + QLatin1Char('/') + safeKey + QLatin1Char('.') + tag + QLatin1Char('-')
         + m_wallClock().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     if (!QFileInfo::exists(folder) && !Paths::ensurePrivateDirectory(folder)) {
-        logError(
-            QStringLiteral("Cannot keep aside the undecodable value of \"%1\": creating %2 failed").arg(key, folder));
+        logError(QStringLiteral("Cannot keep aside the value of \"%1\": creating %2 failed").arg(key, folder));
         return {};
     }
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const QString candidate = (attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt))
             + QStringLiteral(".json");
-        if (QFileInfo::exists(candidate))
+        // A dangling link is taken too: nothing is written through it.
+        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
             continue;
         const QString error = writeFileAtomically(candidate, data, 0600);
         if (!error.isEmpty()) {
-            logError(QStringLiteral("Cannot keep aside the undecodable value of \"%1\" in %2: %3")
-                         .arg(key, candidate, error));
+            logError(QStringLiteral("Cannot keep aside the value of \"%1\" in %2: %3").arg(key, candidate, error));
             return {};
         }
         m_keptAside.insert(key, {value, candidate});
-        logError(QStringLiteral("The value of \"%1\" does not decode and is replaced by its default; kept a copy in %2")
-                     .arg(key, candidate));
+        if (fresh)
+            *fresh = true;
         return candidate;
     }
-    logError(QStringLiteral("Cannot keep aside the undecodable value of \"%1\": every name for it is taken").arg(key));
+    logError(QStringLiteral("Cannot keep aside the value of \"%1\": every name for it is taken").arg(key));
     return {};
 }
 

@@ -116,6 +116,10 @@ public:
     // earlier copy's path when this value of this key was already kept aside;
     // empty when nothing could be written (also logged).
     QString keepAsideUndecodable(const QString& key);
+    // The same copy, named "<key>.<tag>-<UTC time>.json", without the line
+    // saying it does not decode: for a loader that cuts a value and logs why
+    // itself. `fresh` tells whether this call made the copy.
+    QString keepAside(const QString& key, const QString& tag, bool* fresh = nullptr);
 
 signals:
     // Emitted once per key whose value really changed, after the write.

@@ -403,6 +403,46 @@ TEST_F(DefaultsStoreTest, UnreadableFileIsNeitherMovedNorOverwritten)
     }
 }
 
+TEST_F(DefaultsStoreTest, ALinkedDefaultsFileIsWrittenOnlyWhenItLeadsToTheUsersOwnFile)
+{
+    struct Row {
+        const char* name;
+        bool theirs; // the linked file belongs to another user
+    };
+    for (const Row& row : {Row{"a dotfile of the user's own", false}, Row{"another user's file", true}}) {
+        SCOPED_TRACE(row.name);
+        if (row.theirs && ::geteuid() != 0)
+            continue; // only root gives files away
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        const QString dotfile = folder() + "/../dotfiles-defaults.json";
+        writeBytes(dotfile, R"({"theme": "mine"})");
+        if (row.theirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(dotfile).constData(), 65534, 65534), 0);
+        }
+        ASSERT_TRUE(QFile::link(dotfile, path()));
+
+        LogCapture capture;
+        DefaultsStore store(path());
+        EXPECT_EQ(store.stringValue("theme"), QString("mine"));
+        store.setValue("theme", "other");
+        EXPECT_EQ(store.flush(), !row.theirs);
+        EXPECT_TRUE(QFileInfo(path()).isSymLink()) << "the link stays";
+        const auto errors = defaultsErrors(capture);
+        if (row.theirs) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].message.find("which belongs to another user; not writing through it"),
+                      std::string::npos)
+                << errors[0].message;
+            EXPECT_EQ(readBytes(dotfile), R"({"theme": "mine"})");
+        } else {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(DefaultsStore(path()).stringValue("theme"), QString("other"));
+        }
+        QFile::remove(dotfile);
+    }
+}
+
 TEST_F(DefaultsStoreTest, ChangedFiresOncePerRealChange)
 {
     DefaultsStore store(path());
