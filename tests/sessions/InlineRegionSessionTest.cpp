@@ -2,6 +2,7 @@
 
 #include "emulation/MouseReport.h"
 #include "sessions/SessionOutputFixture.h"
+#include "theme/AppTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,31 @@ TEST_F(InlineRegionSessionTest, StatusAndAttributesAreAnsweredInARegionInOrder)
             replies.push_back(bytes);
         EXPECT_EQ(replies, (std::vector<std::string>{"\x1b[0n", "\x1b[?62;22c", "\x1b[1;3R", "\x1b[?62;22c"}))
             << "reads of " << step;
+    }
+}
+
+// Colour queries in a region are answered with the normal screen's colours,
+// in order with the position before them, and go nowhere else; a line-drawing
+// set applies to the region's text as to the line model's.
+TEST_F(InlineRegionSessionTest, ColourQueriesAreAnsweredInARegionInOrder)
+{
+    const std::string output = std::string(kFocusOn) + "ab\x1b]11;?\x1b\\\x1b[6n\x1b]10;?\x07\x1b(0lqk\x1b(B";
+    for (const std::size_t step : {output.size(), std::size_t(1)}) {
+        restart();
+        takeWrites();
+        for (std::size_t at = 0; at < output.size(); at += step)
+            feed(std::string_view(output).substr(at, step));
+        settle();
+        std::vector<std::string> replies;
+        for (const auto& [bytes, typed] : takeWrites())
+            replies.push_back(bytes);
+        const std::string background = ColorQuery::rgbSpec(AppTheme::terminalBackground());
+        const std::string text = ColorQuery::rgbSpec(AppTheme::terminalTextColor(session->defaultTextColorHex()));
+        EXPECT_EQ(replies, (std::vector<std::string>{"\x1b]11;" + background + "\x1b\\", "\x1b[1;3R",
+                                                     "\x1b]10;" + text + "\x07"}))
+            << "reads of " << step;
+        ASSERT_FALSE(session->inlineRegionLines().empty());
+        EXPECT_EQ(session->inlineRegionLines().front().text(), "ab\u250c\u2500\u2510") << "reads of " << step;
     }
 }
 
