@@ -1,8 +1,10 @@
 #include "emulation/InlineRegion.h"
 
+#include "emulation/ColorQuery.h"
 #include "emulation/CommandText.h"
 #include "emulation/ControlFunction.h"
 #include "emulation/EscapeScanner.h"
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -13,9 +15,7 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-constexpr std::string_view kZeroWidthJoiner = "\xE2\x80\x8D";
 constexpr std::string_view kStringTerminator = "\xC2\x9C"; // U+009C
-constexpr char32_t kZeroWidthJoinerScalar = 0x200D;
 // The cluster table is collected no sooner than at this many entries.
 constexpr std::size_t kMinClusterCollect = 256;
 // What internCluster answers when the table is full.
@@ -38,18 +38,6 @@ InlineRegion::Cell repairedHalf(const InlineRegion::Cell& cell)
     InlineRegion::Cell half;
     half.style.background = cell.style.background;
     return half;
-}
-
-bool isRegionalIndicator(char32_t scalar)
-{
-    return scalar >= 0x1F1E6 && scalar <= 0x1F1FF;
-}
-
-bool isRegionalIndicator(std::string_view cluster)
-{
-    // U+1F1E6 to U+1F1FF.
-    return cluster.size() == 4 && cluster.substr(0, 3) == "\xF0\x9F\x87"
-        && static_cast<unsigned char>(cluster[3]) >= 0xA6 && static_cast<unsigned char>(cluster[3]) <= 0xBF;
 }
 
 // The longest start of a character that fits in a cell, cut between scalars.
@@ -120,7 +108,7 @@ void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> curs
     std::lock_guard lock(m_lock);
     Row& row = m_grid[0];
     int col = 0;
-    Unicode::GraphemeIterator it(plain);
+    Unicode::CellIterator it(plain);
     std::string_view cluster;
     while (it.next(cluster)) {
         const char32_t first = Unicode::decodeUtf8(cluster, 0).scalar;
@@ -344,8 +332,9 @@ void InlineRegion::writeText(std::string_view run)
             i = end;
             continue;
         }
-        // Characters are grapheme clusters, found over the longest stretch
-        // of valid UTF-8; each broken part becomes one U+FFFD.
+        // Characters are cell characters (Unicode::CellIterator), found over
+        // the longest stretch of valid UTF-8; each broken part becomes one
+        // U+FFFD.
         std::size_t end = i;
         int length = 0;
         while (end < n) {
@@ -359,7 +348,7 @@ void InlineRegion::writeText(std::string_view run)
             end += static_cast<std::size_t>(length);
         }
         if (end > i) {
-            Unicode::GraphemeIterator it(run.substr(i, end - i));
+            Unicode::CellIterator it(run.substr(i, end - i));
             std::string_view cluster;
             while (it.next(cluster))
                 putCluster(cluster);
@@ -414,7 +403,7 @@ void InlineRegion::putCluster(std::string_view cluster)
     if (first >= 0x80 && first <= 0x9F)
         return; // C1 controls
     const int width = static_cast<int>(Unicode::columnWidth(cluster));
-    if (width == 0 || continuesPrevious(cluster)) {
+    if (width == 0) {
         attach(cluster);
         return;
     }
@@ -430,31 +419,6 @@ int InlineRegion::previousCellCol() const
     if (row[static_cast<std::size_t>(col)].isContinuation() && col > 0)
         --col;
     return row[static_cast<std::size_t>(col)].isContinuation() ? -1 : col;
-}
-
-bool InlineRegion::continuesPrevious(std::string_view cluster) const
-{
-    // Within a text run the clusters are whole already; only an emoji
-    // sequence or a flag cut by the end of a chunk or by an escape sequence
-    // continues the cell before.
-    const bool indicator = isRegionalIndicator(cluster);
-    const int col = previousCellCol();
-    if (col < 0)
-        return false;
-    const std::uint32_t glyph = m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)].glyph;
-    if (!GlyphWord::isCluster(glyph)) {
-        // One scalar: a joiner alone or a lone regional indicator.
-        const char32_t scalar = GlyphWord::value(glyph);
-        if (scalar != kZeroWidthJoinerScalar && !(indicator && isRegionalIndicator(scalar)))
-            return false;
-    } else if (const std::string& previous = m_clusters[GlyphWord::value(glyph)];
-               !previous.ends_with(kZeroWidthJoiner) && !(indicator && isRegionalIndicator(previous))) {
-        return false;
-    }
-    std::string joined;
-    appendCellText(joined, Cell{glyph, {}}, m_clusters);
-    joined.append(cluster);
-    return Unicode::isSingleGrapheme(joined);
 }
 
 void InlineRegion::attach(std::string_view cluster)
@@ -1441,9 +1405,11 @@ std::string InlineRegion::extractSessionSequences(std::string_view text)
         case EscapeToken::Kind::String:
             if (token.introducer != ']')
                 break;
-            if (token.complete)
-                out += sequence;
-            else if (token.end == text.size())
+            // Colour queries are answered in order with the region's output.
+            if (token.complete) {
+                if (!ColorQuery::mayBeQuery(sequence.substr(2)))
+                    out += sequence;
+            } else if (token.end == text.size())
                 return out; // unterminated
             break;
         case EscapeToken::Kind::CSI:

@@ -219,8 +219,9 @@ public:
     // The sequences in a chunk of region output that change the session's
     // state rather than the screen, in order: terminated OSCs (titles, the
     // working directory, prompt marks), private modes (ESC [ ? ... h or l)
-    // cursor styles (ESC [ ... SP q) and resets (ESC c). Other sequences and text are left
-    // out; an unfinished or broken control sequence ends the search.
+    // cursor styles (ESC [ ... SP q) and resets (ESC c). Colour queries, which
+    // the session answers in order with the output, other sequences and text
+    // are left out; an unfinished or broken control sequence ends the search.
     static std::string extractSessionSequences(std::string_view text);
 
 private:
@@ -237,7 +238,6 @@ private:
     void collectClusters();
     // Drops the cluster table once no cell names an entry.
     void releaseClusters();
-    bool continuesPrevious(std::string_view cluster) const;
     int previousCellCol() const;
     void put(std::string_view character, int width);
     void control(char c);

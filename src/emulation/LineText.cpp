@@ -4,6 +4,7 @@
 #include "emulation/EscapeScanner.h"
 #include "emulation/PenTransitions.h"
 #include "emulation/SGR.h"
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -429,14 +430,14 @@ private:
         if (plainEnd > from)
             putAscii(from, plainEnd);
         if (plainEnd < to)
-            writeClusters(plainEnd, to, plainEnd == from);
+            writeClusters(plainEnd, to);
     }
 
-    void writeClusters(std::size_t from, std::size_t to, bool first)
+    void writeClusters(std::size_t from, std::size_t to)
     {
-        Unicode::GraphemeIterator it(m_line.substr(from, to - from));
+        Unicode::CellIterator it(m_line.substr(from, to - from));
         std::string_view cluster;
-        for (; it.next(cluster); first = false) {
+        while (it.next(cluster)) {
             const auto offset = static_cast<std::size_t>(cluster.data() - m_line.data());
             if (isAscii(cluster[0])) {
                 put(offset, cluster.size(), 1);
@@ -449,20 +450,13 @@ private:
             Cell* base = characterBeforeCursor();
             if (!base && width == 0 && m_cursor > 0)
                 base = blankBeforeCursor();
-            if (base && (width == 0 || (first && isJoining(*base, cluster))))
+            if (base && width == 0)
                 join(*base, cluster);
             else
                 put(offset, cluster.size(), width == 0 ? 1 : width);
         }
     }
 
-    bool isJoining(const Cell& base, std::string_view cluster) const
-    {
-        std::string joined;
-        joined.reserve(base.length + cluster.size());
-        joined.append(textOf(base)).append(cluster);
-        return Unicode::isSingleGrapheme(joined);
-    }
 
     // A TAB from the end of the line keeps being a TAB; one that starts over
     // written cells only moves over them, and the cells past them it passes

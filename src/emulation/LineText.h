@@ -30,9 +30,9 @@ struct Terminator {
 std::optional<Terminator> earliestLineTerminator(std::string_view text, std::size_t from = 0);
 
 // A committed line with its lone CRs folded the way a terminal shows them:
-// each grapheme cluster takes its terminal columns (a wide character two, a
-// mark none: it joins the character before it), a CR returns to column 0 and
-// what follows overwrites from there, overwriting half of a wide character
+// each cell character (Unicode::CellIterator) takes its terminal columns (a
+// wide character two, a mark none: it joins the character before it), a CR
+// returns to column 0 and what follows overwrites from there, overwriting half of a wide character
 // blanks its other half; TAB moves to the next multiple of 8 and cursor
 // forward (CSI C) moves right without writing; erase in line (CSI K, 1 K,
 // 2 K) blanks cells.

@@ -477,12 +477,6 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     }
     if (bytes.tab && (hasCR || !tabsLandAsTheyCame(segment, width)))
         return false;
-    // The fold joins a family or a flag across colour changes, the editor
-    // keeps each pen's part apart: such lines are laid out by the editor.
-    const bool joinsEmoji = !ascii
-        && (segment.find("\u200D") != std::string_view::npos || segment.find("\xF0\x9F\x87") != std::string_view::npos);
-    if (hasCR && joinsEmoji)
-        return false;
     // A prepended mark and the character it holds on to are one cluster that
     // the fold would measure by the mark, which takes no column, losing the
     // character under the next CR: the editor lays such lines out.
@@ -495,10 +489,6 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // A TAB can take many columns for its one byte.
     const bool mayWrapWide = !hasCR && !ascii
         && (bytes.tab || (segment.size() > width && columnsAtMostPast(segment, width) > width));
-    // Joined emoji (a flag, a family) take fewer columns than their scalars:
-    // those lines too are left to the editor.
-    if (mayWrapWide && joinsEmoji)
-        return false;
     std::size_t column = 0;
     const auto wrapsWide = [&](std::string_view text) {
         for (std::size_t at = 0; at < text.size();) {
@@ -842,6 +832,16 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
             if (!token.complete && !broken) {
                 pending.append(bytes);
                 continue;
+            }
+            if (token.introducer == ']' && token.complete) {
+                const std::string_view content = bytes.substr(2, bytes.size() - 2 - (token.final == '\\' ? 2 : 1));
+                if (ColorQuery::mayBeQuery(content)) {
+                    if (std::string reply = ColorQuery::replies(content, token.final == '\x07',
+                                                                m_colorSource ? m_colorSource() : TerminalColors{});
+                        !reply.empty())
+                        event(Kind::Reply, 0, false, std::move(reply));
+                    continue;
+                }
             }
             if (token.introducer == ']')
                 handleOSCContent(bytes.substr(2,

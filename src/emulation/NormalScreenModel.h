@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulation/ColorQuery.h"
 #include "emulation/DiscardedSequence.h"
 #include "emulation/LineBatch.h"
 #include "emulation/PendingLineEditor.h"
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,9 @@ public:
     void setColumns(std::uint16_t columns);
     // This machine's name: a directory reported by another host is ignored.
     void setLocalHostName(std::string name) { m_localHostName = std::move(name); }
+    // The colours the normal screen is painted with, asked for when a
+    // program queries them (OSC 10, 11); white on black without it.
+    void setColorSource(std::function<TerminalColors()> source) { m_colorSource = std::move(source); }
 
     // Output that redraws the screen in place (the cursor moved above the
     // live line or to another row, the screen or the rows above erased, a
@@ -166,6 +171,7 @@ private:
     PendingLineEditor m_editor;
     SGRStyle m_pen;
     std::string m_localHostName;
+    std::function<TerminalColors()> m_colorSource;
     std::uint16_t m_rows = 24;
     std::uint16_t m_columns = 80;
     std::uint16_t m_cursorRow = 1;

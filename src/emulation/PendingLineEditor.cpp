@@ -209,43 +209,13 @@ void PendingLineEditor::writeScalar(char32_t scalar)
         return;
     }
     const int columns = Unicode::displayWidth(scalar);
-    // Zero-width scalars (marks, joiners, variation selectors, skin tones)
-    // and spacing marks belong to the character before them, and so do the
-    // second regional indicator of a flag and an emoji after a joiner (one
-    // family or profession emoji, as the rest of the terminal counts it).
-    if (columns == 0 || (columns == 1 && Unicode::isMark(scalar)) || completesFlag(scalar)
-        || (columns == 2 && followsJoiner()))
+    // Zero-width scalars (marks, joiners, variation selectors) belong to the
+    // character before them; every other one takes cells of its own, as
+    // programs count them with wcwidth (see Unicode::CellIterator).
+    if (columns == 0)
         join(scalar);
     else
         put(scalar, columns);
-}
-
-bool PendingLineEditor::followsJoiner() const
-{
-    if (m_cursor < 1 || size() < m_cursor)
-        return false;
-    int target = m_cursor - 1;
-    if (GlyphWord::isContinuation(m_cells[target].glyph) && target > 0)
-        --target;
-    // Only under the same pen: a colour change between them keeps each
-    // emoji in its own colours, as the line's bytes show them.
-    const std::uint32_t glyph = m_cells[target].glyph;
-    if (!GlyphWord::isCluster(glyph) || !GlyphWord::isWide(glyph) || m_pens.text(m_cells[target].style) != m_pen)
-        return false; // an emoji joins an emoji, never a joiner after text
-    return std::string_view(m_clusters[GlyphWord::value(glyph)]).ends_with("\u200D");
-}
-
-bool PendingLineEditor::completesFlag(char32_t scalar) const
-{
-    const auto isRegionalIndicator = [](std::uint32_t value) { return value >= 0x1F1E6 && value <= 0x1F1FF; };
-    if (!isRegionalIndicator(scalar) || m_cursor < 1 || size() < m_cursor)
-        return false;
-    int target = m_cursor - 1;
-    if (GlyphWord::isContinuation(m_cells[target].glyph) && target > 0)
-        --target;
-    const std::uint32_t glyph = m_cells[target].glyph;
-    return !GlyphWord::isCluster(glyph) && !GlyphWord::isContinuation(glyph)
-        && isRegionalIndicator(GlyphWord::value(glyph)) && m_pens.text(m_cells[target].style) == m_pen;
 }
 
 void PendingLineEditor::putAscii(std::string_view run)

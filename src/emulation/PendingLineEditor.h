@@ -206,8 +206,6 @@ private:
     void putAscii(std::string_view run);
     void put(char32_t scalar, int columns);
     void join(char32_t scalar);
-    bool completesFlag(char32_t scalar) const;
-    bool followsJoiner() const;
     void backspace();
     void tab();
     int tabEnd(int head) const;

@@ -3,6 +3,7 @@
 #include "emulation/ControlFunction.h"
 #include "emulation/SessionEscapes.h"
 
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -15,20 +16,7 @@ namespace vantile {
 
 namespace {
 
-constexpr char32_t kZeroWidthJoiner = 0x200D;
 constexpr std::size_t kMinClusterCollect = 4096;
-
-// DEC special graphics for 0x5F ... 0x7E.
-constexpr std::array<char32_t, 32> kDecSpecialGraphics = {
-    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
-    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
-    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
-};
-
-bool isRegionalIndicator(char32_t scalar)
-{
-    return scalar >= 0x1F1E6 && scalar <= 0x1F1FF;
-}
 
 // Bytes a UTF-8 lead promises; 0 for a byte that leads nothing.
 std::size_t expectedUtf8Length(unsigned char lead)
@@ -170,11 +158,6 @@ void ScreenBuffer::executeControl(unsigned char c)
 
 void ScreenBuffer::handleEscape(std::string_view intermediates, unsigned char c)
 {
-    const auto charset = [c] {
-        if (c == '0')
-            return Charset::decSpecialGraphics;
-        return c == 'A' ? Charset::uk : Charset::ascii;
-    };
     switch (ControlFunction::decodeEscape(intermediates, static_cast<char>(c))) {
     case EscapeFunction::DECSC: saveCursor(); break;
     case EscapeFunction::DECRC: restoreCursor(); break;
@@ -192,8 +175,8 @@ void ScreenBuffer::handleEscape(std::string_view intermediates, unsigned char c)
         break;
     case EscapeFunction::RIS: fullReset(); break;
     case EscapeFunction::DECALN: screenAlignment(); break;
-    case EscapeFunction::SCS_G0: m_g0 = charset(); break;
-    case EscapeFunction::SCS_G1: m_g1 = charset(); break;
+    case EscapeFunction::SCS_G0: m_g0 = charsetOf(c); break;
+    case EscapeFunction::SCS_G1: m_g1 = charsetOf(c); break;
     case EscapeFunction::unknown: break;
     }
 }
@@ -407,6 +390,12 @@ void ScreenBuffer::setPen(const SGRStyle& pen)
     m_penAttributes = CellAttributes::packPen(m_pen);
 }
 
+void ScreenBuffer::handleOSC(std::string_view content, bool belTerminated)
+{
+    if (ColorQuery::mayBeQuery(content))
+        reply(ColorQuery::replies(content, belTerminated, m_colors));
+}
+
 void ScreenBuffer::reply(std::string_view text)
 {
     if (m_replies == nullptr || m_replyBytes + text.size() > kMaxReplyBytes)
@@ -520,13 +509,9 @@ void ScreenBuffer::printAscii(const unsigned char* p, std::size_t n)
 
 void ScreenBuffer::print(char32_t scalar)
 {
-    const Charset charset = m_glIsG1 ? m_g1 : m_g0;
-    if (charset == Charset::decSpecialGraphics && scalar >= 0x5F && scalar <= 0x7E)
-        scalar = kDecSpecialGraphics[scalar - 0x5F];
-    else if (charset == Charset::uk && scalar == '#')
-        scalar = 0xA3;
+    scalar = inCharset(m_glIsG1 ? m_g1 : m_g0, scalar);
     const int width = Unicode::displayWidth(scalar);
-    if (width == 0 || (scalar >= 0x80 && continuesPreviousGrapheme(scalar))) {
+    if (width == 0) {
         attachToPreviousCell(scalar);
         return;
     }
@@ -546,23 +531,6 @@ int ScreenBuffer::previousCellCol() const
     return col;
 }
 
-bool ScreenBuffer::continuesPreviousGrapheme(char32_t scalar) const
-{
-    const int col = previousCellCol();
-    if (col < 0)
-        return false;
-    const ScreenCell& previous = rowAt(m_cursorRow)[static_cast<std::size_t>(col)];
-    if (lastScalarOf(previous) != kZeroWidthJoiner) {
-        // Only a second regional indicator joins a first one: a flag.
-        if (!isRegionalIndicator(scalar) || previous.isCluster() || !isRegionalIndicator(previous.scalar()))
-            return false;
-    }
-    std::string text;
-    appendCellText(text, previous);
-    appendScalar(text, scalar);
-    return Unicode::isSingleGrapheme(text);
-}
-
 void ScreenBuffer::attachToPreviousCell(char32_t scalar)
 {
     const int col = previousCellCol();
@@ -572,6 +540,9 @@ void ScreenBuffer::attachToPreviousCell(char32_t scalar)
     std::string text;
     appendCellText(text, previous);
     appendScalar(text, scalar);
+    // Only what joins the character before it; a lone format character (a
+    // bidirectional override, a zero-width space) takes no cell and shows
+    // nothing.
     if (text.size() > kMaxClusterBytes || !Unicode::isSingleGrapheme(text))
         return;
     const std::uint32_t index = internCluster(text);
@@ -934,17 +905,6 @@ void ScreenBuffer::appendCellText(std::string& out, const ScreenCell& cell) cons
         appendScalar(out, cell.scalar());
 }
 
-char32_t ScreenBuffer::lastScalarOf(const ScreenCell& cell) const
-{
-    if (!cell.isCluster())
-        return cell.scalar();
-    const std::string& text = m_clusters[cell.clusterIndex()];
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return Unicode::decodeUtf8(text, start).scalar;
-}
-
 // Rendering
 
 StyledText ScreenBuffer::renderRow(const Row& row, int cursorCol, const Color& defaultColor,
@@ -1184,6 +1144,12 @@ void ScreenBuffer::setScrollbackLimit(int limit)
 {
     std::lock_guard lock(m_lock);
     setScrollbackLimitLocked(limit);
+}
+
+void ScreenBuffer::setColors(const TerminalColors& colors)
+{
+    std::lock_guard lock(m_lock);
+    m_colors = colors;
 }
 
 void ScreenBuffer::clearScrollback()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "emulation/CellAttributes.h"
+#include "emulation/CharsetTranslator.h"
 #include "emulation/Color.h"
+#include "emulation/ColorQuery.h"
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
 #include "emulation/ScreenCell.h"
@@ -84,6 +86,9 @@ public:
     // The limit is clamped to 0 ... kMaxScrollbackLimit; the oldest rows
     // beyond it are dropped.
     void setScrollbackLimit(int limit);
+    // The default colours the screen is painted with, for programs that
+    // ask for them (OSC 10, 11); white on black until set.
+    void setColors(const TerminalColors& colors);
     void clearScrollback();
 
     // One line per grid row, top to bottom, the cursor drawn when visible.
@@ -147,7 +152,6 @@ public:
 
 private:
     using Row = std::vector<ScreenCell>;
-    enum class Charset : std::uint8_t { ascii, decSpecialGraphics, uk };
     struct SavedCursor {
         int row = 0;
         int col = 0;
@@ -174,6 +178,7 @@ private:
     // crowd the loop that prints plain text.
     [[gnu::noinline]] void handleEscape(std::string_view intermediates, unsigned char c);
     [[gnu::noinline]] void dispatchControlSequence(const FramedControlSequence& sequence);
+    [[gnu::noinline]] void handleOSC(std::string_view content, bool belTerminated);
     void apply(const ControlFunction& fn);
     [[gnu::aligned(64)]] bool applySGRQuickly(std::string_view parameters);
     void setPen(const SGRStyle& pen);
@@ -189,7 +194,6 @@ private:
     [[gnu::aligned(64)]] void printAscii(const unsigned char* p, std::size_t n);
     void print(char32_t scalar);
     int previousCellCol() const;
-    bool continuesPreviousGrapheme(char32_t scalar) const;
     void attachToPreviousCell(char32_t scalar);
 
     // Grid editing.
@@ -222,7 +226,6 @@ private:
     std::uint32_t internCluster(const std::string& text);
     void compactClusters();
     void appendCellText(std::string& out, const ScreenCell& cell) const;
-    char32_t lastScalarOf(const ScreenCell& cell) const;
 
     // Rendering.
     StyledText renderRow(const Row& row, int cursorCol, const Color& defaultColor,
@@ -259,12 +262,14 @@ private:
     // Between texts: the sequence in progress, and the start of a UTF-8
     // character cut by the end.
     static constexpr SequenceFramer::Options kFraming{
-        .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxSequenceLength};
+        .controlsActInSequences = true, .c1StringTerminator = true, .maxSequenceLength = kMaxSequenceLength,
+        .collectOSC = true};
     SequenceFramer m_framer;
     unsigned char m_utf8Tail[4] = {};
     std::size_t m_utf8TailSize = 0;
     std::string* m_replies = nullptr;
     std::size_t m_replyBytes = 0;
+    TerminalColors m_colors;
     SGR::ParameterList m_scratch;
 
     // The rows, and which of them is shown at each screen row: scrolling

@@ -124,9 +124,11 @@ struct FramedControlSequence {
 //   void executeControl(unsigned char c);                    // C0 and DEL
 //   void handleEscape(std::string_view intermediates, unsigned char final);
 //   void dispatchControlSequence(const FramedControlSequence& sequence);
+//   void handleOSC(std::string_view content, bool belTerminated); // with collectOSC only
 //
 // printNonAscii takes what it reads of a non-ASCII character on the ground
-// and gives the byte after it. Control strings are skipped. CAN and SUB
+// and gives the byte after it. Control strings are skipped, but for the
+// short OSCs a reader with collectOSC answers (colour queries). CAN and SUB
 // abort a sequence and end a string; ESC cuts a sequence and begins the
 // next one. Nothing of the text is kept between reads but the parameters
 // of a control sequence in progress.
@@ -143,7 +145,11 @@ public:
         // A control sequence longer than this (from its ESC on, in scalars)
         // is dropped at its final; its parameters are not kept beyond it.
         std::size_t maxSequenceLength = 4096;
+        // An OSC of ASCII text up to kMaxCollectedOSC bytes, ended by BEL or
+        // ST, is handed to the reader's handleOSC.
+        bool collectOSC = false;
     };
+    static constexpr std::size_t kMaxCollectedOSC = 256;
 
     // The options are the reader's, fixed at compile time: the loop over
     // plain text carries no test for them.
@@ -154,7 +160,7 @@ public:
     bool atGround() const { return m_state == State::ground; }
 
     // Heap the framer holds (the parameters of a sequence).
-    std::size_t memoryUsage() const { return m_parameters.capacity(); }
+    std::size_t memoryUsage() const { return m_parameters.capacity() + m_osc.capacity(); }
 
 private:
     enum class State : std::uint8_t {
@@ -199,6 +205,8 @@ private:
     unsigned char m_firstParameter = 0; // the first parameter byte, 0 before it
     unsigned m_parameterKinds = 0; // bit b: byte 0x30 + b among the others (":" and markers at least)
     bool m_stringSawC2 = false; // a control string's last byte began U+009C (ST)
+    bool m_collectingOSC = false; // the string is an OSC short and plain enough to hand on
+    std::string m_osc;
 };
 
 // Inline, so that the reader's loop over plain text stays one loop.
@@ -236,6 +244,10 @@ template <SequenceFramer::Options kOptions, class Reader>
             } else if (isStringIntroducer(c)) {
                 m_state = State::controlString;
                 m_stringSawC2 = false;
+                if constexpr (kOptions.collectOSC) {
+                    m_collectingOSC = c == ']';
+                    m_osc.clear();
+                }
                 ++p;
             } else if (isIntermediate(c)) {
                 m_state = State::escapeIntermediate;
@@ -318,22 +330,38 @@ template <SequenceFramer::Options kOptions, class Reader>
                 if (c == 0x9C) {
                     m_state = State::ground;
                     ++p;
+                    if constexpr (kOptions.collectOSC)
+                        if (m_collectingOSC)
+                            reader.handleOSC(std::string_view(m_osc), false);
                     break;
                 }
+                m_collectingOSC = false;
             }
             const unsigned char* q = p;
             while (q < end && *q != kBel && *q != kCan && *q != kSub && *q != kEsc && *q != c2)
                 ++q;
+            if constexpr (kOptions.collectOSC) {
+                if (m_collectingOSC) {
+                    if (m_osc.size() + static_cast<std::size_t>(q - p) > kMaxCollectedOSC)
+                        m_collectingOSC = false;
+                    else
+                        m_osc.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+                }
+            }
             p = q;
             if (p == end)
                 break;
             const unsigned char t = *p++;
-            if (t == kEsc)
+            if (t == kEsc) {
                 m_state = State::controlStringEscape;
-            else if (t == 0xC2)
+            } else if (t == 0xC2) {
                 m_stringSawC2 = true;
-            else
+            } else {
                 m_state = State::ground;
+                if constexpr (kOptions.collectOSC)
+                    if (t == kBel && m_collectingOSC)
+                        reader.handleOSC(std::string_view(m_osc), true);
+            }
             break;
         }
 
@@ -341,6 +369,9 @@ template <SequenceFramer::Options kOptions, class Reader>
             if (c == '\\') {
                 m_state = State::ground;
                 ++p;
+                if constexpr (kOptions.collectOSC)
+                    if (m_collectingOSC)
+                        reader.handleOSC(std::string_view(m_osc), false);
             } else {
                 // The ESC ends the string and begins the next sequence.
                 m_state = State::escape;

@@ -6,6 +6,7 @@
 
 #include "emulation/ScreenBuffer.h"
 #include "emulation/TerminalKeyEncoder.h"
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/KeyEventInput.h"
@@ -70,17 +71,6 @@ bool isPrintableText(const QString& text)
 constexpr std::array<std::pair<int, EditingCommand>, 1> kCommandKeys = {{
     {Qt::Key_Cancel, EditingCommand::cancelOperation},
 }};
-
-std::size_t columns(std::string_view text)
-{
-    std::size_t total = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t next = std::max(Unicode::nextGraphemeBoundary(text, at), at + 1);
-        total += Unicode::columnWidth(text.substr(at, next - at));
-        at = next;
-    }
-    return total;
-}
 
 } // namespace
 
@@ -303,7 +293,7 @@ GridCell TerminalInputWidget::cursorCell() const
             return {buffer->cursorCol() + 1, buffer->cursorRow() + 1};
     }
     const std::size_t width = std::size_t(std::max(geometry.cols, 1));
-    return {int(columns(session->currentLine().text()) % width) + 1, geometry.rows};
+    return {int(Unicode::textColumns(session->currentLine().text()) % width) + 1, geometry.rows};
 }
 
 QRectF TerminalInputWidget::cursorRect() const

@@ -1,6 +1,7 @@
 #include "output/LiveLineLayout.h"
 
 #include "output/PTYOutputLine.h"
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ bool hasAtMostCells(std::string_view text, std::size_t limit)
     // No cluster takes more cells than bytes.
     if (text.size() <= limit)
         return true;
-    Unicode::GraphemeIterator it(text);
+    Unicode::CellIterator it(text);
     std::string_view cluster;
     std::size_t cells = 0;
     while (it.next(cluster)) {
@@ -53,7 +54,7 @@ std::vector<RowRange> cellRowRanges(std::string_view text, int columns)
 {
     const int n = std::max(columns, 1);
     std::vector<RowRange> rows;
-    Unicode::GraphemeIterator it(text);
+    Unicode::CellIterator it(text);
     std::string_view cluster;
     std::size_t start = 0;
     int cell = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/StyledText.h"
+#include "platform/CellIterator.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,7 +42,8 @@ struct ScreenBufferRow {
     bool operator==(const ScreenBufferRow&) const = default;
 };
 
-// A grapheme cluster placed on the cell grid of a wrapped line.
+// A cell character (Unicode::CellIterator) placed on the cell grid of a
+// wrapped line.
 struct PlacedCluster {
     std::size_t offset = 0; // bytes into the line's text
     std::size_t length = 0;
@@ -97,7 +99,7 @@ namespace detail {
 bool visitRange(std::string_view text, std::size_t from, std::size_t to, const TextStyle* style, int cols, int& row,
                 int& cell, int& column, const auto& visit)
 {
-    Unicode::GraphemeIterator clusters(text.substr(from, to - from));
+    Unicode::CellIterator clusters(text.substr(from, to - from));
     std::string_view cluster;
     while (clusters.next(cluster)) {
         const int width = cluster[0] == '\t' ? outputTabWidth(cell, cols) : int(Unicode::columnWidth(cluster));

@@ -1,5 +1,7 @@
 #include "platform/Unicode.h"
 
+#include "platform/CellWidths.h"
+
 #include <unicode/ubrk.h>
 
 #include <unicode/brkiter.h>
@@ -129,18 +131,15 @@ constexpr std::array<GC, 256> makeLatin1Categories()
 
 constexpr auto kLatin1Categories = makeLatin1Categories();
 
-struct Range {
-    char32_t from;
-    char32_t to;
-};
-
-// The grids' own wide table, sorted, inclusive.
-constexpr std::array<Range, 20> kWideRanges{{
-    {0x1100, 0x115F},   {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3041, 0x4DBF},   {0x4E00, 0xA4CF},
-    {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
-    {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4}, {0x17000, 0x18CFF}, {0x1B000, 0x1B2FF},
-    {0x1F200, 0x1F2FF}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-}};
+// Whether the scalar lies in one of the sorted, inclusive ranges.
+template <std::size_t N> bool inRanges(const std::array<CellWidthRange, N>& ranges, char32_t scalar)
+{
+    if (scalar < ranges.front().from)
+        return false;
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), scalar,
+                                     [](char32_t c, const CellWidthRange& r) { return c < r.from; });
+    return it != ranges.begin() && scalar <= std::prev(it)->to;
+}
 
 // Nothing below this is a mark, a format character, an emoji or wide.
 constexpr char32_t kFirstNonTrivial = 0x300;
@@ -347,11 +346,7 @@ bool isEmojiPresentation(char32_t scalar)
 
 bool isEastAsianWide(char32_t scalar)
 {
-    if (scalar < kWideRanges.front().from)
-        return false;
-    const auto it = std::upper_bound(kWideRanges.begin(), kWideRanges.end(), scalar,
-                                     [](char32_t c, const Range& r) { return c < r.from; });
-    return it != kWideRanges.begin() && scalar <= std::prev(it)->to;
+    return inRanges(kWideRanges, scalar);
 }
 
 namespace {
@@ -403,18 +398,9 @@ int computeDisplayWidth(char32_t scalar)
 {
     if (scalar < kFirstNonTrivial)
         return 1;
-    const GC gc = generalCategory(scalar);
-    if (gc == GC::Mn || gc == GC::Me || gc == GC::Cf)
+    if (inRanges(kZeroWidthRanges, scalar))
         return 0;
-    if (scalar >= 0x1160 && scalar <= 0x11FF)
-        return 0;
-    if (scalar >= 0x1F3FB && scalar <= 0x1F3FF)
-        return 0;
-    if (isEmojiPresentation(scalar))
-        return 2;
-    if (isEastAsianWide(scalar))
-        return 2;
-    return 1;
+    return inRanges(kWideRanges, scalar) ? 2 : 1;
 }
 
 } // namespace

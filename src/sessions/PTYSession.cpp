@@ -54,6 +54,7 @@ PTYSession::PTYSession(Options options)
     , m_process("com.vantile.pty.read." + uuidString(QUuid::createUuid()), "com.vantile.pty.write")
 {
     m_normalScreen.setLocalHostName(localHostName());
+    m_normalScreen.setColorSource([this] { return paintedColors(false); });
     updateGridSettings();
 }
 
@@ -69,6 +70,8 @@ void PTYSession::startShell()
         if (equals)
             environment.insert_or_assign(std::string(*entry, std::size_t(equals - *entry)), std::string(equals + 1));
     }
+    // Programs that do not ask for the background learn whether it is dark.
+    environment["COLORFGBG"] = ColorQuery::colorFgBg(paintedColors(false));
     const SpawnPlan plan = makeSpawnPlan(m_shellPath, m_workingDirectory, std::move(environment));
 
     ShellProcess::OutputHandler onOutput;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/AnnouncedCommand.h"
+#include "emulation/CharsetTranslator.h"
 #include "emulation/InlineRegion.h"
 #include "emulation/LineBatch.h"
 #include "emulation/LineBatchList.h"
@@ -453,6 +454,9 @@ private:
     // (read queue; at most InlineRegion::kMaxCarryScalars bytes).
     std::string m_inlineSequenceCarry;
     std::string m_inlineSequenceInput;
+    // The normal screen's character sets, applied before its models read
+    // the text; the alternate screen keeps its own (read queue).
+    CharsetTranslator m_normalCharsets;
     // Why the region lives (read queue): a program asked for focus reports,
     // or a prompt is being edited (from its start mark until its command
     // starts); it ends when neither holds. `m_regionPromptSeen`: the
@@ -756,6 +760,9 @@ private:
     void restoreNormalScreenFromSnapshot(); // main
     void resizeScreenBuffer(int rows, int cols); // main
     void updateGridSettings(); // main
+    // The default colours the normal or the alternate screen is painted
+    // with now, for programs that ask (any thread).
+    TerminalColors paintedColors(bool alternate) const;
     void clearAltScreenScrollback(); // main
 
     // The grid and what a new one is made with (read on the read queue,
@@ -763,6 +770,7 @@ private:
     mutable std::mutex m_screenBufferLock;
     std::shared_ptr<ScreenBuffer> m_screenBufferStore;
     std::string m_gridFontName;
+    std::string m_gridTextColorHex = "#FFFFFF";
     double m_gridFontSize = 12.0;
     int m_gridScrollbackLimit = 0;
     // Output not yet interpreted, and the one publication under way.

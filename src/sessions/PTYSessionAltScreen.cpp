@@ -25,10 +25,13 @@ constexpr std::string_view kPositionQuery = "\x1b[6n";
 
 // Sequences the grid answers; seeing one of these means the text up to it
 // must be interpreted now, not after the batching delay. A look-alike
-// ("16n") only costs an early interpretation.
+// ("16n") only costs an early interpretation. A colour query is known by
+// its start, or by its end when a read cut it.
 bool mayHoldQuery(std::string_view text)
 {
-    return text.find("6n") != std::string_view::npos || text.find("5n") != std::string_view::npos;
+    return text.find("6n") != std::string_view::npos || text.find("5n") != std::string_view::npos
+        || text.find("\x1b]1") != std::string_view::npos || text.find("\x1b]4;") != std::string_view::npos
+        || text.find("?\x07") != std::string_view::npos || text.find("?\x1b\\") != std::string_view::npos;
 }
 
 // The end of `text` that may begin a control sequence the session reads
@@ -111,15 +114,32 @@ void PTYSession::updateGridSettings()
         std::lock_guard guard(m_screenBufferLock);
         m_gridFontName = m_currentFontName;
         m_gridFontSize = m_currentFontSize;
+        m_gridTextColorHex = m_defaultTextColorHex;
         limitChanged = limit != m_gridScrollbackLimit;
         m_gridScrollbackLimit = limit;
         grid = m_screenBufferStore;
     }
+    if (grid)
+        grid->setColors(paintedColors(true));
     if (grid && limitChanged) {
         grid->setScrollbackLimit(limit);
         if (m_isAlternateScreen)
             publishAltScreenOutput();
     }
+}
+
+TerminalColors PTYSession::paintedColors(bool alternate) const
+{
+    std::string hex;
+    {
+        std::lock_guard guard(m_screenBufferLock);
+        hex = m_gridTextColorHex;
+    }
+    // As the rows are painted: full-screen programs on black with the stored
+    // text colour, the normal screen in the appearance's colours.
+    if (alternate)
+        return {Color::fromHex(hex), AppTheme::alternateScreenBackground};
+    return {AppTheme::terminalTextColor(hex), AppTheme::terminalBackground()};
 }
 
 // read queue
@@ -135,6 +155,7 @@ void PTYSession::enterScreenBuffer()
         grid = std::make_shared<ScreenBuffer>(rows, cols, m_gridFontName, m_gridFontSize, m_gridScrollbackLimit);
         m_screenBufferStore = grid;
     }
+    grid->setColors(paintedColors(true));
     {
         std::lock_guard guard(m_altBufferLock);
         m_altScreenRawBufferStore.clear();
@@ -227,10 +248,13 @@ void PTYSession::interpretForGrid(const std::string& text)
     }
     std::string replies;
     grid->processOutput(text, &replies);
-    // One write per reply, however the queries were batched.
+    // One write per reply, however the queries were batched; the ESC of an
+    // ST ends a reply rather than begins one.
     std::size_t begin = 0;
     while (begin < replies.size()) {
         std::size_t end = replies.find('\x1b', begin + 1);
+        while (end != std::string::npos && end + 1 < replies.size() && replies[end + 1] == '\\')
+            end = replies.find('\x1b', end + 2);
         if (end == std::string::npos)
             end = replies.size();
         writeInput(std::string_view(replies).substr(begin, end - begin), false);

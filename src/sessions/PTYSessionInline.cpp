@@ -7,6 +7,7 @@
 
 #include "emulation/ANSIParser.h"
 #include "emulation/Color.h"
+#include "emulation/ColorQuery.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
 #include "emulation/PasteText.h"
@@ -113,6 +114,9 @@ bool PTYSession::hasInlineRegion() const
 bool PTYSession::processInlineTUIOutput(std::string_view text)
 {
     VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    std::string translated;
+    if (!usesScreenBuffer())
+        text = m_normalCharsets.translate(text, translated);
     // What redraws in place from where the line model stopped, joined with
     // the rest of the read (rare: once per region).
     std::string owned;
@@ -217,19 +221,36 @@ bool PTYSession::processInlinePiece(std::string_view text)
     if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
         applyInlineSessionSequences(sequences, *region);
     // Where each query ends in `text` (the cursor's position, the status,
-    // the device's attributes); one cut by the last read ends in this one.
-    enum class Query { Position, Status, Attributes };
-    std::vector<std::pair<std::size_t, Query>> queries;
+    // the device's attributes, the colours); one cut by the last read ends
+    // in this one. All but the position are answered as they are read.
+    struct Query {
+        std::size_t end;
+        std::string reply; // empty: the cursor's position
+    };
+    std::vector<Query> queries;
     if (whole.find('\x1b') != std::string_view::npos) {
         EscapeScanner scanner(whole, {});
         EscapeToken token;
         while (scanner.next(token)) {
-            if (token.kind != EscapeToken::Kind::CSI || !token.complete || !token.valid || token.end <= carried)
+            if (!token.complete || token.end <= carried)
                 continue;
-            if (token.final == 'n' && (token.parameters == "6" || token.parameters == "5"))
-                queries.emplace_back(token.end - carried, token.parameters == "6" ? Query::Position : Query::Status);
+            if (token.kind == EscapeToken::Kind::String && token.introducer == ']') {
+                const std::size_t end = token.end - (token.final == '\\' ? 2 : 1);
+                const std::string_view content = whole.substr(token.begin + 2, end - token.begin - 2);
+                if (ColorQuery::mayBeQuery(content))
+                    if (std::string reply = ColorQuery::replies(content, token.final == '\x07', paintedColors(false));
+                        !reply.empty())
+                        queries.push_back({token.end - carried, std::move(reply)});
+                continue;
+            }
+            if (token.kind != EscapeToken::Kind::CSI || !token.valid)
+                continue;
+            if (token.final == 'n' && token.parameters == "6")
+                queries.push_back({token.end - carried, {}});
+            else if (token.final == 'n' && token.parameters == "5")
+                queries.push_back({token.end - carried, "\x1b[0n"});
             else if (token.final == 'c' && (token.parameters.empty() || token.parameters == "0"))
-                queries.emplace_back(token.end - carried, Query::Attributes);
+                queries.push_back({token.end - carried, std::string(SessionEscapes::kPrimaryDeviceAttributes)});
         }
     }
     // A longer unfinished sequence is let go: its rest arrives as text,
@@ -263,13 +284,11 @@ bool PTYSession::processInlinePiece(std::string_view text)
         }
     };
     std::size_t from = 0;
-    for (const auto& [end, query] : queries) {
+    for (const auto& [end, reply] : queries) {
         processPart(text.substr(from, end - from));
         from = end;
-        if (query == Query::Status) {
-            writeInput("\x1b[0n", false);
-        } else if (query == Query::Attributes) {
-            writeInput(std::string(SessionEscapes::kPrimaryDeviceAttributes), false);
+        if (!reply.empty()) {
+            writeInput(reply, false);
         } else {
             const auto [row, col] = region->cursorPosition();
             writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R",

@@ -161,7 +161,8 @@ TEST(InlineRegionTest, InterpretsOutput)
         {1, 4, "\u0301x", {"x"}, 0, 1},
         {1, 4, "\033[3G\u0301", {"  \u0301"}, 0, 2},
         {1, 4, "a\u200b\u202eb", {"ab"}, 0, 2},
-        {1, 4, "\U0001F468\u200D\U0001F469\u200D\U0001F467x", {"\U0001F468\u200D\U0001F469\u200D\U0001F467x"}, 0, 3},
+        // Each visible scalar of an emoji sequence takes its own cells.
+        {1, 4, "\U0001F468\u200D\U0001F469\u200D\U0001F467x", {"\U0001F467x"}, 0, 3},
         {1, 6, "\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA", {"\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA"}, 0, 4},
         // C1 controls do nothing; broken UTF-8 shows as U+FFFD.
         {1,

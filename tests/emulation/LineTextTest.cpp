@@ -2,6 +2,7 @@
 
 #include "emulation/ANSIParser.h"
 
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -110,10 +111,12 @@ TEST(LineTextTest, CarriageReturnsWithoutEscapesOverwriteByColumn)
         {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\rab", "ab\xE6\x96\x87\xE5\xAD\x97"}, // 中文字
         {"a\xE4\xB8\xAD\rbc", "bc"}, // the right half left alone is a blank, and blanks at the end go
         {"abc\r\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Y x"}, // thumbs up with skin tone
+        // Each visible scalar of an emoji sequence takes its own cells.
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx\rY", "Y \xF0\x9F\x8F\xBDx"}, // thumbs up with skin tone
         {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\rX",
-         "X \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
-        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab", "ab!"}, // ZWJ family
+         "X\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}, // two flags
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!\rab",
+         "ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!"}, // ZWJ family
         // A combining mark takes no column of its own.
         {"e\xCC\x81"
          "f\rX",
@@ -237,10 +240,11 @@ TEST(LineTextTest, CarriageReturnsKeepPensAndSequencesInPlace)
         {"ab\x1b[32mcd\rX", red, {{"32", "X"}, {"31", "b"}, {"32", "cd"}}, {}, "32"},
         {"abc\rX\x1b[1m", {}, {{"", "Xbc"}}, {}, "1"}, // the last SGR coloured nothing left
         {"\x1b[7m\r", {}, {}, {}, "7"},
-        // Wide characters, emoji and combining marks take one cell each.
+        // Wide characters and emoji take their columns, a skin tone two of
+        // its own; combining marks join the cell before them.
         {"\x1b[31m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m!\r\x1b[32m\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
          {},
-         {{"32", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, {"31", "\xE6\x96\x87"}, {"", "!"}},
+         {{"32", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, {"", "!"}},
          {},
          "32"},
         {"e\x1b[31m\xCC\x81x\x1b[0m\ry", {}, {{"", "y"}, {"31", "x"}}, {}, ""}, // the mark joined the e
@@ -309,7 +313,7 @@ TEST(LineTextTest, CarriageReturnsKeepPensAndSequencesInPlace)
 std::vector<std::string> clustersOf(std::string_view text)
 {
     std::vector<std::string> out;
-    Unicode::forEachGrapheme(text, [&](std::string_view cluster) { out.emplace_back(cluster); });
+    Unicode::forEachCell(text, [&](std::string_view cluster) { out.emplace_back(cluster); });
     return out;
 }
 
@@ -366,8 +370,8 @@ TEST(LineTextTest, FoldingHoldsOnRandomLines)
 {
     const std::vector<std::string> text = {"a", "bc", " ", "\r", "\r", "\t", "\xE4\xB8\xAD", "e\xCC\x81", "\xCC\x81",
                                            "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-                                           // A whole flag: two lone regional indicators
-                                           // in two cells read back as one flag.
+                                           // A flag: two regional indicators, a cell
+                                           // each, read back as one flag.
                                            "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"};
     const std::vector<std::string> escapes = {"\x1b[31m",  "\x1b[0m", "\x1b[m",          "\x1b[1;48;5;20m",
                                               "\x1b[K",    "\x1b[2K", "\x1b]0;t\x07",    "\x1b]133;A\x1b\\",

@@ -406,9 +406,8 @@ TEST(NormalScreenModelTest, AReturnBeforeTheLineEndLeavesTheLineAsItCame)
     }
 }
 
-// A prepended mark joins the character after it into one cluster: under a
-// CR the character stays, fed whole or byte by byte (the fold measured the
-// pair by the mark and lost the character).
+// A prepended mark takes the column wcwidth gives it: under a CR the
+// character after it stays, fed whole or byte by byte.
 TEST(NormalScreenModelTest, APrependedMarkKeepsTheCharacterAfterItUnderACR)
 {
     const std::string_view streams[] = {
@@ -417,9 +416,7 @@ TEST(NormalScreenModelTest, APrependedMarkKeepsTheCharacterAfterItUnderACR)
         "12\xDB\x9D"
         "34\r5\n", // U+06DD
     };
-    // The editor keeps the mark with the cell before it, which the CR may
-    // overwrite.
-    const std::vector<std::string> expected[] = {{"yx"},
+    const std::vector<std::string> expected[] = {{"y\xD8\x80x"},
                                                  {"\xEF\xBF\xBD\xEF\xBF\xBD"},
                                                  {"52\xDB\x9D"
                                                   "34"}};

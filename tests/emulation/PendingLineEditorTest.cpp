@@ -152,14 +152,15 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
         {80, 0, "e\u0301", {"e\u0301", 1, false, 1, 0}},
         {80, 0, "\u0301", {"\u0301", 1, false, 1, 0}},
         {80, 0, "\u2764\uFE0F", {"\u2764\uFE0F", 1, false, 1, 0}},
-        {80, 0, "\U0001F44D\U0001F3FD!", {"\U0001F44D\U0001F3FD!", 3, false, 3, 0}},
+        {80, 0, "\U0001F44D\U0001F3FD!", {"\U0001F44D\U0001F3FD!", 5, false, 5, 0}},
         {80, 0, "\u6f22\u0301", {"\u6f22\u0301", 2, false, 2, 0}},
-        // A flag and a joined family take the two columns of one emoji.
-        {80, 0, "\U0001F1EB\U0001F1F7\U0001F1EB", {"\U0001F1EB\U0001F1F7\U0001F1EB", 4, false, 4, 0}},
+        // A flag and a joined family take the columns of each of their
+        // visible scalars, as wcwidth sums them.
+        {80, 0, "\U0001F1EB\U0001F1F7\U0001F1EB", {"\U0001F1EB\U0001F1F7\U0001F1EB", 3, false, 3, 0}},
         {80,
          0,
          "\U0001F468\u200D\U0001F469\u200D\U0001F467!",
-         {"\U0001F468\u200D\U0001F469\u200D\U0001F467!", 3, false, 3, 0}},
+         {"\U0001F468\u200D\U0001F469\u200D\U0001F467!", 7, false, 7, 0}},
         // Wide characters take two columns and never leave half of themselves.
         {80, 0, "\u6f22\u5b57" CSI "2D", {"\u6f22\u5b57", 2, false, 2, 0}},
         {80, 0, "\u6f22\u5b57" CSI "2Dx", {"\u6f22x", 3, false, 3, 0}},
@@ -226,7 +227,7 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
 }
 
 // The cursor's column counts cells, as a terminal's does: a wide character
-// two, a combining mark, a skin tone or a joined emoji none. Moves, CR and
+// two, a combining mark or a joiner none, a skin tone two. Moves, CR and
 // backspace step by cells, also through half of a wide character. Each row
 // is fed whole, cut in two at every byte and byte by byte.
 TEST(PendingLineEditorTest, TheCursorColumnCountsCells)
@@ -259,9 +260,9 @@ TEST(PendingLineEditorTest, TheCursorColumnCountsCells)
         {20, "e\u0301e\u0301", 2, 0},
         {20, "a\u0301\u0302b", 2, 0},
         {20, "e\u0301" CSI "D", 0, 0},
-        {20, "\U0001F44D\U0001F3FD", 2, 0},
-        {20, "\U0001F44D\U0001F3FDx", 3, 0},
-        {20, "\U0001F468\u200D\U0001F469\u200D\U0001F467", 2, 0},
+        {20, "\U0001F44D\U0001F3FD", 4, 0},
+        {20, "\U0001F44D\U0001F3FDx", 5, 0},
+        {20, "\U0001F468\u200D\U0001F469\u200D\U0001F467", 6, 0},
         {20, "\U0001F1EB\U0001F1F7x", 3, 0},
         {20, "\u2764\uFE0Fx", 2, 0},
         // The wrap: a wide character that does not fit starts the next row.

@@ -203,10 +203,12 @@ TEST(ScreenBufferTest, PlacesWideCombiningEmojiAndFlagGlyphs)
         {"combining acute joins e", "e\xCC\x81x", {"e\xCC\x81x"}, 0, 2},
         {"combining at column 0 is dropped", "\xCC\x81x", {"x"}, 0, 1},
         {"combining joins a glyph that waits to wrap", "0123456789\xCC\x81", {"0123456789\xCC\x81"}, 0, 9},
-        {"a flag is one glyph", de + "x", {de + "x"}, 0, 3},
-        {"a third indicator starts a glyph", de + de, {de + de}, 0, 4},
-        {"a ZWJ family is one glyph", family + "x", {family + "x"}, 0, 3},
-        {"skin tone joins", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx", {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx"}, 0, 3},
+        // Each visible scalar takes its own cells, as wcwidth sums them.
+        {"a flag's indicators take a cell each", de + "x", {de + "x"}, 0, 3},
+        {"two flags", de + de, {de + de}, 0, 4},
+        {"a ZWJ family takes each person's cells", family + "x", {family + "x"}, 0, 7},
+        {"a skin tone takes cells of its own", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx",
+         {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx"}, 0, 5},
         {"soft hyphen takes a cell",
          "\xC2\xAD"
          "x",
@@ -236,11 +238,13 @@ TEST(ScreenBufferTest, PlacesWideCombiningEmojiAndFlagGlyphs)
          0,
          2},
     });
+    // The joiner goes with the person before it.
     ScreenBuffer buffer(2, 10, "Mono", 12, 0);
     buffer.processOutput(family);
     EXPECT_EQ(buffer.cell(0, 0).width(), 2u);
     EXPECT_EQ(buffer.cell(0, 1).width(), 0u);
-    EXPECT_EQ(buffer.cellText(0, 0), family);
+    EXPECT_EQ(buffer.cellText(0, 0), "\xF0\x9F\x91\xA8\xE2\x80\x8D");
+    EXPECT_EQ(buffer.cellText(0, 4), "\xF0\x9F\x91\xA7");
 }
 
 TEST(ScreenBufferTest, TranslatesDecLineDrawingAndUKCharsets)

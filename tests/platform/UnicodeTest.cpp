@@ -1,3 +1,4 @@
+#include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <unicode/unistr.h>
 
 #include <atomic>
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -140,18 +144,18 @@ TEST(UnicodeProperties, EastAsianWideTableEdges)
         char32_t scalar;
         bool wide;
     } rows[] = {
-        {0x10FF, false},  {0x1100, true},   {0x115F, true},  {0x1160, false},  {0x2328, false}, {0x2329, true},
-        {0x232A, true},   {0x232B, false},  {0x303E, true},  {0x303F, false},  {0x3040, false}, {0x3041, true},
-        {0x4DBF, true},   {0x4DC0, false},  {0x4E00, true},  {0xA4CF, true},   {0xA4D0, false}, {0xD7A3, true},
-        {0xD7A4, false},  {0xFE1A, false},  {0xFE6F, true},  {0xFE70, false},  {0xFF60, true},  {0xFF61, false},
-        {0xFFE6, true},   {0xFFE7, false},  {0x16FE4, true}, {0x16FE5, false}, {0x1F64F, true}, {0x1F650, false},
-        {0x1F8FF, false}, {0x1F900, true},  {0x1F9FF, true}, {0x1FA00, false}, {0x2FFFD, true}, {0x2FFFE, false},
-        {0x3FFFD, true},  {0x3FFFE, false}, {0x00B7, false}, // ambiguous width stays narrow
+        {0x10FF, false},  {0x1100, true},   {0x115F, true},   {0x1160, false}, {0x2328, false}, {0x2329, true},
+        {0x232A, true},   {0x232B, false},  {0x303E, true},   {0x303F, false}, {0x3040, false}, {0x3041, true},
+        {0x4DBF, true},   {0x4DC0, true},   {0x4E00, true},   {0xA4CF, false}, {0xA4D0, false}, {0xD7A3, true},
+        {0xD7A4, false},  {0xFE1A, false},  {0xFE70, false},  {0xFF60, true},  {0xFF61, false}, {0xFFE6, true},
+        {0xFFE7, false},  {0x1F64F, true},  {0x1F650, false}, {0x1F900, false}, {0x1F9FF, true}, {0x1FA00, false},
+        {0x1F3FB, true},  {0x2FFFD, false}, {0x00B7, false}, // ambiguous width stays narrow
     };
     for (const auto& row : rows)
         EXPECT_EQ(isEastAsianWide(row.scalar), row.wide) << std::hex << uint32_t(row.scalar);
 }
 
+// The widths are the C library's: a few named rows, then every code point.
 TEST(UnicodeProperties, DisplayWidth)
 {
     const struct {
@@ -167,6 +171,7 @@ TEST(UnicodeProperties, DisplayWidth)
         {0x20DD, 0, "enclosing circle (Me)"},
         {0x0903, 1, "spacing mark (Mc) keeps its cell"},
         {0x200D, 0, "zero width joiner (Cf)"},
+        {0x200B, 0, "zero width space"},
         {0xFE0F, 0, "variation selector 16 (Mn)"},
         {0x302A, 0, "Mn inside a wide range"},
         {0x16FE4, 0, "Mn at the end of a wide range"},
@@ -176,43 +181,85 @@ TEST(UnicodeProperties, DisplayWidth)
         {0x1161, 0, "Hangul medial vowel"},
         {0x11A8, 0, "Hangul final consonant"},
         {0x1F600, 2, "emoji"},
-        {0x231A, 2, "emoji presentation outside the wide table"},
-        {0x1F1E6, 2, "regional indicator"},
-        {0x1F3FB, 0, "skin tone modifier, although emoji and wide"},
-        {0x1F3FF, 0, "last skin tone modifier"},
+        {0x231A, 2, "emoji presentation outside the CJK ranges"},
+        {0x1F1E6, 1, "regional indicator"},
+        {0x1F3FB, 2, "skin tone modifier"},
+        {0x1F3FF, 2, "last skin tone modifier"},
         {0x2764, 1, "heavy heart, no emoji presentation"},
         {0xFF21, 2, "fullwidth A"},
         {0xFF61, 1, "halfwidth punctuation"},
         {0x3000, 2, "ideographic space"},
         {0x1F650, 1, "ornamental dingbat past the wide range"},
-        {0x0378, 1, "unassigned"},
+        {0x0600, 1, "prepended mark"},
+        {0x0378, 1, "unassigned: wcwidth gives -1, a cell for the replacement glyph"},
+        {0xE000, 1, "private use"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(displayWidth(row.scalar), row.width) << row.what;
 }
 
-// A cluster takes the columns of its first scalar; what joins it adds none.
-TEST(UnicodeProperties, ColumnWidthOfClusters)
+TEST(UnicodeProperties, DisplayWidthIsWcwidthForEveryCodePoint)
+{
+    for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
+        const locale_t utf8 = newlocale(LC_CTYPE_MASK, name, locale_t(0));
+        if (!utf8) {
+            ADD_FAILURE() << "no locale " << name;
+            continue;
+        }
+        const locale_t previous = uselocale(utf8);
+        int mismatches = 0;
+        for (char32_t c = 0xA0; c <= 0x10FFFF; ++c) {
+            const int expected = wcwidth(wchar_t(c));
+            // Unprintable to the C library (unassigned, surrogates,
+            // noncharacters): one cell, for the replacement glyph drawn.
+            if (displayWidth(c) != (expected < 0 ? 1 : expected) && ++mismatches <= 5)
+                ADD_FAILURE() << name << " U+" << std::hex << uint32_t(c) << " wcwidth " << expected << " ours "
+                              << displayWidth(c);
+        }
+        EXPECT_EQ(mismatches, 0) << name;
+        uselocale(previous);
+        freelocale(utf8);
+    }
+}
+
+// A cell character is a scalar that takes cells with the zero-width
+// scalars after it, so a text takes what summing wcwidth gives.
+TEST(UnicodeProperties, CellCharactersAndTheirColumns)
 {
     const struct {
-        const char* cluster;
-        std::size_t width;
+        const char* text;
+        std::vector<std::string> cells;
+        std::size_t columns;
     } rows[] = {
-        {"a", 1},
-        {"\t", 1}, // the callers move the cursor for TAB themselves
-        {"\u00e9", 1},
-        {"e\u0301", 1},
-        {"\u0301", 0},
-        {"\u4e2d", 2},
-        {"\uff21", 2}, // fullwidth A
-        {"\U0001F44D\U0001F3FD", 2}, // thumbs up with skin tone
-        {"\U0001F1EB\U0001F1F7", 2}, // a flag
-        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},
-        {"\u2764\uFE0F", 1}, // text presentation by default, as on the grids
-        {"\u200B", 0},
+        {"a", {"a"}, 1},
+        {"ab", {"a", "b"}, 2},
+        {"\t", {"\t"}, 1}, // the callers move the cursor for TAB themselves
+        {"\r\n", {"\r\n"}, 1},
+        {"\u00e9", {"\u00e9"}, 1},
+        {"e\u0301x", {"e\u0301", "x"}, 2},
+        {"\u0301", {"\u0301"}, 0},
+        {"\t\u0301", {"\t", "\u0301"}, 1},
+        {"\u4e2d\u6587", {"\u4e2d", "\u6587"}, 4},
+        {"\uff21", {"\uff21"}, 2}, // fullwidth A
+        {"\U0001F44D\U0001F3FD", {"\U0001F44D", "\U0001F3FD"}, 4}, // thumbs up with a skin tone
+        {"\U0001F1EB\U0001F1F7", {"\U0001F1EB", "\U0001F1F7"}, 2}, // a flag
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467",
+         {"\U0001F468\u200D", "\U0001F469\u200D", "\U0001F467"},
+         6}, // a family
+        {"\u2764\uFE0F", {"\u2764\uFE0F"}, 1}, // text presentation by default, as wcwidth
+        {"\u1100\u1161\u11A8", {"\u1100\u1161\u11A8"}, 2}, // conjoining jamo: one syllable
+        {"\u0915\u094D\u0937\u093F", {"\u0915\u094D", "\u0937", "\u093F"}, 3}, // a spacing mark takes a cell
+        {"\u200B", {"\u200B"}, 0},
+        {"a\xFF\u0301", {"a", "\xFF", "\u0301"}, 2}, // not UTF-8: a cell of its own, which nothing joins
+        {"\u0085\u0301", {"\u0085", "\u0301"}, 1}, // nothing joins a C1 control
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(columnWidth(row.cluster), row.width) << testing::PrintToString(std::string(row.cluster));
+    for (const auto& row : rows) {
+        std::vector<std::string> cells;
+        forEachCell(row.text, [&cells](std::string_view cell) { cells.emplace_back(cell); });
+        EXPECT_EQ(cells, row.cells) << testing::PrintToString(std::string(row.text));
+        EXPECT_EQ(textColumns(row.text), row.columns) << testing::PrintToString(std::string(row.text));
+        EXPECT_EQ(isSingleCell(row.text), row.cells.size() == 1) << testing::PrintToString(std::string(row.text));
+    }
 }
 
 TEST(UnicodeUtf8, DecodeTable)

@@ -2,6 +2,7 @@
 
 #include "emulation/MouseReport.h"
 #include "sessions/SessionOutputFixture.h"
+#include "theme/AppTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,21 @@ protected:
         std::lock_guard guard(m_lock);
         writes.clear();
         routes.clear();
+    }
+
+    // What a fresh session wrote back to the output, fed in reads of `step`
+    // bytes.
+    std::vector<std::string> repliesTo(std::string_view output, std::size_t step)
+    {
+        restart();
+        takeWrites();
+        for (std::size_t at = 0; at < output.size(); at += step)
+            feed(output.substr(at, step));
+        settle();
+        std::vector<std::string> replies;
+        for (const auto& [bytes, typed] : takeWrites())
+            replies.push_back(bytes);
+        return replies;
     }
 
     // The region's rows as shown, without the cursor's blank and without the
@@ -274,17 +290,27 @@ TEST_F(InlineRegionSessionTest, APositionQueryIsAnsweredWithTheCursorBeforeTheTe
 TEST_F(InlineRegionSessionTest, StatusAndAttributesAreAnsweredInARegionInOrder)
 {
     const std::string output = std::string(kFocusOn) + "ab\x1b[5n\x1b[c\x1b[6n\x1b[>c\x1b[0c";
-    for (const std::size_t step : {output.size(), std::size_t(1)}) {
-        restart();
-        takeWrites();
-        for (std::size_t at = 0; at < output.size(); at += step)
-            feed(std::string_view(output).substr(at, step));
-        settle();
-        std::vector<std::string> replies;
-        for (const auto& [bytes, typed] : takeWrites())
-            replies.push_back(bytes);
-        EXPECT_EQ(replies, (std::vector<std::string>{"\x1b[0n", "\x1b[?62;22c", "\x1b[1;3R", "\x1b[?62;22c"}))
+    for (const std::size_t step : {output.size(), std::size_t(1)})
+        EXPECT_EQ(repliesTo(output, step),
+                  (std::vector<std::string>{"\x1b[0n", "\x1b[?62;22c", "\x1b[1;3R", "\x1b[?62;22c"}))
             << "reads of " << step;
+}
+
+// Colour queries in a region are answered with the normal screen's colours,
+// in order with the position before them, and go nowhere else; a line-drawing
+// set applies to the region's text as to the line model's.
+TEST_F(InlineRegionSessionTest, ColourQueriesAreAnsweredInARegionInOrder)
+{
+    const std::string output = std::string(kFocusOn) + "ab\x1b]11;?\x1b\\\x1b[6n\x1b]10;?\x07\x1b(0lqk\x1b(B";
+    for (const std::size_t step : {output.size(), std::size_t(1)}) {
+        const std::vector<std::string> replies = repliesTo(output, step);
+        const std::string background = ColorQuery::rgbSpec(AppTheme::terminalBackground());
+        const std::string text = ColorQuery::rgbSpec(AppTheme::terminalTextColor(session->defaultTextColorHex()));
+        EXPECT_EQ(replies, (std::vector<std::string>{"\x1b]11;" + background + "\x1b\\", "\x1b[1;3R",
+                                                     "\x1b]10;" + text + "\x07"}))
+            << "reads of " << step;
+        ASSERT_FALSE(session->inlineRegionLines().empty());
+        EXPECT_EQ(session->inlineRegionLines().front().text(), "ab\u250c\u2500\u2510") << "reads of " << step;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/qt/SystemBeep.h"
 #include "sessions/ProcessProbe.h"
+#include "theme/AppTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +159,11 @@ TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
         }
         EXPECT_EQ(probe.session->shellName(), c.shell);
 
-        probe.run("printf '<%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" "
-                  "\"$ITERM_SHELL_INTEGRATION\"");
-        const std::string expected = "<xterm-256color|Vantile|" + PTYSession::shellLocale() + "|1|1>";
+        probe.run("printf '<%s|%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" "
+                  "\"$ITERM_SHELL_INTEGRATION\" \"$COLORFGBG\"");
+        // The background is dark unless the appearance is light.
+        const std::string expected = "<xterm-256color|Vantile|" + PTYSession::shellLocale() + "|1|1|"
+            + (AppTheme::isLightMode() ? "0;15" : "15;0") + ">";
         EXPECT_TRUE(probe.waitFor(expected)) << probe.output();
         probe.run("pwd");
         EXPECT_TRUE(probe.waitFor(QDir::tempPath().toStdString() + "\r\n")) << probe.output();
