@@ -530,7 +530,12 @@ wheeled_settings() {
   for key in terminalFontName terminalFontSize ringOpacity; do stored_value "$key"; done
 }
 
+# The terminal settings as a first launch has them, where the places of the
+# two steps below hold (both appearances run on one profile).
+first_terminal_settings='{"terminalFontSize": 12, "terminalFontName": "SF Mono", "terminalBgColorHex": "", "terminalTextColorHex": "#FFFFFF"}'
+
 step_wheel() {
+  restart_vantile "$first_terminal_settings"
   open_settings_from_menu
   local settings=$found before name notch
   sleep 0.6
@@ -601,6 +606,7 @@ close_settings() {
 
 step_colours() {
   local settings
+  restart_vantile "$first_terminal_settings"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool mousemove "${pane_background_at[@]}" click 1
   xdotool type --delay 20 "printf 'first line\\nsecond line\\n'"
