@@ -253,11 +253,45 @@ void MainWindowView::syncWelcome(bool animated)
     });
 }
 
+namespace {
+
+void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void MainWindowView::openSettingsWindow()
+{
+    if (m_settingsSheet) {
+        bringForward(m_settingsSheet);
+        return;
+    }
+    if (!m_settingsWindow) {
+        // The main window as its parent keeps it above that window, whatever
+        // is clicked there; it closes for good, so the next one starts on
+        // the General tab.
+        auto* settings = new SettingsDialog(SettingsView::Stores::of(*m_state), Qt::NonModal, window());
+        settings->setObjectName(QStringLiteral("SettingsWindow"));
+        m_settingsWindow = settings;
+    }
+    bringForward(m_settingsWindow);
+}
+
 void MainWindowView::syncSettings()
 {
     if (m_state->showSettings()) {
         if (m_settingsSheet)
             return;
+        if (m_settingsWindow) {
+            // The gear with the window open: that one comes forward, no second.
+            bringForward(m_settingsWindow);
+            m_state->setShowSettings(false);
+            return;
+        }
         auto* sheet = new SettingsDialog(SettingsView::Stores::of(*m_state), Qt::WindowModal, window());
         sheet->setObjectName(QStringLiteral("settingsSheet"));
         connect(sheet, &QDialog::finished, this, [this] { m_state->setShowSettings(false); });

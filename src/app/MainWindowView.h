@@ -67,6 +67,11 @@ public:
     // The welcome layer while it is shown (a fresh one each time).
     WelcomeView* welcomeView() const;
     QDialog* settingsSheet() const { return m_settingsSheet; }
+    // The "Settings…" window: one at a time, in front of the main window
+    // (its transient child), raised when asked again; an open sheet is
+    // raised instead.
+    void openSettingsWindow();
+    QDialog* settingsWindow() const { return m_settingsWindow; }
     RenameDialog* renameDialog() const { return m_renameDialog; }
     QString renameText() const { return m_renameText; }
 
@@ -110,6 +115,7 @@ private:
     QWidget* m_statusBar = nullptr;
     QPointer<WelcomeView> m_welcome;
     QPointer<QDialog> m_settingsSheet;
+    QPointer<QDialog> m_settingsWindow;
     QPointer<RenameDialog> m_renameDialog;
     QString m_renameText;
     bool m_layoutSwitchQueued = false;

@@ -2,34 +2,16 @@
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowView.h"
 #include "model/AppState.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/RasterFillThreads.h"
 #include "sessions/CrashReporter.h"
-#include "settings/SettingsDialog.h"
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QPointer>
-
-namespace {
-
-// The settings scene: one non-modal window, raised when asked again; a
-// closed one is gone, so the next opening starts on the General tab.
-void openSettingsWindow(QPointer<QWidget>& window, vantile::AppState& state)
-{
-    if (!window) {
-        window = new vantile::SettingsDialog(vantile::SettingsView::Stores::of(state), Qt::NonModal);
-        window->setObjectName(QStringLiteral("SettingsWindow"));
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,15 +32,12 @@ int main(int argc, char** argv)
     const std::shared_ptr<vantile::AppState> state = vantile::AppState::create(vantile::DefaultsStore::standard());
 
     vantile::AppCommands commands(state);
-    QPointer<QWidget> settings;
-    commands.setOpenSettingsHandler([&settings, &state] { openSettingsWindow(settings, *state); });
     commands.setQuitHandler([&delegate] { delegate.quitController().requestQuit(); });
 
     vantile::MainWindow window(state);
+    commands.setOpenSettingsHandler([&window] { window.view()->openSettingsWindow(); });
     new vantile::AppMenus(commands, *window.menuBar());
     delegate.attachMainWindow(window, state);
     window.show();
-    const int result = app.exec();
-    delete settings;
-    return result;
+    return app.exec();
 }

@@ -121,6 +121,9 @@ void TerminalSettingsStore::terminalBgColorHexDidChange()
     m_defaults.setValue(defaultsKey(kTerminalBgColorHexKey), QString::fromStdString(terminalBgColorHex()));
     AppTheme::setUserTerminalBgOverride(
         terminalBgColorHex().empty() ? std::nullopt : std::optional(Color::fromHex(terminalBgColorHex())));
+    // The default ink follows the background (dark on light, light on dark),
+    // so every line already shown is styled again for it.
+    m_sessionManager.repropagateSettingsToAllSessions();
 }
 
 void TerminalSettingsStore::terminalOpacityDidChange()

@@ -144,6 +144,11 @@ void TerminalOutputView::connectSession()
         updateLayers();
         observeSession();
     });
+    connect(s, &PTYSession::linesRestyled, this, [this] {
+        // Committed rows are cached by id alone; the selection stays.
+        m_rows.invalidateRows();
+        viewport()->update();
+    });
     connect(s, &PTYSession::currentLineChanged, this, [this] {
         onLiveLineChanged();
         perform(m_scroller.follow().observeCurrentLineChange());

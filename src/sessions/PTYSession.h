@@ -482,6 +482,9 @@ public:
 signals:
     // lines, rawLines, lineIDs or promptMarkers changed.
     void linesChanged();
+    // The committed lines were styled again under the same ids (a colour,
+    // font or background change): what was drawn of them is out of date.
+    void linesRestyled();
     // rawCurrentLine, currentLine or the live-line cursor changed.
     void currentLineChanged();
     void isRunningChanged();
@@ -543,9 +546,20 @@ private:
     // Background rendering of lines whose ids start at `firstID`, applied
     // only where the ids still line up with `lines` (main).
     void renderInBackground(LineBatch raws, std::int64_t firstID, bool replaceAll);
+    // What a rendering was made with: the settings and the colours they
+    // resolved to when it started.
+    struct RenderingStyle {
+        std::string colorHex;
+        Color textColor;
+        Color background;
+        std::string fontName;
+        double fontSize = 0;
+    };
     void applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered, bool replaceAll,
-                        const std::string& colorHex, const std::string& fontName, double fontSize,
-                        std::optional<StyledText> liveLine);
+                        const RenderingStyle& style, std::optional<StyledText> liveLine);
+    // Every line in the current settings and palette: the committed ones,
+    // the live line, the rows redrawn in place and the alternate screen.
+    void restyleAllLines();
     bool linesInStep() const { return m_lines.size() == m_rawLines.size(); }
     void rebuildLinesNow();
     void trimFront(std::size_t excess, bool emptyOutOfStepLines);

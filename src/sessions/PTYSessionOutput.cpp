@@ -770,6 +770,7 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
     const std::uint64_t epoch = m_renderEpoch;
     const std::string colorHex = m_defaultTextColorHex;
     const Color textColor = AppTheme::terminalTextColor(colorHex);
+    const Color background = AppTheme::terminalBackground();
     const std::string fontName = m_currentFontName;
     const double fontSize = m_currentFontSize;
     const std::string liveRaw = replaceAll ? m_rawCurrentLine : std::string();
@@ -779,7 +780,7 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
         std::optional<SignpostInterval> signpost;
         if (replaceAll)
             signpost.emplace(PerformanceMetrics::signpostLog(), "reparse");
-        const LineRenderer render{textColor, fontName, fontSize};
+        const LineRenderer render{textColor, fontName, fontSize, background};
         std::vector<StyledText> rendered;
         rendered.reserve(raws.size());
         for (std::size_t i = 0; i < raws.size(); ++i)
@@ -789,20 +790,23 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
             live = render(liveRaw, false);
         MainThread::async(weak,
                           [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
-                              session.applyRendering(epoch, firstID, std::move(rendered), replaceAll, colorHex,
-                                                     fontName, fontSize, std::move(live));
+                              session.applyRendering(epoch, firstID, std::move(rendered), replaceAll,
+                                                     {colorHex, textColor, background, fontName, fontSize},
+                                                     std::move(live));
                           });
     });
 }
 
 void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered,
-                                bool replaceAll, const std::string& colorHex, const std::string& fontName,
-                                double fontSize, std::optional<StyledText> liveLine)
+                                bool replaceAll, const RenderingStyle& style, std::optional<StyledText> liveLine)
 {
     if (replaceAll)
         m_reparseRunning = false;
-    const bool sameSettings = colorHex == m_defaultTextColorHex && fontName == m_currentFontName
-        && fontSize == m_currentFontSize;
+    // The resolved colours count too: a new terminal background changes the
+    // default ink of the same hex, and such a rendering would land unreadable.
+    const bool sameSettings = style.colorHex == m_defaultTextColorHex && style.fontName == m_currentFontName
+        && style.fontSize == m_currentFontSize && style.textColor == AppTheme::terminalTextColor(m_defaultTextColorHex)
+        && style.background == AppTheme::terminalBackground();
     if (epoch != m_renderEpoch || !sameSettings)
         return; // a clear or a settings change made this rendering stale
     if (!m_isDisplayed) {
@@ -828,6 +832,7 @@ void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::
                 emit currentLineChanged();
             }
             setNeedsReparse(false);
+            emit linesRestyled();
         }
     } else if (m_lines.size() == position) {
         for (std::size_t i = skip; i < rendered.size() && m_lines.size() < m_rawLines.size(); ++i)
@@ -1257,9 +1262,26 @@ void PTYSession::setRenderingSettings(const std::string& textColorHex, const std
     m_defaultTextColorHex = textColorHex;
     m_currentFontName = fontName;
     m_currentFontSize = fontSize;
+    restyleAllLines();
+}
+
+void PTYSession::restyleAllLines()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     updateGridSettings();
     reparseAllLines();
+    // The live line and the rows redrawn in place are few: styled again now,
+    // so none keeps the old ink on the new background.
+    if (!m_rawCurrentLine.empty()) {
+        // Hidden: dropped, and styled when next shown.
+        m_currentLine = m_isDisplayed ? parseTakenLiveLine(m_rawCurrentLine) : StyledText();
+        emit currentLineChanged();
+    }
     publishInlineRegionLines(true);
+    if (m_isAlternateScreen) {
+        m_publishedGrid.reset(); // published afresh, every row in the new colours
+        publishAltScreenOutput();
+    }
 }
 
 void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)

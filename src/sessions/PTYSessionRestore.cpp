@@ -124,8 +124,7 @@ void PTYSession::applySettings(const std::string& textColorHex, const std::strin
     m_defaultTextColorHex = textColorHex;
     m_currentFontName = fontName;
     m_currentFontSize = fontSize;
-    updateGridSettings();
-    reparseAllLines();
+    restyleAllLines();
 }
 
 pid_t PTYSession::foregroundProcessGroup() const

@@ -5,10 +5,13 @@
 #include "theme/AppTheme.h"
 #include "widgets/KeyboardFocusRing.h"
 
+#include <QAbstractSpinBox>
 #include <QColorDialog>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 namespace vantile {
@@ -61,12 +64,50 @@ QSize ColorWell::sizeHint() const
 
 void ColorWell::refresh()
 {
-    if (m_dialog) {
-        // The dialog shows where the value is now, and says nothing back.
+    // The dialog shows where the value is now, and says nothing back. Its own
+    // colour coming back is left alone: moving it would rewrite the code
+    // being typed in its field.
+    if (m_dialog && m_dialog->currentColor().rgb() != toQColor(m_read()).rgb()) {
         const QSignalBlocker blocker(m_dialog.data());
         m_dialog->setCurrentColor(toQColor(m_read()));
     }
     update();
+}
+
+bool ColorWell::isCompleteHexCode(const QString& text)
+{
+    static const QRegularExpression code(QStringLiteral("^#?[0-9A-Fa-f]{6}$"));
+    return code.match(text.trimmed()).hasMatch();
+}
+
+QColor ColorWell::colorOfCode(const QString& text)
+{
+    QString code = text.trimmed();
+    if (!code.startsWith(QLatin1Char('#')))
+        code.prepend(QLatin1Char('#'));
+    return QColor::fromString(code);
+}
+
+QLineEdit* ColorWell::hexField() const
+{
+    if (!m_dialog)
+        return nullptr;
+    // The dialog's one field that is not part of a number box.
+    for (QLineEdit* field : m_dialog->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+            return field;
+    return nullptr;
+}
+
+bool ColorWell::isTypingPartialCode(const QColor& picked) const
+{
+    // The dialog takes every prefix it can read as a colour ("#1a2" is
+    // #11AA22): while the field still holds such a prefix, nothing is written.
+    const QLineEdit* field = hexField();
+    if (!field)
+        return false;
+    const QString text = field->text();
+    return !isCompleteHexCode(text) && colorOfCode(text).rgb() == picked.rgb();
 }
 
 void ColorWell::openDialog()
@@ -86,10 +127,24 @@ void ColorWell::openDialog()
             part->installEventFilter(this);
         connect(m_dialog.data(), &QObject::destroyed, this, &ColorWell::endDrag);
         connect(m_dialog.data(), &QColorDialog::currentColorChanged, this, [this](const QColor& picked) {
-            if (picked.isValid())
+            if (picked.isValid() && !isTypingPartialCode(picked))
                 m_write(fromQColor(picked));
             update();
         });
+        if (QLineEdit* field = hexField()) {
+            // A whole code is written as typed, also when the dialog took its
+            // colour already from a short prefix ("#fff" before "#ffffff")
+            // and so announces no change; a short code ("#c30") counts once
+            // the field is left with it.
+            const auto writeTyped = [this, field](bool whole) {
+                const QColor typed = colorOfCode(field->text());
+                if (typed.isValid() && isCompleteHexCode(field->text()) == whole
+                    && typed.rgb() != toQColor(m_read()).rgb())
+                    m_write(fromQColor(typed));
+            };
+            connect(field, &QLineEdit::textEdited, this, [writeTyped] { writeTyped(true); });
+            connect(field, &QLineEdit::editingFinished, this, [writeTyped] { writeTyped(false); });
+        }
     }
     m_dialog->show();
     m_dialog->raise();

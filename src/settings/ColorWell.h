@@ -3,11 +3,13 @@
 #include "emulation/Color.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QPointer>
 
 #include <functional>
 
 class QColorDialog;
+class QLineEdit;
 
 namespace vantile {
 
@@ -35,6 +37,13 @@ public:
     // Opens the dialog (or raises the open one) on the colour read.
     void openDialog();
     QColorDialog* dialog() const;
+    // The dialog's hexadecimal code field, once the dialog is open.
+    QLineEdit* hexField() const;
+    // "#RRGGBB" or "RRGGBB", either case.
+    static bool isCompleteHexCode(const QString& text);
+    // The colour a code names, with or without its number sign; invalid
+    // for anything else.
+    static QColor colorOfCode(const QString& text);
 
     QSize sizeHint() const override;
 
@@ -52,6 +61,7 @@ private:
     std::function<Color()> m_read;
     std::function<void(const Color&)> m_write;
     void endDrag();
+    bool isTypingPartialCode(const QColor& picked) const;
 
     QPointer<QColorDialog> m_dialog;
     bool m_dragging = false;

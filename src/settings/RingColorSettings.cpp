@@ -139,26 +139,6 @@ protected:
     }
 };
 
-// The wheel over the form scrolls it: the slider takes the wheel only once
-// it has the focus, so scrolling past never changes the opacity.
-class OpacitySlider final : public QSlider {
-public:
-    explicit OpacitySlider(QWidget* parent)
-        : QSlider(Qt::Horizontal, parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (hasFocus())
-            QSlider::wheelEvent(event);
-        else
-            event->ignore();
-    }
-};
-
 constexpr double kDot = 7;
 constexpr double kDotSpacing = 2;
 constexpr double kLabelSpacing = 6;
@@ -417,7 +397,9 @@ QWidget* RingColorSettings::buildOpacity()
 
     auto* sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(8);
-    m_slider = new OpacitySlider(box);
+    // The form it stands in keeps the wheel (FormWheelRouter).
+    m_slider = new QSlider(Qt::Horizontal, box);
+    m_slider->setFocusPolicy(Qt::StrongFocus);
     m_slider->setObjectName(QStringLiteral("ringOpacitySlider"));
     m_slider->setAccessibleName(QStringLiteral("Opacity"));
     m_slider->setRange(kMinOpacityStep, kMaxOpacityStep);

@@ -57,8 +57,9 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
     , m_stores(stores)
 {
     setObjectName(QStringLiteral("SettingsView"));
-    setFixedWidth(kWidth);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // At least the card's size; a larger window gives the tabs more room.
+    setMinimumWidth(kWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +83,8 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
 
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("settingsContent"));
-    m_content->setFixedSize(kWidth, kContentHeight);
+    m_content->setMinimumSize(kWidth, kContentHeight);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     static constexpr std::array<const char*, 3> kPageNames{"generalTab", "shortcutsTab", "aboutTab"};
     for (std::size_t tab = 0; tab < m_pages.size(); ++tab) {
         auto* page = new QWidget(m_content);
@@ -99,8 +101,7 @@ SettingsView::SettingsView(Stores stores, QWidget* parent)
     buildAboutPlace();
     QWidget* shortcutsPage = m_pages[std::size_t(Tab::Shortcuts)];
     shortcutsPage->layout()->addWidget(new ShortcutsSettingsView(m_stores.shortcuts, shortcutsPage));
-    column->addWidget(m_content);
-    column->addStretch(1);
+    column->addWidget(m_content, 1);
 
     m_toast = new SettingsToast(this);
 

@@ -30,9 +30,10 @@ class TerminalSettingsStore;
 class WidgetDataStore;
 
 // The content of the settings window: a close button, the switch between
-// the General, Shortcuts and About tabs, the selected tab on a fixed
-// 520 by 480 pt page, the success toast over the page's top edge, the
-// alerts of the General tab and the two legal sheets. Its state is the
+// the General, Shortcuts and About tabs, the selected tab on a page of at
+// least 520 by 480 pt that grows with the window, the success toast over
+// the page's top edge, the alerts of the General tab and the two legal
+// sheets. Its state is the
 // window's own and starts afresh with every view: the General tab, no
 // toast, no alert. Each tab binds to the stores it needs; an accent or
 // appearance change recolours everything in place, so the tab, a toast or

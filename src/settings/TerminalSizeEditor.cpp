@@ -247,8 +247,11 @@ TerminalSizeEditor::TerminalSizeEditor(LayoutStore& layouts, QWidget* parent)
     sizeRow->addLayout(controls);
     column->addLayout(sizeRow);
 
-    m_hint = makeHintLine(QStringLiteral("Each layout saves its own columns \u00D7 rows. Select a "
-                                         "layout above to customise its terminal size."),
+    // A pane on screen always gives its shell the grid it shows (its area in
+    // the current font); the stored size is what a shell starts with, and
+    // keeps while no pane has measured it.
+    m_hint = makeHintLine(QStringLiteral("Panes on screen fit their terminal to the pane and font; this size is "
+                                         "what new terminals start with until their pane is measured."),
                           this);
     column->addWidget(m_hint);
 

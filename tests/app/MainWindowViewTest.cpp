@@ -13,6 +13,7 @@
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "model/QtColor.h"
+#include "model/TerminalSettingsStore.h"
 #include "onboarding/WelcomeView.h"
 #include "output/TerminalOutputView.h"
 #include "platform/AccessibilityEnvironment.h"
@@ -40,9 +41,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace vantile {
 namespace {
@@ -389,6 +394,163 @@ TEST_F(MainWindowViewTest, EveryWayOfClosingTheSettingsSheetClearsTheFlag)
         EXPECT_FALSE(state->showSettings());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(view->settingsSheet(), nullptr);
+    }
+}
+
+// "Settings…" opens one window, a transient child of the main window (so a
+// click there leaves it in front); asked again, or the gear pressed while
+// it is open, that window comes forward, never a second one. While the gear's
+// sheet is up, "Settings…" brings the sheet forward.
+TEST_F(MainWindowViewTest, TheSettingsWindowIsOneAndStaysInFrontOfTheMainWindow)
+{
+    auto state = launch();
+    auto view = show(state);
+    const auto shownSettings = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<SettingsDialog*>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+    view->openSettingsWindow();
+    QPointer<QDialog> settings = view->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->windowModality(), Qt::NonModal);
+    EXPECT_EQ(settings->parentWidget(), view->window());
+    ASSERT_NE(settings->windowHandle(), nullptr);
+    EXPECT_EQ(settings->windowHandle()->transientParent(), view->window()->windowHandle());
+
+    view->openSettingsWindow();
+    EXPECT_EQ(view->settingsWindow(), settings.data());
+    state->setShowSettings(true); // the gear
+    EXPECT_EQ(view->settingsSheet(), nullptr);
+    EXPECT_FALSE(state->showSettings());
+    EXPECT_EQ(shownSettings(), 1);
+
+    settings->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->settingsWindow(), nullptr);
+    state->setShowSettings(true);
+    ASSERT_NE(view->settingsSheet(), nullptr);
+    view->openSettingsWindow();
+    EXPECT_EQ(view->settingsWindow(), nullptr);
+    EXPECT_EQ(shownSettings(), 1);
+}
+
+// After a background or text colour change every line of every pane is
+// drawn in the new colours, read back from the painted pane: the committed
+// lines, the live prompt and the rows a program redraws in place.
+class PaneColoursTest : public MainWindowViewTest {
+protected:
+    static int distance(QColor a, QColor b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    }
+    // Per band of a row's height down the painted view: the background (the
+    // colour most of it has) and, where it holds text, the ink (the pixel
+    // farthest from that background).
+    struct Band {
+        int top;
+        QColor background;
+        std::optional<QColor> ink;
+    };
+    static std::vector<Band> bands(TerminalOutputView& output)
+    {
+        const QImage image = output.renderViewport().convertToFormat(QImage::Format_RGB32);
+        const int inset = int(TerminalOutputView::kContentInset);
+        const int height = int(output.rowHeight());
+        std::vector<Band> result;
+        for (int top = inset; top + height <= image.height() - inset; top += height) {
+            std::map<QRgb, int> counts;
+            for (int y = top; y < top + height; ++y)
+                for (int x = inset; x < image.width() - inset; ++x)
+                    ++counts[image.pixel(x, y)];
+            const auto most = std::max_element(counts.begin(), counts.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            Band band{top, QColor::fromRgb(most->first), std::nullopt};
+            int farthest = 60;
+            for (const auto& [rgb, count] : counts)
+                if (const int d = distance(QColor::fromRgb(rgb), band.background); d > farthest) {
+                    farthest = d;
+                    band.ink = QColor::fromRgb(rgb);
+                }
+            result.push_back(band);
+        }
+        return result;
+    }
+    // Every band of the pane is on the terminal background, and every band
+    // with text has ink of the default text colour: at least `lines` of them.
+    static void expectPaintedIn(TerminalOutputView& output, const std::string& textHex, int lines)
+    {
+        const QColor background = toQColor(AppTheme::terminalBackground());
+        const QColor ink = toQColor(AppTheme::terminalTextColor(textHex));
+        const int room = std::max(60, distance(ink, background) / 3);
+        int inked = 0;
+        for (const Band& band : bands(output)) {
+            SCOPED_TRACE(testing::Message() << "band at " << band.top);
+            EXPECT_LE(distance(band.background, background), 12)
+                << band.background.name().toStdString() << " want " << background.name().toStdString();
+            if (!band.ink)
+                continue;
+            ++inked;
+            EXPECT_LE(distance(*band.ink, ink), room)
+                << "ink " << band.ink->name().toStdString() << " want " << ink.name().toStdString();
+        }
+        EXPECT_GE(inked, lines);
+    }
+};
+
+TEST_F(PaneColoursTest, AColourChangeRestylesEveryLineOfEveryPane)
+{
+    AppTheme::setLightMode(true);
+    auto state = launchWithoutShells();
+    auto view = show(state);
+    const auto& panes = state->layouts().paneList();
+    ASSERT_GE(panes.size(), 2u);
+    struct Pane {
+        const char* kind;
+        std::string bytes;
+        int lines;
+        std::shared_ptr<PTYSession> session;
+        TerminalOutputView* output = nullptr;
+    };
+    // The cursor hidden, so only text has ink.
+    std::vector<Pane> shown{
+        {"committed lines and the live prompt", "first line\r\nsecond line\r\nuser@host:~$ \x1b[?25l", 3, {}},
+        {"rows redrawn in place", "earlier\r\n$ \x1b[?1004h\r\n> menu\r\n  ONE\r\n  TWO\x1b[?25l", 4, {}},
+    };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        Pane& pane = shown[i];
+        pane.session = state->sessionManager().registeredSession(panes[i].id);
+        ASSERT_NE(pane.session, nullptr);
+        pane.session->readQueue().sync([&] { pane.session->ingestOutput(pane.bytes.data(), pane.bytes.size()); });
+        test::settleSession(m_clock, *pane.session);
+        for (auto* output : view->findChildren<TerminalOutputView*>())
+            if (output->session() == pane.session)
+                pane.output = output;
+        ASSERT_NE(pane.output, nullptr);
+    }
+    ASSERT_FALSE(shown[0].session->currentLine().empty());
+    ASSERT_FALSE(shown[1].session->inlineRegionLines().empty());
+
+    struct Step {
+        const char* name;
+        std::function<void(TerminalSettingsStore&)> change;
+    };
+    for (const Step& step : std::vector<Step>{
+             {"as launched", [](TerminalSettingsStore&) {}},
+             {"navy background", [](TerminalSettingsStore& s) { s.setTerminalBgColorHex("#000080"); }},
+             {"background reset", [](TerminalSettingsStore& s) { s.setTerminalBgColorHex(""); }},
+             {"red text", [](TerminalSettingsStore& s) { s.setTerminalTextColorHex("#FF0000"); }},
+             {"navy under red text", [](TerminalSettingsStore& s) { s.setTerminalBgColorHex("#000080"); }},
+             {"default text", [](TerminalSettingsStore& s) { s.setTerminalTextColorHex("#FFFFFF"); }},
+         }) {
+        step.change(state->terminalSettings());
+        for (Pane& pane : shown) {
+            SCOPED_TRACE(testing::Message() << step.name << ": " << pane.kind);
+            test::settleSession(m_clock, *pane.session);
+            expectPaintedIn(*pane.output, state->terminalSettings().terminalTextColorHex(), pane.lines);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "grid/PaneViewWindowFixture.h"
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
+#include "model/LayoutStore.h"
 #include "output/TerminalOutputView.h"
 #include "output/ViewColors.h"
 #include "platform/AccessibilityEnvironment.h"
@@ -359,6 +360,32 @@ TEST_F(TerminalPaneViewTest, APaneWaitingForItsLayoutHasNoSessionAndAnEmptyBody)
     ASSERT_NE(w.pane->outputView(), nullptr);
     EXPECT_NE(state->sessionManager().registeredSession(first), nullptr);
     EXPECT_TRUE(w.pane->session()->isDisplayed());
+}
+
+// The size stored for the layout on screen never reaches a shown pane's
+// shell: the pane gives it back the grid it shows. The stored size is what
+// a session created afterwards starts with, until its pane measures it.
+TEST_F(TerminalPaneViewTest, TheLayoutsStoredSizeLeavesAShownPanesShellAtItsGrid)
+{
+    PaneViewWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    settle();
+    const auto grid = pane.sizeSync().lastSentSize();
+    ASSERT_TRUE(grid);
+    const LayoutType current = state->layouts().currentLayout();
+    for (const int cols : {grid->cols + 1, 200}) {
+        SCOPED_TRACE(cols);
+        state->layouts().setTerminalDimensions(cols, 40, current);
+        settle();
+        EXPECT_EQ(pane.session()->lastAppliedCols(), grid->cols);
+        EXPECT_EQ(pane.session()->lastAppliedRows(), grid->rows);
+        EXPECT_EQ(state->sessionManager().defaultCols(), cols);
+        EXPECT_EQ(state->sessionManager().defaultRows(), 40);
+    }
+    state->layouts().resetTerminalDimensions(current);
+    settle();
+    EXPECT_EQ(pane.session()->lastAppliedCols(), grid->cols);
+    EXPECT_EQ(state->sessionManager().defaultCols(), LayoutStore::kDefaultTerminalCols);
 }
 
 TEST_F(TerminalPaneViewTest, ANewSessionObjectIsShownAndGetsThePanesGrid)

@@ -8,22 +8,33 @@
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/FilePanelPresenter.h"
 #include "platform/qt/PlainText.h"
+#include "settings/FormWheelRouter.h"
+#include "settings/RingColorSettings.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsSection.h"
 #include "settings/SettingsToast.h"
 #include "settings/SettingsView.h"
+#include "settings/TerminalSettingsSection.h"
 #include "sidebars/RightSidebarView.h"
 #include "widgets/SymbolButton.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace vantile {
 namespace {
@@ -78,6 +89,58 @@ protected:
     QTemporaryDir m_files;
     QPointer<SettingsDialog> m_dialog;
 };
+
+// The wheel passing over any value control of the form scrolls the form, up
+// and down, focused or not, and no setting moves: neither in the store nor
+// in the file.
+TEST_F(GeneralSettingsTabTest, TheWheelOverAnyValueControlScrollsTheFormAndLeavesItsSettingAlone)
+{
+    GeneralSettingsTab* tab = open();
+    TerminalSettingsSection* terminal = tab->terminalSection();
+    auto* rings = tab->findChild<RingColorSettings*>();
+    ASSERT_NE(rings, nullptr);
+    struct Row {
+        const char* name;
+        QWidget* control;
+        std::function<std::string()> setting;
+    };
+    const std::vector<Row> rows{
+        {"Font Family", terminal->fontPicker(), [this] { return m_state->terminalSettings().terminalFontName(); }},
+        {"Font Size", terminal->fontSizeSlider(),
+         [this] { return std::to_string(m_state->terminalSettings().terminalFontSize()); }},
+        {"Ring Opacity", rings->opacitySlider(), [this] { return std::to_string(m_state->appearance().ringOpacity()); }},
+    };
+    // Every value control of the form is a row here.
+    std::size_t controls = 0;
+    for (QWidget* widget : tab->scrollArea()->widget()->findChildren<QWidget*>())
+        controls += FormWheelRouter::isValueControl(widget) ? 1 : 0;
+    EXPECT_EQ(controls, rows.size());
+
+    QScrollBar* bar = tab->scrollArea()->verticalScrollBar();
+    const QJsonObject stored = onDisk();
+    for (const Row& row : rows) {
+        for (const bool focused : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.name << (focused ? ", focused" : ""));
+            tab->scrollArea()->ensureWidgetVisible(row.control, 0, 120);
+            ASSERT_GT(bar->value(), 0) << "room to scroll up";
+            if (focused)
+                row.control->setFocus();
+            const std::string before = row.setting();
+            for (const int notch : {120, -120}) {
+                const int at = bar->value();
+                const QPointF middle = QRectF(row.control->rect()).center();
+                QWheelEvent wheel(middle, row.control->mapToGlobal(middle), QPoint(), QPoint(0, notch), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(row.control, &wheel);
+                EXPECT_TRUE(wheel.isAccepted());
+                EXPECT_EQ(bar->value() < at, notch > 0) << "the form scrolled " << (notch > 0 ? "up" : "down");
+                EXPECT_NE(bar->value(), at);
+                EXPECT_EQ(row.setting(), before);
+            }
+        }
+    }
+    EXPECT_EQ(onDisk(), stored);
+}
 
 TEST_F(GeneralSettingsTabTest, TheSectionsComeInOrderUnderTheirTitlesAndSymbols)
 {

@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <cmath>
 
@@ -173,13 +172,8 @@ TEST_F(RingColorSettingsTest, TheSliderStepsByFivePercentAndStoresExactlyStepOve
     }
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(appearance().ringOpacity(), 1.0) << "the slider ends at 100 %";
-    // The wheel passing over it scrolls the form and changes nothing.
-    slider->clearFocus();
-    QWheelEvent wheel(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(slider, &wheel);
-    EXPECT_FALSE(wheel.isAccepted());
-    EXPECT_EQ(appearance().ringOpacity(), 1.0);
+    // The wheel over it scrolls the form it stands in: the form's own test
+    // (GeneralSettingsTabTest) drives it with every other value control.
     EXPECT_EQ(onDisk().value("ringOpacity").toDouble(), 1.0);
     // The percentage truncates: just under 0.7 is 69.
     appearance().setRingOpacity(0.6999);

@@ -16,6 +16,7 @@
 #include "widgets/SymbolButton.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -87,6 +88,23 @@ TEST_F(SettingsViewTest, EveryNewWindowStartsOnGeneralAndATabSwitchIsImmediate)
     view = open();
     EXPECT_EQ(view->selectedTab(), SettingsView::Tab::General);
     EXPECT_TRUE(view->tabSwitch()->button(0)->isChecked());
+}
+
+// The window opens at the card's size and never smaller; made larger, the
+// page grows with it, and the General tab's form with the page.
+TEST_F(SettingsViewTest, TheContentGrowsWithTheWindow)
+{
+    SettingsView* view = open();
+    const QSize opened = m_dialog->size();
+    EXPECT_EQ(m_dialog->minimumSize(), opened);
+    auto* form = view->tabPage(SettingsView::Tab::General)->findChild<QScrollArea*>();
+    ASSERT_NE(form, nullptr);
+    const QSize formBefore = form->viewport()->size();
+    m_dialog->resize(opened + QSize(200, 150));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->content()->size(), QSize(520 + 200, 480 + 150));
+    EXPECT_EQ(form->viewport()->size(), formBefore + QSize(200, 150));
+    EXPECT_EQ(form->widget()->width(), form->viewport()->width()) << "the sections take the new width";
 }
 
 TEST_F(SettingsViewTest, TheCloseButtonAndEscapeCloseTheWindow)

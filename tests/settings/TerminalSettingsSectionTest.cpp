@@ -27,6 +27,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -307,6 +308,64 @@ TEST_F(TerminalSettingsSectionTest, ADragOfTheSliderOrTheColourFieldWritesTheFil
     QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(field->width() - 2, 10));
     EXPECT_EQ(onDisk().value("terminalTextColorHex"), QString::fromStdString(dragged));
     EXPECT_EQ(defaults().writeCount(), writesBefore + 2);
+}
+
+// A code typed into the dialog's field, key by key: nothing is stored while
+// it is a prefix the dialog could read as a short code ("#1a2" is #11AA22),
+// the field keeps what was typed, and the whole code is stored as typed.
+TEST_F(TerminalSettingsSectionTest, ACodeTypedIntoTheColourFieldIsStoredOnceWholeAndAsTyped)
+{
+    struct Case {
+        const char* well;
+        const char* typed;
+        const char* stored;
+    };
+    // "#000" and "#fff" already name the whole code's colour: the dialog
+    // announces nothing when the code is completed.
+    for (const Case& c : {Case{"text", "#1a2b3c", "#1A2B3C"}, Case{"text", "#cc3300", "#CC3300"},
+                          Case{"text", "#000000", "#000000"}, Case{"background", "#1A2B3C", "#1A2B3C"},
+                          Case{"background", "#000080", "#000080"}, Case{"background", "#ffffff", "#FFFFFF"}}) {
+        SCOPED_TRACE(std::string(c.well) + " " + c.typed);
+        delete m_dialog.data();
+        TerminalSettingsSection* section = open();
+        const bool text = std::string_view(c.well) == "text";
+        ColorWell* well = text ? section->textColorWell() : section->backgroundColorWell();
+        const auto stored = [&] { return text ? terminal().terminalTextColorHex() : terminal().terminalBgColorHex(); };
+        const std::string before = stored();
+        click(well);
+        QLineEdit* field = well->hexField();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        const QString typed = QString::fromLatin1(c.typed);
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            QTest::keyClick(field, typed.at(length - 1).toLatin1());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(field->text(), typed.left(length)) << "the field keeps what was typed";
+            if (length < typed.size()) {
+                EXPECT_EQ(stored(), before) << "after " << typed.left(length).toStdString();
+            }
+        }
+        EXPECT_EQ(stored(), c.stored);
+        EXPECT_EQ(onDisk().value(text ? "terminalTextColorHex" : "terminalBgColorHex").toString(),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(shown(well).name(), typed.toLower());
+    }
+}
+
+// A short code counts once the field is left with it.
+TEST_F(TerminalSettingsSectionTest, AShortCodeInTheColourFieldIsStoredOnReturn)
+{
+    TerminalSettingsSection* section = open();
+    click(section->textColorWell());
+    QLineEdit* field = section->textColorWell()->hexField();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("#c30"));
+    EXPECT_EQ(terminal().terminalTextColorHex(), "#FFFFFF");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(terminal().terminalTextColorHex(), "#CC3300");
 }
 
 TEST_F(TerminalSettingsSectionTest, TheBackgroundResetComesWithAPickedColourAndGoesWithItsReset)

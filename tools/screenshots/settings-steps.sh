@@ -508,6 +508,140 @@ step_terminal() {
   expect_gone "^Settings$"
 }
 
+# The wheel over each value control of the form (the font box, the size
+# slider, the rings' opacity slider), a notch down and one up, scrolls the
+# form and leaves every setting as it was.
+rings_opacity_slider_at=(242 490) # the opacity slider, form scrolled to its end
+
+# Turns the wheel one notch (button $4: 4 up, 5 down) with the pointer at
+# X,Y of window $1.
+wheel_at() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3))
+  sleep 0.2
+  xdotool click "$4"
+  sleep 0.5
+}
+
+# The settings the wheel must never move, as the store holds them.
+wheeled_settings() {
+  local key
+  for key in terminalFontName terminalFontSize ringOpacity; do stored_value "$key"; done
+}
+
+# The terminal settings as a first launch has them, where the places of the
+# two steps below hold (both appearances run on one profile).
+first_terminal_settings='{"terminalFontSize": 12, "terminalFontName": "SF Mono", "terminalBgColorHex": "", "terminalTextColorHex": "#FFFFFF"}'
+
+step_wheel() {
+  restart_vantile "$first_terminal_settings"
+  open_settings_from_menu
+  local settings=$found before name notch
+  sleep 0.6
+  before=$(wheeled_settings)
+  for name in font-box size-slider rings-opacity; do
+    for notch in 5 4; do
+      if [[ $name == rings-opacity ]]; then
+        # At the form's end: a notch down moves nothing, not even the slider.
+        wheel_form "$settings" 5 "$general_form_notches"
+      else
+        scroll_to_terminal_end "$settings"
+        wheel_form "$settings" 4 1
+      fi
+      case $name in
+        font-box) wheel_at "$settings" "${terminal_font_picker_at[@]}" "$notch" ;;
+        size-slider) wheel_at "$settings" "${terminal_slider_handle_at[@]}" "$notch" ;;
+        rings-opacity) wheel_at "$settings" "${rings_opacity_slider_at[@]}" "$notch" ;;
+      esac
+      shoot "wheel-over-$name-$([[ $notch == 5 ]] && echo down || echo up)"
+      [[ $(wheeled_settings) == "$before" ]] || {
+        echo "settings: the wheel over the $name changed a setting: $(wheeled_settings | tr '\n' ' ')" >&2
+        return 1
+      }
+    done
+  done
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+}
+
+# Output in the panes, then colours typed as codes into the colour dialog's
+# field: the background navy (stored as typed, every line in the panes
+# readable on it), the background reset (every line readable on the
+# adaptive background again), the text colour and back.
+# Places with the Terminal section at its end and one notch back, the font
+# at its first size.
+terminal_text_well_at=(443 250)        # Default Text Color
+terminal_colours_background_at=(443 333) # Background Color
+terminal_background_reset_at=(403 333) # the background's reset, left of its well
+color_dialog_hex_at=(419 346)          # the colour dialog's HTML field
+pane_background_at=(300 250)           # inside the first pane, below its output
+
+# Types CODE into the hex field of the colour dialog named NAME, a key at a
+# time, and leaves the dialog open.
+type_color_code() {
+  find_window "^$1\$"
+  local dialog=$found
+  sleep 0.6
+  click_in "$dialog" "${color_dialog_hex_at[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 120 "$2"
+  sleep 0.6
+}
+
+# The settings window at the Terminal section's colour rows.
+open_terminal_colors() {
+  open_settings_from_menu
+  settings=$found
+  sleep 0.6
+  scroll_to_terminal_end "$settings"
+  wheel_form "$settings" 4 1
+}
+
+close_settings() {
+  click_in "$settings" "${settings_close_at[@]}"
+  expect_gone "^Settings$"
+  sleep 0.6
+}
+
+step_colours() {
+  local settings
+  restart_vantile "$first_terminal_settings"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove "${pane_background_at[@]}" click 1
+  xdotool type --delay 20 "printf 'first line\\nsecond line\\n'"
+  xdotool key Return
+  sleep 0.8
+  shoot colours-panes-before
+  open_terminal_colors
+  click_in "$settings" "${terminal_colours_background_at[@]}"
+  type_color_code "Background Color" "#000080"
+  expect_stored terminalBgColorHex '"#000080"'
+  shoot colours-typed-navy
+  xdotool key Escape
+  close_settings
+  shoot colours-panes-navy
+  [[ $(shot_pixel colours-panes-navy "${pane_background_at[@]}") == 000080 ]] || {
+    echo "settings: the pane is $(shot_pixel colours-panes-navy "${pane_background_at[@]}"), not navy" >&2
+    return 1
+  }
+  open_terminal_colors
+  click_in "$settings" "${terminal_background_reset_at[@]}"
+  expect_stored terminalBgColorHex '""'
+  close_settings
+  shoot colours-panes-reset
+  open_terminal_colors
+  click_in "$settings" "${terminal_text_well_at[@]}"
+  type_color_code "Default Text Color" "#cc3300"
+  expect_stored terminalTextColorHex '"#CC3300"'
+  shoot colours-typed-text
+  type_color_code "Default Text Color" "#ffffff"
+  expect_stored terminalTextColorHex '"#FFFFFF"'
+  xdotool key Escape
+  close_settings
+  shoot colours-panes-text-back
+}
+
 # What the store saved as the newest recent command.
 newest_recent_command() {
   python3 - "$(defaults_file)" <<'PY'

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/screenshot-env.sh"
 begin_app_scenario "$@"
 shift 2
-STEPS=(menu sidebar-widgets gear sidebar-gear tabs legal-sheets general size-accent terminal rings shortcuts about welcome calendar notes)
+STEPS=(menu sidebar-widgets gear sidebar-gear tabs legal-sheets general size-accent wheel colours terminal rings shortcuts about welcome calendar notes)
 (($# > 0)) && STEPS=("$@")
 # Past the welcome tour: these steps start from the main window.
 printf '{"defaultShell": "/bin/bash", "hasLaunchedBefore": true}\n' \
