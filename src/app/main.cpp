@@ -1,6 +1,7 @@
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "model/AppState.h"
 #include "platform/qt/AppIdentity.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <optional>
 
 namespace {
 
@@ -33,6 +36,9 @@ void openSettingsWindow(QPointer<QWidget>& window, vantile::AppState& state)
 
 int main(int argc, char** argv)
 {
+    // Before the application object, which needs a display.
+    if (const std::optional<int> status = vantile::CommandLine::answer(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     vantile::configureApplicationIdentity();
     vantile::limitRasterFillThreads();
