@@ -1,11 +1,15 @@
 # `cmake --install build` (prefix /usr/local unless --prefix says otherwise):
-# the program, its desktop entry and its icon in the hicolor theme, so desktop
-# menus list it and window lists show its icon. The entry's file name is the
+# the program, its manual, its desktop entry and its icon in the hicolor theme,
+# so desktop menus list it and window lists show its icon. Everything installed
+# is built by the default target, which is what run.sh builds. The entry's file name is the
 # desktop file name the program sets, which is how desktops match its windows.
 include(GNUInstallDirs)
 
 set(VANTILE_APP_ID "com.keldrin.vantile")
 install(TARGETS vantile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/docs/vantile.1.in ${PROJECT_BINARY_DIR}/vantile.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vantile.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${VANTILE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

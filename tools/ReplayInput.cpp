@@ -230,7 +230,7 @@ bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
         // A name of no command here sends nothing, as a terminal does.
         if (const std::optional<EditingCommand> command = editingCommandFromString(
                 event.value(QLatin1String("command")).toString().toStdString()))
-            view->doCommand(*command);
+            view->sendEditingCommand(*command);
         return true;
     }
     if (event.contains(QLatin1String("defaults"))) {

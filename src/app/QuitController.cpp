@@ -110,7 +110,7 @@ QuitController::Reply QuitController::requestQuit()
         ~Running() { flag = false; }
     } running{m_running};
 
-    breadcrumb("applicationShouldTerminate called");
+    breadcrumb("Quit requested");
     // Written before anything is asked, also when the quit is then cancelled.
     state->saveSessionState();
 

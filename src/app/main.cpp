@@ -1,6 +1,7 @@
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowView.h"
 #include "model/AppState.h"
@@ -13,8 +14,13 @@
 #include <QApplication>
 #include <QMenuBar>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
+    // Before the application object, which needs a display.
+    if (const std::optional<int> status = vantile::CommandLine::answer(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     vantile::configureApplicationIdentity();
     vantile::limitRasterFillThreads();

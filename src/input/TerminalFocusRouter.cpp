@@ -62,10 +62,10 @@ void TerminalFocusRouter::focus(const QUuid& paneID)
     if (target->isSelecting())
         return;
     m_pendingFocusPaneID.reset();
-    const QWidget* responder = window->focusWidget();
-    if (isEditableText(responder) || responder == target)
+    const QWidget* focused = window->focusWidget();
+    if (isEditableText(focused) || focused == target)
         return;
-    target->makeFirstResponder();
+    target->takeKeyboardFocus();
 }
 
 void TerminalFocusRouter::registerView(TerminalInputWidget* view, const QUuid& paneID)
@@ -97,9 +97,9 @@ void TerminalFocusRouter::focusActivePane(TerminalInputWidget* fallback)
     QWidget* window = fallback ? fallback->hostWindow() : nullptr;
     if (!window)
         return;
-    const QWidget* responder = window->focusWidget();
-    if (!isEditableText(responder) && responder != fallback)
-        fallback->makeFirstResponder();
+    const QWidget* focused = window->focusWidget();
+    if (!isEditableText(focused) && focused != fallback)
+        fallback->takeKeyboardFocus();
 }
 
 bool TerminalFocusRouter::route(TerminalInputWidget* source, Action action)

@@ -56,13 +56,13 @@ TerminalInputWidget::TerminalInputWidget(QWidget* parent)
 
 TerminalInputWidget::~TerminalInputWidget()
 {
-    m_mouseUpMonitor.reset();
-    m_mouseDragMonitor.reset();
-    m_mouseDownMonitor.reset();
-    m_rightMouseDownMonitor.reset();
-    m_middleMouseDownMonitor.reset();
-    m_middleMouseUpMonitor.reset();
-    m_scrollWheelMonitor.reset();
+    m_releaseMonitor.reset();
+    m_dragMonitor.reset();
+    m_pressMonitor.reset();
+    m_rightPressMonitor.reset();
+    m_middlePressMonitor.reset();
+    m_middleReleaseMonitor.reset();
+    m_wheelMonitor.reset();
     m_hoverMonitor.reset();
 }
 
@@ -71,30 +71,28 @@ void TerminalInputWidget::installMonitors()
     // Each handler holds the view weakly; a gone view passes the event on.
     using EventMonitors::Kind;
     QPointer<TerminalInputWidget> self(this);
-    m_mouseDownMonitor = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
-        return self && event.button() == Qt::LeftButton && self->leftMouseDownMonitor(window, event);
+    m_pressMonitor = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
+        return self && event.button() == Qt::LeftButton && self->leftPressMonitor(window, event);
     });
     // A program that asked for the mouse gets drags of the middle button too.
-    m_mouseDragMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
-        return self && (event.buttons() & (Qt::LeftButton | Qt::MiddleButton))
-            && self->leftMouseDraggedMonitor(window, event);
+    m_dragMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
+        return self && (event.buttons() & (Qt::LeftButton | Qt::MiddleButton)) && self->leftDragMonitor(window, event);
     });
-    m_mouseUpMonitor = EventMonitors::addMouseMonitor(Kind::MouseRelease, [self](QWindow& window, QMouseEvent& event) {
-        return self && event.button() == Qt::LeftButton && self->leftMouseUpMonitor(window, event);
+    m_releaseMonitor = EventMonitors::addMouseMonitor(Kind::MouseRelease, [self](QWindow& window, QMouseEvent& event) {
+        return self && event.button() == Qt::LeftButton && self->leftReleaseMonitor(window, event);
     });
-    m_scrollWheelMonitor = EventMonitors::addWheelMonitor(
-        [self](QWindow& window, QWheelEvent& event) { return self && self->scrollWheelMonitor(window, event); });
-    m_rightMouseDownMonitor = EventMonitors::addMouseMonitor(
+    m_wheelMonitor = EventMonitors::addWheelMonitor(
+        [self](QWindow& window, QWheelEvent& event) { return self && self->wheelMonitor(window, event); });
+    m_rightPressMonitor = EventMonitors::addMouseMonitor(Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
+        return self && event.button() == Qt::RightButton && self->rightPressMonitor(window, event);
+    });
+    m_middlePressMonitor = EventMonitors::addMouseMonitor(
         Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
-            return self && event.button() == Qt::RightButton && self->rightMouseDownMonitor(window, event);
+            return self && event.button() == Qt::MiddleButton && self->middlePressMonitor(window, event);
         });
-    m_middleMouseDownMonitor = EventMonitors::addMouseMonitor(
-        Kind::MousePress, [self](QWindow& window, QMouseEvent& event) {
-            return self && event.button() == Qt::MiddleButton && self->middleMouseDownMonitor(window, event);
-        });
-    m_middleMouseUpMonitor = EventMonitors::addMouseMonitor(
+    m_middleReleaseMonitor = EventMonitors::addMouseMonitor(
         Kind::MouseRelease, [self](QWindow& window, QMouseEvent& event) {
-            return self && event.button() == Qt::MiddleButton && self->middleMouseUpMonitor(window, event);
+            return self && event.button() == Qt::MiddleButton && self->middleReleaseMonitor(window, event);
         });
     // Hover stands in for a tracking area over the visible view.
     m_hoverMonitor = EventMonitors::addMouseMonitor(Kind::MouseMove, [self](QWindow& window, QMouseEvent& event) {
@@ -102,14 +100,14 @@ void TerminalInputWidget::installMonitors()
     });
 }
 
-bool TerminalInputWidget::leftMouseDownMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::leftPressMonitor(QWindow& window, QMouseEvent& event)
 {
-    if (handleTrackedMouseDown(window, event))
+    if (handleTrackedPress(window, event))
         return true;
     const QPointF position = event.position();
     if ((event.modifiers() & Qt::ControlModifier) && isClickInsidePane(window, position)) {
         QPointer<TerminalInputWidget> self(this);
-        focusOnMouseDown(window, position);
+        focusOnPress(window, position);
         if (self)
             showContextMenu(event);
         return true;
@@ -117,11 +115,11 @@ bool TerminalInputWidget::leftMouseDownMonitor(QWindow& window, QMouseEvent& eve
     // Every pane that sees the press marks it, also when it lies outside,
     // so that its release, seen by the same panes, ends the selection.
     m_isSelecting = true;
-    focusOnMouseDown(window, position);
+    focusOnPress(window, position);
     return false;
 }
 
-bool TerminalInputWidget::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
+bool TerminalInputWidget::leftDragMonitor(QWindow&, QMouseEvent& event)
 {
     if (!m_trackingPressedButton)
         return false;
@@ -129,7 +127,7 @@ bool TerminalInputWidget::leftMouseDraggedMonitor(QWindow&, QMouseEvent& event)
     return true;
 }
 
-bool TerminalInputWidget::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
+bool TerminalInputWidget::leftReleaseMonitor(QWindow&, QMouseEvent& event)
 {
     m_isSelecting = false;
     if (m_trackingPressedButton) {
@@ -144,50 +142,50 @@ bool TerminalInputWidget::leftMouseUpMonitor(QWindow&, QMouseEvent& event)
             if (self->selectToCopyEnabled)
                 self->autoCopySelection();
             else
-                self->reclaimFirstResponder();
+                self->reclaimKeyboardFocus();
         });
     }
     return false;
 }
 
-bool TerminalInputWidget::scrollWheelMonitor(QWindow& window, QWheelEvent& event)
+bool TerminalInputWidget::wheelMonitor(QWindow& window, QWheelEvent& event)
 {
     if (!isClickInsidePane(window, event.position()))
         return false;
-    scrollWheel(event);
+    handleWheel(event);
     return true;
 }
 
-bool TerminalInputWidget::rightMouseDownMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::rightPressMonitor(QWindow& window, QMouseEvent& event)
 {
     if (!isClickInsidePane(window, event.position()))
         return false;
     QPointer<TerminalInputWidget> self(this);
-    focusOnMouseDown(window, event.position());
+    focusOnPress(window, event.position());
     if (self)
-        rightMouseDown(event);
+        handleRightPress(event);
     return true;
 }
 
-bool TerminalInputWidget::middleMouseDownMonitor(QWindow& window, QMouseEvent& event)
+bool TerminalInputWidget::middlePressMonitor(QWindow& window, QMouseEvent& event)
 {
     m_middlePressTaken = false;
     if (!isClickInsidePane(window, event.position()))
         return false;
     QPointer<TerminalInputWidget> self(this);
-    focusOnMouseDown(window, event.position());
+    focusOnPress(window, event.position());
     if (!self)
         return true;
     m_middlePressTaken = true;
-    middleMouseDown(event);
+    handleMiddlePress(event);
     return true;
 }
 
-bool TerminalInputWidget::middleMouseUpMonitor(QWindow&, QMouseEvent& event)
+bool TerminalInputWidget::middleReleaseMonitor(QWindow&, QMouseEvent& event)
 {
     if (!std::exchange(m_middlePressTaken, false))
         return false;
-    middleMouseUp(event);
+    handleMiddleRelease(event);
     return true;
 }
 
@@ -198,10 +196,10 @@ bool TerminalInputWidget::hoverMonitor(QWindow& window, QMouseEvent& event)
     const bool inside = isClickInsidePane(window, event.position());
     if (inside) {
         m_pointerInside = true;
-        mouseMoved(event);
+        handleMouseMove(event);
     } else if (m_pointerInside) {
         m_pointerInside = false;
-        mouseExited();
+        handleMouseLeave();
     }
     return false;
 }
@@ -212,13 +210,13 @@ QWidget* TerminalInputWidget::hostWindow() const
     return top == this ? nullptr : top;
 }
 
-bool TerminalInputWidget::isFirstResponder() const
+bool TerminalInputWidget::hasKeyboardFocus() const
 {
     const QWidget* top = hostWindow();
     return top && top->focusWidget() == this;
 }
 
-void TerminalInputWidget::makeFirstResponder()
+void TerminalInputWidget::takeKeyboardFocus()
 {
     setFocus(Qt::OtherFocusReason);
 }
@@ -238,15 +236,15 @@ bool TerminalInputWidget::isClickInsidePane(const QWindow& eventWindow, const QP
     return containsWindowPoint(windowPos);
 }
 
-void TerminalInputWidget::focusOnMouseDown(const QWindow& eventWindow, const QPointF& windowPos)
+void TerminalInputWidget::focusOnPress(const QWindow& eventWindow, const QPointF& windowPos)
 {
     if (!isClickInsidePane(eventWindow, windowPos) || isEditableTextHit(windowPos, hostWindow()))
         return;
     QPointer<TerminalInputWidget> self(this);
     if (onRequestFocus)
         onRequestFocus();
-    if (self && !self->isFirstResponder())
-        self->makeFirstResponder();
+    if (self && !self->hasKeyboardFocus())
+        self->takeKeyboardFocus();
 }
 
 bool TerminalInputWidget::isEditableTextHit(const QPointF& windowPos, const QWidget* window)
@@ -262,7 +260,7 @@ bool TerminalInputWidget::isEditableTextHit(const QPointF& windowPos, const QWid
     return false;
 }
 
-void TerminalInputWidget::reclaimFirstResponder()
+void TerminalInputWidget::reclaimKeyboardFocus()
 {
     // Only the keyboard comes back: the selection is the output view's and
     // stays highlighted until the user clears it, as in other terminals.
@@ -419,9 +417,9 @@ void TerminalInputWidget::paintEvent(QPaintEvent*)
 void TerminalInputWidget::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (m_isFirstResponder)
+    if (m_hasKeyboardFocus)
         return;
-    m_isFirstResponder = true;
+    m_hasKeyboardFocus = true;
     if (onFocusChange)
         onFocusChange(true);
 }
@@ -431,9 +429,9 @@ void TerminalInputWidget::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
     // The window going inactive or a popup opening leaves this view the
     // window's focus widget: it has not resigned.
-    if (!m_isFirstResponder || isFirstResponder())
+    if (!m_hasKeyboardFocus || hasKeyboardFocus())
         return;
-    m_isFirstResponder = false;
+    m_hasKeyboardFocus = false;
     if (!m_markedText.isEmpty()) {
         clearMarkedText();
         QGuiApplication::inputMethod()->reset();

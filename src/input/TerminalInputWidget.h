@@ -90,11 +90,11 @@ public:
     // The key decision. False when the key is passed on to the window (a
     // Super key other than the view's own, or a Ctrl key without a control
     // byte).
-    bool keyDown(const QKeyEvent& event);
+    bool handleKeyPress(const QKeyEvent& event);
     // An editing command: the bytes a terminal sends for it.
-    void doCommand(EditingCommand command);
+    void sendEditingCommand(EditingCommand command);
     // Committed text: clears the composition, drops private-use characters.
-    void insertText(const QString& text);
+    void commitText(const QString& text);
     bool hasMarkedText() const { return !m_markedText.isEmpty(); }
     // Commits the composition to the shell.
     void unmarkText();
@@ -154,18 +154,18 @@ public:
     // The top-level window this view lies in; null while it has none.
     QWidget* hostWindow() const;
     // The window's focus widget is this view.
-    bool isFirstResponder() const;
-    void makeFirstResponder();
+    bool hasKeyboardFocus() const;
+    void takeKeyboardFocus();
 
     // The press lies on this view, in its own visible window.
     bool isClickInsidePane(const QWindow& eventWindow, const QPointF& windowPos) const;
     // Click-to-focus: asks for the pane to become active and takes the
     // keyboard, unless the click lands on editable text.
-    void focusOnMouseDown(const QWindow& eventWindow, const QPointF& windowPos);
+    void focusOnPress(const QWindow& eventWindow, const QPointF& windowPos);
     // The widget under the point, or one of its ancestors, is editable text.
     static bool isEditableTextHit(const QPointF& windowPos, const QWidget* window);
     // After a selection settles the active pane's view takes the keyboard back.
-    void reclaimFirstResponder();
+    void reclaimKeyboardFocus();
 
     // The scroll area under the point (the view's centre by default) that is
     // smallest, searched on the view's ancestors and their subtrees.
@@ -179,17 +179,17 @@ public:
     // Event methods. Normal dispatch never brings mouse events here (the
     // view is transparent to the mouse); the monitors and tests call them.
     // Positions are those of the window the event was delivered to.
-    void mouseDown(const QMouseEvent& event);
-    void mouseDragged(const QMouseEvent& event);
-    void mouseUp(const QMouseEvent& event);
-    void rightMouseDown(const QMouseEvent& event);
+    void handleMousePress(const QMouseEvent& event);
+    void handleMouseDrag(const QMouseEvent& event);
+    void handleMouseRelease(const QMouseEvent& event);
+    void handleRightPress(const QMouseEvent& event);
     // A program that asked for the mouse gets the middle button (unless Alt
     // is held); otherwise the press pastes the primary selection.
-    void middleMouseDown(const QMouseEvent& event);
-    void middleMouseUp(const QMouseEvent& event);
-    void scrollWheel(const QWheelEvent& event);
-    void mouseMoved(const QMouseEvent& event);
-    void mouseExited();
+    void handleMiddlePress(const QMouseEvent& event);
+    void handleMiddleRelease(const QMouseEvent& event);
+    void handleWheel(const QWheelEvent& event);
+    void handleMouseMove(const QMouseEvent& event);
+    void handleMouseLeave();
 
 protected:
     bool event(QEvent* event) override;
@@ -203,13 +203,13 @@ protected:
 
 private:
     void installMonitors();
-    bool leftMouseDownMonitor(QWindow& window, QMouseEvent& event);
-    bool leftMouseDraggedMonitor(QWindow& window, QMouseEvent& event);
-    bool leftMouseUpMonitor(QWindow& window, QMouseEvent& event);
-    bool scrollWheelMonitor(QWindow& window, QWheelEvent& event);
-    bool rightMouseDownMonitor(QWindow& window, QMouseEvent& event);
-    bool middleMouseDownMonitor(QWindow& window, QMouseEvent& event);
-    bool middleMouseUpMonitor(QWindow& window, QMouseEvent& event);
+    bool leftPressMonitor(QWindow& window, QMouseEvent& event);
+    bool leftDragMonitor(QWindow& window, QMouseEvent& event);
+    bool leftReleaseMonitor(QWindow& window, QMouseEvent& event);
+    bool wheelMonitor(QWindow& window, QWheelEvent& event);
+    bool rightPressMonitor(QWindow& window, QMouseEvent& event);
+    bool middlePressMonitor(QWindow& window, QMouseEvent& event);
+    bool middleReleaseMonitor(QWindow& window, QMouseEvent& event);
     bool hoverMonitor(QWindow& window, QMouseEvent& event);
     void syncWindowRegistration();
     bool containsWindowPoint(const QPointF& windowPos) const;
@@ -217,7 +217,7 @@ private:
     void forwardToDocumentView(const QMouseEvent& event);
 
     // Mouse reports for the program in the pane.
-    bool handleTrackedMouseDown(const QWindow& window, const QMouseEvent& event);
+    bool handleTrackedPress(const QWindow& window, const QMouseEvent& event);
     void handleTrackedMouseDrag(const QMouseEvent& event, const char* source);
     void endTrackedPress(const QMouseEvent& event);
     // Builds one report and sends it when `send` and mouse mode is on; logs
@@ -263,20 +263,20 @@ private:
     std::vector<QMetaObject::Connection> m_sessionConnections;
     QString m_markedText;
     MarkedRange m_markedSelectedRange;
-    bool m_isFirstResponder = false;
+    bool m_hasKeyboardFocus = false;
 
     QPointer<QAbstractScrollArea> m_cachedScrollView;
     QPointer<QWidget> m_cachedDocumentView;
     // The window the view was last registered for; null while it had none.
     QPointer<QWidget> m_registeredWindow;
 
-    EventMonitors::Token m_mouseUpMonitor;
-    EventMonitors::Token m_mouseDownMonitor;
-    EventMonitors::Token m_mouseDragMonitor;
-    EventMonitors::Token m_rightMouseDownMonitor;
-    EventMonitors::Token m_middleMouseDownMonitor;
-    EventMonitors::Token m_middleMouseUpMonitor;
-    EventMonitors::Token m_scrollWheelMonitor;
+    EventMonitors::Token m_releaseMonitor;
+    EventMonitors::Token m_pressMonitor;
+    EventMonitors::Token m_dragMonitor;
+    EventMonitors::Token m_rightPressMonitor;
+    EventMonitors::Token m_middlePressMonitor;
+    EventMonitors::Token m_middleReleaseMonitor;
+    EventMonitors::Token m_wheelMonitor;
     EventMonitors::Token m_hoverMonitor;
 };
 

@@ -103,7 +103,7 @@ void TerminalInputWidget::copySelection()
     if (Clipboard::changeCount() == before) {
         std::optional<QString> text = m_contextSelectionText ? m_contextSelectionText : selectedText();
         if (!text) {
-            reclaimFirstResponder();
+            reclaimKeyboardFocus();
             return;
         }
         if (!text->isEmpty())
@@ -111,14 +111,14 @@ void TerminalInputWidget::copySelection()
     } else {
         sanitizeClipboardToPlainText();
     }
-    reclaimFirstResponder();
+    reclaimKeyboardFocus();
 }
 
 void TerminalInputWidget::copyAllOutput()
 {
     if (onCopyAllOutput)
         onCopyAllOutput();
-    reclaimFirstResponder();
+    reclaimKeyboardFocus();
 }
 
 void TerminalInputWidget::pasteText(const std::optional<QString>& text, bool escapeShell)
@@ -259,7 +259,7 @@ void TerminalInputWidget::autoCopySelection()
             return;
         sanitizeClipboardToPlainText();
     }
-    reclaimFirstResponder();
+    reclaimKeyboardFocus();
 }
 
 } // namespace vantile

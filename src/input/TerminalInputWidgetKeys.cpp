@@ -136,7 +136,7 @@ bool TerminalInputWidget::handlesKeyItself(const QKeyEvent& event) const
     const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
     // Copy and paste are Super+C and Super+V alone: with Shift or another
     // modifier they stay free for a window shortcut (Clear History is
-    // Super+Shift+C), and reach keyDown only when none takes them.
+    // Super+Shift+C), and reach handleKeyPress only when none takes them.
     const bool clipboardKey = (key.keyCode == kVKey || key.keyCode == kCKey) && !key.modifiers.shift
         && !key.modifiers.option && !key.modifiers.control;
     return !key.modifiers.command || clipboardKey || matches(moveUpShortcut, key) || matches(moveDownShortcut, key);
@@ -148,7 +148,7 @@ void TerminalInputWidget::sendInput(const std::string& bytes)
         onInput(bytes);
 }
 
-bool TerminalInputWidget::keyDown(const QKeyEvent& event)
+bool TerminalInputWidget::handleKeyPress(const QKeyEvent& event)
 {
     // A modifier pressed alone types nothing.
     switch (event.key()) {
@@ -166,7 +166,7 @@ bool TerminalInputWidget::keyDown(const QKeyEvent& event)
     default: break;
     }
     std::shared_ptr<QKeyEvent> copy(event.clone());
-    if (TerminalFocusRouter::shared().route(this, [copy](TerminalInputWidget& view) { view.keyDown(*copy); }))
+    if (TerminalFocusRouter::shared().route(this, [copy](TerminalInputWidget& view) { view.handleKeyPress(*copy); }))
         return true;
     if (!onInput)
         return false;
@@ -206,7 +206,7 @@ bool TerminalInputWidget::keyDown(const QKeyEvent& event)
         switch (action->kind) {
         case TerminalKeyAction::Kind::bytes: sendInput(action->bytes); return true;
         case TerminalKeyAction::Kind::ignore: return true;
-        case TerminalKeyAction::Kind::textInput: insertText(key.characters); return true;
+        case TerminalKeyAction::Kind::textInput: commitText(key.characters); return true;
         case TerminalKeyAction::Kind::defaultHandling: return false;
         }
         return true;
@@ -233,7 +233,7 @@ bool TerminalInputWidget::keyDown(const QKeyEvent& event)
         if (!isOptionAsMeta()) {
             // Alt composes nothing here (AltGr does, without the Alt flag):
             // the key types its plain text.
-            insertText(isPrintableText(key.characters) ? key.characters : text);
+            commitText(isPrintableText(key.characters) ? key.characters : text);
             return true;
         }
         const std::string bytes = utf8(text);
@@ -246,30 +246,31 @@ bool TerminalInputWidget::keyDown(const QKeyEvent& event)
     if (TerminalKeyEncoder::containsPrivateUse(utf8(key.characters)))
         return true;
     if (isPrintableText(key.characters)) {
-        insertText(key.characters);
+        commitText(key.characters);
         return true;
     }
     for (const auto& [qtKey, command] : kCommandKeys) {
         if (event.key() == qtKey) {
-            doCommand(command);
+            sendEditingCommand(command);
             return true;
         }
     }
     return true;
 }
 
-void TerminalInputWidget::doCommand(EditingCommand command)
+void TerminalInputWidget::sendEditingCommand(EditingCommand command)
 {
-    if (TerminalFocusRouter::shared().route(this, [command](TerminalInputWidget& view) { view.doCommand(command); }))
+    if (TerminalFocusRouter::shared().route(this,
+                                            [command](TerminalInputWidget& view) { view.sendEditingCommand(command); }))
         return;
     const std::shared_ptr<PTYSession> session = m_session.lock();
     const bool applicationCursorKeys = session && session->isApplicationCursorKeysMode();
     sendInput(TerminalKeyEncoder::bytes(command, applicationCursorKeys));
 }
 
-void TerminalInputWidget::insertText(const QString& text)
+void TerminalInputWidget::commitText(const QString& text)
 {
-    if (TerminalFocusRouter::shared().route(this, [text](TerminalInputWidget& view) { view.insertText(text); }))
+    if (TerminalFocusRouter::shared().route(this, [text](TerminalInputWidget& view) { view.commitText(text); }))
         return;
     clearMarkedText();
     sendInput(TerminalKeyEncoder::strippingPrivateUse(utf8(text)));
@@ -304,7 +305,7 @@ QRectF TerminalInputWidget::cursorRect() const
 
 void TerminalInputWidget::keyPressEvent(QKeyEvent* event)
 {
-    event->setAccepted(keyDown(*event));
+    event->setAccepted(handleKeyPress(*event));
 }
 
 void TerminalInputWidget::inputMethodEvent(QInputMethodEvent* event)
@@ -312,7 +313,7 @@ void TerminalInputWidget::inputMethodEvent(QInputMethodEvent* event)
     const QString commit = event->commitString();
     const QString preedit = event->preeditString();
     if (!commit.isEmpty())
-        insertText(commit);
+        commitText(commit);
     if (!preedit.isEmpty()) {
         MarkedRange selected{int(preedit.size()), 0};
         for (const QInputMethodEvent::Attribute& attribute : event->attributes())

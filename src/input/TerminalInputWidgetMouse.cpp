@@ -83,14 +83,14 @@ void TerminalInputWidget::sendMouseReport(const char* source, int button, bool p
                            bytes);
 }
 
-bool TerminalInputWidget::handleTrackedMouseDown(const QWindow& window, const QMouseEvent& event)
+bool TerminalInputWidget::handleTrackedPress(const QWindow& window, const QMouseEvent& event)
 {
     const QPointF position = event.position();
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (!session || session->mouseModeMask() == 0 || !isClickInsidePane(window, position)
         || optionHeld(event.modifiers()) || event.modifiers().testFlag(Qt::ControlModifier))
         return false;
-    noteMouseEvent("mouseDown-monitor", position);
+    noteMouseEvent("press-monitor", position);
     const std::optional<GridCell> cell = mouseCell(position);
     if (!cell)
         return false;
@@ -99,7 +99,7 @@ bool TerminalInputWidget::handleTrackedMouseDown(const QWindow& window, const QM
         onRequestFocus();
     if (!self)
         return true;
-    makeFirstResponder();
+    takeKeyboardFocus();
     m_trackingPressedButton = kLeftButton;
     m_trackingPressedCell = cell;
     sendMouseReport("down-monitor", kLeftButton, true, false, *cell, position, true);
@@ -132,9 +132,9 @@ void TerminalInputWidget::endTrackedPress(const QMouseEvent& event)
     m_trackingPressedCell.reset();
 }
 
-void TerminalInputWidget::mouseDown(const QMouseEvent& event)
+void TerminalInputWidget::handleMousePress(const QMouseEvent& event)
 {
-    noteMouseEvent("mouseDown", event.position());
+    noteMouseEvent("press", event.position());
     if (event.modifiers().testFlag(Qt::ControlModifier)) {
         showContextMenu(event);
         return;
@@ -150,7 +150,7 @@ void TerminalInputWidget::mouseDown(const QMouseEvent& event)
     forwardToDocumentView(event);
 }
 
-void TerminalInputWidget::mouseDragged(const QMouseEvent& event)
+void TerminalInputWidget::handleMouseDrag(const QMouseEvent& event)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (m_trackingPressedButton && session && session->mouseTrackingLevel() > 1001) {
@@ -162,13 +162,13 @@ void TerminalInputWidget::mouseDragged(const QMouseEvent& event)
     forwardToDocumentView(event);
 }
 
-void TerminalInputWidget::mouseUp(const QMouseEvent& event)
+void TerminalInputWidget::handleMouseRelease(const QMouseEvent& event)
 {
-    noteMouseEvent("mouseUp", event.position());
+    noteMouseEvent("release", event.position());
     if (!m_trackingPressedButton) {
         m_isSelecting = false;
-        if (!isFirstResponder())
-            makeFirstResponder();
+        if (!hasKeyboardFocus())
+            takeKeyboardFocus();
         forwardToDocumentView(event);
         return;
     }
@@ -179,11 +179,11 @@ void TerminalInputWidget::mouseUp(const QMouseEvent& event)
     if (cell && session)
         sendMouseReport("up", button, false, false, *cell, event.position(), session->mouseTrackingLevel() != 9);
     m_isSelecting = false;
-    if (!isFirstResponder())
-        makeFirstResponder();
+    if (!hasKeyboardFocus())
+        takeKeyboardFocus();
 }
 
-void TerminalInputWidget::rightMouseDown(const QMouseEvent& event)
+void TerminalInputWidget::handleRightPress(const QMouseEvent& event)
 {
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (optionHeld(event.modifiers()) && session && session->mouseModeMask() != 0) {
@@ -198,9 +198,9 @@ void TerminalInputWidget::rightMouseDown(const QMouseEvent& event)
     showContextMenu(event);
 }
 
-void TerminalInputWidget::middleMouseDown(const QMouseEvent& event)
+void TerminalInputWidget::handleMiddlePress(const QMouseEvent& event)
 {
-    noteMouseEvent("middleMouseDown", event.position());
+    noteMouseEvent("middle-press", event.position());
     const std::shared_ptr<PTYSession> session = m_session.lock();
     if (session && session->mouseModeMask() != 0 && !optionHeld(event.modifiers())) {
         if (const std::optional<GridCell> cell = mouseCell(event.position())) {
@@ -213,18 +213,18 @@ void TerminalInputWidget::middleMouseDown(const QMouseEvent& event)
     pastePrimarySelection();
 }
 
-void TerminalInputWidget::middleMouseUp(const QMouseEvent& event)
+void TerminalInputWidget::handleMiddleRelease(const QMouseEvent& event)
 {
     if (m_trackingPressedButton == kMiddleButton)
         endTrackedPress(event);
 }
 
-void TerminalInputWidget::mouseMoved(const QMouseEvent& event)
+void TerminalInputWidget::handleMouseMove(const QMouseEvent& event)
 {
     sendHoverReport(event);
 }
 
-void TerminalInputWidget::mouseExited()
+void TerminalInputWidget::handleMouseLeave()
 {
     m_hoverCell.reset();
 }
@@ -250,7 +250,7 @@ void TerminalInputWidget::sendHoverReport(const QMouseEvent& event)
     sendMouseReport("hover", kHoverButton, true, true, *cell, event.position(), true);
 }
 
-void TerminalInputWidget::scrollWheel(const QWheelEvent& event)
+void TerminalInputWidget::handleWheel(const QWheelEvent& event)
 {
     if (forwardScrollToApp(event))
         return;

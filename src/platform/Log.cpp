@@ -1,6 +1,8 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,7 +21,29 @@ const char* toString(LogLevel level)
     return "info";
 }
 
+std::optional<LogLevel> logLevelNamed(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Error})
+        if (lower == toString(level))
+            return level;
+    return std::nullopt;
+}
+
 namespace {
+
+LogLevel thresholdFromEnvironment()
+{
+    const char* name = std::getenv("VANTILE_LOG_LEVEL");
+    return name ? logLevelNamed(name).value_or(LogLevel::Info) : LogLevel::Info;
+}
+
+std::atomic<LogLevel>& thresholdStore()
+{
+    static std::atomic<LogLevel> level{thresholdFromEnvironment()};
+    return level;
+}
 
 struct Sinks {
     std::mutex mutex;
@@ -75,8 +99,20 @@ void removeSink(int token)
     s.sinks.erase(token);
 }
 
+LogLevel threshold()
+{
+    return thresholdStore().load(std::memory_order_relaxed);
+}
+
+void setThreshold(LogLevel level)
+{
+    thresholdStore().store(level, std::memory_order_relaxed);
+}
+
 void write(const LogRecord& record)
 {
+    if (!isEnabled(record.level))
+        return;
     openSyslogOnce();
     // "%s" keeps the message from being read as a format.
     syslog(syslogPriority(record.level), "[%s] %s", record.category.c_str(), record.message.c_str());
@@ -112,6 +148,8 @@ void Logger::error(std::string_view message) const
 
 void Logger::write(LogLevel level, std::string_view message) const
 {
+    if (!Log::isEnabled(level))
+        return;
     Log::write(LogRecord{level, m_subsystem, m_category, std::string(message)});
 }
 
@@ -120,11 +158,14 @@ std::atomic<std::uint64_t> gNextSignpostID{1};
 }
 
 SignpostInterval::SignpostInterval(const Logger& log, std::string name)
-    : m_log(&log)
-    , m_name(std::move(name))
-    , m_id(gNextSignpostID.fetch_add(1, std::memory_order_relaxed))
-    , m_start(std::chrono::steady_clock::now())
+    : m_log(Log::isEnabled(LogLevel::Debug) ? &log : nullptr)
+    , m_id(0)
 {
+    if (!m_log)
+        return;
+    m_name = std::move(name);
+    m_id = gNextSignpostID.fetch_add(1, std::memory_order_relaxed);
+    m_start = std::chrono::steady_clock::now();
 }
 
 SignpostInterval::SignpostInterval(SignpostInterval&& other) noexcept
@@ -158,9 +199,13 @@ struct LogCapture::Store {
     std::vector<LogRecord> records;
 };
 
-LogCapture::LogCapture()
+LogCapture::LogCapture(std::optional<LogLevel> threshold)
     : m_store(new Store)
 {
+    if (threshold) {
+        m_previousThreshold = Log::threshold();
+        Log::setThreshold(*threshold);
+    }
     Store* store = m_store;
     m_token = Log::addSink([store](const LogRecord& record) {
         std::lock_guard lock(store->mutex);
@@ -170,6 +215,8 @@ LogCapture::LogCapture()
 
 LogCapture::~LogCapture()
 {
+    if (m_previousThreshold)
+        Log::setThreshold(*m_previousThreshold);
     Log::removeSink(m_token);
     delete m_store;
 }

@@ -4,6 +4,7 @@
 
 #include "model/QtColor.h"
 #include "onboarding/PrivacyPolicyView.h"
+#include "platform/Version.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -97,6 +98,16 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
 }
 
 } // namespace
+
+QString AboutTab::versionText()
+{
+    return QStringLiteral("Version ") + QString::fromLatin1(versionString());
+}
+
+QString AboutTab::buildText()
+{
+    return QStringLiteral("(Build %1)").arg(buildNumber());
+}
 
 AboutTab::AboutTab(QWidget* parent)
     : QWidget(parent)

@@ -15,10 +15,10 @@ class LegalRowButton;
 class AboutTab final : public QWidget {
     Q_OBJECT
 public:
-    // Literals of this release, not read from the build.
+    // The version and build are the project's, as --version prints them.
     static QString productName() { return QStringLiteral("Vantile"); }
-    static QString versionText() { return QStringLiteral("Version 1.0.0"); }
-    static QString buildText() { return QStringLiteral("(Build 1)"); }
+    static QString versionText();
+    static QString buildText();
     static QString tagline() { return QStringLiteral("A premium Linux terminal multiplexer"); }
 
     explicit AboutTab(QWidget* parent = nullptr);

@@ -155,8 +155,7 @@ TEST_F(QuitControllerTest, WithoutALivePaneSessionItQuitsAtOnceAndEndsTheSpare)
     EXPECT_TRUE(m_alerts.requests().empty());
     EXPECT_TRUE(m_state->sessionManager().warmPool().empty());
     EXPECT_FALSE(m_state->sessionManager().hasAliveSessions());
-    EXPECT_EQ(breadcrumbs(),
-              (std::vector<std::string>{"applicationShouldTerminate called", "No alive sessions, terminating now"}));
+    EXPECT_EQ(breadcrumbs(), (std::vector<std::string>{"Quit requested", "No alive sessions, terminating now"}));
     EXPECT_TRUE(QFileInfo::exists(snapshotPath()));
 }
 

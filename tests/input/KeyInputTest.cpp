@@ -226,7 +226,7 @@ TEST_F(KeyInputTest, KeysTypedIntoTheOtherPaneReachOnlyTheActiveSession)
     QCoreApplication::processEvents();
     QTest::keyClicks(view(0), QStringLiteral("ls"));
     QTest::sendKeyEvent(QTest::Click, view(0), Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
-    view(0)->doCommand(EditingCommand::deleteWordBackward);
+    view(0)->sendEditingCommand(EditingCommand::deleteWordBackward);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("é"));
     QCoreApplication::sendEvent(view(0), &commit);

@@ -37,13 +37,13 @@ TEST(MouseDebugLogTest, LineFormats)
     grid.rows = 24;
     grid.contentInset = 10;
     EXPECT_EQ(MouseDebugLog::timeStamp(kTime), "2026-03-04 05:06:07 +0000");
-    EXPECT_EQ(MouseDebugLog::noteLine(kTime, "mouseDown", true, false, {12.34, -0.04}, 5.05, grid, std::nullopt),
-              "2026-03-04 05:06:07 +0000 EVENT mouseDown tracking=true sgr=false pointer=(12.3,-0.0) yFromTop=5.0 "
+    EXPECT_EQ(MouseDebugLog::noteLine(kTime, "press", true, false, {12.34, -0.04}, 5.05, grid, std::nullopt),
+              "2026-03-04 05:06:07 +0000 EVENT press tracking=true sgr=false pointer=(12.3,-0.0) yFromTop=5.0 "
               "cell=MISS cellSize=(7.2x16.0) grid=80x24 inset=10.0 liveTop=nil liveBottom=nil\n");
     grid.liveTopY = 20.5;
     grid.liveBottomY = 404;
-    EXPECT_EQ(MouseDebugLog::noteLine(kTime, "mouseUp", false, true, {1, 2}, 2, grid, GridCell{3, 4}),
-              "2026-03-04 05:06:07 +0000 EVENT mouseUp tracking=false sgr=true pointer=(1.0,2.0) yFromTop=2.0 "
+    EXPECT_EQ(MouseDebugLog::noteLine(kTime, "release", false, true, {1, 2}, 2, grid, GridCell{3, 4}),
+              "2026-03-04 05:06:07 +0000 EVENT release tracking=false sgr=true pointer=(1.0,2.0) yFromTop=2.0 "
               "cell=(3,4) cellSize=(7.2x16.0) grid=80x24 inset=10.0 liveTop=20.5 liveBottom=404.0\n");
     EXPECT_EQ(
         MouseDebugLog::logLine(kTime, "drag-monitor", 0, true, true, {6, 3}, {-1.25, 40}, grid, "\x1b[<32;6;3M\x1b"),
@@ -89,7 +89,7 @@ TEST_F(MouseDebugLogFileTest, OffCreatesNothing)
         else
             qunsetenv(MouseDebugLog::kEnvironmentVariable);
         MouseDebugLog::resetForTesting();
-        MouseDebugLog::note("mouseDown", true, true, {1, 1}, 1, TerminalGridGeometry(), GridCell{1, 1});
+        MouseDebugLog::note("press", true, true, {1, 1}, 1, TerminalGridGeometry(), GridCell{1, 1});
         MouseDebugLog::log("down", 0, true, false, {1, 1}, {1, 1}, TerminalGridGeometry(), "x");
         MouseDebugLog::flush();
         EXPECT_FALSE(MouseDebugLog::isEnabled());

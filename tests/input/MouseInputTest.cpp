@@ -657,7 +657,7 @@ TEST_F(MouseInputTest, TheLogTracesReportsWhenOn)
 
     ASSERT_TRUE(opened);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].contains(" EVENT mouseDown-monitor tracking=true sgr=false pointer=(46.0,50.0) yFromTop=50.0 "
+    EXPECT_TRUE(lines[0].contains(" EVENT press-monitor tracking=true sgr=false pointer=(46.0,50.0) yFromTop=50.0 "
                                   "cell=(5,3) cellSize=(8.0x16.0) grid=40x17 inset=10.0 liveTop=nil liveBottom=nil"))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(" down-monitor btn=0 down pointer=(46.0,50.0) cell=(5,3) "))

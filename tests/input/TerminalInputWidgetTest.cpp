@@ -124,7 +124,7 @@ TEST_F(InputViewTest, ReclaimWaitsForASelectionInProgress)
     tornDown = 0;
     field->setFocus();
 
-    view(0)->reclaimFirstResponder();
+    view(0)->reclaimKeyboardFocus();
     QTest::mousePress(handle(), Qt::LeftButton, {}, outsidePanes());
     settle(50ms);
     EXPECT_EQ(tornDown, 0);
@@ -132,7 +132,7 @@ TEST_F(InputViewTest, ReclaimWaitsForASelectionInProgress)
     QTest::mouseRelease(handle(), Qt::LeftButton, {}, outsidePanes());
 
     field->setReadOnly(true);
-    view(0)->reclaimFirstResponder();
+    view(0)->reclaimKeyboardFocus();
     settle(50ms);
     EXPECT_EQ(tornDown, 0); // a reclaim never drops the selection
     EXPECT_EQ(focusWidget(), view(0));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace vantile;
@@ -24,7 +25,7 @@ TEST(LogTest, CaptureSeesLevelCategoryAndExactText)
 TEST(LogTest, CaptureStopsWhenDestroyedAndSurvivesManyThreads)
 {
     Logger log("com.vantile", "Threads");
-    auto capture = std::make_unique<LogCapture>();
+    auto capture = std::make_unique<LogCapture>(LogLevel::Debug);
     std::vector<std::thread> writers;
     writers.reserve(4);
     for (int t = 0; t < 4; ++t)
@@ -41,7 +42,7 @@ TEST(LogTest, CaptureStopsWhenDestroyedAndSurvivesManyThreads)
 
 TEST(LogTest, SignpostIntervalEndsOnceWithItsNameAndElapsedTime)
 {
-    LogCapture capture;
+    LogCapture capture(LogLevel::Debug);
     Logger perf("com.vantile", "Performance");
     {
         SignpostInterval interval(perf, "flush");
@@ -56,4 +57,37 @@ TEST(LogTest, SignpostIntervalEndsOnceWithItsNameAndElapsedTime)
     EXPECT_EQ(messages[0].rfind("flush: ", 0), 0u);
     EXPECT_NE(messages[0].find(" ms"), std::string::npos);
     EXPECT_EQ(messages[1].rfind("reparse: ", 0), 0u);
+}
+
+TEST(LogTest, LevelNamesAreReadWhateverTheirCaseAndNothingElseIsALevel)
+{
+    const std::vector<std::pair<std::string, std::optional<LogLevel>>> cases = {
+        {"debug", LogLevel::Debug}, {"DEBUG", LogLevel::Debug}, {"info", LogLevel::Info}, {"Error", LogLevel::Error},
+        {"", std::nullopt},         {"verbose", std::nullopt},  {"debug ", std::nullopt},
+    };
+    for (const auto& [name, level] : cases)
+        EXPECT_EQ(logLevelNamed(name), level) << '"' << name << '"';
+}
+
+// Below the threshold nothing is written anywhere, signposts included; the
+// threshold a capture sets ends with it.
+TEST(LogTest, RecordsBelowTheThresholdAreDroppedAndACaptureRestoresTheThreshold)
+{
+    const LogLevel before = Log::threshold();
+    Logger log("com.vantile", "Levels");
+    {
+        LogCapture capture(LogLevel::Info);
+        log.debug("dropped");
+        SignpostInterval(log, "flush").end();
+        log.info("kept");
+        log.error("kept too");
+        EXPECT_EQ(capture.messages("Levels"), (std::vector<std::string>{"kept", "kept too"}));
+        {
+            LogCapture errors(LogLevel::Error);
+            log.info("dropped");
+            EXPECT_TRUE(errors.records("Levels").empty());
+        }
+        EXPECT_EQ(Log::threshold(), LogLevel::Info);
+    }
+    EXPECT_EQ(Log::threshold(), before);
 }

@@ -21,7 +21,7 @@ TEST(CrashReporterTest, SetupAndBreadcrumbsAreLoggedWholeWithTheirPrefix)
 
 TEST(CrashReporterTest, PerformanceSignpostsUseThePerformanceCategory)
 {
-    LogCapture capture;
+    LogCapture capture(LogLevel::Debug);
     SignpostInterval(PerformanceMetrics::signpostLog(), "flush").end();
     ASSERT_EQ(capture.records("Performance").size(), 1u);
     EXPECT_EQ(capture.records("Performance")[0].subsystem, "com.vantile");

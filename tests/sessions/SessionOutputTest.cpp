@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "emulation/CommandText.h"
 #include "platform/BackgroundQueue.h"
+#include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/Unicode.h"
 #include "sessions/SessionOutputFixture.h"
@@ -27,6 +28,21 @@ using test::plain;
 using test::SessionOutputFixture;
 
 class SessionOutputTest : public ::testing::Test, protected SessionOutputFixture {};
+
+// Writes all of `bytes` into a non-blocking descriptor on a thread of its
+// own, waiting whenever it is full; `written` counts what went in.
+std::thread writeAll(int fd, const std::string& bytes, std::atomic<std::size_t>& written)
+{
+    return std::thread([fd, &bytes, &written] {
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n > 0)
+                written += std::size_t(n);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+}
 
 } // namespace
 
@@ -639,15 +655,7 @@ TEST_F(SessionOutputTest, AFloodPastTheBoundWaitsInTheWriterUntilCommittedAndLos
     session->readOutputFrom(pipe.fds[0]);
     pipe.fds[0] = -1; // the session's now
     std::atomic<std::size_t> written{0};
-    std::thread writer([&, fd = pipe.fds[1]] {
-        while (written < flood.size()) {
-            const ssize_t n = ::write(fd, flood.data() + written, flood.size() - written);
-            if (n > 0)
-                written += std::size_t(n);
-            else
-                std::this_thread::sleep_for(1ms);
-        }
-    });
+    std::thread writer = writeAll(pipe.fds[1], flood, written);
 
     // No commit runs while the clock stands still: reading stops at the bound.
     ASSERT_TRUE(test::waitUntil([&] { return session->isReadingHeld(); }));
@@ -663,4 +671,38 @@ TEST_F(SessionOutputTest, AFloodPastTheBoundWaitsInTheWriterUntilCommittedAndLos
     EXPECT_FALSE(session->isReadingHeld());
     for (int i = 0; i < kLines; ++i)
         ASSERT_EQ(session->rawLines()[std::size_t(i)], "line " + std::to_string(i)) << "line " << i;
+}
+
+// A flooding pane writes nothing to the system log at the default level: no
+// line per read, per commit, per rendering or per alternate-screen export.
+TEST_F(SessionOutputTest, ATenMegabyteFloodLogsAtMostAFewLinesAtTheDefaultLevel)
+{
+    LogCapture capture(LogLevel::Info);
+    show();
+    std::string flood;
+    for (int i = 0; flood.size() < 8'000'000; ++i)
+        flood += "\x1b[3" + std::to_string(i % 8) + "m" + std::to_string(i)
+            + " the quick brown fox jumps over the lazy dog\x1b[0m\r\n";
+    flood += "\x1b[?1049h";
+    for (int frame = 0; flood.size() < 10'000'000; ++frame) {
+        flood += "\x1b[H";
+        for (int row = 0; row < 24; ++row)
+            flood += "\x1b[" + std::to_string(row + 1) + ";1Hframe " + std::to_string(frame) + " row "
+                + std::to_string(row);
+    }
+    flood += "\x1b[?1049lend\r\n";
+    Pipe pipe;
+    session->readOutputFrom(pipe.fds[0]);
+    pipe.fds[0] = -1; // the session's now
+    std::atomic<std::size_t> written{0};
+    std::thread writer = writeAll(pipe.fds[1], flood, written);
+    const bool done = test::waitMovingClock(
+        clock,
+        [&] { return written == flood.size() && !session->rawLines().empty() && session->rawLines().back() == "end"; },
+        60000);
+    writer.join();
+    ASSERT_TRUE(done);
+    const auto records = capture.records();
+    EXPECT_LE(records.size(), 3u) << records.size() << " lines, the first: [" << records.front().category << "] "
+                                  << records.front().message;
 }

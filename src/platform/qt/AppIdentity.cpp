@@ -1,5 +1,7 @@
 #include "platform/qt/AppIdentity.h"
 
+#include "platform/Version.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@ void configureApplicationIdentity()
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setOrganizationDomain(QStringLiteral("keldrin.com"));
     QCoreApplication::setApplicationName(QString::fromLatin1(kBundleIdentifier));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(versionString()));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantile"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -46,7 +45,7 @@ FramePacer::Window& FramePacer::entryFor(QWidget* window)
     for (Window& entry : m_windows)
         if (entry.widget == window)
             return entry;
-    m_windows.push_back(Window{window, {}, false});
+    m_windows.push_back(Window{window, {}, {}});
     return m_windows.back();
 }
 
@@ -58,20 +57,21 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
     if (!window->isWindow())
         return false;
     Window& entry = entryFor(window);
-    const auto now = std::chrono::steady_clock::now();
-    const auto due = entry.lastFrame + intervalFor(window);
+    Clock& clock = Clock::shared();
+    const Clock::TimePoint now = clock.now();
+    const Clock::TimePoint due = entry.lastFrame + intervalFor(window);
     if (now >= due) {
         entry.lastFrame = now;
-        entry.waiting = false;
+        entry.wait.cancel();
         return false;
     }
     // Held back: Qt posts no other request until this one is delivered, so
-    // the timer's request carries every update made in between.
-    if (!entry.waiting) {
-        entry.waiting = true;
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
-        QTimer::singleShot(wait, Qt::PreciseTimer, window, [window] {
-            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    // the waited-for request carries every update made in between.
+    if (!entry.wait.isPending()) {
+        const QPointer<QWidget> target = window;
+        entry.wait = clock.schedule(due - now, [target] {
+            if (target)
+                QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
         });
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/Clock.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -17,7 +19,8 @@ namespace vantile {
 // window paint at most once per refresh of its screen. A request that comes
 // sooner waits out the rest of that refresh (updates made meanwhile join it,
 // so nothing is lost); a window that painted longer ago than that paints at
-// once, so a typed key after a pause is not held back. Main thread.
+// once, so a typed key after a pause is not held back. Time and the wait are
+// the shared Clock's. Main thread.
 class FramePacer : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +35,9 @@ public:
 private:
     struct Window {
         QPointer<QWidget> widget;
-        std::chrono::steady_clock::time_point lastFrame;
-        bool waiting = false;
+        Clock::TimePoint lastFrame;
+        // The held request's wait; pending while one is held.
+        TaskHandle wait;
     };
     Window& entryFor(QWidget* window);
     std::chrono::microseconds intervalFor(const QWidget* window) const;

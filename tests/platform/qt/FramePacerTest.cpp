@@ -1,5 +1,7 @@
 #include "platform/qt/FramePacer.h"
 
+#include "platform/qt/Clock.h"
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTest>
@@ -28,12 +30,21 @@ protected:
         m_window.resize(200, 100);
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        QTest::qWait(int(kInterval.count() / 1000) + 50);
+        pass(kInterval);
         m_window.paints.clear();
     }
     void TearDown() override { qApp->removeEventFilter(&m_pacer); }
 
+    // Moves the clock, then delivers what that posted.
+    void pass(std::chrono::microseconds time)
+    {
+        m_clock.advance(time);
+        QCoreApplication::processEvents();
+    }
+
     static constexpr std::chrono::microseconds kInterval = 250ms;
+    ManualClock m_clock;
+    ScopedClock m_clockScope{m_clock};
     FramePacer m_pacer{kInterval};
     PaintCounter m_window;
 };
@@ -50,7 +61,9 @@ TEST_F(FramePacerTest, AfterAPauseAFramePaintsAtOnceAndOneSoonerWaitsWithEveryUp
     QCoreApplication::processEvents();
     EXPECT_EQ(m_window.paints.size(), 1u) << "held back until the interval is over";
 
-    QTest::qWait(int(kInterval.count() / 1000) + 100);
+    pass(kInterval - 1ms);
+    EXPECT_EQ(m_window.paints.size(), 1u) << "still within the interval";
+    pass(1ms);
     ASSERT_EQ(m_window.paints.size(), 2u);
     EXPECT_TRUE(m_window.paints[1].contains(QRect(50, 0, 10, 10)));
     EXPECT_TRUE(m_window.paints[1].contains(QRect(100, 50, 10, 10)));
@@ -58,20 +71,17 @@ TEST_F(FramePacerTest, AfterAPauseAFramePaintsAtOnceAndOneSoonerWaitsWithEveryUp
 
 TEST_F(FramePacerTest, ASteadyStreamOfUpdatesPaintsOncePerIntervalAndTheLastIsShown)
 {
-    QElapsedTimer clock;
-    clock.start();
-    int updates = 0;
-    while (clock.elapsed() < 800) {
-        m_window.update(QRect(updates % 190, 0, 10, 10));
-        ++updates;
-        QTest::qWait(5);
+    // An update every 5 ms for 800 ms: frames at 0, 250, 500 and 750 ms.
+    constexpr int kUpdates = 160;
+    for (int i = 0; i < kUpdates; ++i) {
+        m_window.update(QRect(i % 190, 0, 10, 10));
+        QCoreApplication::processEvents();
+        m_clock.advance(5ms);
     }
-    const QRect last((updates - 1) % 190, 0, 10, 10);
-    const auto painted = m_window.paints.size();
-    EXPECT_GE(painted, 2u);
-    EXPECT_LE(painted, 800u / 250 + 2) << "from " << updates << " updates";
+    const QRect last((kUpdates - 1) % 190, 0, 10, 10);
+    EXPECT_EQ(m_window.paints.size(), 4u) << "from " << kUpdates << " updates";
 
-    QTest::qWait(int(kInterval.count() / 1000) + 100);
+    pass(kInterval);
     ASSERT_GT(m_window.paints.size(), 0u);
     EXPECT_TRUE(m_window.paints.back().contains(last)) << "the last update is painted";
 }

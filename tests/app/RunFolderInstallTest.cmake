@@ -1,0 +1,53 @@
+# The folder run.sh builds is the one the README installs from: configures it
+# as run.sh does (scripts/build-release.sh) and checks that every file its
+# `cmake --install` takes from the build is made by the default target, the
+# one run.sh builds. Configures only; nothing is compiled.
+# Run with -DSOURCE_DIR=... -DRUN_DIR=...
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${RUN_DIR}")
+execute_process(COMMAND "${SOURCE_DIR}/scripts/build-release.sh" "${RUN_DIR}" --configure-only
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "scripts/build-release.sh --configure-only failed: ${errors}")
+endif()
+
+# Every file an install rule names, in this folder's install scripts.
+file(GLOB_RECURSE scripts "${RUN_DIR}/cmake_install.cmake")
+set(installed "")
+foreach(script IN LISTS scripts)
+  file(STRINGS "${script}" rules REGEX "file\\(INSTALL ")
+  foreach(rule IN LISTS rules)
+    string(REGEX REPLACE ".* FILES " "" files "${rule}")
+    string(REGEX MATCHALL "\"[^\"]+\"" quoted "${files}")
+    foreach(path IN LISTS quoted)
+      string(REPLACE "\"" "" path "${path}")
+      list(APPEND installed "${path}")
+    endforeach()
+  endforeach()
+endforeach()
+foreach(expected "${RUN_DIR}/vantile" "${RUN_DIR}/vantile.1")
+  if(NOT expected IN_LIST installed)
+    message(FATAL_ERROR "no install rule for ${expected}: ${installed}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ninja -C "${RUN_DIR}" -t graph all OUTPUT_VARIABLE graph RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ninja -t graph all failed")
+endif()
+set(missing "")
+foreach(path IN LISTS installed)
+  string(FIND "${path}" "${RUN_DIR}/" at)
+  if(at EQUAL 0)
+    file(RELATIVE_PATH relative "${RUN_DIR}" "${path}")
+    string(FIND "${graph}" "label=\"${relative}\"" found)
+    if(found EQUAL -1 AND NOT EXISTS "${path}")
+      list(APPEND missing "${relative}")
+    endif()
+  elseif(NOT EXISTS "${path}")
+    list(APPEND missing "${path}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "installed, but not built by run.sh's build: ${missing}")
+endif()
