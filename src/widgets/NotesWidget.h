@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace vantile {
 
+class BusySpinner;
 class FormatToolbar;
 class MarkdownPreviewView;
 class ShrinkingLabel;
@@ -64,6 +65,7 @@ public:
     QLabel* timeLabel() const { return m_timeLabel; }
     ShrinkingLabel* countsLabel() const { return m_countsLabel; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    BusySpinner* spinner() const { return m_spinner; }
     QWidget* saveToast() const { return m_toast; }
 
 protected:
@@ -101,6 +103,7 @@ private:
     ShrinkingLabel* m_countsLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     SymbolIconView* m_statusCheck = nullptr;
+    BusySpinner* m_spinner = nullptr;
     QWidget* m_toast = nullptr;
     QShortcut* m_saveReturn = nullptr;
     QShortcut* m_saveCmdS = nullptr;
