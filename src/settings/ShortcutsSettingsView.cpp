@@ -302,11 +302,15 @@ QWidget* ShortcutsSettingsView::buildBanner(QWidget* parent)
     texts->setSpacing(3);
     m_bannerTitle = plainLabel({}, Fonts::system(10, FontWeight::Semibold), m_banner);
     m_bannerDetails = plainLabel({}, Fonts::system(9), m_banner);
-    setLabelColor(m_bannerTitle, yellow(1));
     texts->addWidget(m_bannerTitle);
     texts->addWidget(m_bannerDetails);
     row->addLayout(texts, 1);
-    m_recolors.push_back([this] { setLabelColor(m_bannerDetails, toQColor(AppTheme::textMuted())); });
+    m_recolors.push_back([this, yellow] {
+        setLabelColor(m_bannerDetails, toQColor(AppTheme::textMuted()));
+        // The yellow itself is too pale to read on the light card: the
+        // headline keeps its hue, only as dark as reading asks.
+        setLabelColor(m_bannerTitle, readableOn(yellow(1), blendedOver(yellow(0.08), cardBackground(1.0))));
+    });
     m_banner->hide();
     return m_banner;
 }

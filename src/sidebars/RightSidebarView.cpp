@@ -149,6 +149,9 @@ void RightSidebarView::sync()
                     relayout();
                 },
                 [this, widget](QPointF translation) { finishDrag(widget, indexOf(widget), translation); }, m_column);
+            // A card whose content asks for another height (a month of six
+            // weeks after one of five) gets it at once.
+            card->installEventFilter(this);
             found = m_cards.emplace(widget, card).first;
             m_widgets.emplace(widget, content);
         }
@@ -241,6 +244,8 @@ void RightSidebarView::recentCommandsChanged()
 bool RightSidebarView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    else if (event->type() == QEvent::LayoutRequest && qobject_cast<WidgetDragCard*>(watched))
         relayout();
     return QFrame::eventFilter(watched, event);
 }

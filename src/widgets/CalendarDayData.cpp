@@ -1,5 +1,6 @@
 #include "widgets/CalendarDayData.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace vantile {
@@ -56,6 +57,17 @@ QString eventColorEmoji(EventColor color)
     case EventColor::pink: mark = U'\U0001FA77'; break;
     }
     return QString::fromUcs4(&mark, 1);
+}
+
+QString eventCountText(std::size_t count)
+{
+    return QLocale().toString(qulonglong(count)) + QStringLiteral(" event")
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString dayAccessibleName(QDate date, std::size_t eventCount)
+{
+    return QLocale().toString(date, QLocale::LongFormat) + QStringLiteral(", ") + eventCountText(eventCount);
 }
 
 QString eventsTooltipText(const std::vector<CalendarEvent>& events)

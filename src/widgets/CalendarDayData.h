@@ -34,6 +34,11 @@ std::vector<std::vector<CalendarDayData>> calendarGridRows(const std::vector<Cal
 
 // The coloured mark of an event colour in tooltips.
 QString eventColorEmoji(EventColor color);
+// "0 events", "1 event", "2 events", the number in the locale's digits.
+QString eventCountText(std::size_t count);
+// What a screen reader says for a day: its date in the locale's long form and
+// its event count ("Tuesday, March 10, 2026, 2 events").
+QString dayAccessibleName(QDate date, std::size_t eventCount);
 // One line per event, "<mark> <title>", in stored order; "" without events.
 QString eventsTooltipText(const std::vector<CalendarEvent>& events);
 

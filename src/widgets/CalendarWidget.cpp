@@ -14,12 +14,15 @@
 #include "widgets/WidgetColors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -93,30 +96,62 @@ private:
     Motion m_fade{0.0};
 };
 
-// The popover: a popup frame that closes on a click outside it.
+// The popover: a popup frame that closes on a click outside it. It is
+// always as large as its content asks, and is placed again each time that
+// changes, so a growing list never runs off the screen. A press outside both
+// closes it and goes on to what lies under the pointer in the calendar's
+// window, so paging with the popover open takes one click.
 class EventPopover final : public QFrame {
 public:
-    EventPopover(QWidget* anchor, std::function<void()> closed)
+    struct Callbacks {
+        std::function<void()> closed;
+        std::function<void()> resized;
+        std::function<void(const QMouseEvent&)> pressedOutside;
+    };
+    EventPopover(QWidget* anchor, Callbacks callbacks)
         : QFrame(anchor, Qt::Popup)
-        , m_closed(std::move(closed))
+        , m_callbacks(std::move(callbacks))
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        // The press that closes it is passed on here, never replayed as well.
+        setAttribute(Qt::WA_NoMouseReplay);
         // Named for screen readers and for drivers that look windows up.
         setWindowTitle(QStringLiteral("Day Events"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override
     {
         QFrame::closeEvent(event);
-        if (m_closed)
-            std::exchange(m_closed, nullptr)();
+        if (m_callbacks.closed)
+            std::exchange(m_callbacks.closed, nullptr)();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        if (m_callbacks.resized)
+            m_callbacks.resized();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint())) {
+            QFrame::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        // Closing only schedules the deletion: the event and a copy of the
+        // callback outlive it.
+        const auto pressedOutside = m_callbacks.pressedOutside;
+        close();
+        if (pressedOutside)
+            pressedOutside(*event);
     }
 
 private:
-    std::function<void()> m_closed;
+    Callbacks m_callbacks;
 };
 
 } // namespace
@@ -333,6 +368,7 @@ void CalendarWidget::refresh()
         DayCellView* view = m_cells[i];
         const CalendarDayData& cellData = cells[i];
         view->setToday(cellData.isToday);
+        view->setDate(cellDate(cellData));
         view->setSelected(cellData.isCurrentMonth && m_selectedDay == cellData.number);
         std::vector<CalendarEvent> dayEvents;
         if (cellData.isCurrentMonth)
@@ -349,6 +385,13 @@ void CalendarWidget::refresh()
     m_today->setVisible(m_shownMonth != firstOfMonth(today));
     if (EventPopoverContent* content = eventPopoverContent())
         content->sync();
+}
+
+QDate CalendarWidget::cellDate(const CalendarDayData& cell) const
+{
+    // Muted cells before the 1st are numbered 23 and up, those after it 6 and down.
+    const QDate month = !cell.isMuted ? m_shownMonth : m_shownMonth.addMonths(cell.number >= 23 ? -1 : 1);
+    return QDate(month.year(), month.month(), cell.number);
 }
 
 void CalendarWidget::rebuildGrid(const std::vector<CalendarDayData>& cells)
@@ -395,23 +438,46 @@ void CalendarWidget::openPopover()
 {
     m_showEventPopover = true;
     if (!m_popover) {
-        auto* popover = new EventPopover(this, [this] { popoverClosed(); });
+        auto* popover = new EventPopover(this, {[this] { popoverClosed(); }, [this] { placePopover(); },
+                                                [this](const QMouseEvent& press) { passOnPress(press); }});
         auto* content = new EventPopoverContent(*this, popover);
         popover->layout()->addWidget(content);
         m_popover = popover;
     }
     if (EventPopoverContent* content = eventPopoverContent())
         content->sync();
-    m_popover->adjustSize();
-    const QRect anchor(m_grid->mapToGlobal(QPoint(0, 0)), m_grid->size());
-    const QScreen* screen = m_grid->screen();
-    m_popover->move(eventPopoverPosition(anchor, m_popover->size(), screen ? screen->availableGeometry() : QRect()));
+    m_popover->layout()->activate();
+    placePopover();
     m_popover->show();
     // The new-event field takes the keys once the popover is up.
     QTimer::singleShot(0, m_popover.data(), [this] {
         if (EventPopoverContent* content = eventPopoverContent())
             content->focusNewEventField();
     });
+}
+
+void CalendarWidget::placePopover()
+{
+    if (!m_popover)
+        return;
+    const QRect anchor(m_grid->mapToGlobal(QPoint(0, 0)), m_grid->size());
+    const QScreen* screen = m_grid->screen();
+    m_popover->move(eventPopoverPosition(anchor, m_popover->size(), screen ? screen->availableGeometry() : QRect()));
+}
+
+void CalendarWidget::passOnPress(const QMouseEvent& press)
+{
+    // The window under the pointer takes the press as if the popover had not
+    // been there (it picks the widget and keeps it for the release the
+    // window system sends next), as long as it is the calendar's own window.
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    const QPointF at = top->mapFromGlobal(press.globalPosition());
+    if (!handle || !top->rect().contains(at.toPoint()))
+        return;
+    QMouseEvent passed(QEvent::MouseButtonPress, at, at, press.globalPosition(), press.button(), press.buttons(),
+                       press.modifiers(), press.pointingDevice());
+    QCoreApplication::sendEvent(handle, &passed);
 }
 
 void CalendarWidget::closePopover()

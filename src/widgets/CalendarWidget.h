@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLabel;
+class QMouseEvent;
 class QVBoxLayout;
 
 namespace vantile {
@@ -91,8 +92,12 @@ protected:
 private:
     void refresh();
     void rebuildGrid(const std::vector<struct CalendarDayData>& cells);
+    QDate cellDate(const struct CalendarDayData& cell) const;
     void fadeOutOldGrid();
     void openPopover();
+    // Keeps the popover by the grid and on the screen at its present size.
+    void placePopover();
+    void passOnPress(const QMouseEvent& press);
     void closePopover();
     void popoverClosed();
 

@@ -62,7 +62,20 @@ void DayCellView::setEvents(std::vector<CalendarEvent> events)
         events.clear();
     m_events = std::move(events);
     setToolTip(plainToolTip(tooltipText()));
+    refreshAccessibleName();
     update();
+}
+
+void DayCellView::setDate(QDate date)
+{
+    m_date = date;
+    refreshAccessibleName();
+}
+
+void DayCellView::refreshAccessibleName()
+{
+    if (m_date.isValid())
+        setAccessibleName(dayAccessibleName(m_date, m_events.size()));
 }
 
 QColor DayCellView::numberColor() const

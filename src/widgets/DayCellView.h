@@ -4,6 +4,7 @@
 #include "platform/qt/Motion.h"
 
 #include <QColor>
+#include <QDate>
 #include <QLocale>
 #include <QWidget>
 
@@ -41,6 +42,9 @@ public:
     void setSelected(bool selected);
     // The day's events; muted cells take none.
     void setEvents(std::vector<CalendarEvent> events);
+    // The cell's own date, which names it for screen readers with its count.
+    void setDate(QDate date);
+    QDate date() const { return m_date; }
 
     // One line per event, "" without (the tooltip shows it as typed).
     QString tooltipText() const;
@@ -70,6 +74,7 @@ protected:
 private:
     QRectF circleRect() const;
     bool inCircle(QPointF point) const;
+    void refreshAccessibleName();
 
     int m_number;
     bool m_muted;
@@ -78,6 +83,7 @@ private:
     bool m_hovered = false;
     bool m_pressed = false;
     QString m_numberText;
+    QDate m_date;
     std::vector<CalendarEvent> m_events;
     Motion m_hoverScale{1.0};
     Motion m_selectScale{1.0};

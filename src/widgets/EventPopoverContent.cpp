@@ -13,6 +13,7 @@
 #include "widgets/WidgetColors.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,12 +56,6 @@ QWidget* makeDivider(QWidget* parent)
 }
 
 } // namespace
-
-QString eventCountText(std::size_t count)
-{
-    return QLocale().toString(qulonglong(count)) + QStringLiteral(" event")
-        + (count == 1 ? QString() : QStringLiteral("s"));
-}
 
 EventColorSwatch::EventColorSwatch(EventColor color, QWidget* parent)
     : QWidget(parent)
@@ -213,14 +208,22 @@ void EventPopoverContent::sync()
                     m_calendar.widgetData().updateCalendarEvent(dayKey->toStdString(), id, title.toStdString(), color);
             });
             connect(row, &EventRowView::deleteRequested, this, [this, id] {
+                // The rows below move up under a pointer that has not moved.
+                for (const auto& shown : m_rows)
+                    shown.second->holdHoverButtonsAt(QCursor::pos());
                 if (const std::optional<QString> dayKey = m_calendar.dateKeyForSelectedDay())
                     m_calendar.widgetData().removeCalendarEvent(dayKey->toStdString(), id);
             });
         }
         kept.emplace(event.id, row);
     }
-    for (auto& [id, row] : m_rows)
+    // A gone row leaves the list at once (it may be running the click that
+    // deleted it, so it is freed later): the rows close up now.
+    for (auto& [id, row] : m_rows) {
+        m_rowList->removeWidget(row);
+        row->hide();
         row->deleteLater();
+    }
     m_rows = std::move(kept);
     for (const CalendarEvent& event : events) {
         EventRowView* row = m_rows.at(event.id);
@@ -243,8 +246,11 @@ void EventPopoverContent::sync()
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
     refreshForm();
-    if (QWidget* window = this->window(); window != this)
-        window->adjustSize();
+    // The popover takes its new size (and place) now, not a frame later.
+    if (QWidget* window = this->window(); window != this && window->layout()) {
+        layout()->activate();
+        window->layout()->activate();
+    }
 }
 
 void EventPopoverContent::refreshForm()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CalendarEvent.h"
+#include "widgets/CalendarDayData.h"
 
 #include <QFrame>
 #include <QUuid>
@@ -88,8 +89,5 @@ private:
     std::vector<EventColorSwatch*> m_swatches;
     std::vector<QWidget*> m_dividers;
 };
-
-// "0 events", "1 event", "2 events".
-QString eventCountText(std::size_t count);
 
 } // namespace vantile

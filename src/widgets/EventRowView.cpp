@@ -6,6 +6,7 @@
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
 #include "theme/AppTheme.h"
+#include "widgets/ClampedLabel.h"
 #include "widgets/TileSymbolButton.h"
 #include "widgets/WidgetColors.h"
 
@@ -103,6 +104,9 @@ EventRowView::EventRowView(const CalendarEvent& event, QWidget* parent)
     , m_editColor(event.color)
 {
     setObjectName(QStringLiteral("event-") + event.id.toString(QUuid::WithoutBraces));
+    // Hover moves (over the row's children too) tell a pointer that came to
+    // rest over a re-laid row from one that is moving over it.
+    setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(6);
@@ -121,15 +125,13 @@ EventRowView::EventRowView(const CalendarEvent& event, QWidget* parent)
     auto* viewRow = new QHBoxLayout(view);
     viewRow->setContentsMargins(0, 0, 0, 0);
     viewRow->setSpacing(6);
-    m_title = new QLabel(view);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
+    // Two lines at most; a longer title ends in "…".
+    m_title = new ClampedLabel(2, view);
     m_title->setFont(Fonts::system(10));
-    m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing());
-    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_title->installEventFilter(this);
     usePointingHandCursor(m_title);
-    viewRow->addWidget(m_title, 1);
+    // At the top, level with the dot, however tall the row.
+    viewRow->addWidget(m_title, 1, Qt::AlignTop);
     m_hoverButtons = new QWidget(view);
     auto* buttons = new QHBoxLayout(m_hoverButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -243,26 +245,60 @@ void EventRowView::setEditing(bool editing)
     m_editing = editing;
     m_dot->setEditing(editing);
     m_modes->setCurrentIndex(editing ? 1 : 0);
-    m_hoverButtons->setVisible(!editing && m_hovered);
+    refreshHoverButtons();
+}
+
+void EventRowView::holdHoverButtonsAt(QPoint globalPos)
+{
+    m_hoverHeldAt = globalPos;
+    refreshHoverButtons();
+}
+
+bool EventRowView::showsHoverButtons() const
+{
+    return !m_hoverButtons->isHidden();
+}
+
+void EventRowView::refreshHoverButtons()
+{
+    m_hoverButtons->setVisible(!m_editing && m_hovered && !m_hoverHeldAt);
+}
+
+void EventRowView::pointerAt(QPoint globalPos)
+{
+    // A hand on the mouse trembles by a point or two; a move of a button's
+    // width is meant.
+    constexpr int kDeliberateMove = 16;
+    if (m_hoverHeldAt && (globalPos - *m_hoverHeldAt).manhattanLength() >= kDeliberateMove)
+        m_hoverHeldAt.reset();
+    refreshHoverButtons();
 }
 
 void EventRowView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
     m_hovered = true;
-    m_hoverButtons->setVisible(!m_editing);
+    pointerAt(event->globalPosition().toPoint());
 }
 
 void EventRowView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     m_hovered = false;
-    // Their room stays while they are hidden: a title that re-wrapped under
-    // the pointer would make the row jump and cut its first line.
-    QSizePolicy hoverPolicy = m_hoverButtons->sizePolicy();
-    hoverPolicy.setRetainSizeWhenHidden(true);
-    m_hoverButtons->setSizePolicy(hoverPolicy);
-    m_hoverButtons->hide();
+    // The pointer went elsewhere: coming back is a deliberate entry.
+    m_hoverHeldAt.reset();
+    refreshHoverButtons();
+}
+
+bool EventRowView::event(QEvent* event)
+{
+    // A move over the row is proof it is hovered, also when the enter was
+    // lost (the widget that had the pointer before was deleted).
+    if (event->type() == QEvent::HoverMove) {
+        m_hovered = true;
+        pointerAt(static_cast<QHoverEvent*>(event)->globalPosition().toPoint());
+    }
+    return QWidget::event(event);
 }
 
 bool EventRowView::eventFilter(QObject* watched, QEvent* event)

@@ -4,7 +4,10 @@
 #include "platform/qt/Motion.h"
 
 #include <QLineEdit>
+#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -73,6 +76,13 @@ public:
     QString editText() const;
     EventColor editColor() const { return m_editColor; }
     bool isHovered() const { return m_hovered; }
+    // The hover buttons stay away while the pointer rests at `globalPos`,
+    // where a re-laid list brought this row under it: they come when the
+    // pointer moves on or enters the row again. A delete removes a row under
+    // the pointer, and the row sliding into its place must not offer its own
+    // delete button to the next click.
+    void holdHoverButtonsAt(QPoint globalPos);
+    bool showsHoverButtons() const;
 
     void startEditing();
     void commitEdit();
@@ -94,15 +104,19 @@ signals:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setEditing(bool editing);
     void refreshTitle();
+    void pointerAt(QPoint globalPos);
+    void refreshHoverButtons();
 
     CalendarEvent m_event;
     bool m_editing = false;
     bool m_hovered = false;
+    std::optional<QPoint> m_hoverHeldAt;
     EventColor m_editColor;
     EventColorDot* m_dot = nullptr;
     QStackedLayout* m_modes = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/qt/SystemBeep.h"
 #include "theme/AppTheme.h"
 #include "theme/ThemePreset.h"
+#include "widgets/BusySpinner.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
 #include "widgets/ShrinkingLabel.h"
@@ -21,6 +22,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +34,26 @@
 namespace vantile {
 
 namespace {
+
+// "Preview" / "Edit": the symbol and the word alone, no bezel, hover or
+// focus frame, as the card's other plain buttons; dimmed while pressed.
+class PlainToolButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus | QStyle::State_Sunken | QStyle::State_On
+                          | QStyle::State_Raised);
+        if (isDown())
+            painter.setOpacity(0.6);
+        painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+    }
+};
 
 QDateTime wallNow()
 {
@@ -105,7 +128,7 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     setHeader(nullptr, QStringLiteral("NOTES"));
     setRowSpacing(8);
 
-    m_previewToggle = new QToolButton(this);
+    m_previewToggle = new PlainToolButton(this);
     m_previewToggle->setObjectName(QStringLiteral("previewToggle"));
     m_previewToggle->setAutoRaise(true);
     m_previewToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -149,11 +172,18 @@ NotesWidget::NotesWidget(WidgetDataStore& widgetData, const ShortcutStore* short
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setFont(Fonts::system(9));
     m_statusCheck = new SymbolIconView(SymbolIcon::named("checkmark.circle.fill"), 10, currentAccentColor());
+    m_spinner = new BusySpinner(10, this);
+    m_spinner->setObjectName(QStringLiteral("notesSpinner"));
+    m_spinner->hide();
     // The sidebar's card is too narrow for the time, the counts and the
     // indicator side by side: the counts take the line below.
     status->addWidget(m_timeLabel);
     status->addStretch(1);
-    status->addWidget(m_statusLabel);
+    auto* indicator = new QHBoxLayout;
+    indicator->setSpacing(4);
+    indicator->addWidget(m_spinner);
+    indicator->addWidget(m_statusLabel);
+    status->addLayout(indicator);
     status->addWidget(m_statusCheck);
     m_fullLabel = new QLabel(QStringLiteral("The note is full: it holds up to %1 of text. Delete some to add more.")
                                  .arg(WidgetDataStore::maxNoteSizeText()),
@@ -287,6 +317,7 @@ void NotesWidget::refreshStatus()
     setTextColor(m_timeLabel, saved ? currentAccentColor() : toQColor(AppTheme::textMuted()));
     QString text;
     bool check = false;
+    const bool busy = m_state == AutoSaveState::Typing || m_state == AutoSaveState::Saving;
     QColor color = toQColor(AppTheme::textSecondary());
     switch (m_state) {
     case AutoSaveState::Typing: text = QStringLiteral("Typing…"); break;
@@ -305,6 +336,10 @@ void NotesWidget::refreshStatus()
     m_statusLabel->setVisible(!text.isEmpty());
     setTextColor(m_statusLabel, color);
     m_statusCheck->setVisible(check);
+    QPalette spinnerPalette = m_spinner->palette();
+    spinnerPalette.setColor(QPalette::WindowText, color);
+    m_spinner->setPalette(spinnerPalette);
+    m_spinner->setVisible(busy);
 }
 
 void NotesWidget::setState(AutoSaveState state)

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace vantile {
 
+class BusySpinner;
 class FormatToolbar;
 class MarkdownPreviewView;
 class ShrinkingLabel;
@@ -67,6 +68,7 @@ public:
     // Shown when an edit was refused for taking the note past its cap,
     // until the next edit the note takes.
     QLabel* fullLabel() const { return m_fullLabel; }
+    BusySpinner* spinner() const { return m_spinner; }
     QWidget* saveToast() const { return m_toast; }
 
 protected:
@@ -106,6 +108,7 @@ private:
     QLabel* m_statusLabel = nullptr;
     SymbolIconView* m_statusCheck = nullptr;
     QLabel* m_fullLabel = nullptr;
+    BusySpinner* m_spinner = nullptr;
     QWidget* m_toast = nullptr;
     QShortcut* m_saveReturn = nullptr;
     QShortcut* m_saveCmdS = nullptr;

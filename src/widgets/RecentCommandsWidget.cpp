@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -91,7 +90,11 @@ RecentCommandsWidget::RecentCommandsWidget(WidgetDataStore& widgetData, std::fun
 
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("body"));
-    m_body = new QStackedLayout(body);
+    // The shown page alone sets the height: the empty state keeps its own,
+    // not the list's, so its lines stay together wherever the card stands.
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
     m_empty = makeEmptyState();
     m_empty->setParent(body);
     m_body->addWidget(m_empty);
@@ -153,7 +156,8 @@ void RecentCommandsWidget::rebuild()
     m_shownIds = shownIds();
     m_clearAll->setVisible(!records.empty());
     if (records.empty()) {
-        m_body->setCurrentWidget(m_empty);
+        m_scroll->hide();
+        m_empty->show();
         if (m_listContent) {
             m_listContent->hide();
             m_listContent->deleteLater();
@@ -191,7 +195,8 @@ void RecentCommandsWidget::rebuild()
     m_scroll->setWidget(m_listContent);
     // The card shows through: only the card paints a background.
     m_listContent->setAutoFillBackground(false);
-    m_body->setCurrentWidget(m_scroll);
+    m_empty->hide();
+    m_scroll->show();
 }
 
 std::vector<RecentCommandRow*> RecentCommandsWidget::commandRows() const

@@ -9,7 +9,7 @@
 
 class QLabel;
 class QScrollArea;
-class QStackedLayout;
+class QVBoxLayout;
 
 namespace vantile {
 
@@ -59,7 +59,7 @@ private:
     int m_maxDisplayCount;
     int m_visibleRowCount;
     TileSymbolButton* m_clearAll = nullptr;
-    QStackedLayout* m_body = nullptr;
+    QVBoxLayout* m_body = nullptr;
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_listContent = nullptr;

@@ -2,12 +2,14 @@
 
 #include "common/TestSupport.h"
 #include "model/QtColor.h"
+#include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/PlainText.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsToast.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutsTabHarness.h"
 #include "theme/ThemePreset.h"
+#include "widgets/WidgetColors.h"
 
 #include <QDir>
 #include <QFile>
@@ -346,6 +348,38 @@ TEST_F(ShortcutsSettingsViewTest, ResetAsksThenRestoresEveryDefaultAndStoresOnce
     EXPECT_FALSE(m_tab->isShowingImportToast());
     EXPECT_FALSE(m_tab->isShowingExportToast());
     EXPECT_FALSE(m_tab->toast()->isPresented());
+}
+
+TEST_F(ShortcutsSettingsViewTest, TheBannersHeadlineReadsOnTheWindowInItsOwnHue)
+{
+    bind(&ShortcutConfig::switchLeft, ShortcutBinding::defaultNewTab);
+    auto dialog = std::make_unique<SettingsDialog>(SettingsView::Stores::of(*m_state), Qt::NonModal);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->view()->setSelectedTab(SettingsView::Tab::Shortcuts);
+    auto* tab = dialog->view()->tabPage(SettingsView::Tab::Shortcuts)->findChild<ShortcutsSettingsView*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isShowingConflictBanner());
+    QWidget* banner = tab->conflictBanner();
+    QLabel* headline = nullptr;
+    for (QLabel* label : banner->findChildren<QLabel*>())
+        if (label->text() == tab->conflictTitle())
+            headline = label;
+    ASSERT_NE(headline, nullptr);
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        AppTheme::setLightMode(light);
+        AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+        QCoreApplication::processEvents();
+        // What lies behind the words on the screen: the banner's tint on the window.
+        const QPoint inside = banner->mapTo(dialog.get(), QPoint(3, banner->height() / 2));
+        const QColor behind = dialog->grab().toImage().pixelColor(inside);
+        const QColor shown = headline->palette().color(QPalette::WindowText);
+        EXPECT_GE(contrastRatio(shown, behind), 4.5) << shown.name().toStdString() << " on " << behind.name().toStdString();
+        EXPECT_NEAR(shown.hslHueF(), toQColor(AppTheme::ansiYellow).hslHueF(), 0.01);
+    }
+    AppTheme::setLightMode(false);
+    AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
 }
 
 TEST_F(ShortcutsSettingsViewTest, TheSettingsWindowShowsTheTabAndARecordingEscapeLeavesTheSheetOpen)

@@ -5,6 +5,7 @@
 #include "sidebars/SidebarWidgetFactory.h"
 #include "sidebars/WidgetDragCard.h"
 #include "widgets/CalendarWidget.h"
+#include "widgets/DayCellView.h"
 #include "widgets/PictureTransition.h"
 #include "widgets/RecentCommandRow.h"
 #include "widgets/RecentCommandsWidget.h"
@@ -12,6 +13,7 @@
 #include "widgets/TileSymbolButton.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
@@ -408,6 +410,36 @@ TEST_F(RightSidebarViewTest, TheCalendarsMonthTitleNeverRunsIntoItsButtons)
         }
     }
     QLocale::setDefault(before);
+}
+
+TEST_F(RightSidebarViewTest, TheCalendarsCardGrowsAndShrinksWithTheWeeksOfItsMonth)
+{
+    // February 2026 has five weeks, March six, April five.
+    m_clock.setWallTime(Clock::WallTimePoint(std::chrono::milliseconds(
+        QDateTime(QDate(2026, 2, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch())));
+    auto state = launch({{"widgetOrder", names({"calendar", "systemStats", "shortcuts", "notes", "recentCommands"})}});
+    auto view = makeView(state);
+    auto* calendar = dynamic_cast<CalendarWidget*>(view->widgetCard(WidgetType::calendar));
+    ASSERT_NE(calendar, nullptr);
+    WidgetDragCard* card = view->card(WidgetType::calendar);
+    WidgetDragCard* below = view->card(WidgetType::systemStats);
+    for (const int weeks : {5, 6, 5}) {
+        SCOPED_TRACE(calendar->monthTitle()->text().toStdString());
+        ASSERT_EQ(calendar->gridRowCount(), weeks);
+        // Each level of the layouts passes its new height up on a turn of
+        // the loop of its own: grid, card, column.
+        for (int turn = 0; turn < 4; ++turn)
+            QApplication::processEvents();
+        EXPECT_EQ(card->height(), card->sizeHint().height());
+        EXPECT_EQ(below->y(), card->geometry().bottom() + 1 + RightSidebarView::kSpacing);
+        // Every day keeps its full height, its dot included.
+        for (DayCellView* day : calendar->dayCells())
+            ASSERT_GE(day->height(), day->sizeHint().height()) << day->objectName().toStdString();
+        const QRect lastWeek(calendar->dayCells().back()->mapTo(calendar, QPoint(0, 0)),
+                             calendar->dayCells().back()->size());
+        EXPECT_LE(lastWeek.bottom(), calendar->height() - SidebarWidgetCard::kPadding);
+        QTest::mouseClick(calendar->nextButton(), Qt::LeftButton);
+    }
 }
 
 TEST_F(RightSidebarViewTest, TheSystemStatsCardIsTheRealWidgetAndItsCrossHidesIt)

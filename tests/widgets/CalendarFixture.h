@@ -8,6 +8,7 @@
 #include "widgets/CalendarWidget.h"
 #include "widgets/DayCellView.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -77,6 +78,22 @@ protected:
     static void clickDay(DayCellView* cell)
     {
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, DayCellView::kCircle / 2));
+    }
+
+    // A click and a move through the window system, as the pointer makes
+    // them: the event goes to the window under it, so an open popup sees it
+    // first. `at` is in `widget`'s coordinates, its middle by default.
+    static void clickThroughWindow(QWidget* widget, std::optional<QPoint> at = std::nullopt)
+    {
+        QWidget* window = widget->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(window, at.value_or(widget->rect().center())));
+        QApplication::processEvents();
+    }
+    static void movePointer(QWidget* widget, std::optional<QPoint> at = std::nullopt)
+    {
+        QTest::mouseMove(widget, at.value_or(widget->rect().center()));
+        QApplication::processEvents();
     }
 
     ManualClock m_clock;

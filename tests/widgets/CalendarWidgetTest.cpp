@@ -7,8 +7,10 @@
 #include "widgets/CalendarFixture.h"
 #include "widgets/DayCellView.h"
 #include "widgets/EventPopoverContent.h"
+#include "widgets/EventRowView.h"
 #include "widgets/TileSymbolButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +152,27 @@ TEST_F(CalendarWidgetTest, ADaysDotIsItsFirstEventsColourAndItsTooltipListsThemA
     EXPECT_FALSE(calendar.cellOfDay(11)->dotColor());
     EXPECT_TRUE(calendar.cellOfDay(11)->toolTip().isEmpty());
 
+    // A screen reader names every day by its date and its count, the days of
+    // the months around included.
+    const auto spoken = [](DayCellView* day) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(day);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    const QString longDate = QLocale().toString(QDate(2026, 3, 10), QLocale::LongFormat);
+    EXPECT_EQ(spoken(cell), longDate + QStringLiteral(", 2 events"));
+    EXPECT_EQ(spoken(calendar.cellOfDay(11)),
+              QLocale().toString(QDate(2026, 3, 11), QLocale::LongFormat) + QStringLiteral(", 0 events"));
+    m_data.addCalendarEvent("2026-03-11", "Lunch", EventColor::green);
+    EXPECT_EQ(spoken(calendar.cellOfDay(11)),
+              QLocale().toString(QDate(2026, 3, 11), QLocale::LongFormat) + QStringLiteral(", 1 event"));
+    EXPECT_EQ(spoken(calendar.dayCells().front()),
+              QLocale().toString(QDate(2026, 2, 23), QLocale::LongFormat) + QStringLiteral(", 0 events"));
+    EXPECT_EQ(spoken(calendar.dayCells().back()),
+              QLocale().toString(QDate(2026, 4, 5), QLocale::LongFormat) + QStringLiteral(", 0 events"));
+    calendar.nextButton()->click();
+    EXPECT_EQ(spoken(calendar.cellOfDay(10)),
+              QLocale().toString(QDate(2026, 4, 10), QLocale::LongFormat) + QStringLiteral(", 0 events"));
+
     QStringList marks;
     for (const EventColor color : kAllEventColors)
         marks << eventColorEmoji(color);
@@ -183,6 +206,89 @@ TEST_F(CalendarWidgetTest, PagingClosesThePopoverAndTodayComesBackWithoutASelect
     EXPECT_EQ(calendar.shownMonth(), QDate(2026, 3, 1));
     EXPECT_FALSE(calendar.selectedDay());
     EXPECT_FALSE(calendar.todayButton()->isVisibleTo(&calendar));
+}
+
+TEST_F(CalendarWidgetTest, WithThePopoverOpenOneClickPagesOrPicksAnotherDay)
+{
+    setWallTime("2026-03-15T12:00:00Z");
+    CalendarWidget& calendar = makeCalendar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> target;
+        QDate month;
+        std::optional<int> selected;
+        bool popover;
+    };
+    const Case cases[] = {
+        {"next month", [&] { return calendar.nextButton(); }, QDate(2026, 4, 1), std::nullopt, false},
+        {"previous month", [&] { return calendar.previousButton(); }, QDate(2026, 3, 1), std::nullopt, false},
+        {"another day", [&] { return calendar.cellOfDay(21); }, QDate(2026, 3, 1), 21, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickDay(calendar.cellOfDay(20));
+        QApplication::processEvents();
+        ASSERT_TRUE(calendar.isEventPopoverShown());
+        ASSERT_EQ(QApplication::activePopupWidget(), calendar.eventPopoverContent()->window());
+        QWidget* target = c.target();
+        clickThroughWindow(target, target == calendar.cellOfDay(21)
+                                       ? std::optional(QPoint(target->width() / 2, DayCellView::kCircle / 2))
+                                       : std::nullopt);
+        EXPECT_EQ(calendar.shownMonth(), c.month);
+        EXPECT_EQ(calendar.selectedDay(), c.selected);
+        EXPECT_EQ(calendar.isEventPopoverShown(), c.popover);
+        if (calendar.eventPopoverContent())
+            calendar.eventPopoverContent()->window()->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(CalendarWidgetTest, APopoverLowOnTheScreenStaysOnItAsEventsComeAndGo)
+{
+    setWallTime("2026-03-15T12:00:00Z");
+    CalendarWidget& calendar = makeCalendar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    const QRect available = calendar.screen()->availableGeometry();
+    // Room under the grid for the empty popover and a little more, as for a
+    // day low in the month of a maximised window.
+    clickDay(calendar.cellOfDay(31));
+    QApplication::processEvents();
+    const int emptyHeight = calendar.eventPopoverContent()->window()->frameGeometry().height();
+    calendar.eventPopoverContent()->window()->close();
+    const int gridBottom = calendar.grid()->mapTo(&calendar, QPoint(0, calendar.grid()->height())).y();
+    calendar.move(available.left() + 40, available.bottom() + 1 - gridBottom - emptyHeight - 12);
+    QApplication::processEvents();
+
+    clickDay(calendar.cellOfDay(31));
+    QApplication::processEvents();
+    EventPopoverContent* content = calendar.eventPopoverContent();
+    ASSERT_TRUE(content);
+    QWidget* popover = content->window();
+    const auto onScreen = [&](const char* when) {
+        EXPECT_TRUE(available.contains(popover->frameGeometry()))
+            << when << ": popover at " << popover->y() << ".." << popover->frameGeometry().bottom()
+            << ", screen to " << available.bottom();
+        EXPECT_EQ(popover->size(), popover->sizeHint()) << when;
+    };
+    onScreen("opened");
+    EXPECT_GT(popover->y(), calendar.grid()->mapToGlobal(QPoint(0, 0)).y()) << "opens under the grid";
+    for (const char* title : {"Standup", "Design review with the whole team", "Retro"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(title));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        onScreen(title);
+    }
+    ASSERT_EQ(content->rows().size(), 3u);
+    const int full = popover->height();
+    EventRowView* first = content->rows().front();
+    movePointer(first);
+    ASSERT_TRUE(first->deleteButton()->isVisibleTo(first));
+    clickThroughWindow(first->deleteButton());
+    QApplication::processEvents();
+    EXPECT_EQ(content->rows().size(), 2u);
+    EXPECT_LT(popover->height(), full);
+    onScreen("one deleted");
 }
 
 TEST_F(CalendarWidgetTest, ClockChangesNeitherShiftTheGridNorTheDayKeys)

@@ -3,9 +3,11 @@
 #include "common/PointerEvents.h"
 #include "model/QtColor.h"
 #include "widgets/CalendarFixture.h"
+#include "widgets/ClampedLabel.h"
 #include "widgets/EventRowView.h"
 #include "widgets/TileSymbolButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +214,49 @@ TEST_F(EventPopoverContentTest, DeletingTheLastEventEmptiesTheDay)
     EXPECT_FALSE(m_calendar->cellOfDay(10)->dotColor());
 }
 
+TEST_F(EventPopoverContentTest, ADeleteClosesTheListUpAndArmsNoRowUnderTheRestingPointer)
+{
+    for (const char* title : {"One", "Two", "Three"})
+        m_data.addCalendarEvent(kDay, title, EventColor::blue);
+    EventPopoverContent& content = open();
+    QWidget* popover = content.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    const int threeRows = popover->height();
+    EventRowView* one = content.rows().at(0);
+    movePointer(one);
+    ASSERT_TRUE(one->deleteButton()->isVisibleTo(one));
+    // The pointer on One's delete button; the click deletes One.
+    TileSymbolButton* trash = one->deleteButton();
+    const QPoint rest = trash->mapTo(popover, trash->rect().center());
+    movePointer(popover, rest);
+    clickThroughWindow(popover, rest);
+    ASSERT_EQ(day().size(), 2u);
+    ASSERT_EQ(content.rows().size(), 2u);
+
+    // The rows close up: each as tall as it asks, the popover shorter by a row.
+    for (EventRowView* row : content.rows()) {
+        SCOPED_TRACE(row->event().title);
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+        QLabel* title = row->titleLabel();
+        EXPECT_EQ(title->height(), title->heightForWidth(title->width())) << "the title sits beside its dot";
+    }
+    EXPECT_LT(popover->height(), threeRows);
+    EXPECT_EQ(popover->size(), popover->sizeHint());
+
+    // Two now lies under the pointer, which trembles without leaving it:
+    // Two offers no delete button, and the next click deletes nothing.
+    EventRowView* two = content.rows().at(0);
+    ASSERT_EQ(two->event().title, "Two");
+    movePointer(popover, rest + QPoint(1, 0));
+    ASSERT_TRUE(two->rect().contains(two->mapFrom(popover, rest)));
+    EXPECT_FALSE(two->deleteButton()->isVisibleTo(two));
+    clickThroughWindow(popover, rest + QPoint(1, 0));
+    EXPECT_EQ(day().size(), 2u);
+    // A deliberate move, or coming back into the row, offers it again.
+    movePointer(two->titleLabel());
+    EXPECT_TRUE(two->deleteButton()->isVisibleTo(two));
+}
+
 TEST_F(EventPopoverContentTest, ALongTitleWrapsToTwoLinesAsTyped)
 {
     m_data.addCalendarEvent(kDay, "<b>Quarterly</b> planning with the whole team and every stakeholder of the project",
@@ -231,6 +276,22 @@ TEST_F(EventPopoverContentTest, ALongTitleWrapsToTwoLinesAsTyped)
     QApplication::processEvents();
     EXPECT_TRUE(content.rows().at(0)->deleteButton()->isVisibleTo(content.rows().at(0)));
     EXPECT_EQ(title->geometry(), before);
+
+    // What does not fit in two lines ends in "…"; a screen reader hears it all.
+    auto* clamped = qobject_cast<ClampedLabel*>(title);
+    ASSERT_TRUE(clamped);
+    const QStringList shown = clamped->shownLines();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].endsWith(QChar(0x2026))) << shown[1].toStdString();
+    EXPECT_TRUE(title->text().startsWith(shown[0]));
+    for (const QString& shownLine : shown)
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shownLine), title->contentsRect().width());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), title->text());
+    // A short title is shown whole.
+    clamped->setText(QStringLiteral("Lunch"));
+    EXPECT_EQ(clamped->shownLines(), QStringList{QStringLiteral("Lunch")});
 }
 
 } // namespace

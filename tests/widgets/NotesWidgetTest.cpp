@@ -6,6 +6,7 @@
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/SystemBeep.h"
+#include "widgets/BusySpinner.h"
 #include "widgets/FormatToolbar.h"
 #include "widgets/MarkdownPreviewView.h"
 #include "widgets/ShrinkingLabel.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -135,19 +137,28 @@ TEST_F(NotesWidgetTest, TypingWritesOnePointEightSecondsAfterTheLastKey)
     for (int i = 0; i < 20; ++i) {
         type(QStringLiteral("x"));
         EXPECT_EQ(status(), QStringLiteral("Typing…"));
+        EXPECT_TRUE(m_card->spinner()->isVisible());
         m_clock.advance(250ms);
         EXPECT_FALSE(wasWritten()) << i;
     }
     EXPECT_EQ(status(), QStringLiteral("Typing…"));
     m_clock.advance(50ms);
     EXPECT_EQ(status(), QStringLiteral("Saving…"));
-    m_clock.advance(1499ms); // the model's own write came at 0.5 s
+    // The spinner turns beside the words while the cycle runs.
+    ASSERT_TRUE(m_card->spinner()->isVisible());
+    const int phase = m_card->spinner()->phase();
+    m_clock.advance(BusySpinner::kStep);
+    EXPECT_EQ(m_card->spinner()->phase(), (phase + 1) % BusySpinner::kTicks);
+    EXPECT_LE(m_card->spinner()->geometry().right(), m_card->statusLabel()->geometry().left());
+    m_clock.advance(1499ms - BusySpinner::kStep); // the model's own write came at 0.5 s
     m_defaults.remove("noteContent");
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saving);
     m_clock.advance(1ms);
     EXPECT_EQ(written(), QString(20, u'x'));
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
     EXPECT_EQ(m_card->timeLabel()->text(), QStringLiteral("Saved"));
+    EXPECT_FALSE(m_card->spinner()->isVisible());
+    EXPECT_FALSE(m_card->spinner()->isSpinning()) << "a hidden spinner runs no timer";
     m_clock.advance(1199ms);
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
     m_clock.advance(1ms);
@@ -218,6 +229,22 @@ TEST_F(NotesWidgetTest, LosingFocusWritesEvenWithoutAnEdit)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_card->isEditorFocused(); }));
     EXPECT_EQ(written(), QStringLiteral("kept"));
     EXPECT_EQ(m_card->autoSaveState(), AutoSaveState::Saved);
+}
+
+TEST_F(NotesWidgetTest, ThePreviewToggleShowsNoFrameUnderThePointerAfterAClick)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    QToolButton* toggle = m_card->previewToggle();
+    const QImage untouched = toggle->grab().toImage();
+    // Clicked twice with the real pointer, which stays on it: "Preview" again.
+    const QPoint at = toggle->mapTo(&m_window, toggle->rect().center());
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(m_window.windowHandle(), at);
+    QApplication::processEvents();
+    ASSERT_EQ(toggle->text(), QStringLiteral("Preview"));
+    ASSERT_TRUE(toggle->underMouse());
+    EXPECT_EQ(toggle->grab().toImage(), untouched);
 }
 
 TEST_F(NotesWidgetTest, ThePreviewToggleWritesAndCancelsTheCycleAndTheFocusTriggerComesBack)

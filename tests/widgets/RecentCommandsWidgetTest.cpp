@@ -87,6 +87,14 @@ TEST_F(RecentCommandsWidgetTest, NoRecordsShowTheEmptyStateAndNoTrash)
     EXPECT_TRUE(labelTexts(card.emptyState())
                     .contains(QStringLiteral("Commands will appear here as you type in the terminal.")));
     EXPECT_FALSE(card.clearAllButton()->isVisible());
+    // Its three lines stay together, 8 points apart, in a card as tall as
+    // they need (not as tall as the list would be).
+    card.resize(card.width(), card.sizeHint().height());
+    QApplication::processEvents();
+    const auto labels = card.emptyState()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[1]->y() - (labels[0]->y() + labels[0]->height()), 8);
+    EXPECT_LT(card.emptyState()->height(), RecentCommandsWidget::listHeight(5));
     EXPECT_EQ(card.dismissButton()->toolTip(), plainToolTip(QStringLiteral("Hide recent commands")));
     EXPECT_EQ(card.dismissButton()->accessibleName(), QStringLiteral("Dismiss recent commands"));
     QTest::mouseClick(card.dismissButton(), Qt::LeftButton);

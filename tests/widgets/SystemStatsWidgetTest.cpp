@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -132,6 +134,28 @@ TEST_F(SystemStatsWidgetTest, AnUnreadableDiskShowsDashesAndHalf)
     EXPECT_DOUBLE_EQ(widget.ring(StatRingKind::disk)->shownProgress(), 0.5);
     EXPECT_EQ(widget.diskSizeLabel()->text(), QStringLiteral("\u2014 / \u2014 GB"));
     EXPECT_EQ(widget.diskSizeLabel()->toolTip(), plainToolTip(QStringLiteral("Disk: \u2014 / \u2014 GB")));
+}
+
+TEST_F(SystemStatsWidgetTest, TheDiskRingAndItsLabelSayWhatDfSays)
+{
+    // 252 GiB, 26 GiB written, 5 % kept for root: df / shows 26G of 252G, 11 %.
+    constexpr fsblkcnt_t kPerGiB = 1024 * 1024 / 4;
+    const fsblkcnt_t blocks = 252 * kPerGiB, used = 26 * kPerGiB, reserved = blocks / 20;
+    SharedSystemStats::Options options{m_root.path(), std::chrono::hours(1)};
+    options.statFileSystem = [=](const char*, struct statvfs* result) {
+        *result = {};
+        result->f_frsize = result->f_bsize = 4096;
+        result->f_blocks = blocks;
+        result->f_bfree = blocks - used;
+        result->f_bavail = blocks - used - reserved;
+        return 0;
+    };
+    const auto stats = SharedSystemStats::create(options);
+    SystemStatsWidget widget(*stats, [] {});
+    EXPECT_EQ(widget.ring(StatRingKind::disk)->value(), QStringLiteral("11%"));
+    EXPECT_NEAR(widget.ring(StatRingKind::disk)->progress(), 26.0 / (252 - 12.6), 0.001);
+    EXPECT_EQ(widget.diskSizeLabel()->text(), QStringLiteral("26 / 252 GB"));
+    EXPECT_EQ(widget.ring(StatRingKind::disk)->toolTip(), plainToolTip(QStringLiteral("Disk: 26 / 252 GB")));
 }
 
 TEST_F(SystemStatsWidgetTest, TheMachineRowNamesTheSystemAndTheMachine)

@@ -13,6 +13,8 @@ source "$root/scripts/lib/screenshot-env.sh"
 begin_app_scenario "$@"
 shift 2
 STEPS=(menu sidebar-widgets gear sidebar-gear tabs legal-sheets general size-accent wheel colours terminal rings shortcuts about welcome calendar notes)
+# The calendar's day popover low on a maximised window and paging with it open.
+STEPS+=(calendar-low calendar-paging)
 (($# > 0)) && STEPS=("$@")
 # Past the welcome tour: these steps start from the main window.
 printf '{"defaultShell": "/bin/bash", "hasLaunchedBefore": true}\n' \
@@ -23,6 +25,7 @@ for appearance in ${APPEARANCES:-light dark}; do
     set -euo pipefail
     source "$1/scripts/lib/screenshot-env.sh"
     source "$1/tools/screenshots/settings-steps.sh"
+    source "$1/tools/screenshots/card-steps.sh"
     out=$2 appearance=$4
     open_vantile_window "$3"
     sleep 2

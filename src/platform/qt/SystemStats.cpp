@@ -65,10 +65,13 @@ std::string firstLineTrimmed(std::string_view text)
 
 } // namespace
 
-RealSystemStats::RealSystemStats(std::string root, std::string diskPath)
+RealSystemStats::RealSystemStats(std::string root, std::string diskPath, StatFileSystem statFileSystem)
     : m_root(std::move(root))
     , m_diskPath(std::move(diskPath))
+    , m_statFileSystem(std::move(statFileSystem))
 {
+    if (!m_statFileSystem)
+        m_statFileSystem = [](const char* path, struct statvfs* result) { return ::statvfs(path, result); };
     if (m_diskPath.empty())
         m_diskPath = m_root.empty() ? std::string("/") : m_root;
 }
@@ -166,22 +169,23 @@ UsageFigures RealSystemStats::ramUsage() const
     return ramUsageFrom(*total, text ? meminfoBytes(*text, "MemAvailable") : std::nullopt);
 }
 
-UsageFigures RealSystemStats::diskUsageFrom(std::optional<double> sizeBytes, std::optional<double> freeBytes)
+UsageFigures RealSystemStats::diskUsageFrom(std::optional<DiskSpace> space)
 {
-    if (!sizeBytes || !freeBytes)
+    if (!space)
         return {0.5, SharedSystemStats::kPlaceholder, SharedSystemStats::kPlaceholder};
-    const double used = *sizeBytes - *freeBytes;
-    const double fraction = *sizeBytes > 0 ? clampedShare(used / *sizeBytes) : 0.5;
-    return {fraction, fixed(used / kGiB, 0), fixed(*sizeBytes / kGiB, 0)};
+    const double used = std::max(space->size - space->free, 0.0);
+    const double room = used + std::max(space->available, 0.0);
+    const double fraction = room > 0 ? clampedShare(used / room) : 0.5;
+    return {fraction, fixed(used / kGiB, 0), fixed(space->size / kGiB, 0)};
 }
 
 UsageFigures RealSystemStats::diskUsage() const
 {
     struct statvfs fs {};
-    if (::statvfs(m_diskPath.c_str(), &fs) != 0)
-        return diskUsageFrom(std::nullopt, std::nullopt);
+    if (m_statFileSystem(m_diskPath.c_str(), &fs) != 0)
+        return diskUsageFrom(std::nullopt);
     const double unit = double(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
-    return diskUsageFrom(double(fs.f_blocks) * unit, double(fs.f_bavail) * unit);
+    return diskUsageFrom(DiskSpace{double(fs.f_blocks) * unit, double(fs.f_bfree) * unit, double(fs.f_bavail) * unit});
 }
 
 std::string RealSystemStats::linuxVersionString(std::string_view release)
@@ -262,7 +266,7 @@ std::shared_ptr<SharedSystemStats> SharedSystemStats::create(Options options)
 }
 
 SharedSystemStats::SharedSystemStats(const Options& options)
-    : m_sampler(std::make_shared<Sampler>(Sampler{RealSystemStats(options.root, options.diskPath)}))
+    : m_sampler(std::make_shared<Sampler>(Sampler{RealSystemStats(options.root, options.diskPath, options.statFileSystem)}))
 {
     m_osVersionString = m_sampler->stats.osVersionString();
     m_machineName = m_sampler->stats.machineName();

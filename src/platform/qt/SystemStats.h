@@ -4,15 +4,29 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+struct statvfs;
+
 namespace vantile {
 
 class SerialQueue;
 class ReadSource;
+
+// statvfs(3) as the disk figures call it; tests hand in one of their own.
+using StatFileSystem = std::function<int(const char* path, struct statvfs* result)>;
+
+// A volume's space in bytes as statvfs tells it: its size, what is free, and
+// what is free to users other than root (less the blocks kept for root).
+struct DiskSpace {
+    double size = 0;
+    double free = 0;
+    double available = 0;
+};
 
 // A share of memory or disk in use, with its figures as shown.
 struct UsageFigures {
@@ -30,7 +44,8 @@ public:
     // "" reads the real /proc and /sys; a folder reads its proc/ and sys/
     // (fixture files) instead, and its own file system for the disk unless
     // `diskPath` names another place (a missing one: an unreadable disk).
-    explicit RealSystemStats(std::string root = {}, std::string diskPath = {});
+    // The disk is asked with `statFileSystem`, statvfs itself when empty.
+    explicit RealSystemStats(std::string root = {}, std::string diskPath = {}, StatFileSystem statFileSystem = {});
 
     // The busy share of the CPU since the previous call, 0 to 0.99; 0 for
     // the first call and when the counters are unreadable or went down.
@@ -53,8 +68,11 @@ public:
     static std::optional<double> meminfoBytes(std::string_view text, std::string_view field);
     // Without the available figure half the memory counts as used.
     static UsageFigures ramUsageFrom(double totalBytes, std::optional<double> availableBytes);
-    // Without either figure the share is a half and the texts are "—".
-    static UsageFigures diskUsageFrom(std::optional<double> sizeBytes, std::optional<double> freeBytes);
+    // As df counts them: used is the size less the free space, and the share
+    // is used over used plus what users may still write, so the blocks kept
+    // for root count neither as used nor as room; the total shown is the
+    // size. Without figures the share is a half and the texts are "—".
+    static UsageFigures diskUsageFrom(std::optional<DiskSpace> space);
     static std::string linuxVersionString(std::string_view release);
     // printf's "%.<decimals>f" in the C locale, whatever the process's locale.
     static std::string fixed(double value, int decimals);
@@ -64,6 +82,7 @@ private:
 
     std::string m_root;
     std::string m_diskPath;
+    StatFileSystem m_statFileSystem;
     std::optional<CpuTicks> m_previousTicks;
 };
 
@@ -80,6 +99,7 @@ public:
         std::chrono::milliseconds interval{3000};
         // The volume of the disk figures; "" is "/" (or the root's own).
         std::string diskPath{};
+        StatFileSystem statFileSystem{};
     };
     struct Sample {
         double cpuShare = 0;

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 
 using namespace vantile;
@@ -100,22 +103,68 @@ TEST(SystemStatsTest, MemoryFigures)
     EXPECT_EQ(RealSystemStats(root.path()).ramUsage(), (UsageFigures{0.5, "4.0", "8"}));
 }
 
-TEST(SystemStatsTest, DiskFigures)
+TEST(SystemStatsTest, DiskFiguresCountAsDfDoes)
 {
     const double size = 500 * kGiB;
-    const std::vector<std::tuple<std::optional<double>, std::optional<double>, UsageFigures>> rows = {
-        {size, 125 * kGiB, {0.75, "375", "500"}},
-        {size, 0.0, {0.99, "500", "500"}},
-        {size, size, {0.01, "0", "500"}},
-        {0.0, 0.0, {0.5, "0", "0"}},
-        {std::nullopt, size, {0.5, "\u2014", "\u2014"}},
-        {size, std::nullopt, {0.5, "\u2014", "\u2014"}},
+    const std::vector<std::tuple<const char*, std::optional<DiskSpace>, UsageFigures>> rows = {
+        {"nothing kept for root", DiskSpace{size, 125 * kGiB, 125 * kGiB}, {0.75, "375", "500"}},
+        // Root's 25 GiB are neither used nor room: 350 of 475.
+        {"a reserve", DiskSpace{size, 150 * kGiB, 125 * kGiB}, {350.0 / 475, "350", "500"}},
+        // Full to users as df says (100 %), though root could still write.
+        {"full to users", DiskSpace{size, 25 * kGiB, 0.0}, {0.99, "475", "500"}},
+        {"full", DiskSpace{size, 0.0, 0.0}, {0.99, "500", "500"}},
+        {"empty", DiskSpace{size, size, size}, {0.01, "0", "500"}},
+        {"no size", DiskSpace{0.0, 0.0, 0.0}, {0.5, "0", "0"}},
+        {"unreadable", std::nullopt, {0.5, "\u2014", "\u2014"}},
     };
-    for (const auto& [total, free, expected] : rows)
-        EXPECT_EQ(RealSystemStats::diskUsageFrom(total, free), expected);
+    for (const auto& [name, space, expected] : rows)
+        EXPECT_EQ(RealSystemStats::diskUsageFrom(space), expected) << name;
     const UsageFigures real = RealSystemStats().diskUsage();
     EXPECT_GE(real.fraction, 0.01);
     EXPECT_LE(real.fraction, 0.99);
+}
+
+// What statvfs says for a volume of `blocks` fragments of `fragment` bytes,
+// or a failure.
+StatFileSystem fakeStatvfs(unsigned long fragment, unsigned long block, fsblkcnt_t blocks, fsblkcnt_t free,
+                           fsblkcnt_t available, std::string* asked = nullptr)
+{
+    return [=](const char* path, struct statvfs* result) {
+        if (asked)
+            *asked = path;
+        *result = {};
+        result->f_frsize = fragment;
+        result->f_bsize = block;
+        result->f_blocks = blocks;
+        result->f_bfree = free;
+        result->f_bavail = available;
+        return 0;
+    };
+}
+
+TEST(SystemStatsTest, TheDiskIsReadWithStatvfsAsDfReadsIt)
+{
+    // A 252 GiB volume with 26 GiB written and 5 % kept for root: df / says
+    // 26G used of 252G, 11 %.
+    constexpr fsblkcnt_t kPerGiB = 1024 * 1024 / 4;
+    const fsblkcnt_t blocks = 252 * kPerGiB, used = 26 * kPerGiB, reserved = blocks / 20;
+    std::string asked;
+    FixtureRoot root;
+    const UsageFigures figures =
+        RealSystemStats(root.path(), "/srv", fakeStatvfs(4096, 4096, blocks, blocks - used, blocks - used - reserved, &asked))
+            .diskUsage();
+    EXPECT_EQ(asked, "/srv");
+    EXPECT_EQ(figures.usedGB, "26");
+    EXPECT_EQ(figures.totalGB, "252");
+    EXPECT_EQ(std::lround(figures.fraction * 100), 11);
+    // Sizes in fragments, not in the preferred block size; a file system that
+    // gives no fragment size counts in blocks.
+    EXPECT_EQ(RealSystemStats(root.path(), {}, fakeStatvfs(1024, 65536, 1024 * 1024, 256 * 1024, 256 * 1024)).diskUsage(),
+              (UsageFigures{0.75, "1", "1"}));
+    EXPECT_EQ(RealSystemStats(root.path(), {}, fakeStatvfs(0, 4096, 4 * kPerGiB, kPerGiB, kPerGiB)).diskUsage(),
+              (UsageFigures{0.75, "3", "4"}));
+    const StatFileSystem failing = [](const char*, struct statvfs*) { return -1; };
+    EXPECT_EQ(RealSystemStats(root.path(), {}, failing).diskUsage(), (UsageFigures{0.5, "\u2014", "\u2014"}));
 }
 
 TEST(SystemStatsTest, VersionAndMachineName)
