@@ -201,15 +201,15 @@ void StyledText::appendSlice(const StyledText& other, std::size_t begin, std::si
     }
 }
 
-// Only the last run's style is looked at: equal neighbours still merge, and a
-// line whose every cell has colours of its own costs no search of the styles
-// before (a style met again further on is kept again).
+// Searched from the last one kept: a line whose every cell has colours of its
+// own meets its newest styles again soonest. Kept once each: a text edited
+// in place at its end (removing characters keeps its styles) does not grow.
 std::uint32_t StyledText::ownStyle(const TextStyle& style)
 {
     std::vector<TextStyle>& styles = m_ownStyles.make();
-    const std::uint32_t last = lastStyle();
-    if (m_firstStyle != kNoRun && (last & kOwnStyle) != 0 && styles[last & ~kOwnStyle] == style)
-        return last;
+    for (std::size_t index = styles.size(); index-- > 0;)
+        if (styles[index] == style)
+            return std::uint32_t(index) | kOwnStyle;
     styles.push_back(style);
     return std::uint32_t(styles.size() - 1) | kOwnStyle;
 }
