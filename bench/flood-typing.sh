@@ -6,6 +6,8 @@
 # view until its echo is painted; then Ctrl-C into each flooding pane, timed
 # until its prompt is painted again; the process's resident memory over time,
 # and per flooding pane above the same window with every pane idle.
+# The echo is timed to its paint inside the program, which is earlier than
+# the X server shows it; bench/window-latency.sh times keys to pixels.
 set -euo pipefail
 build=$(realpath "${1:-build-release}")
 pane=$build/vantile-pane

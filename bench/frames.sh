@@ -11,6 +11,8 @@
 # median pane): a full-screen program at 60 Hz should show close to 60 in
 # every pane; and the longest busy stretch (frames less than 250 ms apart:
 # the flood) with its rate and 99th-percentile frame time.
+# These are frames the program paints, counted inside it; what the X server
+# shows, beside st and xterm, is bench/window-frames.sh.
 set -euo pipefail
 build=$(realpath "${1:?build dir}")
 pane=$build/vantile-pane

@@ -1,61 +1,82 @@
 #!/usr/bin/env bash
-# The main window at rest: `vantile` on a fresh profile under Xvfb, the
-# default Grid 4 layout.
+# The main window at rest, beside xterm and st at rest, as seen from outside:
+# `vantile` on a fresh profile under Xvfb (the default Grid 4 layout, the
+# window given the keyboard focus, as the user has it), xterm and st each on
+# bash, all in one X server.
 #   bench/window-idle.sh BUILD_DIR [SECONDS]
-# The window is given the keyboard focus, as the user has it. SETTLE (3 s by
-# default) is the rest before measuring; a blinking cursor stops after 10 s
-# without output or keys, so SETTLE=12 measures the window at rest.
-# Prints the time from start until the window is mapped (its first frame),
-# and over SECONDS (10 by default) of rest: the CPU time the process takes as
-# a share of one core, its wake-ups per second (context switches of all its
-# threads), the repaints of its output views (from the log category
-# "vantile.output.paint"; those larger than a cursor's cell apart), and its
-# resident memory.
+# SETTLE (12 s by default: a blinking cursor stops after 10 s without output
+# or keys) is the rest before measuring. Prints the time from start until the
+# window is mapped (its first frame), then over SECONDS (20 by default), for
+# each program: the CPU time of all its threads as a share of one core
+# (/proc/PID/task/*/stat), its wake-ups a second (context switches of all its
+# threads, /proc/PID/task/*/status), the pictures the X server showed of its
+# window (bench/peers/frame-counter.c) and its resident memory; and for
+# `vantile` the same per thread, so that a timer that still ticks shows whose
+# it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/window-support.sh
 build=$(realpath "${1:?build dir}")
-seconds=${2:-10}
+seconds=${2:-20}
 app=$build/vantile
 [[ -x $app ]] || { echo "missing $app: build it first" >&2; exit 1; }
-need_packages xvfb xauth xdotool
+need_packages xvfb xauth xdotool xterm stterm libx11-dev libxext-dev libxdamage-dev
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-fresh_profile "$home"
+cc -O2 -o "$home/frame-counter" bench/peers/frame-counter.c -lX11 -lXext -lXdamage
+fresh_profile "$home/vantile" steady
 # DEFAULTS, a JSON object, replaces the profile's settings (say
 # '{"hasLaunchedBefore": true, "widgetSystemStats": false}' for a window
 # without the statistics card).
 [[ -z ${DEFAULTS:-} ]] || printf '%s\n' "$DEFAULTS" >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+uptime
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail
   source bench/window-support.sh
-  app=$0; seconds=$1; paints=$2; settle=$3
+  app=$0; seconds=$1; settle=$2; work=$3
   start=$(date +%s%N)
-  QT_LOGGING_RULES="vantile.output.paint.debug=true" SHELL=/bin/bash "$app" 2>"$paints" & pid=$!
-  trap "kill $pid 2>/dev/null || true" EXIT
-  window=$(wait_window "^Vantile$") || { echo "window-idle: no window appeared" >&2; exit 1; }
+  SHELL=/bin/bash "$app" >/dev/null 2>&1 & pid=$!
+  cd "$HOME"
+  xterm -geometry 100x30+0+0 -e bash & xtermPid=$!
+  stterm -g 100x30+0+0 -e bash & stPid=$!
+  trap "kill $pid $xtermPid $stPid 2>/dev/null || true" EXIT
+  window=$(wait_window "^Vantile$" "$pid") || { echo "window-idle: no window appeared" >&2; exit 1; }
   mapped=$(date +%s%N)
   printf "first frame (window mapped): %d ms\n" $(( (mapped - start) / 1000000 ))
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  # Let start-up settle before measuring the idle window.
+  xtermWindow=$(wait_window . "$xtermPid"); stWindow=$(wait_window . "$stPid")
+  xdotool windowraise "$window" windowfocus --sync "$window" 2>/dev/null || true
   sleep "$settle"
-  ticks() { awk "{ print \$14 + \$15 }" /proc/$pid/stat; }
-  switches() { cat /proc/$pid/task/*/status | awk "/ctxt_switches/ { n += \$2 } END { print n }"; }
-  paintLines() { grep -c "paint" "$paints" || true; }
-  hz=$(getconf CLK_TCK)
-  before=$(ticks); switchesBefore=$(switches); paintsBefore=$(paintLines)
+  # tasks PID: "TID TICKS SWITCHES NAME" per thread.
+  tasks() {
+    local task
+    for task in /proc/$1/task/*; do
+      awk -v tid="${task##*/}" -v name="$(tr " " _ <"$task/comm" 2>/dev/null)" \
+        "FILENAME ~ /stat\$/ { t = \$14 + \$15 } /ctxt_switches/ { s += \$2 } END { print tid, t, s, name }" \
+        "$task/stat" "$task/status" 2>/dev/null || true
+    done
+  }
+  for p in $pid $xtermPid $stPid; do tasks "$p" >"$work/before.$p"; done
+  "$work/frame-counter" "$seconds" 1x1 "$window" "$xtermWindow" "$stWindow" >"$work/frames" & counter=$!
   sleep "$seconds"
-  after=$(ticks); switchesAfter=$(switches); paintsAfter=$(paintLines)
-  awk -v d=$((after - before)) -v hz=$hz -v s=$seconds \
-    "BEGIN { printf \"idle CPU over %d s: %.2f %% of one core (%d ticks)\n\", s, 100 * d / hz / s, d }"
-  awk -v d=$((switchesAfter - switchesBefore)) -v s=$seconds \
-    "BEGIN { printf \"wake-ups: %.1f a second (context switches of every thread)\n\", d / s }"
-  # A cursor cell is at most about 12 by 24 points, with a point around it.
-  tail -n +$((paintsBefore + 1)) "$paints" | head -n $((paintsAfter - paintsBefore)) | awk -v s=$seconds "
-    /paint/ { n++; if (match(\$0, /[0-9]+x[0-9]+/)) { split(substr(\$0, RSTART, RLENGTH), wh, \"x\");
-              if (wh[1] > 16 || wh[2] > 28) big++ } }
-    END { printf \"output view repaints: %.1f a second, %.1f a second larger than a cursor cell\n\", n / s, big / s }"
-  awk "/^VmRSS/ { printf \"resident memory: %.1f MiB\n\", \$2 / 1024 }" /proc/$pid/status
-' "$app" "$seconds" "$home/paints.log" "${SETTLE:-3}"
+  for p in $pid $xtermPid $stPid; do tasks "$p" >"$work/after.$p"; done
+  wait $counter
+  hz=$(getconf CLK_TCK)
+  printf "over %d s at rest (threads alive at both ends):\n" "$seconds"
+  printf "%-10s %9s %12s %16s %8s\n" program "CPU %" "wake-ups/s" "X pictures/s" "RSS MiB"
+  i=0
+  for entry in "vantile $pid" "xterm $xtermPid" "st $stPid"; do
+    set -- $entry
+    pictures=$(awk -v i=$i "\$1 == i && \$2 == \"window\" { print \$3 }" "$work/frames")
+    rss=$(awk "/^VmRSS/ { printf \"%.1f\", \$2 / 1024 }" /proc/$2/status)
+    join "$work/before.$2" "$work/after.$2" | awk -v hz=$hz -v s=$seconds -v label=$1 -v pictures="$pictures" -v rss="$rss" \
+      "{ t += \$5 - \$2; w += \$6 - \$3 }
+       END { printf \"%-10s %9.3f %12.1f %16.2f %8s\n\", label, 100 * t / hz / s, w / s, pictures / s, rss }"
+    i=$((i + 1))
+  done
+  echo "vantile by thread (CPU ticks of 1/$hz s, wake-ups a second):"
+  join "$work/before.$pid" "$work/after.$pid" | awk -v s=$seconds \
+    "{ printf \"  %-8s %-18s %5d %8.1f\n\", \$1, \$4, \$5 - \$2, (\$6 - \$3) / s }" | sort -k4 -g -r
+' "$app" "$seconds" "${SETTLE:-12}" "$home"
+uptime

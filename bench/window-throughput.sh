@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Output throughput in the window, beside st and xterm: three payloads written
-# by a small program inside the terminal (bench/peers/throughput-writer.c),
-# each ended by a cursor-position query whose reply the program waits for:
-#   lines: many short lines scrolling;
-#   dense: full screens written again and again, every cell with its own
-#          256-colour foreground and background (vtebench's dense cells);
-#   wide:  CJK, emoji and letters with combining marks.
-# Each terminal runs under one Xvfb display: `vantile` of each build folder
-# given (a fresh profile, as bench/window-idle.sh, the command typed into its
-# active pane), st and xterm (started on the program). Prints MiB/s and the
-# terminal process's own CPU time per MiB (utime + stime from /proc before
-# the payload starts and after the reply), the median of ROUNDS rounds taken
+# Output throughput in the window, beside st and xterm, as seen from outside:
+# each payload is written by a small program inside the terminal
+# (bench/peers/throughput-writer.c) and ended by a cursor-position query whose
+# reply the program waits for:
+#   dense:  80x24 frames after cursor home, every cell its own 256-colour pen
+#           (the dense-cells payload of termbench and vtebench);
+#   lines:  many short lines scrolling;
+#   screen: full screens of the terminal's size, every cell its own pen with
+#           bold, italic and underline;
+#   wide:   CJK, emoji and letters with combining marks.
+# Every terminal runs at each size of SIZES in cells under one Xvfb display:
+# `vantile` of each build folder given (a fresh profile, the main window
+# resized until its active pane has that size, the command typed into it),
+# st and xterm (started on the program at that size). Prints MiB/s and the
+# CPU time of every thread of the terminal's process per MiB, from the first
+# byte written until the reply to the final query plus SETTLE seconds (what
+# is still painted after the reply counts), the median of ROUNDS rounds taken
 # in turns.
 #
 #   bench/window-throughput.sh BUILD_DIR [BUILD_DIR ...]
-#   MIB=16 ROUNDS=3 PAYLOADS="lines dense wide" PEERS="st xterm" PEER_SIZE=100x30
+#   MIB=16 ROUNDS=3 PAYLOADS="dense lines wide" SIZES="100x40 56x17" SETTLE=1 PEERS="st xterm"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,35 +27,29 @@ if [[ ${1:-} == --inside ]]; then
   shift
   work=$1
   shift
+  source bench/window-support.sh
   hz=$(getconf CLK_TCK)
+  # Every thread's, the ended ones' included.
   ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
   wait_for() { # FILE SECONDS
     local i
     for ((i = 0; i < $2 * 100; ++i)); do [[ -e $1 ]] && return 0; sleep 0.01; done
     return 1
   }
-  # run TERMINAL PAYLOAD: one measurement, "MiB/s ms-per-MiB size" on stdout.
+  # run TERMINAL PAYLOAD COLSxROWS: one measurement, "MiB/s ms-per-MiB size"
+  # on stdout.
   run() {
-    local terminal=$1 payload=$2 dir pid home window
+    local terminal=$1 payload=$2 size=$3 dir pid home window=
     dir=$(mktemp -d -p "$work")
     local command=("$work/writer" "$payload" "$MIB" "$dir")
     case $terminal in
-    st) stterm -g "$PEER_SIZE" -e "${command[@]}" & pid=$! ;;
-    xterm) xterm -geometry "$PEER_SIZE" -e "${command[@]}" & pid=$! ;;
+    st) stterm -g "$size+0+0" -e "${command[@]}" & pid=$! ;;
+    xterm) xterm -geometry "$size+0+0" -e "${command[@]}" & pid=$! ;;
     *)
       home=$(mktemp -d -p "$work")
-      mkdir -p "$home/home" "$home/runtime" "$home/config/com.keldrin.vantile" && chmod 700 "$home/runtime"
-      echo '{"hasLaunchedBefore": true}' >"$home/config/com.keldrin.vantile/defaults.json"
-      HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
-        XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime SHELL=/bin/bash "$terminal/vantile" &
+      (fresh_profile "$home"; SHELL=/bin/bash exec "$terminal/vantile") >/dev/null 2>&1 &
       pid=$!
-      window=
-      for _ in $(seq 1 3000); do
-        window=$(xdotool search --onlyvisible --name "^Vantile$" 2>/dev/null | head -n 1 || true)
-        [[ -n $window ]] && break
-        sleep 0.01
-      done
-      [[ -n $window ]] || { echo "window-throughput: no Vantile window" >&2; kill "$pid"; return 1; }
+      window=$(wait_window "^Vantile$" "$pid") || { echo "window-throughput: no Vantile window" >&2; kill "$pid"; return 1; }
       sleep 4 # the shells' prompts
       xdotool windowfocus --sync "$window" 2>/dev/null || true
       xdotool type --delay 2 "${command[*]}"
@@ -62,6 +61,11 @@ if [[ ${1:-} == --inside ]]; then
       kill "$pid" 2>/dev/null || true
       return 1
     fi
+    if [[ -n $window ]] && ! fit_window "$window" "$dir/size" "$size"; then
+      echo "window-throughput: $terminal could not be sized to $size (has $(cat "$dir/size"))" >&2
+      kill "$pid" 2>/dev/null || true
+      return 1
+    fi
     local before after
     before=$(ticks "$pid")
     touch "$dir/go"
@@ -70,20 +74,23 @@ if [[ ${1:-} == --inside ]]; then
       kill "$pid" 2>/dev/null || true
       return 1
     fi
+    sleep "$SETTLE"
     after=$(ticks "$pid")
     touch "$dir/quit"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    read -r bytes seconds size <"$dir/result"
-    awk -v b="$bytes" -v s="$seconds" -v d=$((after - before)) -v hz="$hz" -v size="$size" \
+    read -r bytes seconds shown <"$dir/result"
+    awk -v b="$bytes" -v s="$seconds" -v d=$((after - before)) -v hz="$hz" -v size="$shown" \
       'BEGIN { m = b / 1048576; printf "%.1f %.1f %s\n", m / s, 1000 * d / hz / m, size }'
   }
   for ((round = 1; round <= ROUNDS; ++round)); do
-    for payload in $PAYLOADS; do
-      for terminal in "$@"; do
-        if figures=$(run "$terminal" "$payload"); then
-          echo "$terminal $payload $figures" >>"$work/figures"
-        fi
+    for size in $SIZES; do
+      for payload in $PAYLOADS; do
+        for terminal in "$@"; do
+          if figures=$(run "$terminal" "$payload" "$size"); then
+            echo "$terminal $payload $size $figures" >>"$work/figures"
+          fi
+        done
       done
     done
   done
@@ -91,9 +98,8 @@ if [[ ${1:-} == --inside ]]; then
 fi
 
 [[ $# -ge 1 ]] || { echo "usage: bench/window-throughput.sh BUILD_DIR [BUILD_DIR ...]" >&2; exit 2; }
-export MIB=${MIB:-16} ROUNDS=${ROUNDS:-3} PAYLOADS=${PAYLOADS:-"lines dense wide"}
-# The peers' size in cells; Vantile's pane in a fresh window is 56x17.
-export PEER_SIZE=${PEER_SIZE:-100x30}
+export MIB=${MIB:-16} ROUNDS=${ROUNDS:-3} PAYLOADS=${PAYLOADS:-"dense lines wide"}
+export SIZES=${SIZES:-"100x40 56x17"} SETTLE=${SETTLE:-1}
 builds=()
 for build in "$@"; do
   build=$(realpath "$build")
@@ -101,30 +107,30 @@ for build in "$@"; do
   builds+=("$build")
 done
 
-need_package() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" && return
-  echo "window-throughput: installing $1" >&2
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq "$1" >/dev/null; else sudo apt-get install -y -qq "$1" >/dev/null; fi
-}
-for package in xvfb xauth xdotool stterm xterm; do need_package "$package"; done
+source bench/window-support.sh
+need_packages xvfb xauth xdotool stterm xterm
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/writer" bench/peers/throughput-writer.c
 : >"$work/figures"
 peers=${PEERS-"st xterm"}
+uptime
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside "$work" "${builds[@]}" $peers
+xvfb-run -a -s "-screen 0 3000x2000x24" "$0" --inside "$work" "${builds[@]}" $peers
 
-echo "window throughput, $MIB MiB a payload, median of $ROUNDS rounds (MiB/s, terminal CPU ms per MiB, size)"
-printf '%-40s %-6s %9s %11s %8s\n' terminal payload MiB/s "CPU ms/MiB" size
+echo "window throughput, $MIB MiB a payload, median of $ROUNDS rounds (MiB/s; CPU ms per MiB, every thread, until the reply + ${SETTLE} s)"
+uptime
+printf '%-40s %-7s %-7s %9s %11s %8s\n' terminal payload size MiB/s "CPU ms/MiB" shown
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
-for terminal in "${builds[@]}" $peers; do
+for size in $SIZES; do
   for payload in $PAYLOADS; do
-    rows=$(awk -v t="$terminal" -v p="$payload" '$1 == t && $2 == p' "$work/figures")
-    rate=$(awk '{ print $3 }' <<<"$rows" | median)
-    cpu=$(awk '{ print $4 }' <<<"$rows" | median)
-    size=$(awk 'NF { s = $5 } END { print s ? s : "-" }' <<<"$rows")
-    printf '%-40s %-6s %9s %11s %8s\n' "$terminal" "$payload" "$rate" "$cpu" "$size"
+    for terminal in "${builds[@]}" $peers; do
+      rows=$(awk -v t="$terminal" -v p="$payload" -v z="$size" '$1 == t && $2 == p && $3 == z' "$work/figures")
+      rate=$(awk '{ print $4 }' <<<"$rows" | median)
+      cpu=$(awk '{ print $5 }' <<<"$rows" | median)
+      shown=$(awk 'NF { s = $6 } END { print s ? s : "-" }' <<<"$rows")
+      printf '%-40s %-7s %-7s %9s %11s %8s\n' "$terminal" "$payload" "$size" "$rate" "$cpu" "$shown"
+    done
   done
 done

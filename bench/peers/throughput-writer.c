@@ -3,17 +3,22 @@
  * the time it reports runs until the terminal has read everything before the
  * query and answered it.
  *
- *   throughput-writer lines|dense|wide MIB DIR
+ *   throughput-writer lines|dense|screen|wide MIB DIR
  *
- * It writes DIR/ready, waits for DIR/go (the script samples the terminal's
- * CPU time in between), writes the payload, sends CSI 6n, waits for the
- * reply, writes "BYTES SECONDS COLSxROWS" to DIR/result and waits for
+ * While it waits for DIR/go it keeps the terminal's size in DIR/size ("COLS
+ * ROWS", rewritten when the size changes: the script fits a window to a size
+ * by it); it writes DIR/ready once, then, on DIR/go (the script samples the
+ * terminal's CPU time in between), writes the payload, sends CSI 6n, waits
+ * for the reply, writes "BYTES SECONDS COLSxROWS" to DIR/result and waits for
  * DIR/quit.
- *   lines: short lines of 5 to 75 characters scrolling;
- *   dense: full screens written again and again, cursor home and then every
- *          cell with its own 256-colour foreground and background, bold,
- *          italic and underline;
- *   wide:  lines of CJK characters, emoji and letters with combining marks.
+ *   lines:  short lines of 5 to 75 characters scrolling;
+ *   dense:  80x24 frames, each after cursor home, every cell with its own
+ *           256-colour foreground and background (no two cells of a frame
+ *           share a pen, and the pens move on from frame to frame);
+ *   screen: full screens of the terminal's size written again and again,
+ *           every cell with its own 256-colour foreground and background,
+ *           bold, italic and underline;
+ *   wide:   lines of CJK characters, emoji and letters with combining marks.
  */
 #include <errno.h>
 #include <stdio.h>
@@ -71,7 +76,7 @@ static void path(char *out, size_t size, const char *dir, const char *name)
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        fprintf(stderr, "usage: throughput-writer lines|dense|wide MIB DIR\n");
+        fprintf(stderr, "usage: throughput-writer lines|dense|screen|wide MIB DIR\n");
         return 2;
     }
     const char *kind = argv[1];
@@ -79,10 +84,6 @@ int main(int argc, char **argv)
     const char *dir = argv[3];
     char file[4096];
 
-    struct winsize ws = {0};
-    ioctl(1, TIOCGWINSZ, &ws);
-    const int cols = ws.ws_col ? ws.ws_col : 80;
-    const int rows = ws.ws_row ? ws.ws_row : 24;
 
     struct termios saved, raw;
     tcgetattr(0, &saved);
@@ -97,8 +98,27 @@ int main(int argc, char **argv)
     if (f)
         fclose(f);
     path(file, sizeof file, dir, "go");
-    while (access(file, F_OK) != 0)
+    struct winsize ws = {0};
+    int shownCols = -1, shownRows = -1;
+    while (access(file, F_OK) != 0) {
+        ioctl(1, TIOCGWINSZ, &ws);
+        if (ws.ws_col != shownCols || ws.ws_row != shownRows) {
+            shownCols = ws.ws_col;
+            shownRows = ws.ws_row;
+            char sizeFile[4096], sizeTemp[4096];
+            path(sizeFile, sizeof sizeFile, dir, "size");
+            path(sizeTemp, sizeof sizeTemp, dir, "size.tmp");
+            FILE* out = fopen(sizeTemp, "w");
+            if (out) {
+                fprintf(out, "%d %d\n", shownCols, shownRows);
+                fclose(out);
+                rename(sizeTemp, sizeFile);
+            }
+        }
         usleep(2000);
+    }
+    const int cols = ws.ws_col ? ws.ws_col : 80;
+    const int rows = ws.ws_row ? ws.ws_row : 24;
 
     static const char *wide[] = {"\xe4\xb8\xad", "\xe6\x96\x87", "\xe5\xad\x97", "\xf0\x9f\x98\x80",
                                  "e\xcc\x81", "a\xcc\x88", "o\xcc\x83\xcc\x81", "\xe6\xbc\xa2"};
@@ -114,6 +134,18 @@ int main(int argc, char **argv)
                 put(&"abcdefghijklmnopqrstuvwxyz"[(n + (unsigned long)i) % 26], 1);
             put("\r\n", 2);
         } else if (strcmp(kind, "dense") == 0) {
+            puts_("\x1b[H");
+            for (int r = 0; r < 24; ++r) {
+                for (int c = 0; c < 80; ++c) {
+                    const unsigned long cell = (unsigned long)(r * 80 + c);
+                    int k = snprintf(piece, sizeof piece, "\x1b[38;5;%lu;48;5;%lum%c", (cell + n) % 256,
+                                     (cell / 256 * 29 + n * 7) % 256, (char)('!' + (cell + n) % 94));
+                    put(piece, (size_t)k);
+                }
+                if (r < 23)
+                    put("\r\n", 2);
+            }
+        } else if (strcmp(kind, "screen") == 0) {
             puts_("\x1b[H");
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < cols; ++c) {

@@ -70,6 +70,86 @@ bool readInteger(std::string_view text, long long& value)
     return true;
 }
 
+// What one SGR parameter text sets, as bits of one pen slot each. Every
+// parameter of SGR assigns its slot outright, so a sequence whose slots
+// another later one assigns all again no longer changes the pen.
+namespace PenSlot {
+constexpr std::uint32_t bold = 1u << 0, dim = 1u << 1, italic = 1u << 2, underline = 1u << 3, blink = 1u << 4,
+                        inverse = 1u << 5, hidden = 1u << 6, strike = 1u << 7, foreground = 1u << 8,
+                        background = 1u << 9;
+// A parameter read here as nothing above: such a sequence is never dropped.
+constexpr std::uint32_t unknown = 1u << 30;
+// A reset among the parameters: everything before the sequence goes.
+constexpr std::uint32_t reset = 1u << 31;
+// Longer lists are left alone: a reader may stop short of their end.
+constexpr std::size_t kMaxCounted = 16;
+} // namespace PenSlot
+
+std::uint32_t penSlots(std::string_view params)
+{
+    std::uint32_t slots = 0;
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    // The next parameter as a number 0-255, or -1.
+    const auto next = [&]() -> long long {
+        if (pos > params.size())
+            return -1;
+        const std::size_t end = std::min(params.find(';', pos), params.size());
+        const std::string_view token = params.substr(pos, end - pos);
+        pos = end + 1;
+        ++count;
+        long long value = 0;
+        // An empty parameter is read as 0 by some and skipped by others.
+        if (token.empty() || token.size() > 3 || !readInteger(token, value) || token[0] == '+' || token[0] == '-')
+            return -1;
+        return value;
+    };
+    while (pos <= params.size()) {
+        const long long n = next();
+        if (count > PenSlot::kMaxCounted || n < 0)
+            return slots | PenSlot::unknown;
+        if (n == 0)
+            slots |= PenSlot::reset;
+        else if (n == 1)
+            slots |= PenSlot::bold;
+        else if (n == 2)
+            slots |= PenSlot::dim;
+        else if (n == 22)
+            slots |= PenSlot::bold | PenSlot::dim;
+        else if (n == 3 || n == 23)
+            slots |= PenSlot::italic;
+        else if (n == 4 || n == 24)
+            slots |= PenSlot::underline;
+        else if (n == 5 || n == 6 || n == 25)
+            slots |= PenSlot::blink;
+        else if (n == 7 || n == 27)
+            slots |= PenSlot::inverse;
+        else if (n == 8 || n == 28)
+            slots |= PenSlot::hidden;
+        else if (n == 9 || n == 29)
+            slots |= PenSlot::strike;
+        else if ((n >= 30 && n <= 37) || n == 39 || (n >= 90 && n <= 97))
+            slots |= PenSlot::foreground;
+        else if ((n >= 40 && n <= 47) || n == 49 || (n >= 100 && n <= 107))
+            slots |= PenSlot::background;
+        else if (n == 38 || n == 48) {
+            const long long form = next();
+            const int components = form == 5 ? 1 : form == 2 ? 3 : 0;
+            if (components == 0)
+                return slots | PenSlot::unknown;
+            for (int i = 0; i < components; ++i) {
+                const long long component = next();
+                if (component < 0 || component > 255 || count > PenSlot::kMaxCounted)
+                    return slots | PenSlot::unknown;
+            }
+            slots |= n == 38 ? PenSlot::foreground : PenSlot::background;
+        } else {
+            return slots | PenSlot::unknown;
+        }
+    }
+    return slots;
+}
+
 } // namespace
 
 void PendingLineEditor::setWidth(int columns)
@@ -593,9 +673,59 @@ void PendingLineEditor::applySGR(std::string_view params)
             return;
         if (params.starts_with("0;") || m_pen.size() + length > kMaxStyleBytes)
             m_pen.clear();
+        else
+            dropSupersededPen(penSlots(params));
         m_pen.append("\x1b[").append(params).push_back('m');
     }
     m_penStyle = kNoStyle;
+}
+
+// Output that sets the colours of every cell anew would otherwise make each
+// pen the text of all the sequences before it: long, and never the same twice.
+void PendingLineEditor::dropSupersededPen(std::uint32_t slots)
+{
+    if (m_pen.empty())
+        return;
+    if (slots & PenSlot::reset) {
+        m_pen.clear();
+        return;
+    }
+    // The pen holds only whole "ESC [ params m" sequences; their slots, and
+    // none dropped when one is not understood (a colour's arguments may run
+    // on into the sequences after it).
+    struct Piece {
+        std::size_t at, length;
+        std::uint32_t slots;
+    };
+    Piece pieces[16];
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < m_pen.size();) {
+        const std::size_t end = m_pen.find('m', pos);
+        if (count == std::size(pieces) || end == std::string::npos || m_pen.compare(pos, 2, "\x1b[") != 0)
+            return;
+        const std::uint32_t old = penSlots(std::string_view(m_pen).substr(pos + 2, end - pos - 2));
+        if (old & (PenSlot::unknown | PenSlot::reset))
+            return;
+        pieces[count++] = {pos, end + 1 - pos, old};
+        pos = end + 1;
+    }
+    // A sequence is moot when the ones after it set all its slots again.
+    bool moot[std::size(pieces)];
+    std::uint32_t covered = slots & ~PenSlot::unknown;
+    for (std::size_t i = count; i-- > 0;) {
+        moot[i] = (pieces[i].slots & ~covered) == 0;
+        covered |= pieces[i].slots;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Piece& piece = pieces[i];
+        if (moot[i])
+            continue;
+        if (kept != piece.at)
+            std::copy_n(m_pen.begin() + std::ptrdiff_t(piece.at), piece.length, m_pen.begin() + std::ptrdiff_t(kept));
+        kept += piece.length;
+    }
+    m_pen.resize(kept);
 }
 
 bool PendingLineEditor::styleHasBackground(std::string_view pen)

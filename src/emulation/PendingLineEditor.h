@@ -238,6 +238,8 @@ private:
 
     std::uint32_t penStyle();
     std::uint32_t intern(const std::string& pen);
+    // Takes from the pen the sequences a new one assigning `slots` makes moot.
+    void dropSupersededPen(std::uint32_t slots);
     void collectStyles();
     std::uint32_t newCluster(std::string text);
     void collectClusters();

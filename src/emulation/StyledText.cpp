@@ -60,34 +60,40 @@ struct Table {
     std::mutex lock;
     std::array<std::atomic<TextStyle*>, kChunks> chunks{};
     std::atomic<std::uint32_t> count{0}; // written under the lock
-    // Number + 1, 0 when free; written under the lock.
+    // Number + 1 in the low half, 0 when free, and bits of the style's hash
+    // in the high half: a probe passes other styles without reading them.
+    // Written under the lock.
+    static_assert(kCapacity < (1u << 16));
     std::unique_ptr<std::atomic<std::uint32_t>[]> slots {
         new std::atomic<std::uint32_t>[std::size_t(1) << kSlotBits] {}
     };
 
     // Probes from `slot` up to the first free slot, which `slot` is left at.
-    std::optional<std::uint32_t> probe(const TextStyle& style, std::uint32_t& slot) const
+    static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash & 0xFFFF) << 16; }
+
+    std::optional<std::uint32_t> probe(const TextStyle& style, std::uint32_t tag, std::uint32_t& slot) const
     {
         for (;; slot = (slot + 1) & kMask) {
             const std::uint32_t entry = slots[slot].load(std::memory_order_acquire);
             if (entry == 0)
                 return std::nullopt;
-            if (get(entry - 1) == style)
-                return entry - 1;
+            if ((entry & 0xFFFF0000u) == tag && get((entry & 0xFFFFu) - 1) == style)
+                return (entry & 0xFFFFu) - 1;
         }
     }
 
     std::uint32_t find(const TextStyle& style, std::uint64_t hash)
     {
         std::uint32_t slot = std::uint32_t(hash >> (64 - kSlotBits));
-        if (const auto id = probe(style, slot))
+        const std::uint32_t tag = tagOf(hash);
+        if (const auto id = probe(style, tag, slot))
             return *id;
         if (count.load(std::memory_order_acquire) == kCapacity)
             return kNone;
         std::lock_guard guard(lock);
         // Another thread may have filled the free slot, or the ones after it,
         // since: the slots before it did not hold the style.
-        if (const auto id = probe(style, slot))
+        if (const auto id = probe(style, tag, slot))
             return *id;
         const std::uint32_t id = count.load(std::memory_order_relaxed);
         if (id == kCapacity)
@@ -98,7 +104,7 @@ struct Table {
             chunks[id >> kChunkBits].store(chunk, std::memory_order_release);
         }
         chunk[id & (kChunkSize - 1)] = style;
-        slots[slot].store(id + 1, std::memory_order_release);
+        slots[slot].store((id + 1) | tag, std::memory_order_release);
         count.store(id + 1, std::memory_order_release);
         return id;
     }
@@ -195,15 +201,17 @@ void StyledText::appendSlice(const StyledText& other, std::size_t begin, std::si
     }
 }
 
+// Searched from the last one kept: a line whose every cell has colours of its
+// own meets its newest styles again soonest. Kept once each: a text edited
+// in place at its end (removing characters keeps its styles) does not grow.
 std::uint32_t StyledText::ownStyle(const TextStyle& style)
 {
     std::vector<TextStyle>& styles = m_ownStyles.make();
-    std::size_t index = 0;
-    while (index < styles.size() && !(styles[index] == style))
-        ++index;
-    if (index == styles.size())
-        styles.push_back(style);
-    return std::uint32_t(index) | kOwnStyle;
+    for (std::size_t index = styles.size(); index-- > 0;)
+        if (styles[index] == style)
+            return std::uint32_t(index) | kOwnStyle;
+    styles.push_back(style);
+    return std::uint32_t(styles.size() - 1) | kOwnStyle;
 }
 
 StyledRun StyledText::runAt(std::size_t index) const

@@ -801,9 +801,12 @@ void TerminalPaneView::startGlowPulse()
 
 void TerminalPaneView::schedulePulse()
 {
+    m_pulseStepsLeft = kGlowPulseSteps;
     m_pulseTask = Clock::shared().scheduleRepeating(kGlowStep, [this] {
         m_glowOpacity = m_glowOpacity == kGlowLow ? kGlowHigh : kGlowLow;
         m_secondaryGlowOpacity = m_secondaryGlowOpacity == kSecondaryGlowLow ? kSecondaryGlowHigh : kSecondaryGlowLow;
+        if (--m_pulseStepsLeft <= 0)
+            m_pulseTask.cancel();
         updateFrame();
     });
 }

@@ -49,6 +49,9 @@ public:
     // ring centred 1 pt inside its edge): the terminal sits inside it.
     static constexpr int kRingBand = 4;
     static constexpr std::chrono::milliseconds kGlowStep{1500};
+    // Steps of one pulse: two breaths, then the rings rest at their first
+    // opacities, so a pane at rest draws nothing new and wakes nothing.
+    static constexpr int kGlowPulseSteps = 4;
     static constexpr double kGlowLow = 0.2;
     static constexpr double kGlowHigh = 0.45;
     static constexpr double kSecondaryGlowHigh = 0.35;
@@ -226,6 +229,7 @@ private:
     double m_secondaryGlowOpacity = kSecondaryGlowHigh;
     TaskHandle m_pulseTask;
     bool m_pulseWanted = false; // started, and not stopped since
+    int m_pulseStepsLeft = 0;
     bool m_applicationActive = true;
     QString m_imeMarkedText;
     std::shared_ptr<TerminalGridGeometryBox> m_geometry;

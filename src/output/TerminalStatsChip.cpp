@@ -8,6 +8,7 @@
 #include "widgets/WidgetColors.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 
 namespace vantile {
@@ -65,9 +66,21 @@ TerminalStatsChip::TerminalStatsChip(SharedSystemStats& stats, QWidget* parent)
     updateMemory();
     m_rebuilds = 0;
 
+    m_cpuGroup->installEventFilter(this);
     connect(&stats, &SharedSystemStats::cpuPercentChanged, this, &TerminalStatsChip::updateCpu);
     connect(&stats, &SharedSystemStats::ramUsedGBChanged, this, &TerminalStatsChip::updateMemory);
     connect(&stats, &SharedSystemStats::ramTotalGBChanged, this, &TerminalStatsChip::updateMemory);
+}
+
+bool TerminalStatsChip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_cpuGroup) {
+        if (event->type() == QEvent::Show && !m_watch)
+            m_watch.emplace(m_stats);
+        else if (event->type() == QEvent::Hide)
+            m_watch.reset();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TerminalStatsChip::addTo(QBoxLayout* layout) const

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/qt/SystemStats.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class QBoxLayout;
 class QLabel;
@@ -10,7 +14,6 @@ class QWidget;
 
 namespace vantile {
 
-class SharedSystemStats;
 class SymbolIconView;
 
 // The pane's live CPU and memory reading at the end of its status strip:
@@ -43,11 +46,16 @@ public:
     // Reads the palette again (appearance, contrast).
     void refreshColors();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateCpu();
     void updateMemory();
 
     SharedSystemStats& m_stats;
+    // The sampler ticks while some card or strip shows its figures.
+    std::optional<SharedSystemStats::Watch> m_watch;
     QWidget* m_cpuGroup = nullptr;
     QWidget* m_separator = nullptr;
     QWidget* m_memoryGroup = nullptr;

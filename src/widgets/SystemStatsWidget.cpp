@@ -145,6 +145,19 @@ SystemStatsWidget::SystemStatsWidget(const SharedSystemStats& stats, std::functi
     refreshColors();
 }
 
+void SystemStatsWidget::showEvent(QShowEvent* event)
+{
+    SidebarWidgetCard::showEvent(event);
+    if (!m_watch)
+        m_watch.emplace(m_stats);
+}
+
+void SystemStatsWidget::hideEvent(QHideEvent* event)
+{
+    SidebarWidgetCard::hideEvent(event);
+    m_watch.reset();
+}
+
 QString SystemStatsWidget::percentText(double fraction)
 {
     // std::lround takes halves away from zero.

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "model/RingColorPreset.h"
+#include "platform/qt/SystemStats.h"
 #include "widgets/SidebarWidgetCard.h"
 
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLabel;
 
 namespace vantile {
 
-class SharedSystemStats;
 class StatRing;
 class SymbolIconView;
 
@@ -39,12 +40,16 @@ public:
 protected:
     void refreshColors() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showFigures(bool animated);
     void elideMachineTexts();
 
     const SharedSystemStats& m_stats;
+    // The sampler ticks while some card or strip shows its figures.
+    std::optional<SharedSystemStats::Watch> m_watch;
     SymbolIconView* m_machineSymbol = nullptr;
     QLabel* m_osVersion = nullptr;
     QLabel* m_machine = nullptr;

@@ -1,4 +1,5 @@
 #include "emulation/PendingLineEditor.h"
+#include "emulation/SGRStyle.h"
 #include "fuzz/LiveLineEditorChecks.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,60 @@ TEST(PendingLineEditorTest, CellsSharePensAndForgetUnusedOnes)
         shortLine.feed("\r" CSI "38;5;" + std::to_string(i % 256) + ";" + std::to_string(i) + "mxyz");
     EXPECT_LT(PendingLineEditorInspector::penCount(shortLine), 100u);
     EXPECT_EQ(fuzz::editorStateViolation(shortLine, 0), "");
+}
+
+// A sequence whose every setting a later one sets again leaves the pen; one
+// not understood keeps the pen as it is.
+TEST(PendingLineEditorTest, ThePenDropsTheSequencesALaterOneMakesMoot)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {CSI "31m" CSI "32m", CSI "32m"},
+        {CSI "38;5;1;48;5;2m" CSI "38;5;3;48;5;4m", CSI "38;5;3;48;5;4m"},
+        {CSI "1m" CSI "31m" CSI "32m", CSI "1m" CSI "32m"},
+        {CSI "31;44m" CSI "32m", CSI "31;44m" CSI "32m"}, // the background still stands
+        {CSI "22m" CSI "1m", CSI "22m" CSI "1m"}, // dim stays off
+        {CSI "1m" CSI "22m", CSI "22m"},
+        {CSI "31m" CSI "1;0;32m", CSI "1;0;32m"},
+        {CSI "31m" CSI "4:3m" CSI "32m", CSI "31m" CSI "4:3m" CSI "32m"},
+        {CSI "31m" CSI "38;5m" CSI "44m", CSI "31m" CSI "38;5m" CSI "44m"}, // its index runs on
+        {CSI "31m" CSI "38;5;300m", CSI "31m" CSI "38;5;300m"},
+        {CSI "44m" CSI "1;;32m", CSI "44m" CSI "1;;32m"},
+        {CSI "31m" CSI "53m" CSI "32m", CSI "31m" CSI "53m" CSI "32m"},
+        {CSI "38;2;1;2;3m" CSI "39m", CSI "39m"},
+    };
+    for (const auto& [input, pen] : rows) {
+        PendingLineEditor editor = editorOf(80, 0);
+        editor.feed(input);
+        EXPECT_EQ(editor.style(), pen) << testing::PrintToString(input);
+    }
+
+    // Every cell in colours of its own: the pens stay one sequence long and
+    // read as all the sequences before them do.
+    std::mt19937 rng(7);
+    const char* pool[] = {"1", "2", "22", "3", "23", "4", "24", "5", "25", "7", "27", "8", "28", "9", "29",
+                          "31", "39", "94", "44", "49", "103", "38;5;", "48;5;", "38;2;1;2;", "48;2;9;8;"};
+    PendingLineEditor editor = editorOf(80, 0);
+    SGRStyle expected;
+    for (int i = 0; i < 5000; ++i) {
+        std::string params;
+        for (int k = 0, n = 1 + int(rng() % 3); k < n; ++k) {
+            std::string piece = pool[rng() % std::size(pool)];
+            if (piece.back() == ';')
+                piece += std::to_string(rng() % 256);
+            params += (k ? ";" : "") + piece;
+        }
+        editor.feed(CSI + params + "mx");
+        expected.apply(params);
+        SGRStyle shown;
+        const std::string& pen = editor.style();
+        for (std::size_t at = 0; at < pen.size();) {
+            const std::size_t end = pen.find('m', at);
+            shown.apply(std::string_view(pen).substr(at + 2, end - at - 2));
+            at = end + 1;
+        }
+        ASSERT_EQ(shown.parameters(), expected.parameters()) << "after " << params;
+        ASSERT_LT(pen.size(), 512u) << "a pen at its bound starts again";
+    }
 }
 
 TEST(PendingLineEditorTest, StyleHasBackground)

@@ -311,6 +311,30 @@ TEST_F(TerminalPaneViewTest, TheGlowHoldsStillWhileTheProgramIsInTheBackground)
     EXPECT_DOUBLE_EQ(pane.secondaryGlowOpacity(), 0.15);
 }
 
+TEST_F(TerminalPaneViewTest, TheGlowSettlesAfterItsBreathsAndBreathesAgainWhenTheProgramReturns)
+{
+    state->layouts().setActivePaneID(first);
+    PaneViewWindow window(state, first);
+    TerminalPaneView& pane = *window.pane;
+    m_clock.advance(TerminalPaneView::kGlowStep * (TerminalPaneView::kGlowPulseSteps - 1));
+    EXPECT_TRUE(pane.isGlowPulsing());
+    m_clock.advance(TerminalPaneView::kGlowStep);
+    EXPECT_FALSE(pane.isGlowPulsing()) << "a pane at rest keeps no timer";
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.2);
+    EXPECT_DOUBLE_EQ(pane.secondaryGlowOpacity(), 0.35);
+    m_clock.advance(TerminalPaneView::kGlowStep * 10);
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.2);
+
+    pane.setApplicationActive(false);
+    pane.setApplicationActive(true);
+    EXPECT_TRUE(pane.isGlowPulsing());
+    m_clock.advance(TerminalPaneView::kGlowStep);
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.45);
+    m_clock.advance(TerminalPaneView::kGlowStep * (TerminalPaneView::kGlowPulseSteps - 1));
+    EXPECT_FALSE(pane.isGlowPulsing());
+    EXPECT_DOUBLE_EQ(pane.glowOpacity(), 0.2);
+}
+
 TEST_F(TerminalPaneViewTest, ACollapsedPaneIsItsHeaderAndReportsNoSizesUntilExpanded)
 {
     PaneViewWindow w(state, first);

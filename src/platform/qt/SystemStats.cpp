@@ -254,13 +254,18 @@ struct SharedSystemStats::Sampler {
 
 SharedSystemStats& SharedSystemStats::shared()
 {
-    static const std::shared_ptr<SharedSystemStats> instance = create({});
+    static const std::shared_ptr<SharedSystemStats> instance = [] {
+        Options options;
+        options.onDemand = true;
+        return create(options);
+    }();
     return *instance;
 }
 
 std::shared_ptr<SharedSystemStats> SharedSystemStats::create(Options options)
 {
     std::shared_ptr<SharedSystemStats> stats(new SharedSystemStats(options));
+    stats->m_onDemand = options.onDemand;
     stats->startTimer(options.interval);
     return stats;
 }
@@ -292,18 +297,9 @@ void SharedSystemStats::startTimer(std::chrono::milliseconds interval)
     const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd < 0)
         return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(interval);
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(interval - seconds);
-    itimerspec spec{};
-    spec.it_interval.tv_sec = time_t(seconds.count());
-    spec.it_interval.tv_nsec = long(nanoseconds.count());
-    if (spec.it_interval.tv_sec == 0 && spec.it_interval.tv_nsec == 0)
-        spec.it_interval.tv_nsec = 1000000;
-    spec.it_value = spec.it_interval;
-    if (::timerfd_settime(fd, 0, &spec, nullptr) != 0) {
-        ::close(fd);
-        return;
-    }
+    m_timerFd = fd;
+    m_interval = interval;
+    armTimer(!m_onDemand);
     std::weak_ptr<SharedSystemStats> weak = weak_from_this();
     std::shared_ptr<Sampler> sampler = m_sampler;
     m_timer = m_queue->makeReadSource(
@@ -316,6 +312,41 @@ void SharedSystemStats::startTimer(std::chrono::milliseconds interval)
         },
         [fd] { ::close(fd); });
     m_timer->resume();
+}
+
+void SharedSystemStats::armTimer(bool armed) const
+{
+    if (m_timerFd < 0)
+        return;
+    itimerspec spec{};
+    if (armed) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_interval);
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(m_interval - seconds);
+        spec.it_interval.tv_sec = time_t(seconds.count());
+        spec.it_interval.tv_nsec = long(nanoseconds.count());
+        if (spec.it_interval.tv_sec == 0 && spec.it_interval.tv_nsec == 0)
+            spec.it_interval.tv_nsec = 1000000;
+        // An always-on sampler has its first figures from the constructor; a
+        // resumed one shows figures that may be old, so it samples at once.
+        spec.it_value = spec.it_interval;
+        if (m_onDemand)
+            spec.it_value = timespec{0, 1};
+    }
+    ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
+}
+
+SharedSystemStats::Watch::Watch(const SharedSystemStats& stats)
+    : m_stats(stats.weak_from_this())
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    if (stats.m_watches++ == 0 && stats.m_onDemand)
+        stats.armTimer(true);
+}
+
+SharedSystemStats::Watch::~Watch()
+{
+    if (const auto stats = m_stats.lock(); stats && --stats->m_watches == 0 && stats->m_onDemand)
+        stats->armTimer(false);
 }
 
 void SharedSystemStats::publish(const Sample& sample)

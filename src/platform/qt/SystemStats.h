@@ -100,6 +100,21 @@ public:
         // The volume of the disk figures; "" is "/" (or the root's own).
         std::string diskPath{};
         StatFileSystem statFileSystem{};
+        // Samples only while a Watch is held (the program's sampler: no card
+        // or strip showing figures, no ticks).
+        bool onDemand = false;
+    };
+    // Held by a view while it shows the figures. The first one resumes an
+    // on-demand sampler with a sample at once; the last one's end stops it.
+    class Watch {
+    public:
+        explicit Watch(const SharedSystemStats& stats);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+
+    private:
+        std::weak_ptr<const SharedSystemStats> m_stats;
     };
     struct Sample {
         double cpuShare = 0;
@@ -146,6 +161,8 @@ private:
     struct Sampler;
     explicit SharedSystemStats(const Options& options);
     void startTimer(std::chrono::milliseconds interval);
+    // Arms the kernel timer (first expiry at once) or disarms it.
+    void armTimer(bool armed) const;
 
     int m_cpuPercent = 0;
     double m_ramFraction = 0;
@@ -159,6 +176,10 @@ private:
     std::shared_ptr<Sampler> m_sampler;
     std::unique_ptr<SerialQueue> m_queue;
     std::shared_ptr<ReadSource> m_timer;
+    int m_timerFd = -1; // owned by m_timer
+    std::chrono::milliseconds m_interval{0};
+    bool m_onDemand = false;
+    mutable int m_watches = 0;
 };
 
 } // namespace vantile

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 using namespace vantile;
 using namespace std::chrono_literals;
@@ -254,6 +256,33 @@ TEST(SystemStatsTest, TheTimerSamplesOffTheMainThreadAndPublishesOnIt)
     ASSERT_TRUE(test::waitUntil([&] { return stats->ramUsedGB() == "6.0"; }));
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(ramTotalChanges, 0) << "an unchanged figure is not announced";
+}
+
+TEST(SystemStatsTest, AnOnDemandSamplerTicksOnlyWhileItsFiguresAreWatched)
+{
+    FixtureRoot root;
+    root.cpu(1000, 1000);
+    root.memory(8 * 1024 * 1024, 4 * 1024 * 1024);
+    const auto stats = SharedSystemStats::create({root.path(), 10ms, "", true});
+    EXPECT_EQ(stats->ramUsedGB(), "4.0") << "the first figures at once";
+
+    root.memory(8 * 1024 * 1024, 2 * 1024 * 1024);
+    QTest::qWait(60);
+    EXPECT_EQ(stats->ramUsedGB(), "4.0") << "nobody watches: no sample";
+
+    std::optional<SharedSystemStats::Watch> card(std::in_place, *stats);
+    ASSERT_TRUE(test::waitUntil([&] { return stats->ramUsedGB() == "6.0"; }));
+    {
+        SharedSystemStats::Watch strip(*stats);
+    }
+    root.memory(8 * 1024 * 1024, 1 * 1024 * 1024);
+    ASSERT_TRUE(test::waitUntil([&] { return stats->ramUsedGB() == "7.0"; })) << "one watch is left";
+
+    card.reset();
+    QTest::qWait(30); // a sample already taken may still arrive
+    root.memory(8 * 1024 * 1024, 4 * 1024 * 1024);
+    QTest::qWait(60);
+    EXPECT_EQ(stats->ramUsedGB(), "7.0") << "the last watch gone, the ticks stop";
 }
 
 } // namespace
