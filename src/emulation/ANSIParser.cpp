@@ -59,7 +59,10 @@ TextStyle styleOf(const SGRStyle& pen, const Color& defaultColor, const Color& d
     style.strong = pen.bold;
     style.italic = pen.italic;
     style.underline = pen.underline;
+    style.doubleUnderline = pen.underline && pen.doubleUnderline;
+    style.overline = pen.overline;
     style.strikethrough = pen.strikethrough;
+    style.concealed = pen.hidden;
     return style;
 }
 
@@ -119,7 +122,7 @@ public:
     const PooledStyle& style(const SGRStyle& pen)
     {
         const PenKey key = keyOf(pen);
-        const std::size_t at = slot(key.low * 0x9E3779B97F4A7C15ULL ^ key.high * 0xC2B2AE3D27D4EB4FULL, kStyleBits)
+        const std::size_t at = slot(key.low * 0x9E3779B97F4A7C15ULL ^ SGR::PenTransitions::hashHigh(key) * 0xC2B2AE3D27D4EB4FULL, kStyleBits)
             & ~std::size_t(1);
         StyleEntry& first = m_styles[at];
         if (first.used && first.pen == key)

@@ -28,6 +28,9 @@ CellAttributes CellAttributes::fromPen(const SGRStyle& pen)
     attributes.isUnderline = pen.underline;
     attributes.isStrikethrough = pen.strikethrough;
     attributes.isInverse = pen.inverse;
+    attributes.isHidden = pen.hidden;
+    attributes.isOverline = pen.overline;
+    attributes.isDoubleUnderline = pen.underline && pen.doubleUnderline;
     return attributes;
 }
 
@@ -47,7 +50,8 @@ std::uint32_t CellAttributes::packColor(const ColorSpec& color)
 CellAttributes::Packed CellAttributes::packPen(const SGRStyle& pen)
 {
     Packed packed;
-    packed.foreground = packColor(pen.foreground);
+    packed.foreground = packColor(pen.foreground) | (pen.hidden ? kPackedHidden : 0u)
+        | (pen.overline ? kPackedOverline : 0u) | (pen.underline && pen.doubleUnderline ? kPackedDoubleUnderline : 0u);
     packed.background = packColor(pen.background);
     packed.flags = (pen.bold ? ScreenCell::bold : 0u) | (pen.dim ? ScreenCell::dim : 0u)
         | (pen.italic ? ScreenCell::italic : 0u) | (pen.underline ? ScreenCell::underline : 0u)
@@ -57,6 +61,7 @@ CellAttributes::Packed CellAttributes::packPen(const SGRStyle& pen)
 
 ColorSpec CellAttributes::unpackColor(std::uint32_t packed)
 {
+    packed &= kPackedColorMask;
     if ((packed & 0xFF000000u) == kIndexed)
         return ColorSpec::indexed(static_cast<int>(packed & 0xFF));
     if ((packed & 0xFF000000u) == kRGB)
@@ -68,7 +73,8 @@ ColorSpec CellAttributes::unpackColor(std::uint32_t packed)
 CellAttributes::Packed CellAttributes::pack() const
 {
     Packed packed;
-    packed.foreground = packColor(foregroundColor);
+    packed.foreground = packColor(foregroundColor) | (isHidden ? kPackedHidden : 0u)
+        | (isOverline ? kPackedOverline : 0u) | (isUnderline && isDoubleUnderline ? kPackedDoubleUnderline : 0u);
     packed.background = packColor(backgroundColor);
     packed.flags = (isBold ? ScreenCell::bold : 0u) | (isDim ? ScreenCell::dim : 0u)
         | (isItalic ? ScreenCell::italic : 0u) | (isUnderline ? ScreenCell::underline : 0u)
@@ -87,6 +93,9 @@ CellAttributes CellAttributes::unpack(const Packed& packed)
     attributes.isUnderline = (packed.flags & ScreenCell::underline) != 0;
     attributes.isStrikethrough = (packed.flags & ScreenCell::strikethrough) != 0;
     attributes.isInverse = (packed.flags & ScreenCell::inverse) != 0;
+    attributes.isHidden = (packed.foreground & kPackedHidden) != 0;
+    attributes.isOverline = (packed.foreground & kPackedOverline) != 0;
+    attributes.isDoubleUnderline = (packed.foreground & kPackedDoubleUnderline) != 0;
     return attributes;
 }
 

@@ -761,12 +761,12 @@ void InlineRegion::escape(EscapeFunction op)
 namespace {
 
 // Whether a cell shows more than the default blank: a character, or a blank
-// whose background, underline, reverse video or strikethrough shows.
+// whose background, reverse video or one of its lines shows.
 bool showsSomething(const InlineRegion::Cell& cell)
 {
     const SGRStyle& s = cell.style;
     return cell.glyph != GlyphWord::kBlank || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline
-        || s.inverse || s.strikethrough;
+        || s.inverse || s.strikethrough || s.overline;
 }
 
 // Columns up to the last cell a row shows, as rawRow draws it.

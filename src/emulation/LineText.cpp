@@ -317,7 +317,7 @@ private:
     static bool showsOnBlank(const SGRStyle& pen)
     {
         return pen.background.kind() != SGRStyle::ColorSpec::Kind::none || pen.inverse || pen.underline
-            || pen.strikethrough;
+            || pen.strikethrough || pen.overline;
     }
 
     bool samePen(std::uint32_t a, std::uint32_t b) const { return a == b || m_pens[a] == m_pens[b]; }

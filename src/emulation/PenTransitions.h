@@ -76,7 +76,7 @@ public:
         }
         const PenKey before = keyOf(pen);
         const std::uint64_t word = packed ^ (std::uint64_t(text.size()) << 59);
-        Entry& entry = m_entries[slot((before.low * 0x9E3779B97F4A7C15ULL) ^ (before.high * 0xC2B2AE3D27D4EB4FULL)
+        Entry& entry = m_entries[slot((before.low * 0x9E3779B97F4A7C15ULL) ^ (hashHigh(before) * 0xC2B2AE3D27D4EB4FULL)
                                       ^ (word * 0x165667B19E3779F9ULL))];
         if (entry.used && entry.text == word && entry.length == text.size() && entry.before == before) {
             pen = entry.after;
@@ -91,18 +91,26 @@ public:
     }
 
     // A pen as two words, for hashing and comparing.
+    // The last word takes the pen's bytes past sixteen, folded into `high`
+    // for hashing.
     struct PenKey {
         std::uint64_t low;
         std::uint64_t high;
+        std::uint16_t tail;
         bool operator==(const PenKey&) const = default;
     };
-    static_assert(sizeof(SGRStyle) == sizeof(PenKey) && std::is_trivially_copyable_v<SGRStyle>);
+    static_assert(sizeof(SGRStyle) == 2 * sizeof(std::uint64_t) + sizeof(std::uint16_t)
+                  && std::is_trivially_copyable_v<SGRStyle>);
     static PenKey keyOf(const SGRStyle& pen)
     {
         PenKey key{};
-        std::memcpy(&key, &pen, sizeof key);
+        std::memcpy(&key.low, &pen, sizeof key.low);
+        std::memcpy(&key.high, reinterpret_cast<const char*>(&pen) + sizeof key.low, sizeof key.high);
+        std::memcpy(&key.tail, reinterpret_cast<const char*>(&pen) + 2 * sizeof key.low, sizeof key.tail);
         return key;
     }
+    // The key's bits for hashing, in two words.
+    static std::uint64_t hashHigh(const PenKey& key) { return key.high ^ (std::uint64_t(key.tail) << 48); }
     static std::size_t slot(std::uint64_t hash, unsigned bits)
     {
         return std::size_t((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - bits));

@@ -166,8 +166,8 @@ inline bool applyPlainCode(SGRStyle& pen, int code)
     case 1: pen.bold = true; break;
     case 2: pen.dim = true; break;
     case 3: pen.italic = true; break;
-    case 4:
-    case 21: pen.underline = true; break;
+    case 4: pen.underline = true, pen.doubleUnderline = false; break;
+    case 21: pen.underline = pen.doubleUnderline = true; break;
     case 5:
     case 6: pen.blink = true; break;
     case 7: pen.inverse = true; break;
@@ -175,11 +175,13 @@ inline bool applyPlainCode(SGRStyle& pen, int code)
     case 9: pen.strikethrough = true; break;
     case 22: pen.bold = pen.dim = false; break;
     case 23: pen.italic = false; break;
-    case 24: pen.underline = false; break;
+    case 24: pen.underline = pen.doubleUnderline = false; break;
     case 25: pen.blink = false; break;
     case 27: pen.inverse = false; break;
     case 28: pen.hidden = false; break;
     case 29: pen.strikethrough = false; break;
+    case 53: pen.overline = true; break;
+    case 55: pen.overline = false; break;
     case 38:
     case 48:
     case 58: return false;

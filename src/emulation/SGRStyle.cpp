@@ -51,7 +51,7 @@ void appendColor(std::string& out, const SGRStyle::ColorSpec& color, bool backgr
 void appendParameters(std::string& out, const SGRStyle& style)
 {
     bool first = true;
-    auto flag = [&](bool on, char code) {
+    auto flag = [&](bool on, std::string_view code) {
         if (!on)
             return;
         if (!first)
@@ -59,14 +59,16 @@ void appendParameters(std::string& out, const SGRStyle& style)
         out += code;
         first = false;
     };
-    flag(style.dim, '2');
-    flag(style.bold, '1');
-    flag(style.italic, '3');
-    flag(style.underline, '4');
-    flag(style.blink, '5');
-    flag(style.inverse, '7');
-    flag(style.hidden, '8');
-    flag(style.strikethrough, '9');
+    flag(style.dim, "2");
+    flag(style.bold, "1");
+    flag(style.italic, "3");
+    flag(style.underline && !style.doubleUnderline, "4");
+    flag(style.underline && style.doubleUnderline, "21");
+    flag(style.blink, "5");
+    flag(style.inverse, "7");
+    flag(style.hidden, "8");
+    flag(style.strikethrough, "9");
+    flag(style.overline, "53");
     appendColor(out, style.foreground, false, first);
     appendColor(out, style.background, true, first);
 }
@@ -94,9 +96,11 @@ void SGRStyle::applyParameters(const SGR::ParameterList& list)
             continue;
         switch (code) {
         case 4:
-            // 4:0 ends underlining; the other styles (4:3 curly...) underline,
-            // and so does an absent style ("4:"), read as the default single.
+            // 4:0 ends underlining, 4:2 is the double line; the other styles
+            // (4:3 curly...) underline once, and so does an absent style
+            // ("4:"), read as the default single.
             underline = group.size() < 2 || !group[1] || *group[1] != 0;
+            doubleUnderline = group.size() >= 2 && group[1] && *group[1] == 2;
             break;
         case 38:
             if (const auto color = SGR::extendedColorSpec(list, index))

@@ -64,6 +64,9 @@ struct SGRStyle {
     bool inverse = false;
     bool hidden = false;
     bool strikethrough = false;
+    // With underline: the double line of SGR 21 (or 4:2) instead of one.
+    bool doubleUnderline = false;
+    bool overline = false;
 
     // Absorbs the parameter text of one SGR sequence (between "[" and "m"),
     // read by SGR::applyToPen as every model reads it. Text with any byte but
@@ -72,7 +75,7 @@ struct SGRStyle {
     // Absorbs one SGR sequence exactly as the line styler reads it: whatever
     // shows a line in some pen leaves this pen, so that the pen carried into
     // the next line is the one the line was seen to end with. Codes that the
-    // styler does not draw (blink, hidden) are kept all the same.
+    // styler does not draw (blink) are kept all the same.
     void applyParameters(const SGR::ParameterList& list);
 
     // The style as an SGR parameter list without "ESC [" and "m"; empty for
@@ -90,6 +93,6 @@ struct SGRStyle {
     bool operator==(const SGRStyle& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 };
 
-static_assert(sizeof(SGRStyle) == 16, "SGRStyle must stay free of padding");
+static_assert(sizeof(SGRStyle) == 18, "SGRStyle must stay free of padding");
 
 } // namespace vantile

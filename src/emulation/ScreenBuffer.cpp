@@ -955,7 +955,10 @@ StyledText ScreenBuffer::renderRow(const Row& row, int cursorCol, const Color& d
             style.strong = (first.flags() & ScreenCell::bold) != 0;
             style.italic = (first.flags() & ScreenCell::italic) != 0;
             style.underline = (first.flags() & ScreenCell::underline) != 0;
+            style.doubleUnderline = (first.foreground() & CellAttributes::kPackedDoubleUnderline) != 0;
+            style.overline = (first.foreground() & CellAttributes::kPackedOverline) != 0;
             style.strikethrough = (first.flags() & ScreenCell::strikethrough) != 0;
+            style.concealed = (first.foreground() & CellAttributes::kPackedHidden) != 0;
             out.commitPending(style);
         }
         begin = end;

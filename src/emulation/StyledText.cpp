@@ -44,7 +44,8 @@ std::uint64_t hashOf(const TextStyle& style)
         mixColor(*style.background);
     mix(std::uint64_t(style.background.has_value()) | std::uint64_t(style.strong) << 1
         | std::uint64_t(style.italic) << 2 | std::uint64_t(style.underline) << 3
-        | std::uint64_t(style.strikethrough) << 4);
+        | std::uint64_t(style.strikethrough) << 4 | std::uint64_t(style.doubleUnderline) << 5
+        | std::uint64_t(style.overline) << 6 | std::uint64_t(style.concealed) << 7);
     return hash;
 }
 

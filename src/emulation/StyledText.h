@@ -35,7 +35,11 @@ struct TextStyle {
     bool strong = false;
     bool italic = false; // the italic variant of the line font
     bool underline = false;
+    bool doubleUnderline = false; // with underline: two lines
+    bool overline = false;
     bool strikethrough = false;
+    // Concealed text takes its cells and copies, but is not drawn.
+    bool concealed = false;
 
     bool operator==(const TextStyle&) const = default;
 };

@@ -72,6 +72,22 @@ constexpr std::array<std::pair<int, EditingCommand>, 1> kCommandKeys = {{
     {Qt::Key_Cancel, EditingCommand::cancelOperation},
 }};
 
+// Shift with PageUp, PageDown, Home and End scrolls the scrollback, as in
+// other Linux terminals.
+std::optional<ScrollbackMove> scrollbackMove(const KeyEventInput& key)
+{
+    const ModifierKeys m = key.modifiers;
+    if (!m.shift || m.control || m.option || m.command)
+        return std::nullopt;
+    switch (key.keyCode) {
+    case Code::pageUp: return ScrollbackMove::pageUp;
+    case Code::pageDown: return ScrollbackMove::pageDown;
+    case Code::home: return ScrollbackMove::top;
+    case Code::end: return ScrollbackMove::bottom;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 void TerminalInputWidget::setSession(const std::shared_ptr<PTYSession>& session)
@@ -196,6 +212,10 @@ bool TerminalInputWidget::handleKeyPress(const QKeyEvent& event)
         return true;
     if (key.keyCode == Code::escape && hasSelectionForCopy() && onSelectionTornDown)
         onSelectionTornDown();
+
+    const std::optional<ScrollbackMove> move = scrollbackMove(key);
+    if (move && m_outputSelection && m_outputSelection->scrollScrollback(*move))
+        return true;
 
     const TerminalKeyModifiers modifiers = encoderModifiers(key.modifiers);
     const std::shared_ptr<PTYSession> session = m_session.lock();

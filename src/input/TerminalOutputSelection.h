@@ -4,8 +4,13 @@
 
 namespace vantile {
 
+// Where Shift+PageUp, Shift+PageDown, Shift+Home and Shift+End take the
+// scrollback.
+enum class ScrollbackMove { pageUp, pageDown, top, bottom };
+
 // What a pane's output view offers its input view of the text selection it
-// makes itself from the mouse presses, drags and releases that reach it.
+// makes itself from the mouse presses, drags and releases that reach it, and
+// of its scrollback.
 class TerminalOutputSelection {
 public:
     virtual ~TerminalOutputSelection() = default;
@@ -18,6 +23,9 @@ public:
     virtual void selectAll() = 0;
     // Drops the selection.
     virtual void clearSelection() = 0;
+    // Scrolls the scrollback as the user would; false when there is none to
+    // scroll (the alternate screen), and the key goes to the program.
+    virtual bool scrollScrollback(ScrollbackMove move) = 0;
 };
 
 } // namespace vantile

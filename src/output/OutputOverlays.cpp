@@ -210,6 +210,9 @@ void OutputOverlays::updateShellPlaceholders(const OutputComposition& layout, co
         }
         placeExitedBanner();
         m_banner->raise();
+        // It slides out from behind the status strip.
+        if (m_statusStrip)
+            m_banner->stackUnder(m_statusStrip);
         m_banner->show();
     } else if (m_banner) {
         m_bannerSlide.jumpTo(0);
@@ -221,11 +224,12 @@ void OutputOverlays::placeExitedBanner()
 {
     if (!m_banner)
         return;
-    // Hugs the bottom edge; the rows above it stay the input view's.
+    // In the room the strips keep for it below the output area (see
+    // layoutStrips): it covers no row.
     const QRect area = m_view.outputArea();
-    const int height = std::min(area.height(), m_banner->sizeHint().height());
+    const int height = m_banner->sizeHint().height();
     const int offset = int(std::lround(m_bannerSlide.value() * height));
-    m_banner->setGeometry(QRect(area.left(), area.bottom() + 1 - height + offset, area.width(), height));
+    m_banner->setGeometry(QRect(area.left(), area.bottom() + 1 + offset, area.width(), height));
 }
 
 OutputShellPlaceholder OutputOverlays::shownShellPlaceholder() const
@@ -299,11 +303,14 @@ std::optional<int> OutputOverlays::layoutStrips(const QSize& viewSize)
     const bool showShell = session && session->isRunning();
     const int statusHeight = m_statusStrip->sizeHint().height();
     const int shellHeight = showShell ? m_shellStrip->sizeHint().height() : 0;
+    // The exit banner is given its own room above the status strip, so the
+    // last rows of output stay in view above it.
+    const int bannerHeight = m_banner && !m_banner->isHidden() ? m_banner->sizeHint().height() : 0;
     m_statusStrip->setGeometry(0, viewSize.height() - statusHeight, viewSize.width(), statusHeight);
     m_shellStrip->setGeometry(0, viewSize.height() - statusHeight - shellHeight, viewSize.width(), shellHeight);
     m_shellStrip->setVisible(showShell);
     m_statusStrip->show();
-    return statusHeight + shellHeight;
+    return statusHeight + shellHeight + bannerHeight;
 }
 
 void OutputOverlays::recolor()

@@ -1,5 +1,6 @@
 #include "output/OutputRowPainter.h"
 
+#include "output/CellShapes.h"
 #include "output/PTYOutputLine.h"
 
 #include <QFontMetricsF>
@@ -55,6 +56,11 @@ OutputGlyphCache::OutputGlyphCache(const QFont& font, double cellWidth, double r
     m_underline = std::min(metrics.underlinePos(), std::max(1.0, rowHeight - m_baseline - 1));
     m_strike = -metrics.strikeOutPos();
     m_lineWidth = std::max(1.0, metrics.lineWidth());
+    // The second line of a double underline one line's width below the
+    // first, both kept inside the row.
+    const double lowest = rowHeight - m_baseline - m_lineWidth / 2;
+    m_doubleUnderline[1] = std::min(m_underline + m_lineWidth, lowest);
+    m_doubleUnderline[0] = m_doubleUnderline[1] - 2 * m_lineWidth;
 }
 
 std::shared_ptr<OutputGlyphCache> OutputGlyphCache::shared(const QFont& font, double cellWidth, double rowHeight)
@@ -184,11 +190,17 @@ public:
             else
                 fills.push_back({QRectF(x, 0, width * cw, h), background});
         }
-        if (style && (style->underline || style->strikethrough) && width > 0) {
-            if (style->underline)
-                addStroke(x, width * cw, m_cache.baseline() + m_cache.underlineOffset(), foreground);
-            if (style->strikethrough)
-                addStroke(x, width * cw, m_cache.baseline() + m_cache.strikeOffset(), foreground);
+        // Concealed text keeps its background and its place, nothing more.
+        if (style && style->concealed)
+            return;
+        if (style && width > 0)
+            addLines(*style, x, width * cw, foreground);
+        if (const char32_t shaped = shapedCharacter(cluster)) {
+            CellShape shape;
+            if (cellShape(shaped, QRectF(x, 0, cells * cw, h), m_cache.lineWidth(), shape)) {
+                addShape(std::move(shape), foreground);
+                return;
+            }
         }
         const OutputGlyphCache::Cluster& glyphs = m_cache.cluster(cluster, variantOf(style));
         if (glyphs.blank)
@@ -244,6 +256,35 @@ private:
         }
         m_groups.push_back(GlyphGroup{fontIndex, rgba, color, {}, {}});
         return m_groups.back();
+    }
+
+    void addLines(const TextStyle& style, double x, double width, const QColor& color)
+    {
+        const double baseline = m_cache.baseline();
+        if (style.underline && style.doubleUnderline) {
+            addStroke(x, width, baseline + m_cache.doubleUnderlineOffset(0), color);
+            addStroke(x, width, baseline + m_cache.doubleUnderlineOffset(1), color);
+        } else if (style.underline) {
+            addStroke(x, width, baseline + m_cache.underlineOffset(), color);
+        }
+        if (style.overline)
+            addStroke(x, width, m_cache.overlineY(), color);
+        if (style.strikethrough)
+            addStroke(x, width, baseline + m_cache.strikeOffset(), color);
+    }
+
+    // Shapes of one colour are filled as one path: where two cells' shapes
+    // meet, or overlap in a translucent colour, no edge shows.
+    void addShape(CellShape shape, QColor color)
+    {
+        if (shape.opacity < 1)
+            color.setAlphaF(float(color.alphaF() * shape.opacity));
+        auto& shapes = m_paint.shapes;
+        if (!shapes.empty() && shapes.back().color == color && shapes.back().smooth == shape.smooth) {
+            shapes.back().path.addPath(shape.path);
+            return;
+        }
+        shapes.push_back({std::move(shape.path), color, shape.smooth});
     }
 
     void addStroke(double x, double width, double y, const QColor& color)
@@ -309,6 +350,13 @@ namespace {
 void paintGlyphsAndStrokes(QPainter& painter, const OutputRowPaint& row, QPointF origin, const OutputGlyphCache& cache,
                            const QColor* ink)
 {
+    for (const auto& shape : row.shapes) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, shape.smooth);
+        painter.translate(origin);
+        painter.fillPath(shape.path, ink ? *ink : shape.color);
+        painter.restore();
+    }
     const QPointF baseline = origin + QPointF(0, cache.baseline());
     for (const auto& run : row.runs) {
         painter.setPen(ink ? *ink : run.color);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QLineF>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
 
@@ -57,6 +58,10 @@ public:
     // spare height shared above and below.
     double baseline() const { return m_baseline; }
     double underlineOffset() const { return m_underline; }
+    // The two lines of a double underline, from the baseline.
+    double doubleUnderlineOffset(int line) const { return m_doubleUnderline[std::size_t(line)]; }
+    // An overline's middle, from the row's top.
+    double overlineY() const { return m_lineWidth / 2; }
     double strikeOffset() const { return m_strike; }
     double lineWidth() const { return m_lineWidth; }
     const QFont& font() const { return m_fonts[0]; }
@@ -71,6 +76,7 @@ private:
     double m_rowHeight = 16;
     double m_baseline = 12;
     double m_underline = 2;
+    std::array<double, 2> m_doubleUnderline{1, 3};
     double m_strike = -4;
     double m_lineWidth = 1;
     std::array<std::unique_ptr<Cluster>, 128 * 4> m_ascii;
@@ -96,9 +102,16 @@ struct OutputRowPaint {
         QLineF line;
         QColor color;
     };
+    // Block elements and box drawing, filled in the text's colour.
+    struct Shape {
+        QPainterPath path;
+        QColor color;
+        bool smooth = false;
+    };
     std::vector<Fill> fills;
     std::vector<Run> runs;
     std::vector<Stroke> strokes;
+    std::vector<Shape> shapes;
 };
 
 // Rows firstRow to lastRow of a line, one per entry. wrapCols > 0 wraps the

@@ -425,7 +425,7 @@ void OutputRowRenderer::paint(QPainter& painter, const QRectF& area, const Frame
         paintOutputRow(painter, paint, origin, *m_glyphs);
         if (dimmed)
             painter.setOpacity(1);
-        if (hasSelection && (row.kind == Committed || row.kind == LiveRow))
+        if (hasSelection && (row.kind == Committed || row.kind == LiveRow || row.kind == InlineRow))
             paintSelection(painter, row, paint, origin, frame);
     }
     const QRectF cursor = cursorViewportRect(scroll);
@@ -468,7 +468,10 @@ void OutputRowRenderer::paintSelection(QPainter& painter, const VisibleRow& row,
     const OutputSelectionRange& selection = **frame.selection;
     const OutputSelectionPoint start = selection.start();
     const OutputSelectionPoint end = selection.end();
-    const OutputRowKind kind = row.kind == LiveRow ? OutputRowKind::Live : OutputRowKind::Committed;
+    // A region's rows are selected as the live line's rows are: they stand
+    // in its place.
+    const OutputRowKind kind = row.kind == LiveRow || row.kind == InlineRow ? OutputRowKind::Live
+                                                                            : OutputRowKind::Committed;
     const OutputSelectionPoint rowStart0{kind, row.id, 0};
     const OutputSelectionPoint rowEnd0{kind, row.id, INT_MAX};
     if (rowEnd0 < start || end < rowStart0 || selection.isEmpty())

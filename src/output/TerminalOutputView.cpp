@@ -723,6 +723,8 @@ void TerminalOutputView::updateLayers()
     if (!m_inputView)
         return;
     m_overlays->updateLayers(composition(), outputArea(), m_rows.font(), m_markedText);
+    // The exit banner, come or gone, takes or gives back its room.
+    layoutStrips();
 }
 
 // The hosted widgets
@@ -1013,6 +1015,12 @@ void TerminalOutputView::clampSelectionToLines()
 const StyledText* TerminalOutputView::selectableLine(const OutputSelectionPoint& point) const
 {
     if (point.kind == OutputRowKind::Live) {
+        // Rows redrawn in place stand where the live line's rows stand.
+        if (m_session && !m_session->inlineRegionLines().empty()) {
+            const std::vector<StyledText>& region = m_session->inlineRegionLines();
+            return point.line >= 0 && std::size_t(point.line) < region.size() ? &region[std::size_t(point.line)]
+                                                                              : nullptr;
+        }
         const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
         if (!live || point.line < 0 || std::size_t(point.line) >= live->rows.size())
             return nullptr;
@@ -1033,8 +1041,10 @@ int TerminalOutputView::selectableWidth(const OutputSelectionPoint& point) const
 
 std::size_t TerminalOutputView::selectableLiveRows() const
 {
+    if (m_session && !m_session->inlineRegionLines().empty())
+        return m_session->inlineRegionLines().size();
     const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
-    if (!live || !m_session || !m_session->inlineRegionLines().empty())
+    if (!live || !m_session)
         return 0;
     return live->rows.size();
 }
@@ -1197,6 +1207,24 @@ void TerminalOutputView::mouseReleaseEvent(QMouseEvent* event)
     m_autoscroll.stop();
     if (m_selection && m_selection->isEmpty())
         setSelection(std::nullopt);
+}
+
+bool TerminalOutputView::scrollScrollback(ScrollbackMove move)
+{
+    if (!m_session || m_session->isAlternateScreen())
+        return false;
+    m_scroller.stopAnimation();
+    // A page is the whole rows on view: the row at the bottom before a page
+    // up stands just below the view after it.
+    const double rows = std::max(1.0, std::floor((viewport()->height() - 2 * kContentInset) / rowHeight()));
+    const double page = rows * rowHeight();
+    switch (move) {
+    case ScrollbackMove::pageUp: setScrollY(scrollY() - page); break;
+    case ScrollbackMove::pageDown: setScrollY(scrollY() + page); break;
+    case ScrollbackMove::top: setScrollY(0); break;
+    case ScrollbackMove::bottom: setScrollY(m_scroller.maxScrollY()); break;
+    }
+    return true;
 }
 
 void TerminalOutputView::wheelEvent(QWheelEvent* event)

@@ -203,6 +203,7 @@ public:
     void copySelection() override;
     void selectAll() override;
     void clearSelection() override;
+    bool scrollScrollback(ScrollbackMove move) override;
 
     // The input view tore down a selection: drop it and rebuild every row.
     void bumpLocalEpoch();

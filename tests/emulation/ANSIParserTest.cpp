@@ -18,7 +18,8 @@ void PrintTo(const TextStyle& s, std::ostream* os)
     if (s.background)
         *os << " bg " << s.background->toHex().value_or("?");
     *os << (s.strong ? " strong" : "") << (s.italic ? " italic" : "") << (s.underline ? " underline" : "")
-        << (s.strikethrough ? " strike" : "") << '}';
+        << (s.doubleUnderline ? " double" : "") << (s.overline ? " overline" : "")
+        << (s.strikethrough ? " strike" : "") << (s.concealed ? " concealed" : "") << '}';
 }
 
 namespace {
@@ -79,6 +80,12 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
     TextStyle dimYellow = fg(AnsiPalette::yellow.withOpacity(0.6f));
     TextStyle underlined = plain();
     underlined.underline = true;
+    TextStyle doubled = underlined;
+    doubled.doubleUnderline = true;
+    TextStyle overlined = plain();
+    overlined.overline = true;
+    TextStyle concealed = plain();
+    concealed.concealed = true;
     TextStyle italic = plain();
     italic.italic = true;
     TextStyle strike = plain();
@@ -102,7 +109,10 @@ TEST(ANSIParserTest, SGRSequencesStyleTheText)
             {"\x1b[1;2;22mX", {{"X", plain()}}},
             {"\x1b[4:0mX", {{"X", plain()}}},
             {"\x1b[4:3mX", {{"X", underlined}}},
-            {"\x1b[21mX", {{"X", underlined}}},
+            {"\x1b[21mX", {{"X", doubled}}},
+            {"\x1b[4:2mX\x1b[4mY", {{"X", doubled}, {"Y", underlined}}},
+            {"\x1b[53mX\x1b[55mY", {{"X", overlined}, {"Y", plain()}}},
+            {"\x1b[8mX\x1b[28mY", {{"X", concealed}, {"Y", plain()}}},
             {"\x1b[4mA\x1b[24mB", {{"A", underlined}, {"B", plain()}}},
             {"\x1b[3mX\x1b[23mY", {{"X", italic}, {"Y", plain()}}},
             {"\x1b[9mX\x1b[29mY", {{"X", strike}, {"Y", plain()}}},

@@ -4,6 +4,7 @@
 #include "output/OutputFindBar.h"
 #include "output/OutputViewFixture.h"
 #include "output/PaneStatusStrip.h"
+#include "output/ShellPlaceholders.h"
 #include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
 #include "platform/qt/DefaultsStore.h"
@@ -387,8 +388,9 @@ TEST(ShellStrips, RunningAndEndedShells)
     EXPECT_TRUE(shell->isHidden());
     EXPECT_EQ(strip->dot()->color(), toQColor(AppTheme::ansiRed));
     EXPECT_EQ(strip->dot()->toolTip(), QStringLiteral("Session stopped"));
-    // The rows take back the shell strip's room.
-    EXPECT_EQ(view.outputArea().height(), runningArea + shellHeight);
+    // The rows take back the shell strip's room, less the exit banner's.
+    ASSERT_NE(view.shellExitedBanner(), nullptr);
+    EXPECT_EQ(view.outputArea().height(), runningArea + shellHeight - view.shellExitedBanner()->height());
 }
 
 // composition overlay

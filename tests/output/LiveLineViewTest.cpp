@@ -1,9 +1,12 @@
 #include "emulation/SGR.h"
+#include "input/TerminalFocusRouter.h"
 #include "input/TerminalInputWidget.h"
 #include "output/OutputRowPainter.h"
 #include "output/OutputViewFixture.h"
 #include "output/PaneStatusStrip.h"
 #include "output/ScrollToBottomCapsule.h"
+#include "output/ShellPlaceholders.h"
+#include "platform/qt/Clipboard.h"
 #include "theme/ThemePreset.h"
 
 #include <QAbstractButton>
@@ -13,6 +16,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <mutex>
+#include <string_view>
+#include <utility>
 
 namespace vantile {
 namespace {
@@ -250,8 +256,11 @@ TEST_F(LiveLineView, LiveEdgesAndReportedSizeAfterResizeAndScroll)
 
     view->resize(500, 300);
     ASSERT_EQ(sizes.count(), 1);
-    // The output area: the view less the strips under it.
-    EXPECT_EQ(sizes.at(0).at(0).toSizeF(), QSizeF(500, 300 - view->statusStrip()->height()));
+    // The output area: the view less the strips under it (and the banner
+    // of this shell that never ran).
+    ASSERT_NE(view->shellExitedBanner(), nullptr);
+    EXPECT_EQ(sizes.at(0).at(0).toSizeF(),
+              QSizeF(500, 300 - view->statusStrip()->height() - view->shellExitedBanner()->height()));
     EXPECT_EQ(sizes.at(0).at(0).toSizeF(), QSizeF(view->viewport()->size()));
     expectEdges("resized");
     wheelTo(maxY() - 123);
@@ -396,6 +405,109 @@ TEST_F(LiveLineView, LiveRowsJoinTheSelection)
     const QPointF to(kInset + 2.9 * view->cellWidth(), liveTop + 1.5 * view->rowHeight());
     drag(from, to);
     EXPECT_EQ(view->selectedText().toStdString(), "out1\n$ " + std::string(std::size_t(n - 2), 'a') + "\nbbb");
+}
+
+// Rows a program redraws in place (a menu under the prompt) stand where
+// the live line stands and are selected like it: dragged over with the
+// mouse through the window, they copy and become the primary selection.
+TEST_F(LiveLineView, RowsRedrawnInPlaceJoinTheSelectionAndThePrimarySelection)
+{
+    lines(2, "out");
+    feed(std::string("\x1b[?1004h") + "menu\r\n  one\r\n  two" + "\x1b[2A\r\x1b[K> menu\r\n\x1b[K  ONE\r\n\x1b[K  TWO\x1b[1A");
+    makeView(QSize(400, 300));
+    ASSERT_EQ(session->inlineRegionLines().size(), 3u);
+    Clipboard::setSelectionText(QStringLiteral("before"));
+    const double liveTop = *view->geometryBox()->geometry.liveTopY;
+    QWidget* window = view->window();
+    const auto at = [&](int row, double cell) {
+        return view->viewport()->mapTo(
+            window, QPointF(kInset + cell * view->cellWidth(), liveTop + (row + 0.5) * view->rowHeight()).toPoint());
+    };
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at(0, 0.1));
+    QTest::mouseMove(window->windowHandle(), at(1, 3));
+    QTest::mouseMove(window->windowHandle(), at(1, 5.9));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at(1, 5.9));
+    clock.advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_EQ(view->selectedText().toStdString(), "> menu\n  ONE");
+    EXPECT_EQ(Clipboard::selectionText(), QStringLiteral("> menu\n  ONE"));
+    // From a committed line into the region.
+    drag(cellLeft(1, 0, 0), QPointF(kInset + 2.9 * view->cellWidth(), liveTop + 2.5 * view->rowHeight()));
+    EXPECT_EQ(view->selectedText().toStdString(), "out1\n> menu\n  ONE\n  T");
+    // The highlight is painted on the region's rows.
+    const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+    const QColor plain = toQColor(AppTheme::terminalBackground());
+    const QColor selected = image.pixelColor(QPointF(kInset + 8.5 * view->cellWidth(), liveTop + 1).toPoint());
+    EXPECT_GT(std::abs(selected.red() - plain.red()) + std::abs(selected.green() - plain.green())
+                  + std::abs(selected.blue() - plain.blue()),
+              30);
+}
+
+// Shift+PageUp and Shift+PageDown move the scrollback a page of whole rows,
+// Shift+Home and Shift+End to its top and bottom, as the user's own scroll
+// (locking and unlocking); nothing reaches the shell. On the alternate
+// screen the keys are the program's.
+TEST_F(LiveLineView, ShiftPageKeysScrollTheScrollbackOrGoToTheProgram)
+{
+    std::string written;
+    std::mutex lock;
+    session->setWriteSink([&](std::string_view bytes, bool) {
+        std::lock_guard guard(lock);
+        written += std::string(bytes);
+    });
+    const auto sent = [&] {
+        session->readQueue().sync([] {});
+        std::lock_guard guard(lock);
+        return std::exchange(written, {});
+    };
+    lines(200);
+    feed("$ ");
+    makeView(QSize(400, 300));
+    // No other pane of an earlier test is the active one, to take the keys.
+    TerminalFocusRouter::shared().setActivePaneID(std::nullopt);
+    QWidget* keys = view->inputView();
+    const double bottom = maxY();
+    ASSERT_EQ(view->scrollY(), bottom);
+    const double page = std::floor((view->viewport()->height() - 2 * kInset) / view->rowHeight()) * view->rowHeight();
+    ASSERT_GT(page, 0);
+
+    QTest::keyClick(keys, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(view->scrollY(), bottom - page);
+    EXPECT_TRUE(view->isScrollLocked());
+    QTest::keyClick(keys, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(view->scrollY(), bottom - 2 * page);
+    QTest::keyClick(keys, Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(view->scrollY(), bottom - page);
+    QTest::keyClick(keys, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(view->scrollY(), 0);
+    EXPECT_EQ(topLineID(), session->lineIDs().front());
+    // Output while scrolled back leaves the view where it is.
+    lines(3, "more ");
+    EXPECT_EQ(view->scrollY(), 0);
+    QTest::keyClick(keys, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view->scrollY(), maxY());
+    EXPECT_FALSE(view->isScrollLocked());
+    EXPECT_EQ(sent(), "");
+    // Without Shift the keys are the shell's.
+    QTest::keyClick(keys, Qt::Key_PageUp);
+    EXPECT_EQ(sent(), "\x1b[5~");
+    EXPECT_EQ(view->scrollY(), maxY());
+
+    feed("\x1b[?1049h\x1b[H\x1b[2Jfull screen");
+    ASSERT_TRUE(view->composition().alternateScreen);
+    const struct {
+        Qt::Key key;
+        const char* bytes;
+    } programKeys[] = {
+        {Qt::Key_PageUp, "\x1b[5;2~"},
+        {Qt::Key_PageDown, "\x1b[6;2~"},
+        {Qt::Key_Home, "\x1b[1;2H"},
+        {Qt::Key_End, "\x1b[1;2F"},
+    };
+    for (const auto& k : programKeys) {
+        QTest::keyClick(keys, k.key, Qt::ShiftModifier);
+        EXPECT_EQ(sent(), k.bytes) << k.bytes + 1;
+    }
 }
 
 } // namespace

@@ -345,6 +345,198 @@ TEST_F(OutputPixels, TheLiveCursorStandsOnItsCellAfterWideCharacters)
     }
 }
 
+// The lines drawn across a cell: its pixel rows (from the cell's top) where
+// most pixels are ink, far from the cell's background.
+std::vector<int> inkRows(const QImage& image, QRect box, QColor background)
+{
+    std::vector<int> rows;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        int ink = 0;
+        for (int x = box.left(); x <= box.right(); ++x)
+            ink += distance(image.pixelColor(x, y), background) > 60 ? 1 : 0;
+        if (2 * ink > box.width())
+            rows.push_back(y - box.top());
+    }
+    return rows;
+}
+
+// Runs of consecutive rows, as [first, last] pairs.
+std::vector<std::pair<int, int>> bands(const std::vector<int>& rows)
+{
+    std::vector<std::pair<int, int>> result;
+    for (int row : rows) {
+        if (!result.empty() && result.back().second + 1 == row)
+            result.back().second = row;
+        else
+            result.push_back({row, row});
+    }
+    return result;
+}
+
+// Concealed text takes its cells and copies but shows nothing (its
+// background aside); an overline runs along a cell's top, a double
+// underline is two lines near its bottom. The same on every grid that
+// draws cells: a committed line, the live line, rows redrawn in place and
+// the alternate screen.
+TEST_F(OutputPixels, ConcealedOverlinedAndDoubleUnderlinedCellsOnEveryGrid)
+{
+    // Columns: 0 underline, 2 double underline, 4 overline, 6 a concealed
+    // X, 8 a concealed X on red, 10 a concealed underlined X, 12 plain X.
+    const std::string cells = "\x1b[4m \x1b[0m \x1b[21m \x1b[0m \x1b[53m \x1b[0m \x1b[8mX\x1b[0m "
+                              "\x1b[8;41mX\x1b[0m \x1b[8;4mX\x1b[0m X";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool alternate;
+        bool inlineRows;
+        bool backgrounds; // the live line shows none
+    } grids[] = {
+        {"a committed line", cells + "\r\n", false, false, true},
+        {"the live line", cells, false, false, false},
+        {"rows redrawn in place", "\x1b[?1004h" + cells + "\r\nbelow\x1b[1A", false, true, true},
+        {"the alternate screen", "\x1b[?1049h\x1b[H" + cells + "\x1b[3;1H", true, false, true},
+    };
+    for (const auto& grid : grids) {
+        SCOPED_TRACE(grid.name);
+        start(false);
+        feed("\x1b[2 q" + grid.bytes);
+        makeView(m_size);
+        ASSERT_EQ(view->composition().alternateScreen, grid.alternate);
+        ASSERT_EQ(!session->inlineRegionLines().empty(), grid.inlineRows);
+        const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        const QColor background = grid.alternate ? QColor(Qt::black) : toQColor(AppTheme::terminalBackground());
+        const int h = int(view->rowHeight());
+        const std::vector<std::pair<int, int>> single = bands(inkRows(image, cellBox(0, 0), background));
+        ASSERT_EQ(single.size(), 1u) << "one underline";
+        EXPECT_GT(single[0].first, h / 2);
+        const std::vector<std::pair<int, int>> twice = bands(inkRows(image, cellBox(0, 2), background));
+        ASSERT_EQ(twice.size(), 2u) << "two underlines";
+        EXPECT_GT(twice[0].first, h / 2);
+        EXPECT_LT(twice[1].second, h);
+        const std::vector<std::pair<int, int>> over = bands(inkRows(image, cellBox(0, 4), background));
+        ASSERT_EQ(over.size(), 1u) << "one overline";
+        EXPECT_EQ(over[0].first, 0) << "along the cell's top";
+        const QColor none;
+        expectCells(image, {{0, 6, none, background},
+                            {0, 8, none, grid.backgrounds ? ansi(1) : background},
+                            {0, 10, none, background},
+                            {0, 12, toQColor(Color::fromHex(session->defaultTextColorHex())), background}});
+        if (!grid.alternate) {
+            // Hidden, not gone: the text copies.
+            view->selectAll();
+            EXPECT_TRUE(view->selectedText().startsWith(QStringLiteral("      X X X X"))) << view->selectedText().toStdString();
+        }
+    }
+}
+
+// Block elements fill their cells edge to edge and box-drawing lines run
+// on from cell to cell and row to row: no seam between them, on the normal
+// and the alternate screen.
+TEST_F(OutputPixels, BlockElementsAndBoxDrawingHaveNoSeams)
+{
+    const std::string rows = "\u2588\u2588\u2588\u2588\u2588\r\n\u2588\u2588\u2588\u2588\u2588\r\n"
+                             "\u2500\u2500\u252C\u2500\u2500\r\n\u2550\u2550\u256C\u2550\u2550\r\n"
+                             "\u2502\u2551\u2502\u2503\u2502\r\n\u2502\u2551\u2502\u2503\u2502\r\n"
+                             "\u2580\u2584\u258C\u2590\u2588\r\n";
+    for (const bool alternate : {false, true}) {
+        SCOPED_TRACE(alternate ? "alternate screen" : "normal screen");
+        start(false);
+        feed(alternate ? "\x1b[?1049h\x1b[H" + rows : rows);
+        makeView(m_size);
+        const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        const QColor background = alternate ? QColor(Qt::black) : toQColor(AppTheme::terminalBackground());
+        const QRect first = cellBox(0, 0);
+        const QRect last = cellBox(1, 4);
+        // The two rows of full blocks: every pixel of the text's colour,
+        // the edges between cells and rows included.
+        const double x0 = kInset;
+        const double y0 = kInset;
+        const QColor ink = image.pixelColor(first.center());
+        ASSERT_GT(distance(ink, background), 60);
+        for (int y = int(std::ceil(y0)); y < int(std::floor(y0 + 2 * view->rowHeight())); ++y)
+            for (int x = int(std::ceil(x0)); x < int(std::floor(x0 + 5 * view->cellWidth())); ++x)
+                ASSERT_EQ(image.pixelColor(x, y).rgb(), ink.rgb()) << "a seam at " << x << "," << y;
+        EXPECT_EQ(image.pixelColor(last.center()).rgb(), ink.rgb());
+        const auto inkAt = [&](int x, int y) { return distance(image.pixelColor(x, y), background) > 60; };
+        // A horizontal line through every pixel column of its row; the
+        // double line twice.
+        for (const int row : {2, 3}) {
+            const int top = int(std::ceil(kInset + row * view->rowHeight()));
+            const int bottom = int(std::floor(kInset + (row + 1) * view->rowHeight())) - 1;
+            for (int x = int(std::ceil(x0)); x < int(std::floor(x0 + 5 * view->cellWidth())); ++x) {
+                int lines = 0;
+                for (int y = top; y <= bottom; ++y)
+                    lines += inkAt(x, y) && !inkAt(x, y - 1) ? 1 : 0;
+                if (row == 2) {
+                    ASSERT_GE(lines, 1) << "a gap in the line at x " << x;
+                }
+                // Where the double lines cross the vertical ones, the
+                // crossing is drawn; elsewhere two lines.
+                const bool crossing = x >= cellBox(row, 2).left() - 1 && x <= cellBox(row, 2).right() + 1;
+                if (row == 3 && !crossing) {
+                    ASSERT_EQ(lines, 2) << "the double line at x " << x;
+                }
+            }
+        }
+        // Vertical lines through every pixel row of two rows.
+        for (const int col : {0, 1, 2, 3, 4}) {
+            const QRect box = cellBox(4, col);
+            for (int y = int(std::ceil(kInset + 4 * view->rowHeight()));
+                 y < int(std::floor(kInset + 6 * view->rowHeight())); ++y) {
+                bool any = false;
+                for (int x = box.left(); x <= box.right(); ++x)
+                    any = any || inkAt(x, y);
+                ASSERT_TRUE(any) << "a gap in the line of column " << col << " at y " << y;
+            }
+        }
+        // Halves: the upper half of the first cell, the lower of the second,
+        // the left of the third, the right of the fourth.
+        const QRect upper = cellBox(6, 0);
+        EXPECT_TRUE(inkAt(upper.center().x(), upper.top()));
+        EXPECT_FALSE(inkAt(upper.center().x(), upper.bottom()));
+        const QRect lower = cellBox(6, 1);
+        EXPECT_FALSE(inkAt(lower.center().x(), lower.top()));
+        EXPECT_TRUE(inkAt(lower.center().x(), lower.bottom()));
+        const QRect leftHalf = cellBox(6, 2);
+        EXPECT_TRUE(inkAt(leftHalf.left(), leftHalf.center().y()));
+        EXPECT_FALSE(inkAt(leftHalf.right(), leftHalf.center().y()));
+        const QRect rightHalf = cellBox(6, 3);
+        EXPECT_FALSE(inkAt(rightHalf.left(), rightHalf.center().y()));
+        EXPECT_TRUE(inkAt(rightHalf.right(), rightHalf.center().y()));
+    }
+}
+
+// Each blinking shape (block, underline, bar) is painted in one phase of
+// the blink and not in the other; the steady ones in both.
+TEST_F(OutputPixels, EveryBlinkingCursorShapeBlinks)
+{
+    for (const int style : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        const bool blinks = style % 2 == 1;
+        start(false);
+        feed("\x1b[" + std::to_string(style) + " q$ ");
+        makeView(m_size);
+        const QRect cursor = view->cursorViewportRect().toAlignedRect();
+        ASSERT_FALSE(cursor.isEmpty());
+        const QColor plain = toQColor(AppTheme::terminalBackground());
+        const auto cursorShows = [&] {
+            const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+            const QPoint centre = view->cursorViewportRect().center().toPoint();
+            return distance(image.pixelColor(centre), plain) > 30;
+        };
+        // Three ticks: both phases of a blink, whichever comes first.
+        int shown = 0;
+        for (int tick = 0; tick < 3; ++tick) {
+            const bool on = view->blinkingCursor().isBlinkOn();
+            EXPECT_EQ(cursorShows(), on) << "tick " << tick;
+            shown += on ? 1 : 0;
+            clock.advance(std::chrono::milliseconds(530));
+            settle();
+        }
+        EXPECT_EQ(shown, blinks ? (view->blinkingCursor().isBlinkOn() ? 1 : 2) : 3);
+    }
+}
+
 TEST_F(OutputPixels, AMouseSelectionStaysHighlightedAfterTheRelease)
 {
     start(false);

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/QtColor.h"
 #include "output/OutputViewFixture.h"
+#include "output/PaneStatusStrip.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/DefaultsStore.h"
 #include "widgets/ElidedLabel.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -273,7 +275,7 @@ TEST_F(ShellPlaceholderView, TheRestartButtonsCallTheCallbackOncePerClick)
     feed("output\r\n");
     ASSERT_EQ(shown(), Shown::Banner);
     ShellExitedBanner* banner = view->shellExitedBanner();
-    EXPECT_EQ(banner->geometry().bottom(), view->outputArea().bottom()) << "the banner hugs the output's bottom edge";
+    EXPECT_EQ(banner->geometry().top(), view->outputArea().bottom() + 1) << "the banner stands below the output";
     EXPECT_LT(banner->height(), view->height() / 4);
     RestartShellButton* small = banner->restartButton();
     EXPECT_EQ(small->form(), RestartShellButton::Form::Small);
@@ -287,6 +289,35 @@ TEST_F(ShellPlaceholderView, TheRestartButtonsCallTheCallbackOncePerClick)
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(small, &release);
     EXPECT_EQ(restarts, 3);
+}
+
+// The banner takes its own room between the output and the status strip:
+// the last row of output stays in view above it, and the room goes back to
+// the rows when a new shell runs.
+TEST_F(ShellPlaceholderView, TheExitedBannerTakesItsOwnRoomBelowTheLastRow)
+{
+    makeRunningSession();
+    std::string bytes;
+    for (int i = 0; i < 60; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    feed(bytes + "last row");
+    makeView(QSize(500, 400));
+    const QRect before = view->outputArea();
+    stopSession();
+    ASSERT_EQ(shown(), Shown::Banner);
+    for (int i = 0; i < 100 && view->shellExitedBanner()->geometry().top() != view->outputArea().bottom() + 1; ++i)
+        clock.advance(std::chrono::milliseconds(17));
+    const QRect banner = view->shellExitedBanner()->geometry();
+    const QRect area = view->outputArea();
+    EXPECT_LT(area.height(), before.height());
+    EXPECT_EQ(banner.top(), area.bottom() + 1);
+    EXPECT_EQ(banner.bottom() + 1, view->statusStrip()->geometry().top());
+    // The last row is on view, inside the output area.
+    const std::vector<TerminalOutputView::VisibleTextRow> rows = view->visibleTextRows();
+    const auto last = std::find_if(rows.begin(), rows.end(),
+                                   [](const auto& row) { return row.text == QStringLiteral("last row"); });
+    ASSERT_NE(last, rows.end());
+    EXPECT_LE(last->top + view->rowHeight(), area.height());
 }
 
 TEST_F(ShellPlaceholderView, TheExitedTextsReadOnTheDarkAndLightBackgrounds)

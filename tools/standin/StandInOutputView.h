@@ -54,6 +54,8 @@ public:
     void copySelection() override;
     void selectAll() override;
     void clearSelection() override;
+    // No scrollback of its own: the keys go on to the shell.
+    bool scrollScrollback(ScrollbackMove) override { return false; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
