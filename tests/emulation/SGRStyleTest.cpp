@@ -65,7 +65,7 @@ TEST(SGRStyleTest, ApplyFollowsTheParameterRules)
           .inverse = true,
           .hidden = true,
           .strikethrough = true}},
-        {{}, "21;6", {.underline = true, .blink = true}},
+        {{}, "21;6", {.underline = true, .blink = true, .doubleUnderline = true}},
         {all, "22;23;24;25;27;28;29", {.foreground = ColorSpec::palette(1), .background = ColorSpec::palette(2)}},
         {all,
          "39;49;10;26;53;99;1000000",
@@ -76,7 +76,8 @@ TEST(SGRStyleTest, ApplyFollowsTheParameterRules)
           .blink = true,
           .inverse = true,
           .hidden = true,
-          .strikethrough = true}},
+          .strikethrough = true,
+          .overline = true}},
         // Basic colours.
         {{}, "30;47", {.foreground = ColorSpec::palette(0), .background = ColorSpec::palette(7)}},
         {{}, "97", {.foreground = ColorSpec::palette(15)}},

@@ -348,7 +348,10 @@ TEST(ScreenBufferTest, AppliesSGR)
         {"\x1b[1;2m\x1b[22m", {}},
         {"\x1b[4m\x1b[4:0m", {}},
         {"\x1b[4:3m", attrs([](CellAttributes& a) { a.isUnderline = true; })},
-        {"\x1b[21m", attrs([](CellAttributes& a) { a.isUnderline = true; })},
+        {"\x1b[21m", attrs([](CellAttributes& a) {
+             a.isUnderline = true;
+             a.isDoubleUnderline = true;
+         })},
         {"\x1b[38;5;196;1m", attrs([](CellAttributes& a) {
              a.foregroundColor = ColorSpec::indexed(196);
              a.isBold = true;

@@ -263,7 +263,9 @@ TEST(SystemStatsTest, AnOnDemandSamplerTicksOnlyWhileItsFiguresAreWatched)
     FixtureRoot root;
     root.cpu(1000, 1000);
     root.memory(8 * 1024 * 1024, 4 * 1024 * 1024);
-    const auto stats = SharedSystemStats::create({root.path(), 10ms, "", true});
+    SharedSystemStats::Options options{root.path(), 10ms};
+    options.onDemand = true;
+    const auto stats = SharedSystemStats::create(options);
     EXPECT_EQ(stats->ramUsedGB(), "4.0") << "the first figures at once";
 
     root.memory(8 * 1024 * 1024, 2 * 1024 * 1024);
