@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target in BUILD (configured with -DVANTILE_FUZZ=ON)
-# and runs each a fixed number of times over its corpus, so that a target
-# that stops building or a corpus input that now fails stops the check.
-# New inputs the fuzzer finds go to a scratch folder, not the source tree.
+# and runs each over its corpus (RUNS more mutated inputs, 0 by default, so
+# that the check is the same on every run), so that a target that stops
+# building or a corpus input that now fails stops the check. New inputs a
+# longer run finds go to a scratch folder, not the source tree:
+#   FUZZ_RUNS=20000 scripts/fuzz-smoke.sh build-fuzz
 #   scripts/fuzz-smoke.sh BUILD [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: $0 BUILD [JOBS]}
 jobs=${2:-$(nproc)}
 
-# target, runs, corpus folders (after the scratch one), extra options. The
-# session's road runs its corpus only (0 runs beyond it): each of its runs
-# feeds two sessions, and what a longer run finds goes to the corpus.
+# target, runs beyond the corpus, corpus folders (after the scratch one),
+# extra options. A run of the session's road feeds two sessions.
 targets=(
-  "styling_fuzz|2000|tests/fuzz/corpus|"
-  "line_model_fuzz|2000|tests/fuzz/line-model-corpus|-dict=tests/fuzz/line-model.dict"
-  "live_line_editor_fuzz|2000|tests/fuzz/live-line-editor-corpus|-dict=tests/fuzz/live-line-editor.dict"
-  "inline_region_fuzz|2000|tests/fuzz/inline-region-corpus|-dict=tests/fuzz/inline-region.dict"
-  "screen_buffer_fuzz|2000|tests/fuzz/screen-buffer-corpus|-dict=tests/fuzz/screen-buffer.dict"
-  "json_stream_fuzz|2000||"
+  "styling_fuzz|0|tests/fuzz/corpus|"
+  "line_model_fuzz|0|tests/fuzz/line-model-corpus|-dict=tests/fuzz/line-model.dict"
+  "live_line_editor_fuzz|0|tests/fuzz/live-line-editor-corpus|-dict=tests/fuzz/live-line-editor.dict"
+  "inline_region_fuzz|0|tests/fuzz/inline-region-corpus|-dict=tests/fuzz/inline-region.dict"
+  "screen_buffer_fuzz|0|tests/fuzz/screen-buffer-corpus|-dict=tests/fuzz/screen-buffer.dict"
+  "json_stream_fuzz|1000||"
   "session_road_fuzz|0|tests/fuzz/session-road-corpus tests/tools/prompt-sessions|-max_len=4096"
 )
 names=()
@@ -35,6 +36,7 @@ for d in XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME; do
 done
 for t in "${targets[@]}"; do
   IFS='|' read -r name runs corpora options <<<"$t"
+  runs=${FUZZ_RUNS:-$runs}
   mkdir -p "$scratch/$name"
   started=$(date +%s)
   # shellcheck disable=SC2086 # the corpora and options are lists
