@@ -120,7 +120,7 @@ MainWindowView::MainWindowView(std::shared_ptr<AppState> state, QWidget* parent)
     const auto commands = std::make_shared<AppCommands>(m_state);
     m_rightSidebar = new RightSidebarView(SidebarWidgetSources{m_state->widgetData(), m_state->shortcuts(),
                                                                AppCommands::shortcutsWidgetActions(commands)},
-                                          kWidgetSlotHeight, m_column);
+                                          m_column);
     row->addWidget(m_rightSidebar);
     column->addLayout(row, 1);
 

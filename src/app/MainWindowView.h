@@ -34,7 +34,6 @@ public:
     static constexpr int kMinimumWidth = 1100;
     static constexpr int kMinimumHeight = 700;
     static constexpr int kGridMargin = 10;
-    static constexpr double kWidgetSlotHeight = 200;
     static constexpr double kOpaqueFrom = 0.99;
     // The welcome layer comes from 102 % and goes to 98 %, on this spring.
     static constexpr double kWelcomeInScale = 1.02;

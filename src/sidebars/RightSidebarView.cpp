@@ -18,11 +18,10 @@
 
 namespace vantile {
 
-RightSidebarView::RightSidebarView(SidebarWidgetSources sources, double estimatedWidgetHeight, QWidget* parent)
+RightSidebarView::RightSidebarView(SidebarWidgetSources sources, QWidget* parent)
     : QFrame(parent)
     , m_sources(std::move(sources))
     , m_widgetData(m_sources.widgetData)
-    , m_slotHeight(estimatedWidgetHeight > 0 ? estimatedWidgetHeight : 200)
     , m_recentCommandCount(m_widgetData.recentCommands().size())
     , m_slide(1.0, [this](double) { relayout(); })
 {
@@ -168,60 +167,75 @@ void RightSidebarView::sync()
     relayout();
 }
 
+std::vector<RightSidebarView::Place> RightSidebarView::places() const
+{
+    std::vector<Place> placed;
+    int y = kVerticalPadding;
+    for (WidgetDragCard* card : visibleCards()) {
+        const int height = card->sizeHint().height();
+        placed.push_back({card, y, height});
+        y += height + kSpacing;
+    }
+    return placed;
+}
+
 void RightSidebarView::relayout()
 {
     const int width = kWidth - 2 * kHorizontalPadding;
-    int y = kVerticalPadding;
+    const std::vector<Place> placed = places();
     WidgetDragCard* dragged = nullptr;
-    for (WidgetDragCard* card : visibleCards()) {
-        const int height = card->sizeHint().height();
+    for (const Place& place : placed) {
+        WidgetDragCard* card = place.card;
         const bool isDragged = m_draggedWidget == card->widget();
         const QPointF offset = isDragged ? m_dragOffset : QPointF();
         int slide = 0;
         if (const auto from = m_slideFrom.find(card->widget()); from != m_slideFrom.end() && !isDragged)
-            slide = int(std::lround((from->second - y) * (1.0 - m_slide.value())));
+            slide = int(std::lround((from->second - place.top) * (1.0 - m_slide.value())));
         card->setDragState(isDragged, offset);
-        card->setGeometry(kHorizontalPadding + int(std::lround(offset.x())), y + slide + int(std::lround(offset.y())),
-                          width, height);
+        card->setGeometry(kHorizontalPadding + int(std::lround(offset.x())),
+                          place.top + slide + int(std::lround(offset.y())), width, place.height);
         if (isDragged)
             dragged = card;
-        y += height + kSpacing;
     }
     if (dragged)
         dragged->raise();
-    const int contentHeight = std::max(y - kSpacing + kVerticalPadding, 2 * kVerticalPadding);
+    const int contentHeight = placed.empty() ? 2 * kVerticalPadding
+                                             : std::max(placed.back().top + placed.back().height + kVerticalPadding,
+                                                        2 * kVerticalPadding);
     m_column->resize(kWidth, std::max(contentHeight, m_scroll->viewport()->height()));
-}
-
-int RightSidebarView::slotsFor(double dy, double slotHeight)
-{
-    // std::round takes halves away from zero.
-    const double steps = std::round(dy / slotHeight);
-    if (!std::isfinite(steps))
-        return 0;
-    return int(std::clamp(steps, -1e6, 1e6));
 }
 
 void RightSidebarView::finishDrag(WidgetType widget, int originalIndex, QPointF translation)
 {
-    (void)widget;
-    const int steps = slotsFor(translation.y(), m_slotHeight);
     std::vector<WidgetType> order = m_widgetData.widgetOrder();
     const int count = int(order.size());
-    if (steps != 0 && originalIndex >= 0 && originalIndex < count) {
-        int target = originalIndex + steps;
-        if (target > count - 1)
-            target = count - 1;
-        if (target < 0)
-            target = 0;
-        if (target != originalIndex) {
-            Haptics::perform(Haptics::Pattern::Alignment);
-            const WidgetType moved = order[std::size_t(originalIndex)];
-            order.erase(order.begin() + originalIndex);
-            order.insert(order.begin() + target, moved);
-            // The store's setter writes the order, once.
-            m_widgetData.setWidgetOrder(std::move(order));
+    const double dy = translation.y();
+    const std::vector<Place> placed = places();
+    const auto home = std::find_if(placed.begin(), placed.end(),
+                                   [widget](const Place& place) { return place.card->widget() == widget; });
+    // The last card passed: the cards stay put during the drag, so the
+    // dragged card's edge is measured against their places.
+    std::optional<WidgetType> passed;
+    if (home != placed.end() && std::isfinite(dy) && dy != 0) {
+        const auto middle = [](const Place& place) { return place.top + place.height / 2.0; };
+        if (dy > 0) {
+            const double bottom = home->top + home->height + dy;
+            for (auto below = home + 1; below != placed.end() && middle(*below) <= bottom; ++below)
+                passed = below->card->widget();
+        } else {
+            const double top = home->top + dy;
+            for (auto above = home; above != placed.begin() && middle(*(above - 1)) >= top; --above)
+                passed = (above - 1)->card->widget();
         }
+    }
+    if (passed && originalIndex >= 0 && originalIndex < count) {
+        Haptics::perform(Haptics::Pattern::Alignment);
+        const WidgetType moved = order[std::size_t(originalIndex)];
+        order.erase(order.begin() + originalIndex);
+        const auto beside = std::find(order.begin(), order.end(), *passed);
+        order.insert(dy > 0 ? beside + 1 : beside, moved);
+        // The store's setter writes the order, once.
+        m_widgetData.setWidgetOrder(std::move(order));
     }
     m_draggedWidget.reset();
     m_dragOffset = {};

@@ -20,8 +20,8 @@ class SidebarWidgetCard;
 class WidgetDragCard;
 
 // The right sidebar: a 210-point column of the switched-on widgets in the
-// user's order. A card dragged up or down moves its widget by whole slots of
-// `estimatedWidgetHeight`; a widget's dismiss button switches it off, and it
+// user's order. A card dragged up or down lands past every card whose middle
+// its leading edge reached; a widget's dismiss button switches it off, and it
 // keeps its place in the order for when it comes back.
 class RightSidebarView final : public QFrame {
     Q_OBJECT
@@ -33,15 +33,15 @@ public:
     static constexpr int kRecentCommandsMaxDisplayCount = 10;
     static constexpr int kRecentCommandsVisibleRows = 5;
 
-    // `estimatedWidgetHeight` must be greater than zero.
-    RightSidebarView(SidebarWidgetSources sources, double estimatedWidgetHeight, QWidget* parent = nullptr);
+    explicit RightSidebarView(SidebarWidgetSources sources, QWidget* parent = nullptr);
 
     bool isWidgetVisible(WidgetType widget) const;
     // Ends a drag of the widget that stood at `originalIndex` of the order;
-    // only the vertical translation counts.
+    // only the vertical translation counts. Dragged down, the widget goes
+    // after the last shown card whose middle the card's bottom edge reached;
+    // dragged up, before the last one whose middle its top edge reached.
+    // Hidden widgets keep their places among the others.
     void finishDrag(WidgetType widget, int originalIndex, QPointF translation);
-    // How many whole slots a vertical drag moves: halves round away from zero.
-    static int slotsFor(double dy, double slotHeight);
 
     // The card of a widget, when it is switched on.
     WidgetDragCard* card(WidgetType widget) const;
@@ -58,6 +58,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A shown card where the column puts it when nothing moves it.
+    struct Place {
+        WidgetDragCard* card;
+        int top;
+        int height;
+    };
+    std::vector<Place> places() const;
     void sync();
     void relayout();
     void dismiss(WidgetType widget);
@@ -66,7 +73,6 @@ private:
 
     SidebarWidgetSources m_sources;
     WidgetDataStore& m_widgetData;
-    double m_slotHeight;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     // Every card ever made; a switched-off widget's card is hidden, never

@@ -178,7 +178,7 @@ TEST_F(GeneralSettingsTabTest, TheSectionsComeInOrderUnderTheirTitlesAndSymbols)
 TEST_F(GeneralSettingsTabTest, EachToggleChangesOnlyItsOwnFlagAndTheSidebarFollows)
 {
     GeneralSettingsTab* tab = open();
-    RightSidebarView sidebar(SidebarWidgetSources{widgets(), m_state->shortcuts(), {}}, 200.0);
+    RightSidebarView sidebar(SidebarWidgetSources{widgets(), m_state->shortcuts(), {}});
     const struct {
         WidgetType widget;
         const char* label;

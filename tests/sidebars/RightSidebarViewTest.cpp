@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
+#include <optional>
+
 namespace vantile {
 namespace {
 
@@ -46,7 +49,7 @@ protected:
     std::unique_ptr<RightSidebarView> makeView(const std::shared_ptr<AppState>& state)
     {
         auto view = std::make_unique<RightSidebarView>(
-            SidebarWidgetSources{state->widgetData(), state->shortcuts(), {}}, 200.0);
+            SidebarWidgetSources{state->widgetData(), state->shortcuts(), {}});
         view->resize(RightSidebarView::kWidth, 1400);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -87,48 +90,66 @@ protected:
     }
 };
 
-TEST_F(RightSidebarViewTest, SlotsRoundHalvesAwayFromZero)
+TEST_F(RightSidebarViewTest, DragsMovePastTheCardsWhoseMiddleTheLeadingEdgeReachedAndWriteOnlyRealMoves)
 {
-    struct Case {
-        double dy;
-        int steps;
-    };
-    for (const Case& c : {Case{0, 0}, Case{99, 0}, Case{99.9, 0}, Case{100, 1}, Case{299, 1}, Case{300, 2},
-                          Case{-99, 0}, Case{-100, -1}, Case{-300, -2}, Case{2000, 10}})
-        EXPECT_EQ(RightSidebarView::slotsFor(c.dy, 200), c.steps) << c.dy;
-}
-
-TEST_F(RightSidebarViewTest, DragsMoveByWholeSlotsClampedAndWriteOnlyRealMoves)
-{
+    using W = WidgetType;
     struct Case {
         const char* name;
-        WidgetType dragged;
-        double dy;
-        std::vector<WidgetType> expected;
+        W dragged;
+        // The card whose middle the dragged card's leading edge is aimed at,
+        // and how far past it (negative: short of it); without one, `offset`
+        // is the whole drag.
+        std::optional<W> reached;
+        double offset;
+        std::vector<W> expected;
     };
-    using W = WidgetType;
     const std::vector<W> start = {W::systemStats, W::shortcuts, W::notes, W::calendar, W::recentCommands};
     const std::vector<Case> cases = {
-        {"99 down moves nothing", W::shortcuts, 99, start},
-        {"100 down moves one",
+        {"a point short of the middle below moves nothing", W::shortcuts, W::notes, -1, start},
+        {"the middle below moves one",
          W::shortcuts,
-         100,
+         W::notes,
+         0,
          {W::systemStats, W::notes, W::shortcuts, W::calendar, W::recentCommands}},
-        {"first upward changes nothing", W::systemStats, -450, start},
-        {"ten steps down ends last",
+        {"a point short of the second middle below moves one",
+         W::shortcuts,
+         W::calendar,
+         -1,
+         {W::systemStats, W::notes, W::shortcuts, W::calendar, W::recentCommands}},
+        {"the second middle below moves two",
+         W::shortcuts,
+         W::calendar,
+         0,
+         {W::systemStats, W::notes, W::calendar, W::shortcuts, W::recentCommands}},
+        {"up to the second middle above moves two",
+         W::calendar,
+         W::shortcuts,
+         0,
+         {W::systemStats, W::calendar, W::shortcuts, W::notes, W::recentCommands}},
+        {"a point short of the middle above moves nothing", W::calendar, W::notes, -1, start},
+        {"the first upward changes nothing", W::systemStats, std::nullopt, -450, start},
+        {"far down ends last",
          W::systemStats,
+         std::nullopt,
          2000,
          {W::shortcuts, W::notes, W::calendar, W::recentCommands, W::systemStats}},
-        {"up two", W::calendar, -400, {W::systemStats, W::calendar, W::shortcuts, W::notes, W::recentCommands}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = launch();
         auto view = makeView(state);
         ASSERT_EQ(state->widgetData().widgetOrder(), start);
+        double dy = c.offset;
+        if (c.reached) {
+            const QRect from = view->card(c.dragged)->geometry();
+            const QRect to = view->card(*c.reached)->geometry();
+            const double middle = to.y() + to.height() / 2.0;
+            dy = to.y() > from.y() ? std::ceil(middle - (from.y() + from.height())) + c.offset
+                                   : std::floor(middle - from.y()) - c.offset;
+        }
         QSignalSpy writes(&defaults(), &DefaultsStore::changed);
         Haptics::resetCount();
-        drag(view->card(c.dragged), c.dy);
+        drag(view->card(c.dragged), dy);
         EXPECT_EQ(state->widgetData().widgetOrder(), c.expected);
         const bool moved = c.expected != start;
         EXPECT_EQ(Haptics::performedCount(), moved ? 1 : 0);
@@ -138,19 +159,78 @@ TEST_F(RightSidebarViewTest, DragsMoveByWholeSlotsClampedAndWriteOnlyRealMoves)
     }
 }
 
-TEST_F(RightSidebarViewTest, HiddenWidgetKeepsItsIndex)
+TEST_F(RightSidebarViewTest, ACardDroppedOnAnotherCardsPlaceLandsThereWhateverTheHeights)
 {
-    auto state = launch({{"widgetOrder", names({"systemStats", "shortcuts", "notes", "calendar", "recentCommands"})},
-                         {"widgetShortcuts", false}});
-    auto view = makeView(state);
-    EXPECT_EQ(view->card(WidgetType::shortcuts), nullptr);
-    drag(view->card(WidgetType::notes), -200);
-    EXPECT_EQ(state->widgetData().widgetOrder(),
-              types({WidgetType::systemStats, WidgetType::notes, WidgetType::shortcuts, WidgetType::calendar,
-                     WidgetType::recentCommands}));
-    // What shows does not change: System Stats stays above Notes.
-    EXPECT_EQ(shownOrder(*view),
-              types({WidgetType::systemStats, WidgetType::notes, WidgetType::calendar, WidgetType::recentCommands}));
+    using W = WidgetType;
+    struct Case {
+        const char* name;
+        W dragged;
+        W onto;
+        std::vector<W> expected;
+    };
+    // The cards differ in height by up to 170 points, so a fixed slot
+    // estimate overshoots: these drops landed one place too far.
+    for (const Case& c : {
+             Case{"short card up onto a tall one's place",
+                  W::recentCommands,
+                  W::notes,
+                  {W::systemStats, W::shortcuts, W::recentCommands, W::notes, W::calendar}},
+             Case{"card down to end where a lower one ended",
+                  W::systemStats,
+                  W::calendar,
+                  {W::shortcuts, W::notes, W::calendar, W::systemStats, W::recentCommands}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto state = launch();
+        auto view = makeView(state);
+        WidgetDragCard* card = view->card(c.dragged);
+        const QRect from = card->geometry();
+        const QRect onto = view->card(c.onto)->geometry();
+        ASSERT_NE(from.height(), onto.height());
+        const bool down = onto.y() > from.y();
+        // Dropped with its leading edge on the other card's edge.
+        drag(card, down ? onto.bottom() - from.bottom() : onto.top() - from.top());
+        EXPECT_EQ(state->widgetData().widgetOrder(), c.expected);
+        if (down) {
+            EXPECT_EQ(card->geometry().bottom(), onto.bottom());
+        } else {
+            EXPECT_EQ(card->geometry().top(), onto.top());
+        }
+    }
+}
+
+TEST_F(RightSidebarViewTest, AHiddenWidgetKeepsItsPlaceAmongTheOthers)
+{
+    using W = WidgetType;
+    struct Case {
+        const char* name;
+        W dragged;
+        double dy;
+        std::vector<W> expected;
+        std::vector<W> shown;
+    };
+    // Shortcuts, hidden, stays after System Stats and before Notes.
+    for (const Case& c : {
+             Case{"Notes up past System Stats",
+                  W::notes,
+                  -200,
+                  {W::notes, W::systemStats, W::shortcuts, W::calendar, W::recentCommands},
+                  types({W::notes, W::systemStats, W::calendar, W::recentCommands})},
+             Case{"System Stats down past Notes",
+                  W::systemStats,
+                  400,
+                  {W::shortcuts, W::notes, W::systemStats, W::calendar, W::recentCommands},
+                  types({W::notes, W::systemStats, W::calendar, W::recentCommands})},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto state = launch({{"widgetOrder", names({"systemStats", "shortcuts", "notes", "calendar", "recentCommands"})},
+                             {"widgetShortcuts", false}});
+        auto view = makeView(state);
+        EXPECT_EQ(view->card(W::shortcuts), nullptr);
+        drag(view->card(c.dragged), c.dy);
+        EXPECT_EQ(state->widgetData().widgetOrder(), c.expected);
+        EXPECT_EQ(shownOrder(*view), c.shown);
+    }
 }
 
 TEST_F(RightSidebarViewTest, DraggedCardFollowsThePointerRaisedAndFaded)
