@@ -60,6 +60,7 @@ QJsonObject otherValues()
         commands.append(
             QJsonObject{{"id", QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC9%1").arg(i, 4, 10, QChar(u'0'))},
                         {"command", QStringLiteral("git commit -m 'change number %1'").arg(i)},
+                        {"category", "git"},
                         {"paneTitle", "Terminal 1"},
                         {"timestamp", 1700000000.0 + i}});
     values.insert("recentCommands", commands);
