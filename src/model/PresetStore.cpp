@@ -1,4 +1,5 @@
 #include "model/PresetStore.h"
+#include "model/StoredValueCaps.h"
 
 #include "platform/Log.h"
 #include "platform/qt/AtomicFile.h"
@@ -58,6 +59,12 @@ std::vector<GridPreset> PresetStore::readPresets()
         m_defaults.keepAsideUndecodable(presetsKey());
         return {};
     }
+    if (StoredValueCaps::capPresets(*presets))
+        StoredValueCaps::replaceCut(m_defaults, kSavedGridPresetsKey, GridPreset::encodeList(*presets),
+                                   "The grid presets were over their caps ("
+                                       + std::to_string(StoredValueCaps::kMaxPresets) + " presets, names of at most "
+                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes).toStdString()
+                                       + "); loaded within them");
     makeIDsUnique(*presets, {});
     return std::move(*presets);
 }
@@ -81,6 +88,8 @@ void PresetStore::persistPresets()
 void PresetStore::savePreset(const std::string& name, GridSize grid)
 {
     const std::vector<GridPreset>& presets = savedPresets();
+    if (name.size() > StoredValueCaps::kMaxTextBytes || presets.size() >= StoredValueCaps::kMaxPresets)
+        return;
     if (std::any_of(presets.begin(), presets.end(),
                     [&](const GridPreset& preset) { return GridPreset::namesEqual(preset.name, name); }))
         return;
@@ -91,6 +100,8 @@ void PresetStore::savePreset(const std::string& name, GridSize grid)
 
 void PresetStore::renamePreset(const QUuid& id, const std::string& newName)
 {
+    if (newName.size() > StoredValueCaps::kMaxTextBytes)
+        return;
     std::vector<GridPreset> list = savedPresets();
     const auto found = std::find_if(list.begin(), list.end(), [&](const GridPreset& p) { return p.id == id; });
     if (found == list.end())
@@ -137,6 +148,11 @@ void PresetStore::importPresets()
     std::optional<std::vector<GridPreset>> imported;
     if (data)
         imported = GridPreset::fromJson(*data, &error);
+    if (imported) {
+        error = StoredValueCaps::presetsOverCap(*imported);
+        if (!error.isEmpty())
+            imported.reset();
+    }
     if (!imported) {
         presetsLog().error("Failed to import presets: " + error.toStdString());
         return;
@@ -157,6 +173,8 @@ void PresetStore::importPresets()
         if (std::find(taken.begin(), taken.end(), name) == taken.end())
             selected.push_back(std::move(preset));
     }
+    // The list stays within its cap: the file's first presets come in.
+    selected.resize(std::min(selected.size(), StoredValueCaps::kMaxPresets - std::min(list.size(), StoredValueCaps::kMaxPresets)));
     makeIDsUnique(selected, std::move(ids));
     list.insert(list.end(), std::make_move_iterator(selected.begin()), std::make_move_iterator(selected.end()));
     setSavedPresets(std::move(list));

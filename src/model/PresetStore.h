@@ -34,9 +34,11 @@ public:
     const std::vector<GridPreset>& savedPresets() const { return m_savedPresets.get(); }
     // Written to the defaults at once on every change.
     void setSavedPresets(std::vector<GridPreset> value);
-    // The grid under the name, unless a preset has that name.
+    // The grid under the name, unless a preset has that name, the name is
+    // over its cap or the list is full (StoredValueCaps).
     void savePreset(const std::string& name, GridSize grid);
-    // Renames the first preset with the id; nothing when none has it.
+    // Renames the first preset with the id; nothing when none has it or the
+    // name is over its cap.
     void renamePreset(const QUuid& id, const std::string& newName);
     // Removes every preset with the preset's id; writes the list in any case.
     void deletePreset(const GridPreset& preset);
@@ -45,7 +47,8 @@ public:
     // the view's alert; nothing when written or cancelled.
     std::optional<QString> exportPresets();
     // Open panel, then the file's presets whose names the list does not have
-    // yet, appended in file order; an id already used gets a fresh one.
+    // yet, appended in file order up to the list's cap; an id already used
+    // gets a fresh one. A file with a name over its cap is refused whole.
     void importPresets();
 
 signals:

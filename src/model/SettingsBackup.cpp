@@ -5,6 +5,7 @@
 #include "model/LayoutStore.h"
 #include "model/PresetStore.h"
 #include "model/ShortcutStore.h"
+#include "model/StoredValueCaps.h"
 #include "model/SidebarStore.h"
 #include "model/TerminalSettingsStore.h"
 #include "model/WidgetDataStore.h"
@@ -294,6 +295,9 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     r.boolean("isQuickActionsCollapsed", s.isQuickActionsCollapsed);
     r.number("terminalFontSize", s.terminalFontSize);
     r.string("terminalFontName", s.terminalFontName);
+    if (s.terminalFontName.size() > StoredValueCaps::kMaxTextBytes)
+        r.fail(QStringLiteral("The terminal font name in it is longer than %1.")
+                   .arg(StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes)));
     r.string("terminalTextColorHex", s.terminalTextColorHex);
     r.string("terminalBgColorHex", s.terminalBgColorHex);
     r.string("cpuColorHex", s.cpuColorHex);
@@ -303,6 +307,9 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     r.optionalString("ringColorPreset", s.ringColorPreset);
     r.number("ringOpacity", s.ringOpacity);
     r.string("defaultShell", s.defaultShell);
+    if (s.defaultShell.size() > StoredValueCaps::kMaxPathBytes)
+        r.fail(QStringLiteral("The default shell's path in it is longer than %1.")
+                   .arg(StoredValueCaps::sizeText(StoredValueCaps::kMaxPathBytes)));
     r.optionalSizes("layoutTerminalCols", s.layoutTerminalCols);
     r.optionalSizes("layoutTerminalRows", s.layoutTerminalRows);
     r.optionalInteger("terminalCols", s.terminalCols);
@@ -344,9 +351,11 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     const QJsonValue presets = r.member("savedPresets", true);
     if (!presets.isUndefined()) {
         QString why;
-        if (std::optional<std::vector<GridPreset>> list = GridPreset::decodeList(presets, &why))
+        if (std::optional<std::vector<GridPreset>> list = GridPreset::decodeList(presets, &why)) {
+            if (const QString over = StoredValueCaps::presetsOverCap(*list); !over.isEmpty())
+                r.fail(over);
             s.savedPresets = std::move(*list);
-        else
+        } else
             r.fail(QStringLiteral("The value of %1 is not a valid list of presets: %2")
                        .arg(quoted(QStringLiteral("savedPresets")), why));
     }
@@ -355,9 +364,11 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
     if (!events.isUndefined()) {
         std::optional<CalendarEvents> decoded = events.isObject() ? decodeCalendarEvents(events)
                                                                   : std::optional<CalendarEvents>();
-        if (decoded)
+        if (decoded) {
+            if (const QString over = StoredValueCaps::calendarEventsOverCap(*decoded); !over.isEmpty())
+                r.fail(over);
             s.calendarEvents = std::move(*decoded);
-        else
+        } else
             r.wrongType("calendarEvents", "a valid set of calendar events");
     }
 
@@ -372,9 +383,11 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
                 break;
             list.push_back(std::move(*folder));
         }
-        if (decodes)
+        if (decodes) {
+            if (const QString over = StoredValueCaps::foldersOverCap(list); !over.isEmpty())
+                r.fail(over);
             s.quickActionFolders = std::move(list);
-        else
+        } else
             r.wrongType("quickActionFolders", "a valid list of folders");
     }
 

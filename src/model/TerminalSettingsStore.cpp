@@ -1,4 +1,5 @@
 #include "model/TerminalSettingsStore.h"
+#include "model/StoredValueCaps.h"
 #include "model/DefaultsKeys.h"
 
 #include "emulation/Color.h"
@@ -46,7 +47,13 @@ void TerminalSettingsStore::loadFontAndColors()
 {
     const DefaultsStore& d = m_defaults;
     m_terminalFontSize.store(doubleOr(d, kTerminalFontSizeKey, kDefaultFontSize));
-    m_terminalFontName.store(stringOr(d, kTerminalFontNameKey, "SF Mono"));
+    std::string fontName = stringOr(d, kTerminalFontNameKey, "SF Mono");
+    if (StoredValueCaps::cut(fontName, StoredValueCaps::kMaxTextBytes))
+        StoredValueCaps::replaceCut(m_defaults, kTerminalFontNameKey, QString::fromStdString(fontName),
+                                   "The terminal font name is longer than "
+                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes).toStdString()
+                                       + "; loaded its start");
+    m_terminalFontName.store(std::move(fontName));
     m_terminalTextColorHex.store(stringOr(d, kTerminalTextColorHexKey, "#FFFFFF"));
     m_terminalBgColorHex.store(stringOr(d, kTerminalBgColorHexKey, ""));
     if (!terminalBgColorHex().empty())
@@ -56,7 +63,16 @@ void TerminalSettingsStore::loadFontAndColors()
 void TerminalSettingsStore::loadOpacityAndShell()
 {
     m_terminalOpacity.store(doubleOr(m_defaults, kTerminalOpacityKey, 1.0));
-    m_defaultShell.store(stringOr(m_defaults, kDefaultShellKey, m_systemDefaultShell.c_str()));
+    std::string shell = stringOr(m_defaults, kDefaultShellKey, m_systemDefaultShell.c_str());
+    // A cut path would name another program: the system's shell instead.
+    if (shell.size() > StoredValueCaps::kMaxPathBytes) {
+        StoredValueCaps::replaceCut(m_defaults, kDefaultShellKey, QString::fromStdString(m_systemDefaultShell),
+                                   "The default shell's path is longer than "
+                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxPathBytes).toStdString()
+                                       + "; using " + m_systemDefaultShell);
+        shell = m_systemDefaultShell;
+    }
+    m_defaultShell.store(std::move(shell));
 }
 
 void TerminalSettingsStore::setTerminalFontSize(double value)
@@ -67,6 +83,8 @@ void TerminalSettingsStore::setTerminalFontSize(double value)
 
 void TerminalSettingsStore::setTerminalFontName(std::string value)
 {
+    if (value.size() > StoredValueCaps::kMaxTextBytes)
+        return;
     assignObserved(*this, m_terminalFontName, std::move(value), &TerminalSettingsStore::terminalFontNameChanged,
                    [this] { terminalFontNameDidChange(); });
 }
@@ -93,6 +111,8 @@ void TerminalSettingsStore::setTerminalOpacity(double value)
 
 void TerminalSettingsStore::setDefaultShell(std::string value)
 {
+    if (value.size() > StoredValueCaps::kMaxPathBytes)
+        return;
     assignObserved(*this, m_defaultShell, std::move(value), &TerminalSettingsStore::defaultShellChanged,
                    [this] { defaultShellDidChange(); });
 }

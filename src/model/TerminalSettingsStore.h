@@ -43,6 +43,7 @@ public:
     double terminalFontSize() const { return m_terminalFontSize.get(); }
     void setTerminalFontSize(double value);
     const std::string& terminalFontName() const { return m_terminalFontName.get(); }
+    // A name over its cap (StoredValueCaps) changes nothing.
     void setTerminalFontName(std::string value);
     const std::string& terminalTextColorHex() const { return m_terminalTextColorHex.get(); }
     void setTerminalTextColorHex(std::string value);
@@ -51,6 +52,7 @@ public:
     double terminalOpacity() const { return m_terminalOpacity.get(); }
     void setTerminalOpacity(double value);
     const std::string& defaultShell() const { return m_defaultShell.get(); }
+    // A path over its cap (StoredValueCaps) changes nothing.
     void setDefaultShell(std::string value);
     // The user's login shell when the shells file lists it, else /bin/zsh.
     // Read once at launch.

@@ -2,6 +2,7 @@
 // the note's saves and the quick-action folders.
 #include "model/WidgetDataStore.h"
 #include "model/DefaultsKeys.h"
+#include "model/StoredValueCaps.h"
 
 #include "emulation/CommandText.h"
 #include "emulation/TypedLineTracker.h"
@@ -22,16 +23,6 @@ const Logger& noteLog()
 {
     static const Logger* logger = new Logger("com.vantile", "AppState");
     return *logger;
-}
-
-// The length of the longest start of `text` of at most `maxBytes` that ends
-// on a character boundary.
-std::size_t wholeCharactersWithin(const std::string& text, std::size_t maxBytes)
-{
-    std::size_t end = std::min(maxBytes, text.size());
-    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return end;
 }
 
 // Every element of a stored array, or nothing when the value is not an array
@@ -82,7 +73,7 @@ void WidgetDataStore::loadNote()
         // Should that fail, the note loads whole: slow, but nothing is lost.
         const QString kept = m_defaults.keepAside(defaultsKey(kNoteContentKey), QStringLiteral("whole"));
         if (!kept.isEmpty()) {
-            note.resize(wholeCharactersWithin(note, kMaxNoteBytes));
+            StoredValueCaps::cut(note, kMaxNoteBytes);
             // Written back at once: until then every saved setting would
             // write the long text again.
             m_defaults.setValue(defaultsKey(kNoteContentKey), QString::fromStdString(note));
@@ -241,6 +232,9 @@ std::optional<std::string> listableCommand(std::string_view command)
         command.remove_prefix(1);
     while (!command.empty() && isSpace(command.back()))
         command.remove_suffix(1);
+    // Never listed cut: run again, a cut command would do something else.
+    if (command.size() > StoredValueCaps::kMaxCommandBytes)
+        return std::nullopt;
     for (const char c : command)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == '\x7f')
             return std::nullopt;
@@ -259,8 +253,10 @@ void WidgetDataStore::recordCommand(const std::string& typed, const std::string&
         return;
     std::string command = std::move(*listable);
     std::string category = CommandRecord::detectCategory(command);
+    std::string title = paneTitle;
+    StoredValueCaps::cut(title, StoredValueCaps::kMaxTextBytes);
     CommandRecord record{QUuid::createUuid(), std::move(command), std::move(category), Clock::shared().wallNow(),
-                         paneTitle};
+                         std::move(title)};
     std::vector<CommandRecord> list;
     list.reserve(std::min(m_recentCommands.size() + 1, kMaxRecentCommands));
     list.push_back(std::move(record));
@@ -309,8 +305,18 @@ std::vector<CommandRecord> WidgetDataStore::readRecentCommands()
     // the user typed, and a text such as "\e[31m" in it is no escape to
     // clean away. Only a line an older version kept with its escapes and
     // prompt is cleaned as an echoed line. The stored time keeps each age.
+    // A command over its cap is dropped, not cut (see listableCommand).
     std::vector<CommandRecord> result;
+    std::size_t overCap = 0;
     for (CommandRecord& record : *read) {
+        if (result.size() == kMaxRecentCommands) {
+            ++overCap;
+            break;
+        }
+        if (record.command.size() > StoredValueCaps::kMaxCommandBytes) {
+            ++overCap;
+            continue;
+        }
         std::optional<std::string> listable = listableCommand(record.command);
         if (!listable)
             listable = listableCommand(ANSIParser::commandFromEchoedLine(record.command));
@@ -318,8 +324,20 @@ std::vector<CommandRecord> WidgetDataStore::readRecentCommands()
             continue;
         std::string command = std::move(*listable);
         std::string category = CommandRecord::detectCategory(command);
+        if (StoredValueCaps::cut(record.paneTitle, StoredValueCaps::kMaxTextBytes))
+            ++overCap;
         result.push_back({QUuid::createUuid(), std::move(command), std::move(category), record.timestamp,
                           std::move(record.paneTitle)});
+    }
+    if (overCap > 0) {
+        QJsonArray list;
+        for (const CommandRecord& record : result)
+            list.append(record.toJson());
+        StoredValueCaps::replaceCut(m_defaults, kRecentCommandsKey, list,
+                                   "The recent commands were over their caps (" + std::to_string(kMaxRecentCommands)
+                                       + " commands of at most "
+                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxCommandBytes).toStdString()
+                                       + "); loaded within them");
     }
     return result;
 }
@@ -359,9 +377,16 @@ void WidgetDataStore::setCalendarEvents(CalendarEvents value)
 void WidgetDataStore::addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color)
 {
     std::string trimmed = trimmedSpacesAndTabs(title);
-    if (trimmed.empty())
+    if (trimmed.empty() || trimmed.size() > StoredValueCaps::kMaxTextBytes)
         return;
     CalendarEvents events = calendarEvents();
+    std::size_t total = 0;
+    for (const auto& [key, day] : events)
+        total += day.size();
+    const auto day = events.find(dateKey);
+    if (total >= StoredValueCaps::kMaxCalendarEvents
+        || (day != events.end() && day->second.size() >= StoredValueCaps::kMaxEventsPerDay))
+        return;
     events[dateKey].push_back({QUuid::createUuid(), std::move(trimmed), color});
     replaceCalendarEvents(std::move(events));
 }
@@ -380,6 +405,8 @@ void WidgetDataStore::removeCalendarEvent(std::string dateKey, QUuid eventID)
 
 void WidgetDataStore::updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor)
 {
+    if (newTitle.size() > StoredValueCaps::kMaxTextBytes)
+        return;
     const auto day = calendarEvents().find(dateKey);
     if (day == calendarEvents().end())
         return;
@@ -418,7 +445,15 @@ CalendarEvents WidgetDataStore::readCalendarEvents()
         return {};
     CalendarEvents recent = calendarEventsFrom(*decoded, calendarCutoffKeyNow());
     // A calendar of only old days still shows them this once.
-    return recent.empty() ? std::move(*decoded) : recent;
+    CalendarEvents& kept = recent.empty() ? *decoded : recent;
+    // Capped after the old days go, so that they cost no recent event.
+    if (StoredValueCaps::capCalendarEvents(kept))
+        StoredValueCaps::replaceCut(
+            m_defaults, kCalendarEventsKey, encodeCalendarEvents(kept),
+            "The calendar was over its caps (" + std::to_string(StoredValueCaps::kMaxEventsPerDay) + " events a day, "
+                + std::to_string(StoredValueCaps::kMaxCalendarEvents) + " in all, titles of at most "
+                + StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes).toStdString() + "); loaded within them");
+    return std::move(kept);
 }
 
 void WidgetDataStore::scheduleCalendarEventsPersist()
@@ -471,7 +506,31 @@ std::vector<QuickActionFolder> WidgetDataStore::readQuickActionFolders()
         m_defaults.keepAsideUndecodable(defaultsKey(kQuickActionFoldersKey));
         return QuickActionFolder::defaults();
     }
-    return read->empty() ? QuickActionFolder::defaults() : std::move(*read);
+    if (read->empty())
+        return QuickActionFolder::defaults();
+    // A path over its cap names no folder the system can open: dropped, not
+    // cut into another folder's path.
+    const std::size_t storedCount = read->size();
+    std::erase_if(*read, [](const QuickActionFolder& f) { return f.path.size() > StoredValueCaps::kMaxPathBytes; });
+    bool overCap = read->size() != storedCount;
+    if (read->size() > StoredValueCaps::kMaxQuickActionFolders) {
+        read->resize(StoredValueCaps::kMaxQuickActionFolders);
+        overCap = true;
+    }
+    for (QuickActionFolder& folder : *read)
+        overCap = StoredValueCaps::cut(folder.label, StoredValueCaps::kMaxTextBytes) || overCap;
+    if (overCap) {
+        QJsonArray list;
+        for (const QuickActionFolder& folder : *read)
+            list.append(folder.toJson());
+        StoredValueCaps::replaceCut(m_defaults, kQuickActionFoldersKey, list,
+                                   "The quick-action folders were over their caps ("
+                                       + std::to_string(StoredValueCaps::kMaxQuickActionFolders)
+                                       + " folders, labels and paths of at most "
+                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes).toStdString()
+                                       + "); loaded within them");
+    }
+    return std::move(*read);
 }
 
 void WidgetDataStore::setQuickActionFolders(std::vector<QuickActionFolder> value)
@@ -483,9 +542,12 @@ void WidgetDataStore::setQuickActionFolders(std::vector<QuickActionFolder> value
 void WidgetDataStore::addQuickActionFolder(const std::string& label, const std::string& path)
 {
     std::string trimmed = trimmedSpacesAndTabs(label);
-    if (trimmed.empty())
+    if (trimmed.empty() || path.size() > StoredValueCaps::kMaxPathBytes)
         return;
+    StoredValueCaps::cut(trimmed, StoredValueCaps::kMaxTextBytes);
     const auto& folders = quickActionFolders();
+    if (folders.size() >= StoredValueCaps::kMaxQuickActionFolders)
+        return;
     if (std::any_of(folders.begin(), folders.end(), [&path](const QuickActionFolder& f) { return f.path == path; }))
         return;
     std::vector<QuickActionFolder> list = folders;

@@ -95,7 +95,8 @@ public:
     // top of the recent commands, once.
     void addRecentCommand(const std::string& line, const std::string& paneTitle);
     // A command as the shell ran it: kept as it stands, trimmed, unless it
-    // holds a control character, no letter or digit, or looks like a secret.
+    // holds a control character, no letter or digit, looks like a secret or
+    // is over its cap.
     void recordCommand(const std::string& command, const std::string& paneTitle);
     void removeRecentCommand(QUuid id);
     void clearRecentCommands();
@@ -104,10 +105,12 @@ public:
     // The calendar
     const CalendarEvents& calendarEvents() const { return m_calendarEvents.get(); }
     void setCalendarEvents(CalendarEvents value);
-    // A title blank after trimming spaces and tabs adds nothing.
+    // A title blank after trimming spaces and tabs, or over its cap, adds
+    // nothing; nor does a day or calendar that is full (StoredValueCaps).
     void addCalendarEvent(const std::string& dateKey, const std::string& title, EventColor color);
     void removeCalendarEvent(std::string dateKey, QUuid eventID);
-    // The title as given: the widget trims and refuses a blank one first.
+    // The title as given: the widget trims and refuses a blank one first. A
+    // title over its cap changes nothing.
     void updateCalendarEvent(std::string dateKey, QUuid eventID, std::string newTitle, EventColor newColor);
     bool isCalendarEventsSavePending() const { return m_calendarEventsPersistTask.isPending(); }
 
@@ -115,7 +118,8 @@ public:
     const std::vector<QuickActionFolder>& quickActionFolders() const { return m_quickActionFolders.get(); }
     void setQuickActionFolders(std::vector<QuickActionFolder> value);
     // Refused (silently) when the label is blank after trimming spaces and
-    // tabs, or the path is listed already (compared exactly).
+    // tabs, the path is listed already (compared exactly) or over its cap,
+    // or the list is full; a long label is cut to its cap.
     void addQuickActionFolder(const std::string& label, const std::string& path);
     void removeQuickActionFolder(QUuid id);
 

@@ -2,6 +2,8 @@
 
 #include "model/LayoutStore.h"
 #include "model/PresetStore.h"
+#include "model/StoredValueCaps.h"
+#include "platform/qt/ByteLengthValidator.h"
 #include "platform/qt/AlertPresenter.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -239,6 +241,7 @@ PresetRowView::PresetRowView(GridPresetControls& controls, const GridPreset& pre
     if (renaming) {
         m_renameField = new QLineEdit;
         m_renameField->setPlaceholderText(QStringLiteral("Preset name"));
+        m_renameField->setValidator(new ByteLengthValidator(StoredValueCaps::kMaxTextBytes, m_renameField));
         m_renameField->setFont(Fonts::system(10, FontWeight::Medium));
         // As tall as the name it stands in for, so the row keeps its height.
         m_renameField->setTextMargins(0, 0, 0, 0);
@@ -478,6 +481,7 @@ GridPresetControls::GridPresetControls(PresetStore& presetStore, LayoutStore& la
     fieldRow->setSpacing(6);
     m_nameField = new QLineEdit;
     m_nameField->setPlaceholderText(QStringLiteral("Preset name"));
+    m_nameField->setValidator(new ByteLengthValidator(StoredValueCaps::kMaxTextBytes, m_nameField));
     m_nameField->setFont(Fonts::system(11));
     styleField(m_nameField);
     connect(m_nameField, &QLineEdit::returnPressed, this, [this] { saveCurrentPreset(); });

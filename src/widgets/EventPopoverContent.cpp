@@ -2,6 +2,8 @@
 
 #include "model/QtColor.h"
 #include "model/StoreSupport.h"
+#include "model/StoredValueCaps.h"
+#include "platform/qt/ByteLengthValidator.h"
 #include "model/WidgetDataStore.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -146,6 +148,7 @@ EventPopoverContent::EventPopoverContent(CalendarWidget& calendar, QWidget* pare
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("New event\u2026"));
     m_field->setFrame(false);
+    m_field->setValidator(new ByteLengthValidator(StoredValueCaps::kMaxTextBytes, m_field));
     m_field->setFont(Fonts::system(10));
     m_add = new AddEventButton(this);
     form->addWidget(m_field, 1);

@@ -2,6 +2,8 @@
 
 #include "model/QtColor.h"
 #include "model/StoreSupport.h"
+#include "model/StoredValueCaps.h"
+#include "platform/qt/ByteLengthValidator.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "platform/qt/PointingHandCursor.h"
@@ -161,6 +163,7 @@ EventRowView::EventRowView(const CalendarEvent& event, QWidget* parent)
     m_field = new EventTitleField(edit);
     m_field->setPlaceholderText(QStringLiteral("Event title"));
     m_field->setFrame(false);
+    m_field->setValidator(new ByteLengthValidator(StoredValueCaps::kMaxTextBytes, m_field));
     m_field->setFont(Fonts::system(10));
     editRow->addWidget(m_field, 1);
     m_save = new TileSymbolButton(SymbolIcon::named("checkmark"), small, QStringLiteral("Save changes"),

@@ -1,4 +1,5 @@
 #include "model/AppStateFixture.h"
+#include "model/StoredValueCaps.h"
 
 #include "platform/Log.h"
 #include "platform/qt/FilePanelPresenter.h"
@@ -208,6 +209,37 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
         set.insert("moveUp", binding);
         return with("shortcutConfig", set);
     };
+    // Lists and texts one over their caps.
+    const QString overCapText(qsizetype(StoredValueCaps::kMaxTextBytes) + 1, u'x');
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const auto newID = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    const auto presets = [&](std::size_t count) {
+        QJsonArray list;
+        for (std::size_t i = 0; i < count; ++i)
+            list.append(QJsonObject{{"id", newID()}, {"name", QString::number(i)}, {"rows", 2}, {"columns", 2}});
+        return list;
+    };
+    const auto titles = [](std::size_t count) {
+        QJsonArray list;
+        for (std::size_t i = 0; i < count; ++i)
+            list.append(QString::number(i));
+        return list;
+    };
+    const auto manyDays = [&](std::size_t count) {
+        QJsonObject days;
+        for (int day = 1; count > 0; ++day) {
+            const std::size_t here = std::min(count, StoredValueCaps::kMaxEventsPerDay);
+            days.insert(QDate(2024, 1, 1).addDays(day).toString(Qt::ISODate), titles(here));
+            count -= here;
+        }
+        return days;
+    };
+    const auto folders = [&](std::size_t count) {
+        QJsonArray list;
+        for (std::size_t i = 0; i < count; ++i)
+            list.append(QJsonObject{{"id", newID()}, {"label", "f"}, {"path", "/tmp/" + QString::number(i)}});
+        return list;
+    };
     const char* notValid = "The selected file is not a valid settings backup.\n";
     struct Row {
         const char* what;
@@ -244,6 +276,30 @@ TEST_F(SettingsBackupTest, AFileThatIsNoBackupChangesNothing)
         {"a bad folder", with("quickActionFolders", QJsonArray{1}), notValid, "\u201CquickActionFolders\u201D"},
         {"a note over its cap", with("noteContent", QString(qsizetype(WidgetDataStore::kMaxNoteBytes) + 1, u'x')),
          notValid, "The note in it is larger than 1 MiB."},
+        {"a font name over its cap", with("terminalFontName", overCapText), notValid,
+         "The terminal font name in it is longer than 4 KiB."},
+        {"a shell path over its cap", with("defaultShell", "/" + overCapText), notValid,
+         "The default shell's path in it is longer than 4 KiB."},
+        {"a preset name over its cap",
+         with("savedPresets", QJsonArray{QJsonObject{{"id", uuid}, {"name", overCapText}, {"rows", 2}, {"columns", 2}}}),
+         notValid, "A preset name in it is longer than 4 KiB."},
+        {"too many presets", with("savedPresets", presets(StoredValueCaps::kMaxPresets + 1)), notValid,
+         "It holds more than 100 presets."},
+        {"an event title over its cap", with("calendarEvents", QJsonObject{{"2024-01-02", QJsonArray{overCapText}}}),
+         notValid, "An event title in it is longer than 4 KiB."},
+        {"too many events in a day",
+         with("calendarEvents", QJsonObject{{"2024-01-02", titles(StoredValueCaps::kMaxEventsPerDay + 1)}}), notValid,
+         "The calendar in it has more than 100 events on 2024-01-02."},
+        {"too many events", with("calendarEvents", manyDays(StoredValueCaps::kMaxCalendarEvents + 1)), notValid,
+         "The calendar in it has more than 2000 events."},
+        {"a folder label over its cap",
+         with("quickActionFolders", QJsonArray{QJsonObject{{"id", uuid}, {"label", overCapText}, {"path", "/tmp"}}}),
+         notValid, "A folder label in it is longer than 4 KiB."},
+        {"a folder path over its cap",
+         with("quickActionFolders", QJsonArray{QJsonObject{{"id", uuid}, {"label", "x"}, {"path", "/" + overCapText}}}),
+         notValid, "A folder path in it is longer than 4 KiB."},
+        {"too many folders", with("quickActionFolders", folders(StoredValueCaps::kMaxQuickActionFolders + 1)),
+         notValid, "It holds more than 100 quick-action folders."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -2,6 +2,7 @@
 
 #include "common/PointerEvents.h"
 #include "model/QtColor.h"
+#include "model/StoredValueCaps.h"
 #include "widgets/CalendarFixture.h"
 #include "widgets/ClampedLabel.h"
 #include "widgets/EventRowView.h"
@@ -9,6 +10,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -292,6 +295,36 @@ TEST_F(EventPopoverContentTest, ALongTitleWrapsToTwoLinesAsTyped)
     // A short title is shown whole.
     clamped->setText(QStringLiteral("Lunch"));
     EXPECT_EQ(clamped->shownLines(), QStringList{QStringLiteral("Lunch")});
+}
+
+} // namespace
+
+namespace {
+
+// The field takes no more than a stored title may hold: typing and pasting
+// past the cap are refused, and what it holds is added whole.
+TEST_F(EventPopoverContentTest, TheNewEventFieldStopsAtTheTitlesCap)
+{
+    constexpr auto cap = qsizetype(StoredValueCaps::kMaxTextBytes);
+    EventPopoverContent& content = open();
+    QLineEdit* field = content.newEventField();
+    field->setText(QString(cap - 2, u'a'));
+    field->end(false);
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u20ac"));
+    QApplication::sendEvent(field, &euro); // three bytes: one too many
+    EXPECT_EQ(field->text().size(), cap - 2);
+    QTest::keyClicks(field, "bcd");
+    EXPECT_EQ(field->text(), QString(cap - 2, u'a') + "bc");
+
+    field->clear();
+    QApplication::clipboard()->setText(QString(cap + 1, u'p'));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(field->text().isEmpty()) << "a paste past the cap is refused whole";
+    QApplication::clipboard()->setText(QString(cap, u'p'));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(day().size(), 1u);
+    EXPECT_EQ(day()[0].title, std::string(std::size_t(cap), 'p'));
 }
 
 } // namespace
