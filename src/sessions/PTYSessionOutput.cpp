@@ -754,7 +754,9 @@ void PTYSession::flushNow()
     releaseCommitLines();
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
-    if (pending != m_rawCurrentLine) {
+    if (m_isAlternateScreen) {
+        m_savedRawCurrentLine = pending;
+    } else if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
         m_currentLine = parseTakenLiveLine(pending);
         emit currentLineChanged();
@@ -889,6 +891,12 @@ StyledText PTYSession::parseTakenLiveLine(std::string_view raw) const
 
 void PTYSession::updateCurrentLine(const std::string& raw)
 {
+    // The normal screen's live line, handed over before a switch to the
+    // alternate screen and taken after it, waits with the screen put aside.
+    if (m_isAlternateScreen) {
+        m_savedRawCurrentLine = raw;
+        return;
+    }
     // The cursor first: a move of the cursor alone (Left at a prompt) is a
     // change of the live line too.
     const bool cursorMoved = refreshPublishedCursor();

@@ -44,6 +44,8 @@ void expectSameEveryWay(const std::string& stream, std::uint16_t cols = 80, std:
 struct CutCase {
     const char* name;
     std::string stream;
+    std::uint16_t cols = 80;
+    std::uint16_t rows = 24;
 };
 
 TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
@@ -59,10 +61,11 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a line's text before a switch and back", "one\r\ntwo" + esc("[?1049h") + "x" + esc("[?1049l") + "\r\n"},
         {"a title and a directory", esc("]0;t\x07") + esc("]7;file://h/tmp\x07") + "$ "},
         {"a position query after a prompt", a + "$ " + esc("[6n") + esc("[c") + esc("[5n")},
+        {"a live line before a switch to the alternate screen", " " + esc("[?1049h")},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
-        expectSameEveryWay(scene.stream);
+        expectSameEveryWay(scene.stream, scene.cols, scene.rows);
     }
 }
 
