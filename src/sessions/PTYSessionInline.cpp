@@ -89,8 +89,19 @@ std::size_t unfinishedSequenceStart(std::string_view text)
     EscapeScanner scanner(text, {});
     EscapeToken token;
     EscapeToken last;
-    while (scanner.next(token))
+    while (scanner.next(token)) {
+        // ESC, CAN and SUB cancel a control sequence they fall into, and an
+        // ESC begins the next one, as the region reads them.
+        if (token.kind == EscapeToken::Kind::CSI && !token.valid) {
+            const std::size_t cancel = text.find_first_of("\x1b\x18\x1a", token.begin + 2);
+            if (cancel < token.end) {
+                scanner.seek(text[cancel] == '\x1b' ? cancel : cancel + 1);
+                last = EscapeToken();
+                continue;
+            }
+        }
         last = token;
+    }
     if (last.kind != EscapeToken::Kind::Text && !last.complete && last.end == text.size())
         return last.begin;
     return text.size();
@@ -467,7 +478,7 @@ void PTYSession::endInlineRegion()
     if (!region)
         return;
     m_announcedCommand.regionEnding(*region);
-    m_inlineSequenceCarry.clear();
+    const std::string unfinished = std::exchange(m_inlineSequenceCarry, {});
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;
@@ -492,6 +503,8 @@ void PTYSession::endInlineRegion()
     m_normalScreen.continueLine(
         ending.liveLine, ending.cursorColumn, ending.pen,
         std::uint16_t(std::clamp(top + ending.liveRow + 1, 1, std::max(region->rowCount(), 1))));
+    if (!unfinished.empty())
+        m_normalScreen.continueSequence(unfinished);
     publishLiveLine();
     // As any output: at a command's start the pane flushes on its own beat.
     scheduleFlush(false);

@@ -62,6 +62,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a title and a directory", esc("]0;t\x07") + esc("]7;file://h/tmp\x07") + "$ "},
         {"a position query after a prompt", a + "$ " + esc("[6n") + esc("[c") + esc("[5n")},
         {"a live line before a switch to the alternate screen", " " + esc("[?1049h")},
+        {"a prompt mark a region ended inside", esc("]133;A") + esc("]133;C[K")},
+        {"a prompt mark that cancels a control sequence cut before it", esc("]133;A") + esc("[") + esc("]133;C?4")},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
