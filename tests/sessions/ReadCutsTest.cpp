@@ -64,6 +64,7 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a live line before a switch to the alternate screen", " " + esc("[?1049h")},
         {"a prompt mark a region ended inside", esc("]133;A") + esc("]133;C[K")},
         {"a prompt mark that cancels a control sequence cut before it", esc("]133;A") + esc("[") + esc("]133;C?4")},
+        {"a switch whose mode has a leading zero", esc("[?047h") + "0"},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
