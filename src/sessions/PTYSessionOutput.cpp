@@ -229,6 +229,13 @@ void PTYSession::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
                 id -= droppedBuffered;
         const auto end = std::size_t(std::lower_bound(s.m_lineIDs.begin(), s.m_lineIDs.end(), endID)
                                      - s.m_lineIDs.begin());
+        // So do marks on lines taken back into a region, which wait at the
+        // places those lines were to come back to.
+        std::erase_if(s.m_promptMarkers,
+                      [&](int marker) { return marker >= int(end) && marker < int(end) + int(droppedBuffered); });
+        for (int& marker : s.m_promptMarkers)
+            if (marker >= int(end) + int(droppedBuffered))
+                marker -= int(droppedBuffered);
         const std::size_t drop = end - std::min(keepMain, end);
         if (drop == 0)
             return;

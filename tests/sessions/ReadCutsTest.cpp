@@ -65,6 +65,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a prompt mark a region ended inside", esc("]133;A") + esc("]133;C[K")},
         {"a prompt mark that cancels a control sequence cut before it", esc("]133;A") + esc("[") + esc("]133;C?4")},
         {"a switch whose mode has a leading zero", esc("[?047h") + "0"},
+        {"a prompt's line taken back into a region and cleared with the scrollback",
+         a + "\n" + c + "H" + esc("[2J") + esc("[3J"), 22, 6},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
