@@ -67,6 +67,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a switch whose mode has a leading zero", esc("[?047h") + "0"},
         {"a prompt's line taken back into a region and cleared with the scrollback",
          a + "\n" + c + "H" + esc("[2J") + esc("[3J"), 22, 6},
+        {"output redrawn in place scrolled off by line feeds that keep the column", esc("[A") + "#\n\n\n# \n\n\n  ", 18,
+         3},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
