@@ -414,6 +414,19 @@ void InlineRegion::putCluster(std::string_view cluster)
         attach(cluster);
         return;
     }
+    // A cell's character that is more than one grapheme (a format character
+    // after it) is its first grapheme with the rest attached one by one, as
+    // when they come in another read: only what joins it stays.
+    if (!Unicode::isSingleGrapheme(cluster)) {
+        Unicode::GraphemeIterator it(cluster);
+        std::string_view grapheme;
+        if (it.next(grapheme) && grapheme.size() < cluster.size()) {
+            const std::size_t rest = grapheme.size();
+            putCluster(grapheme);
+            Unicode::forEachGrapheme(cluster.substr(rest), [&](std::string_view next) { putCluster(next); });
+            return;
+        }
+    }
     put(boundedCharacter(cluster), width);
 }
 
