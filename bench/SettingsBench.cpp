@@ -53,7 +53,7 @@ struct Fixture {
         store->appearance().setAccentPreset(ThemePreset::indigo);
         store->appearance().applyRingColorPreset(RingColorPreset::pastel);
         store->terminalSettings().setTerminalFontName("DejaVu Sans Mono");
-        store->layouts().setTerminalDimensions(120, 30, store->layouts().currentLayout());
+        store->terminalSizes().setTerminalDimensions(120, 30, store->layouts().currentLayout());
         store->widgetData().setNoteContent("a note of some length\n" + std::string(2000, 'x'));
         store->widgetData().setShowNotes(false);
         clock.advance(2s);

@@ -1,11 +1,11 @@
 #include "grid/ResizableSplitView.h"
 
-#include "theme/AppTheme.h"
-#include "theme/ThemePreset.h"
 #include "grid/DividerHandle.h"
 #include "grid/DragHandleModifier.h"
-#include "model/LayoutStore.h"
+#include "model/ProportionsStore.h"
 #include "model/QtColor.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemePreset.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -150,24 +150,24 @@ void ResizableSplitView::releaseContent(const QUuid& id, Cell& cell)
         m_release(id, cell.content);
 }
 
-ResizableSplitView::WeightsGetter ResizableSplitView::paneWeightsOf(LayoutStore& layouts)
+ResizableSplitView::WeightsGetter ResizableSplitView::paneWeightsOf(ProportionsStore& proportions)
 {
-    return [&layouts] { return layouts.paneProportions(); };
+    return [&proportions] { return proportions.paneProportions(); };
 }
 
-ResizableSplitView::WeightsSetter ResizableSplitView::paneWeightsSetterOf(LayoutStore& layouts)
+ResizableSplitView::WeightsSetter ResizableSplitView::paneWeightsSetterOf(ProportionsStore& proportions)
 {
-    return [&layouts](PaneWeights weights) { layouts.setPaneProportions(std::move(weights)); };
+    return [&proportions](PaneWeights weights) { proportions.setPaneProportions(std::move(weights)); };
 }
 
-ResizableSplitView::WeightsGetter ResizableSplitView::rowWeightsOf(LayoutStore& layouts)
+ResizableSplitView::WeightsGetter ResizableSplitView::rowWeightsOf(ProportionsStore& proportions)
 {
-    return [&layouts] { return layouts.rowProportions(); };
+    return [&proportions] { return proportions.rowProportions(); };
 }
 
-ResizableSplitView::WeightsSetter ResizableSplitView::rowWeightsSetterOf(LayoutStore& layouts)
+ResizableSplitView::WeightsSetter ResizableSplitView::rowWeightsSetterOf(ProportionsStore& proportions)
 {
-    return [&layouts](PaneWeights weights) { layouts.setRowProportions(std::move(weights)); };
+    return [&proportions](PaneWeights weights) { proportions.setRowProportions(std::move(weights)); };
 }
 
 std::vector<double> ResizableSplitView::paneSizes(double available, const std::vector<QUuid>& paneIDs,

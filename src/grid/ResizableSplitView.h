@@ -14,7 +14,7 @@
 
 namespace vantile {
 
-class LayoutStore;
+class ProportionsStore;
 class DividerHandle;
 class DragHandleModifier;
 
@@ -55,10 +55,10 @@ public:
 
     // Getter and setter over the layout store's pane or row weights; the
     // store outlives every split.
-    static WeightsGetter paneWeightsOf(LayoutStore& layouts);
-    static WeightsSetter paneWeightsSetterOf(LayoutStore& layouts);
-    static WeightsGetter rowWeightsOf(LayoutStore& layouts);
-    static WeightsSetter rowWeightsSetterOf(LayoutStore& layouts);
+    static WeightsGetter paneWeightsOf(ProportionsStore& proportions);
+    static WeightsSetter paneWeightsSetterOf(ProportionsStore& proportions);
+    static WeightsGetter rowWeightsOf(ProportionsStore& proportions);
+    static WeightsSetter rowWeightsSetterOf(ProportionsStore& proportions);
 
     // The size of every pane along the axis for the available size (the
     // extent less the dividers).

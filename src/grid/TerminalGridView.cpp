@@ -198,9 +198,10 @@ TerminalGridView::TerminalGridView(std::shared_ptr<AppState> state, PaneFactory 
           &LayoutStore::customGridRowsChanged, &LayoutStore::customGridColumnsChanged})
         connect(&s->layouts(), signal, this, &TerminalGridView::scheduleRebuild);
     connect(&s->layouts(), &LayoutStore::activePaneIDChanged, this, &TerminalGridView::scheduleReveal);
-    connect(&s->layouts(), &LayoutStore::paneProportionsChanged, this,
+    connect(&s->proportions(), &ProportionsStore::paneProportionsChanged, this,
             [this] { relayoutSplits(SplitAxis::horizontal); });
-    connect(&s->layouts(), &LayoutStore::rowProportionsChanged, this, [this] { relayoutSplits(SplitAxis::vertical); });
+    connect(&s->proportions(), &ProportionsStore::rowProportionsChanged, this,
+            [this] { relayoutSplits(SplitAxis::vertical); });
     // The placeholders paint with the terminal background and the accent.
     connect(&s->terminalSettings(), &TerminalSettingsStore::terminalBgColorHexChanged, this,
             qOverload<>(&QWidget::update));
@@ -448,8 +449,8 @@ QWidget* TerminalGridView::buildRow(const std::vector<QUuid>& paneIDs, std::func
 {
     // Collapsed panes keep their share of the row: only whole rows collapse.
     auto* split = new ResizableSplitView(
-        SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(m_state->layouts()),
-        ResizableSplitView::paneWeightsSetterOf(m_state->layouts()),
+        SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(m_state->proportions()),
+        ResizableSplitView::paneWeightsSetterOf(m_state->proportions()),
         [this](const QUuid& id) { return cellContent(id, m_parking); },
         ResizableSplitView::Options{kCollapsedSize, kMinPaneSize, kDividerThickness});
     m_splits.emplace_back(split);
@@ -508,8 +509,8 @@ QWidget* TerminalGridView::buildPresetGrid(int colsPerRow, bool horizontalOverfl
     const bool splitMode = horizontalOverflow || (widest < 4 && groups.size() < 3);
 
     auto* split = new ResizableSplitView(
-        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state->layouts()),
-        ResizableSplitView::rowWeightsSetterOf(m_state->layouts()),
+        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state->proportions()),
+        ResizableSplitView::rowWeightsSetterOf(m_state->proportions()),
         [this, groups, rowIDs, colsPerRow, horizontalOverflow](const QUuid& rowID) -> QWidget* {
             const auto at = std::find(rowIDs.begin(), rowIDs.end(), rowID);
             if (at == rowIDs.end())
@@ -584,8 +585,8 @@ QWidget* TerminalGridView::buildCustomGrid()
     for (const auto& group : groups)
         rowIDs.push_back(group.front());
     auto* split = new ResizableSplitView(
-        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state->layouts()),
-        ResizableSplitView::rowWeightsSetterOf(m_state->layouts()),
+        SplitAxis::vertical, ResizableSplitView::rowWeightsOf(m_state->proportions()),
+        ResizableSplitView::rowWeightsSetterOf(m_state->proportions()),
         [this, groups, rowIDs, rowWidth](const QUuid& rowID) -> QWidget* {
             const auto at = std::find(rowIDs.begin(), rowIDs.end(), rowID);
             if (at == rowIDs.end())

@@ -157,12 +157,12 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
               [this] {
                   return TerminalCellMetrics::font(
                       QString::fromStdString(m_state->terminalSettings().terminalFontName()),
-                      m_state->layouts().effectiveTerminalFontSize());
+                      m_state->terminalSizes().effectiveTerminalFontSize());
               },
               [](const QFont& font) { return terminalRowHeight(font); }),
           [this] {
-              return TerminalSizeSync::GridSize{m_state->layouts().currentTerminalCols(),
-                                                m_state->layouts().currentTerminalRows()};
+              return TerminalSizeSync::GridSize{m_state->terminalSizes().currentTerminalCols(),
+                                                m_state->terminalSizes().currentTerminalRows()};
           },
           [this] { return session(); })
 {
@@ -503,7 +503,7 @@ void TerminalPaneView::updateOutputFields()
     m_output->setEpoch(m_outputRenderEpoch);
     m_output->setTerminalSize(m_sizeSync.terminalCols(), m_sizeSync.terminalRows());
     m_output->setTerminalFont(QString::fromStdString(m_state->terminalSettings().terminalFontName()),
-                              m_state->layouts().effectiveTerminalFontSize());
+                              m_state->terminalSizes().effectiveTerminalFontSize());
     m_output->setTerminalOpacity(m_state->terminalSettings().terminalOpacity());
     m_output->setImeMarkedText(m_imeMarkedText);
     m_output->setTerminalFocused(m_isTerminalFocused);

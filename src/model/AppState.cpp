@@ -57,7 +57,7 @@ void AppState::runStartUp()
     m_terminalSettings->loadFontAndColors();
     m_appearance->loadRingColors();
     m_terminalSettings->loadOpacityAndShell();
-    m_layouts->loadTerminalSizes();
+    m_layouts->terminalSizes().loadTerminalSizes();
     m_shortcuts->load();
     m_widgetData->loadWidgetsAndRecentCommands();
     m_showWelcome.store(!m_defaults.boolConverting(defaultsKey(kHasLaunchedBeforeKey)));
@@ -68,8 +68,8 @@ void AppState::runStartUp()
     PTYSessionManager& manager = *m_sessionManager;
     const TerminalSettingsStore& terminal = *m_terminalSettings;
     manager.setDefaultShell(terminal.defaultShell());
-    manager.setDefaultCols(m_layouts->sessionTerminalCols());
-    manager.setDefaultRows(m_layouts->sessionTerminalRows());
+    manager.setDefaultCols(m_layouts->terminalSizes().sessionTerminalCols());
+    manager.setDefaultRows(m_layouts->terminalSizes().sessionTerminalRows());
     manager.setDefaultFontName(terminal.terminalFontName());
     manager.setDefaultFontSize(terminal.terminalFontSize());
     manager.setDefaultTextColorHex(terminal.terminalTextColorHex());
@@ -79,11 +79,11 @@ void AppState::runStartUp()
     m_widgetData->loadCalendarEvents();
 
     m_layouts->rebuildPanesForCurrentLayout();
-    m_layouts->loadPaneProportions();
+    m_layouts->proportions().loadPaneProportions();
     m_snapshot->restore();
     m_layouts->checkActivePaneAfterStartUp();
-    m_layouts->startProportionsPersistence();
-    m_layouts->migrateLegacyTerminalSize();
+    m_layouts->proportions().startProportionsPersistence();
+    m_layouts->terminalSizes().migrateLegacyTerminalSize();
 }
 
 void AppState::completeLaunchAfterFirstFrame()
@@ -114,12 +114,12 @@ void AppState::flushPendingSaves()
 {
     // Every debounced value in its fixed order, pending or not, so all of
     // them are on disk before the session snapshot is written.
-    m_layouts->flushProportionsPersist();
+    m_layouts->proportions().flushProportionsPersist();
     m_widgetData->persistNoteNow();
     m_widgetData->flushRecentCommandsPersist();
     m_sidebars->flushSidebarWidthPersist();
     m_widgetData->flushCalendarEventsPersist();
-    m_layouts->flushTerminalDimensionsPersist();
+    m_layouts->terminalSizes().flushTerminalDimensionsPersist();
 }
 
 void AppState::saveSessionState()

@@ -69,6 +69,8 @@ public:
     PresetStore& presets() const { return *m_presets; }
     TerminalSettingsStore& terminalSettings() const { return *m_terminalSettings; }
     LayoutStore& layouts() const { return *m_layouts; }
+    ProportionsStore& proportions() const { return m_layouts->proportions(); }
+    TerminalSizeStore& terminalSizes() const { return m_layouts->terminalSizes(); }
     SidebarStore& sidebars() const { return *m_sidebars; }
     SnapshotStore& snapshot() const { return *m_snapshot; }
     SettingsBackup& settingsBackup() const { return *m_settingsBackup; }

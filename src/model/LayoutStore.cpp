@@ -4,7 +4,6 @@
 #include "model/LayoutStore.h"
 #include "model/PaneFocusSink.h"
 
-#include "model/TerminalSettingsStore.h"
 #include "sessions/PTYSessionManager.h"
 
 #include <algorithm>
@@ -13,12 +12,10 @@ namespace vantile {
 
 LayoutStore::LayoutStore(DefaultsStore& defaults, PTYSessionManager& sessionManager,
                          const TerminalSettingsStore& terminalSettings)
-    : m_defaults(defaults)
-    , m_sessionManager(sessionManager)
-    , m_terminalSettings(terminalSettings)
+    : m_sessionManager(sessionManager)
+    , m_proportions(std::make_unique<ProportionsStore>(defaults, *this))
+    , m_terminalSizes(std::make_unique<TerminalSizeStore>(defaults, sessionManager, *this, terminalSettings))
 {
-    connect(&terminalSettings, &TerminalSettingsStore::terminalFontSizeWritten, this,
-            &LayoutStore::pushEffectiveFontSize);
 }
 
 LayoutStore::~LayoutStore() = default;
@@ -38,7 +35,7 @@ void LayoutStore::setCurrentLayout(LayoutType value)
 {
     assignObserved(*this, m_currentLayout, value, &LayoutStore::currentLayoutChanged, [this] {
         rebuildPanesForCurrentLayout();
-        pushTerminalDimensionsToSessions();
+        m_terminalSizes->pushTerminalDimensionsToSessions();
     });
 }
 
@@ -118,15 +115,15 @@ void LayoutStore::rebuildPanesForCurrentLayout()
         panes.resize(count);
         setPanes(std::move(panes));
         for (const QUuid& id : removed)
-            forgetProportions(id);
+            m_proportions->forgetProportions(id);
         const auto active = activePaneID();
         if (active
             && std::none_of(paneList().begin(), paneList().end(), [&](const PaneInfo& p) { return p.id == *active; }))
             setActivePaneID(paneList().empty() ? std::nullopt : std::optional(paneList().front().id));
     }
-    loadPaneProportions();
-    loadRowProportions();
-    pushEffectiveFontSize();
+    m_proportions->loadPaneProportions();
+    m_proportions->loadRowProportions();
+    m_terminalSizes->pushEffectiveFontSize();
     m_sessionManager.reparseSurvivingSessions();
 }
 
@@ -180,7 +177,7 @@ void LayoutStore::applyLayout(LayoutType layout, bool resetCustomGrid)
     }
     setCurrentLayout(layout);
     clearLayoutPickers();
-    resetProportionsForCurrentLayout();
+    m_proportions->resetProportionsForCurrentLayout();
 }
 
 void LayoutStore::clearLayoutPickers()

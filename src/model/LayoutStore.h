@@ -5,14 +5,14 @@
 #include "model/PaneFocusDirection.h"
 #include "model/PaneInfo.h"
 #include "model/PendingLayoutSwitch.h"
+#include "model/ProportionsStore.h"
 #include "model/StoreSupport.h"
+#include "model/TerminalSizeStore.h"
 
 #include <QObject>
 #include <QUuid>
 
-#include <chrono>
-#include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,21 +24,15 @@ class PTYSessionManager;
 class TerminalSettingsStore;
 
 // The layout and its panes: the pane list and how it grows and shrinks with
-// the layout and the custom grid, the active pane, the operations on single
-// panes, the dividers' weights, the terminal size of each layout and the
-// font size that shrinks as panes multiply. Sessions follow through the
-// session manager. Main thread only.
+// the layout and the custom grid, the active pane and the operations on
+// single panes. It owns what follows the panes and the layout: the dividers'
+// weights (proportions()) and the sessions' size and font (terminalSizes()).
+// Sessions follow through the session manager. Main thread only.
 class LayoutStore final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxGridSide = 8;
     static constexpr std::size_t kMaxPanes = 64;
-    static constexpr std::uint16_t kDefaultTerminalCols = 88;
-    static constexpr std::uint16_t kDefaultTerminalRows = 20;
-    static constexpr std::chrono::milliseconds kTerminalDimensionsSaveDelay{300};
-    static constexpr std::chrono::milliseconds kProportionsSaveDelay{300};
-    using TerminalSizes = std::map<std::string, std::uint16_t>;
-    using Proportions = std::map<QUuid, double>;
 
     // The font size comes from `terminalSettings`; each of its writes pushes
     // the effective size again.
@@ -48,21 +42,15 @@ public:
     LayoutStore(const LayoutStore&) = delete;
     LayoutStore& operator=(const LayoutStore&) = delete;
 
+    ProportionsStore& proportions() const { return *m_proportions; }
+    TerminalSizeStore& terminalSizes() const { return *m_terminalSizes; }
+
     // Start-up steps, in the application store's order.
-    void loadTerminalSizes();
     void rebuildPanesForCurrentLayout();
-    void loadPaneProportions();
     void checkActivePaneAfterStartUp();
-    // What launch built or restored is replaced by the layout's saved
-    // weights; only changes from here on are written.
-    void startProportionsPersistence();
-    void migrateLegacyTerminalSize();
     // The custom grid of a restored snapshot: both sides set before the
     // pane list is rebuilt once.
     void restoreCustomGrid(int rows, int columns);
-    // The quit save: the debounced weights and sizes written now.
-    void flushProportionsPersist();
-    void flushTerminalDimensionsPersist();
 
     // The pane list
     const std::vector<PaneInfo>& paneList() const { return m_panes.get(); }
@@ -136,39 +124,6 @@ public:
     bool showRenameAlert() const { return m_showRenameAlert.get(); }
     void setShowRenameAlert(bool value);
 
-    // Terminal sizes per layout and the effective font
-    const TerminalSizes& layoutTerminalCols() const { return m_layoutTerminalCols.get(); }
-    void setLayoutTerminalCols(TerminalSizes value);
-    const TerminalSizes& layoutTerminalRows() const { return m_layoutTerminalRows.get(); }
-    void setLayoutTerminalRows(TerminalSizes value);
-    // Clamped to 40...999 columns and 10...999 rows; the current layout's
-    // sessions follow at once.
-    void setTerminalDimensions(int cols, int rows, LayoutType layout);
-    void resetTerminalDimensions(LayoutType layout);
-    // The current layout's size as stored (88 x 20 without an entry).
-    std::uint16_t currentTerminalCols() const;
-    std::uint16_t currentTerminalRows() const;
-    // What the sessions get: a size only a hand-edited file can hold (0
-    // columns) is held to the widest bounds the program writes.
-    std::uint16_t sessionTerminalCols() const;
-    std::uint16_t sessionTerminalRows() const;
-    // The sessions' defaults and every live session take the current size.
-    void pushTerminalDimensionsToSessions();
-    // The base font scaled down as panes multiply, never below 6.
-    double effectiveTerminalFontSize() const;
-    static double effectiveFontSize(double baseSize, std::size_t paneCount);
-    bool isTerminalDimensionsSavePending() const { return m_layoutTerminalDimensionsPersistTask.isPending(); }
-
-    // Pane and row proportions
-    const Proportions& paneProportions() const { return m_paneProportions.get(); }
-    void setPaneProportions(Proportions value);
-    const Proportions& rowProportions() const { return m_rowProportions.get(); }
-    void setRowProportions(Proportions value);
-    bool proportionsPersistenceEnabled() const { return m_proportionsPersistenceEnabled; }
-    bool isProportionsSavePending() const { return m_proportionsPersistTask.isPending(); }
-    // A row is known by its first pane's id.
-    std::vector<QUuid> buildRowIDs() const;
-
 signals:
     void panesChanged();
     void currentLayoutChanged();
@@ -181,10 +136,6 @@ signals:
     void showLayoutSwitchAlertChanged();
     void renameTargetPaneIDChanged();
     void showRenameAlertChanged();
-    void layoutTerminalColsChanged();
-    void layoutTerminalRowsChanged();
-    void paneProportionsChanged();
-    void rowProportionsChanged();
 
 private:
     // layouts and the pane list (LayoutStore.cpp)
@@ -196,24 +147,8 @@ private:
     // pane operations (LayoutStorePaneOperations.cpp)
     bool insertPane(PaneInfo pane, std::optional<std::size_t> index);
     PaneInfo makeNewPane(std::optional<std::string> workingDirectory);
-    void pushEffectiveFontSize();
-    // terminal sizes (LayoutStoreTerminalSizes.cpp)
-    TerminalSizes readTerminalSizes(const char* key);
-    void scheduleVantileDimensionsPersist();
-    void persistVantileDimensionsNow();
-    // proportions (LayoutStoreProportions.cpp)
-    void scheduleProportionsPersist();
-    void persistProportionsNow();
-    void savePaneProportions();
-    void saveRowProportions();
-    void loadRowProportions();
-    void resetProportionsForCurrentLayout();
-    // Drops a closed pane's weights, each through its setter (so a save follows).
-    void forgetProportions(QUuid paneID);
 
-    DefaultsStore& m_defaults;
     PTYSessionManager& m_sessionManager;
-    const TerminalSettingsStore& m_terminalSettings;
     Observed<std::vector<PaneInfo>> m_panes;
     Observed<LayoutType> m_currentLayout{LayoutType::grid4};
     Observed<LayoutType> m_lastNonCustomLayout{LayoutType::grid4};
@@ -226,13 +161,8 @@ private:
     Observed<bool> m_showLayoutSwitchAlert{false};
     Observed<std::optional<QUuid>> m_renameTargetPaneID;
     Observed<bool> m_showRenameAlert{false};
-    Observed<TerminalSizes> m_layoutTerminalCols;
-    Observed<TerminalSizes> m_layoutTerminalRows;
-    TaskHandle m_layoutTerminalDimensionsPersistTask;
-    Observed<Proportions> m_paneProportions;
-    Observed<Proportions> m_rowProportions;
-    bool m_proportionsPersistenceEnabled = false;
-    TaskHandle m_proportionsPersistTask;
+    std::unique_ptr<ProportionsStore> m_proportions;
+    std::unique_ptr<TerminalSizeStore> m_terminalSizes;
 };
 
 } // namespace vantile

@@ -72,7 +72,7 @@ bool LayoutStore::insertPane(PaneInfo pane, std::optional<std::size_t> index)
             ++rows;
         setCustomGridSize(rows, columns);
     }
-    pushEffectiveFontSize();
+    m_terminalSizes->pushEffectiveFontSize();
     return true;
 }
 
@@ -110,7 +110,7 @@ void LayoutStore::closePane(QUuid id)
     std::erase_if(panes, [&](const PaneInfo& pane) { return pane.id == id; });
     setPanes(std::move(panes));
     m_sessionManager.releaseSession(id);
-    forgetProportions(id);
+    m_proportions->forgetProportions(id);
     if (wasActive) {
         const std::vector<PaneInfo>& left = paneList();
         if (left.empty())
@@ -120,7 +120,7 @@ void LayoutStore::closePane(QUuid id)
         else
             setActivePaneID(left.back().id);
     }
-    pushEffectiveFontSize();
+    m_terminalSizes->pushEffectiveFontSize();
 }
 
 void LayoutStore::focusPane(PaneFocusDirection direction)
@@ -203,21 +203,8 @@ void LayoutStore::openTerminalHere(std::string folderPath, std::string title)
     setActivePaneID(id);
     m_sessionManager.releaseSession(replaced);
     // The new pane takes the old one's place in the grid, and its size too.
-    for (auto [get, set] : {std::pair{&LayoutStore::paneProportions, &LayoutStore::setPaneProportions},
-                            std::pair{&LayoutStore::rowProportions, &LayoutStore::setRowProportions}}) {
-        Proportions weights = (this->*get)();
-        const auto found = weights.find(replaced);
-        if (found == weights.end()) {
-            (this->*set)(std::move(weights));
-            continue;
-        }
-        const double weight = found->second;
-        weights.erase(found);
-        (this->*set)(weights);
-        weights[id] = weight;
-        (this->*set)(std::move(weights));
-    }
-    pushEffectiveFontSize();
+    m_proportions->transferProportions(replaced, id);
+    m_terminalSizes->pushEffectiveFontSize();
 }
 
 std::string LayoutStore::nextTerminalTitle() const

@@ -187,15 +187,15 @@ private:
     QString m_error;
 };
 
-LayoutStore::TerminalSizes clampedSizes(const std::map<std::string, std::int64_t>& sizes, int minimum)
+TerminalSizeStore::TerminalSizes clampedSizes(const std::map<std::string, std::int64_t>& sizes, int minimum)
 {
-    LayoutStore::TerminalSizes result;
+    TerminalSizeStore::TerminalSizes result;
     for (const auto& [layout, value] : sizes)
         result[layout] = std::uint16_t(std::clamp<std::int64_t>(value, minimum, kMaxSide));
     return result;
 }
 
-LayoutStore::TerminalSizes everyLayout(LayoutStore::TerminalSizes sizes, std::int64_t value, int minimum)
+TerminalSizeStore::TerminalSizes everyLayout(TerminalSizeStore::TerminalSizes sizes, std::int64_t value, int minimum)
 {
     const auto clamped = std::uint16_t(std::clamp<std::int64_t>(value, minimum, kMaxSide));
     for (LayoutType layout : kAllLayoutTypes)
@@ -428,16 +428,17 @@ SettingsBackup::SettingsExport SettingsBackup::makeSettingsExport() const
         s.ringColorPreset = std::string(toString(*m_stores.appearance.ringColorPreset()));
     s.ringOpacity = m_stores.appearance.ringOpacity();
     s.defaultShell = m_stores.terminalSettings.defaultShell();
-    const auto widened = [](const LayoutStore::TerminalSizes& sizes) {
+    const auto widened = [](const TerminalSizeStore::TerminalSizes& sizes) {
         std::map<std::string, std::int64_t> result(sizes.begin(), sizes.end());
         return result;
     };
-    if (!m_stores.layouts.layoutTerminalCols().empty())
-        s.layoutTerminalCols = widened(m_stores.layouts.layoutTerminalCols());
-    if (!m_stores.layouts.layoutTerminalRows().empty())
-        s.layoutTerminalRows = widened(m_stores.layouts.layoutTerminalRows());
-    s.terminalCols = m_stores.layouts.currentTerminalCols();
-    s.terminalRows = m_stores.layouts.currentTerminalRows();
+    const TerminalSizeStore& sizes = m_stores.layouts.terminalSizes();
+    if (!sizes.layoutTerminalCols().empty())
+        s.layoutTerminalCols = widened(sizes.layoutTerminalCols());
+    if (!sizes.layoutTerminalRows().empty())
+        s.layoutTerminalRows = widened(sizes.layoutTerminalRows());
+    s.terminalCols = sizes.currentTerminalCols();
+    s.terminalRows = sizes.currentTerminalRows();
     s.showSystemStats = m_stores.widgetData.showSystemStats();
     s.showShortcuts = m_stores.widgetData.showShortcuts();
     s.showCalendar = m_stores.widgetData.showCalendar();
@@ -529,17 +530,16 @@ void SettingsBackup::applySettingsImport(const SettingsExport& s)
     manager.setDefaultFontName(s.terminalFontName);
     manager.setDefaultFontSize(fontSize);
 
+    TerminalSizeStore& sizes = m_stores.layouts.terminalSizes();
     if (s.layoutTerminalCols)
-        m_stores.layouts.setLayoutTerminalCols(clampedSizes(*s.layoutTerminalCols, kMinDictionaryCols));
+        sizes.setLayoutTerminalCols(clampedSizes(*s.layoutTerminalCols, kMinDictionaryCols));
     else if (s.terminalCols)
-        m_stores.layouts.setLayoutTerminalCols(
-            everyLayout(m_stores.layouts.layoutTerminalCols(), *s.terminalCols, kMinLegacyCols));
+        sizes.setLayoutTerminalCols(everyLayout(sizes.layoutTerminalCols(), *s.terminalCols, kMinLegacyCols));
     if (s.layoutTerminalRows)
-        m_stores.layouts.setLayoutTerminalRows(clampedSizes(*s.layoutTerminalRows, kMinDictionaryRows));
+        sizes.setLayoutTerminalRows(clampedSizes(*s.layoutTerminalRows, kMinDictionaryRows));
     else if (s.terminalRows)
-        m_stores.layouts.setLayoutTerminalRows(
-            everyLayout(m_stores.layouts.layoutTerminalRows(), *s.terminalRows, kMinLegacyRows));
-    m_stores.layouts.pushTerminalDimensionsToSessions();
+        sizes.setLayoutTerminalRows(everyLayout(sizes.layoutTerminalRows(), *s.terminalRows, kMinLegacyRows));
+    sizes.pushTerminalDimensionsToSessions();
 
     m_stores.widgetData.setShowSystemStats(s.showSystemStats);
     m_stores.widgetData.setShowShortcuts(s.showShortcuts);

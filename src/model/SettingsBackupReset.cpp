@@ -100,9 +100,9 @@ void SettingsBackup::resetAllSettings()
     manager.setDefaultFontName("SF Mono");
     manager.setDefaultFontSize(12);
 
-    m_stores.layouts.setLayoutTerminalCols({});
-    m_stores.layouts.setLayoutTerminalRows({});
-    m_stores.layouts.pushTerminalDimensionsToSessions();
+    m_stores.layouts.terminalSizes().setLayoutTerminalCols({});
+    m_stores.layouts.terminalSizes().setLayoutTerminalRows({});
+    m_stores.layouts.terminalSizes().pushTerminalDimensionsToSessions();
 
     m_stores.widgetData.setShowSystemStats(true);
     m_stores.widgetData.setShowShortcuts(true);
@@ -112,7 +112,7 @@ void SettingsBackup::resetAllSettings()
     m_stores.widgetData.setQuickActionFolders(QuickActionFolder::defaults());
     m_stores.presets.setSavedPresets({});
     m_stores.widgetData.setCalendarEvents({});
-    m_stores.layouts.setPaneProportions({});
+    m_stores.layouts.proportions().setPaneProportions({});
 }
 
 } // namespace vantile

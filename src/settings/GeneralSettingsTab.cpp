@@ -254,8 +254,8 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsView& view, WidgetDataStore& widg
     buildResetSection();
     SettingsSection* terminal = section(Section::Terminal);
     const SettingsView::Stores& stores = m_view.stores();
-    m_terminalSection =
-        new TerminalSettingsSection(stores.terminalSettings, stores.layouts, stores.defaults, terminal->card());
+    m_terminalSection = new TerminalSettingsSection(stores.terminalSettings, stores.terminalSizes, stores.defaults,
+                                                    terminal->card());
     terminal->addRow(m_terminalSection);
 
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &GeneralSettingsTab::refreshColors);

@@ -42,8 +42,8 @@ QColor cardBackground()
 
 SettingsView::Stores SettingsView::Stores::of(AppState& state)
 {
-    return {state.settingsBackup(),   state.appearance(), state.widgetData(), state.shortcuts(),
-            state.terminalSettings(), state.layouts(),    state.defaults()};
+    return {state.settingsBackup(),   state.appearance(),    state.widgetData(), state.shortcuts(),
+            state.terminalSettings(), state.terminalSizes(), state.defaults()};
 }
 
 QString SettingsView::resetMessage()

@@ -19,7 +19,7 @@ class AboutTab;
 class AppState;
 class AppearanceStore;
 class DefaultsStore;
-class LayoutStore;
+class TerminalSizeStore;
 class LegalRowButton;
 class SettingsBackup;
 class SettingsTabSwitch;
@@ -51,7 +51,7 @@ public:
         WidgetDataStore& widgetData;
         ShortcutStore& shortcuts;
         TerminalSettingsStore& terminalSettings;
-        LayoutStore& layouts;
+        TerminalSizeStore& terminalSizes;
         // Settings a view keeps itself (Alt as Meta).
         DefaultsStore& defaults;
 

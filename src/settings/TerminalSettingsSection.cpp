@@ -152,12 +152,13 @@ QString TerminalSettingsSection::drawnFamily(const QString& name)
     return QFontInfo(TerminalCellMetrics::font(name, 12)).family();
 }
 
-TerminalSettingsSection::TerminalSettingsSection(TerminalSettingsStore& terminalSettings, LayoutStore& layouts,
-                                                 DefaultsStore& defaults, QWidget* parent)
+TerminalSettingsSection::TerminalSettingsSection(TerminalSettingsStore& terminalSettings,
+                                                 TerminalSizeStore& terminalSizes, DefaultsStore& defaults,
+                                                 QWidget* parent)
     : QWidget(parent)
     , m_terminalSettings(terminalSettings)
     , m_defaults(defaults)
-    , m_layouts(layouts)
+    , m_terminalSizes(terminalSizes)
 {
     setObjectName(QStringLiteral("terminalSettings"));
     auto* rows = new QVBoxLayout(this);
@@ -172,7 +173,7 @@ TerminalSettingsSection::TerminalSettingsSection(TerminalSettingsStore& terminal
     m_column->addWidget(makeDividerLine(this));
     buildColorRows();
     m_column->addWidget(makeDividerLine(this));
-    m_sizeEditor = new TerminalSizeEditor(m_layouts, this);
+    m_sizeEditor = new TerminalSizeEditor(m_terminalSizes, this);
     m_column->addWidget(m_sizeEditor);
 
     m_optionAsMeta = new OptionAsMetaToggle(defaults, this);

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace vantile {
 
 class ColorWell;
-class LayoutStore;
+class TerminalSizeStore;
 class OptionAsMetaToggle;
 class SymbolButton;
 class TerminalSettingsStore;
@@ -36,8 +36,8 @@ public:
     // The item role holding the family a listed name is drawn with here.
     static constexpr int kDrawnFamilyRole = Qt::UserRole + 1;
 
-    TerminalSettingsSection(TerminalSettingsStore& terminalSettings, LayoutStore& layouts, DefaultsStore& defaults,
-                            QWidget* parent = nullptr);
+    TerminalSettingsSection(TerminalSettingsStore& terminalSettings, TerminalSizeStore& terminalSizes,
+                            DefaultsStore& defaults, QWidget* parent = nullptr);
 
     // The family the panes draw a font name with on this machine.
     static QString drawnFamily(const QString& name);
@@ -56,7 +56,6 @@ public:
     TerminalSizeEditor* sizeEditor() const { return m_sizeEditor; }
     // The section's first row: everything above the Alt toggle.
     QVBoxLayout* column() const { return m_column; }
-    LayoutStore& layouts() const { return m_layouts; }
 
 private:
     void buildFontRows();
@@ -70,7 +69,7 @@ private:
 
     TerminalSettingsStore& m_terminalSettings;
     DefaultsStore& m_defaults;
-    LayoutStore& m_layouts;
+    TerminalSizeStore& m_terminalSizes;
     // While a control is dragged: every step reaches the store and the panes
     // at once, the settings file once at the end.
     std::unique_ptr<DefaultsStore::WriteHold> m_dragHold;

@@ -3,8 +3,8 @@
 #include "settings/SettingsRowParts.h"
 #include "settings/SettingsSection.h"
 
-#include "model/LayoutStore.h"
 #include "model/QtColor.h"
+#include "model/TerminalSizeStore.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
@@ -200,9 +200,9 @@ void TerminalSizeBox::paintEvent(QPaintEvent*)
 
 // The editor
 
-TerminalSizeEditor::TerminalSizeEditor(LayoutStore& layouts, QWidget* parent)
+TerminalSizeEditor::TerminalSizeEditor(TerminalSizeStore& terminalSizes, QWidget* parent)
     : QWidget(parent)
-    , m_layouts(layouts)
+    , m_terminalSizes(terminalSizes)
 {
     setObjectName(QStringLiteral("terminalSizeEditor"));
     auto* column = new QVBoxLayout(this);
@@ -258,12 +258,13 @@ TerminalSizeEditor::TerminalSizeEditor(LayoutStore& layouts, QWidget* parent)
     // A step writes its own number and the other one as shown, so the first
     // step on a layout without a size stores both.
     connect(m_columns, &TerminalSizeBox::stepped, this,
-            [this](int cols) { m_layouts.setTerminalDimensions(cols, shownRows(), m_editingLayout); });
+            [this](int cols) { m_terminalSizes.setTerminalDimensions(cols, shownRows(), m_editingLayout); });
     connect(m_rows, &TerminalSizeBox::stepped, this,
-            [this](int rows) { m_layouts.setTerminalDimensions(shownCols(), rows, m_editingLayout); });
-    connect(m_reset, &QAbstractButton::clicked, this, [this] { m_layouts.resetTerminalDimensions(m_editingLayout); });
-    connect(&m_layouts, &LayoutStore::layoutTerminalColsChanged, this, &TerminalSizeEditor::sync);
-    connect(&m_layouts, &LayoutStore::layoutTerminalRowsChanged, this, &TerminalSizeEditor::sync);
+            [this](int rows) { m_terminalSizes.setTerminalDimensions(shownCols(), rows, m_editingLayout); });
+    connect(m_reset, &QAbstractButton::clicked, this,
+            [this] { m_terminalSizes.resetTerminalDimensions(m_editingLayout); });
+    connect(&m_terminalSizes, &TerminalSizeStore::layoutTerminalColsChanged, this, &TerminalSizeEditor::sync);
+    connect(&m_terminalSizes, &TerminalSizeStore::layoutTerminalRowsChanged, this, &TerminalSizeEditor::sync);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &TerminalSizeEditor::refreshColors);
     sync();
 }
@@ -276,28 +277,30 @@ void TerminalSizeEditor::setEditingLayout(LayoutType layout)
 
 std::uint16_t TerminalSizeEditor::shownCols() const
 {
-    const auto found = m_layouts.layoutTerminalCols().find(std::string(toString(m_editingLayout)));
-    return found == m_layouts.layoutTerminalCols().end() ? LayoutStore::kDefaultTerminalCols : found->second;
+    const auto found = m_terminalSizes.layoutTerminalCols().find(std::string(toString(m_editingLayout)));
+    return found == m_terminalSizes.layoutTerminalCols().end() ? TerminalSizeStore::kDefaultTerminalCols
+                                                               : found->second;
 }
 
 std::uint16_t TerminalSizeEditor::shownRows() const
 {
-    const auto found = m_layouts.layoutTerminalRows().find(std::string(toString(m_editingLayout)));
-    return found == m_layouts.layoutTerminalRows().end() ? LayoutStore::kDefaultTerminalRows : found->second;
+    const auto found = m_terminalSizes.layoutTerminalRows().find(std::string(toString(m_editingLayout)));
+    return found == m_terminalSizes.layoutTerminalRows().end() ? TerminalSizeStore::kDefaultTerminalRows
+                                                               : found->second;
 }
 
 bool TerminalSizeEditor::hasCustomSize() const
 {
     const std::string name(toString(m_editingLayout));
-    return m_layouts.layoutTerminalCols().count(name) > 0 || m_layouts.layoutTerminalRows().count(name) > 0;
+    return m_terminalSizes.layoutTerminalCols().count(name) > 0 || m_terminalSizes.layoutTerminalRows().count(name) > 0;
 }
 
 QString TerminalSizeEditor::resetHelpText(LayoutType layout)
 {
     return QStringLiteral("Reset ") + quotedLayout(layout)
         + QStringLiteral(" to %1\u00D7%2")
-              .arg(LayoutStore::kDefaultTerminalCols)
-              .arg(LayoutStore::kDefaultTerminalRows);
+              .arg(TerminalSizeStore::kDefaultTerminalCols)
+              .arg(TerminalSizeStore::kDefaultTerminalRows);
 }
 
 QAbstractButton* TerminalSizeEditor::layoutChip(LayoutType layout) const

@@ -12,7 +12,7 @@ class QLabel;
 
 namespace vantile {
 
-class LayoutStore;
+class TerminalSizeStore;
 class SymbolButton;
 
 // One number of the size row: its caption, the number as stored and a small
@@ -69,7 +69,7 @@ public:
     static constexpr int kMinRows = 10;
     static constexpr int kMaxSide = 999;
 
-    explicit TerminalSizeEditor(LayoutStore& layouts, QWidget* parent = nullptr);
+    explicit TerminalSizeEditor(TerminalSizeStore& terminalSizes, QWidget* parent = nullptr);
 
     LayoutType editingLayout() const { return m_editingLayout; }
     void setEditingLayout(LayoutType layout);
@@ -92,7 +92,7 @@ private:
     void sync();
     void refreshColors();
 
-    LayoutStore& m_layouts;
+    TerminalSizeStore& m_terminalSizes;
     LayoutType m_editingLayout = kAllLayoutTypes.front();
     std::array<QAbstractButton*, kAllLayoutTypes.size()> m_chips{};
     QLabel* m_explanation = nullptr;

@@ -663,14 +663,15 @@ TEST_F(MainWindowKeyboardTest, ClicksOutsideThePanesLeaveTheKeyboardInTheActiveP
 
     // A command half typed and a divider dragged; the current layout again.
     const std::vector<PaneInfo> panes = state->layouts().paneList();
-    state->layouts().setPaneProportions({{panes[0].id, 1.6}, {panes[1].id, 0.4}});
+    state->proportions().setPaneProportions({{panes[0].id, 1.6}, {panes[1].id, 0.4}});
     recordSessions(*state);
     m_typed.clear();
     type(*view, QStringLiteral("ls -"));
     EXPECT_EQ(m_typed[*state->layouts().activePaneID()], "ls -");
     click(*row(LayoutType::twoColumns));
     EXPECT_EQ(state->layouts().paneList(), panes);
-    EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{panes[0].id, 1.6}, {panes[1].id, 0.4}}));
+    EXPECT_EQ(state->proportions().paneProportions(),
+              (ProportionsStore::Proportions{{panes[0].id, 1.6}, {panes[1].id, 0.4}}));
     expectKeyboardInActivePane("the current layout");
 
     state->layouts().setRenameTargetPaneID(state->layouts().activePaneID());

@@ -224,8 +224,8 @@ TEST_F(ResizableSplitViewModelTest, ADragWritesBothWeightsIntoTheModelWhichSaves
         row.push_back(pane.id);
     ASSERT_GE(row.size(), 2u);
     row.resize(2);
-    ResizableSplitView split(SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(state->layouts()),
-                             ResizableSplitView::paneWeightsSetterOf(state->layouts()),
+    ResizableSplitView split(SplitAxis::horizontal, ResizableSplitView::paneWeightsOf(state->proportions()),
+                             ResizableSplitView::paneWeightsSetterOf(state->proportions()),
                              [](const QUuid&) { return new QWidget; }, {});
     split.setPaneIDs(row);
     split.resize(1006, 300);
@@ -237,12 +237,12 @@ TEST_F(ResizableSplitViewModelTest, ADragWritesBothWeightsIntoTheModelWhichSaves
     QTest::mouseMove(&split, start + QPoint(10, 0));
     QTest::mouseMove(&split, start + QPoint(100, 0));
     QTest::mouseRelease(&split, Qt::LeftButton, {}, start + QPoint(100, 0));
-    EXPECT_NEAR(state->layouts().paneProportions().at(row[0]), 1.2, 1e-9);
-    EXPECT_NEAR(state->layouts().paneProportions().at(row[1]), 0.8, 1e-9);
+    EXPECT_NEAR(state->proportions().paneProportions().at(row[0]), 1.2, 1e-9);
+    EXPECT_NEAR(state->proportions().paneProportions().at(row[1]), 0.8, 1e-9);
     EXPECT_EQ(split.cell(row[0])->width(), 600);
 
-    EXPECT_TRUE(state->layouts().isProportionsSavePending());
-    m_clock.advance(LayoutStore::kProportionsSaveDelay);
+    EXPECT_TRUE(state->proportions().isProportionsSavePending());
+    m_clock.advance(ProportionsStore::kProportionsSaveDelay);
     QCoreApplication::processEvents();
     const std::string_view layout = toString(state->layouts().currentLayout());
     const QJsonArray saved =

@@ -470,10 +470,10 @@ TEST_F(TerminalGridViewTest, ProportionsFromAnyPartyRelayTheSplitsOut)
     useLayout(LayoutType::grid4);
     build({1006, 606});
     const auto panes = ids();
-    state->layouts().setPaneProportions({{panes[0], 3}, {panes[1], 1}});
+    state->proportions().setPaneProportions({{panes[0], 3}, {panes[1], 1}});
     EXPECT_EQ(frameOf(panes[0]).width(), 750);
     EXPECT_EQ(frameOf(panes[1]).width(), 250);
-    state->layouts().setRowProportions({{panes[0], 1}, {panes[2], 3}});
+    state->proportions().setRowProportions({{panes[0], 1}, {panes[2], 3}});
     EXPECT_EQ(frameOf(panes[0]).height(), 150);
     EXPECT_EQ(frameOf(panes[2]).height(), 450);
 
@@ -490,7 +490,7 @@ TEST_F(TerminalGridViewTest, ProportionsFromAnyPartyRelayTheSplitsOut)
     QTest::mouseMove(grid.get(), start + QPoint(100, 0));
     QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, start + QPoint(100, 0));
     EXPECT_EQ(frameOf(panes[2]).width(), 600);
-    EXPECT_GT(state->layouts().paneProportions().at(panes[2]), state->layouts().paneProportions().at(panes[3]));
+    EXPECT_GT(state->proportions().paneProportions().at(panes[2]), state->proportions().paneProportions().at(panes[3]));
 }
 
 TEST_F(TerminalGridViewTest, WithoutPanesTheCardsOfferEveryLayout)

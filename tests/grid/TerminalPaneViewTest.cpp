@@ -399,17 +399,17 @@ TEST_F(TerminalPaneViewTest, TheLayoutsStoredSizeLeavesAShownPanesShellAtItsGrid
     const LayoutType current = state->layouts().currentLayout();
     for (const int cols : {grid->cols + 1, 200}) {
         SCOPED_TRACE(cols);
-        state->layouts().setTerminalDimensions(cols, 40, current);
+        state->terminalSizes().setTerminalDimensions(cols, 40, current);
         settle();
         EXPECT_EQ(pane.session()->lastAppliedCols(), grid->cols);
         EXPECT_EQ(pane.session()->lastAppliedRows(), grid->rows);
         EXPECT_EQ(state->sessionManager().defaultCols(), cols);
         EXPECT_EQ(state->sessionManager().defaultRows(), 40);
     }
-    state->layouts().resetTerminalDimensions(current);
+    state->terminalSizes().resetTerminalDimensions(current);
     settle();
     EXPECT_EQ(pane.session()->lastAppliedCols(), grid->cols);
-    EXPECT_EQ(state->sessionManager().defaultCols(), LayoutStore::kDefaultTerminalCols);
+    EXPECT_EQ(state->sessionManager().defaultCols(), TerminalSizeStore::kDefaultTerminalCols);
 }
 
 TEST_F(TerminalPaneViewTest, ANewSessionObjectIsShownAndGetsThePanesGrid)
@@ -567,7 +567,7 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
     const test::ScopedHome home;
 
     // Sessions are made at the layout's stored size, 100 by 30 here.
-    state->layouts().setTerminalDimensions(100, 30, state->layouts().currentLayout());
+    state->terminalSizes().setTerminalDimensions(100, 30, state->layouts().currentLayout());
     state->sessionManager().setSpawnsShells(true);
     state->sessionManager().setDefaultShell("/bin/bash");
     PaneViewWindow w(state, first, QSize(700, 450));
@@ -596,7 +596,7 @@ TEST_F(TerminalPaneViewTest, ARealShellSeesThePanesGridAlsoAfterARestart)
 
     // A new size for the shown layout reaches every session, and the pane
     // on screen answers with its own grid at once.
-    state->layouts().setTerminalDimensions(120, 40, state->layouts().currentLayout());
+    state->terminalSizes().setTerminalDimensions(120, 40, state->layouts().currentLayout());
     EXPECT_NE(pane.sizeSync().lastSentSize(), (TerminalSizeSync::GridSize{120, 40}));
     checkStty(session);
 

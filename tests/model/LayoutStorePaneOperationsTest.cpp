@@ -119,7 +119,7 @@ TEST_F(PaneOperationsTest, Insertion)
                 EXPECT_EQ(pane.sessionName, pane.title);
             }
         }
-        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
+        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->terminalSizes().effectiveTerminalFontSize());
     }
 }
 
@@ -187,12 +187,12 @@ TEST_F(PaneOperationsTest, Closing)
         auto panes = state->layouts().paneList();
         const QUuid closed = row.closed ? panes[*row.closed].id : QUuid::createUuid();
         const QUuid expectedActive = panes[*row.activeAfter].id;
-        auto weights = state->layouts().paneProportions();
+        auto weights = state->proportions().paneProportions();
         weights[closed] = 2.0;
-        state->layouts().setPaneProportions(weights);
-        auto rowWeights = state->layouts().rowProportions();
+        state->proportions().setPaneProportions(weights);
+        auto rowWeights = state->proportions().rowProportions();
         rowWeights[closed] = 3.0;
-        state->layouts().setRowProportions(rowWeights);
+        state->proportions().setRowProportions(rowWeights);
         state->sessionManager().session(closed, std::nullopt);
 
         state->layouts().closePane(closed);
@@ -200,9 +200,9 @@ TEST_F(PaneOperationsTest, Closing)
         EXPECT_EQ(state->layouts().paneList(), panes);
         EXPECT_EQ(state->layouts().activePaneID(), expectedActive);
         EXPECT_EQ(state->sessionManager().registeredSession(closed), nullptr);
-        EXPECT_FALSE(state->layouts().paneProportions().count(closed));
-        EXPECT_FALSE(state->layouts().rowProportions().count(closed));
-        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
+        EXPECT_FALSE(state->proportions().paneProportions().count(closed));
+        EXPECT_FALSE(state->proportions().rowProportions().count(closed));
+        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->terminalSizes().effectiveTerminalFontSize());
     }
 }
 
@@ -420,8 +420,8 @@ TEST_F(PaneOperationsTest, OpenTerminalHere)
         row.setUp(*state);
         const auto before = state->layouts().paneList();
         const QUuid last = before.back().id;
-        state->layouts().setPaneProportions({{last, 1.5}});
-        state->layouts().setRowProportions({{last, 0.5}});
+        state->proportions().setPaneProportions({{last, 1.5}});
+        state->proportions().setRowProportions({{last, 0.5}});
 
         state->layouts().openTerminalHere(path, "Here");
         const PaneInfo& added = state->layouts().paneList().back();
@@ -434,14 +434,14 @@ TEST_F(PaneOperationsTest, OpenTerminalHere)
             EXPECT_EQ(state->layouts().paneList().size(), before.size());
             EXPECT_EQ(state->layouts().paneList().front(), before.front());
             EXPECT_EQ(state->sessionManager().registeredSession(last), nullptr);
-            EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{added.id, 1.5}}));
-            EXPECT_EQ(state->layouts().rowProportions(), (LayoutStore::Proportions{{added.id, 0.5}}));
+            EXPECT_EQ(state->proportions().paneProportions(), (ProportionsStore::Proportions{{added.id, 1.5}}));
+            EXPECT_EQ(state->proportions().rowProportions(), (ProportionsStore::Proportions{{added.id, 0.5}}));
         } else {
             EXPECT_EQ(state->layouts().paneList().size(), before.size() + 1);
             EXPECT_EQ(state->layouts().paneList()[before.size() - 1], before.back());
-            EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{last, 1.5}}));
+            EXPECT_EQ(state->proportions().paneProportions(), (ProportionsStore::Proportions{{last, 1.5}}));
         }
-        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
+        EXPECT_EQ(state->sessionManager().effectiveFontSize(), state->terminalSizes().effectiveTerminalFontSize());
         // The moved weights are saved with the next debounced write.
         m_clock.advance(300ms);
         const QJsonObject file = onDisk();

@@ -56,7 +56,7 @@ TEST_F(LayoutsTest, SwitchesKeepTheHeadCloseTheTailAndAskForTypedPanes)
                     state->layouts().selectLayout(from, false);
                 // Each layout its own size, so the switch shows in the shells.
                 for (LayoutType layout : kAllLayoutTypes)
-                    state->layouts().setTerminalDimensions(100 + int(layout), 30, layout);
+                    state->terminalSizes().setTerminalDimensions(100 + int(layout), 30, layout);
                 state->layouts().renamePane(state->layouts().paneList()[0].id, "Build"); // frees "Terminal 1"
                 const std::size_t last = state->layouts().paneList().size() - 1;
                 activate(*state, last);
@@ -117,7 +117,7 @@ TEST_F(LayoutsTest, SwitchesKeepTheHeadCloseTheTailAndAskForTypedPanes)
                     EXPECT_EQ(manager.registeredSession(before[i].id), nullptr) << i;
                 EXPECT_EQ(activeIndex(*state), last < count ? last : 0u);
                 EXPECT_EQ(manager.activePaneID(), state->layouts().activePaneID());
-                EXPECT_EQ(manager.effectiveFontSize(), state->layouts().effectiveTerminalFontSize());
+                EXPECT_EQ(manager.effectiveFontSize(), state->terminalSizes().effectiveTerminalFontSize());
                 EXPECT_EQ(PTYSessionManager::terminalSize(*sessions.front()),
                           std::make_pair(std::uint16_t(100 + int(to.layout)), std::uint16_t(30)));
                 if (to.layout != LayoutType::custom) {

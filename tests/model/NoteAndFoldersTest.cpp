@@ -112,7 +112,7 @@ TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
     state->addRecentCommand("make install", "T");
     state->sidebars().setLeftSidebarWidth(300);
     state->widgetData().addCalendarEvent("2024-01-02", "Release", EventColor::red);
-    state->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
+    state->terminalSizes().setTerminalDimensions(120, 30, LayoutType::grid4);
     m_clock.advance(100ms);
     QStringList order;
     QObject::connect(&defaults(), &DefaultsStore::changed, [&order](const QString& key) { order << key; });
@@ -123,7 +123,8 @@ TEST_F(NoteAndFoldersTest, TheQuitFlushWritesEveryDebouncedValueInItsPlace)
                            "layoutTerminalRows"}));
     EXPECT_FALSE(state->widgetData().isNoteSavePending() || state->widgetData().isRecentCommandsSavePending()
                  || state->widgetData().isCalendarEventsSavePending()
-                 || state->layouts().isTerminalDimensionsSavePending() || state->layouts().isProportionsSavePending());
+                 || state->terminalSizes().isTerminalDimensionsSavePending()
+                 || state->proportions().isProportionsSavePending());
     EXPECT_EQ(m_clock.pendingCount(), 0u);
 }
 

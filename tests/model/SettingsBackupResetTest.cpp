@@ -30,7 +30,7 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
     PTYSessionManager& manager = state->sessionManager();
     const QUuid paneID = state->layouts().paneList().front().id;
     const PTYSessionManager::SessionPtr session = manager.session(paneID, std::nullopt);
-    state->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
+    state->terminalSizes().setTerminalDimensions(120, 30, LayoutType::grid4);
     state->terminalSettings().setTerminalFontName("Other Mono");
     state->terminalSettings().setTerminalFontSize(17);
     state->terminalSettings().setTerminalTextColorHex("#00FF00");
@@ -51,7 +51,7 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
     state->widgetData().setShowRecentCommands(false);
     state->widgetData().setRecentCommands(
         {{QUuid::createUuid(), "git status", "git", std::chrono::system_clock::now(), "T1"}});
-    const auto rows = state->layouts().rowProportions();
+    const auto rows = state->proportions().rowProportions();
     ASSERT_FALSE(rows.empty());
     const LayoutType layout = state->layouts().currentLayout();
     const std::size_t paneCount = state->layouts().paneList().size();
@@ -104,8 +104,8 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
 
     EXPECT_EQ(state->layouts().currentLayout(), layout);
     EXPECT_EQ(state->layouts().paneList().size(), paneCount);
-    EXPECT_EQ(state->layouts().rowProportions(), rows);
-    EXPECT_TRUE(state->layouts().paneProportions().empty());
+    EXPECT_EQ(state->proportions().rowProportions(), rows);
+    EXPECT_TRUE(state->proportions().paneProportions().empty());
     ASSERT_EQ(state->widgetData().recentCommands().size(), 1u);
     EXPECT_FALSE(state->widgetData().showRecentCommands());
     EXPECT_TRUE(state->widgetData().showNotes());
@@ -120,7 +120,7 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
     EXPECT_EQ(AppTheme::userCPUColorOverride(), std::nullopt);
     EXPECT_EQ(AppTheme::userTerminalBgOverride(), std::nullopt);
     EXPECT_EQ(AppTheme::userRingOpacityOverride(), std::nullopt);
-    EXPECT_TRUE(state->layouts().layoutTerminalCols().empty());
+    EXPECT_TRUE(state->terminalSizes().layoutTerminalCols().empty());
 
     // The running session follows at once.
     EXPECT_EQ(manager.defaultCols(), 88);
@@ -144,7 +144,7 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
 TEST_F(FactoryResetTest, ARunningShellIsResizedAtOnce)
 {
     const auto state = launch({{"defaultShell", "/bin/sh"}});
-    state->layouts().setTerminalDimensions(120, 30, state->layouts().currentLayout());
+    state->terminalSizes().setTerminalDimensions(120, 30, state->layouts().currentLayout());
     const PTYSessionManager::SessionPtr session = state->sessionManager().session(
         state->layouts().paneList().front().id, std::nullopt);
     EXPECT_EQ(session->currentTermCols(), 120);

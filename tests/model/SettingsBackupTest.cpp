@@ -65,8 +65,8 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
     source->appearance().applyRingColorPreset(RingColorPreset::pastel);
     source->terminalSettings().setTerminalOpacity(0.8);
     source->terminalSettings().setDefaultShell("/bin/sh");
-    source->layouts().setTerminalDimensions(120, 30, LayoutType::grid4);
-    source->layouts().setTerminalDimensions(100, 40, LayoutType::twoRows);
+    source->terminalSizes().setTerminalDimensions(120, 30, LayoutType::grid4);
+    source->terminalSizes().setTerminalDimensions(100, 40, LayoutType::twoRows);
     source->widgetData().setShowCalendar(false);
     source->widgetData().setShowNotes(false);
     source->widgetData().setWidgetOrder({WidgetType::notes, WidgetType::calendar, WidgetType::systemStats,
@@ -108,8 +108,8 @@ TEST_F(SettingsBackupTest, ExportThenImportGivesBackEverySetting)
         SCOPED_TRACE(std::string(toString(layout)));
         target->layouts().setCurrentLayout(layout);
         source->layouts().setCurrentLayout(layout);
-        EXPECT_EQ(target->layouts().currentTerminalCols(), source->layouts().currentTerminalCols());
-        EXPECT_EQ(target->layouts().currentTerminalRows(), source->layouts().currentTerminalRows());
+        EXPECT_EQ(target->terminalSizes().currentTerminalCols(), source->terminalSizes().currentTerminalCols());
+        EXPECT_EQ(target->terminalSizes().currentTerminalRows(), source->terminalSizes().currentTerminalRows());
     }
     EXPECT_EQ(target->appearance().ringColorPreset(), RingColorPreset::pastel);
     EXPECT_EQ(target->appearance().ringOpacity(), 0.75);
@@ -187,8 +187,8 @@ TEST_F(SettingsBackupTest, TheExportedFileAndACancelledPanel)
     m_presenter.queueAnswer(filePath("settings.json"));
     ASSERT_TRUE(target->settingsBackup().importSettingsData().success);
     for (LayoutType layout : kAllLayoutTypes) {
-        EXPECT_EQ(target->layouts().layoutTerminalCols().at(std::string(toString(layout))), 88);
-        EXPECT_EQ(target->layouts().layoutTerminalRows().at(std::string(toString(layout))), 20);
+        EXPECT_EQ(target->terminalSizes().layoutTerminalCols().at(std::string(toString(layout))), 88);
+        EXPECT_EQ(target->terminalSizes().layoutTerminalRows().at(std::string(toString(layout))), 20);
     }
 }
 
@@ -352,7 +352,7 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
         std::vector<std::string> logged = {};
     };
     const auto sizes = [](std::uint16_t value) {
-        LayoutStore::TerminalSizes result;
+        TerminalSizeStore::TerminalSizes result;
         for (LayoutType layout : kAllLayoutTypes)
             result[std::string(toString(layout))] = value;
         return result;
@@ -368,7 +368,7 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
          [](AppState& s) {
              EXPECT_EQ(s.terminalSettings().terminalOpacity(), 1.0);
              EXPECT_EQ(s.widgetData().noteLastEdited(), QDateTime::fromMSecsSinceEpoch(5000, Qt::UTC));
-             EXPECT_EQ(s.layouts().layoutTerminalCols(), (LayoutStore::TerminalSizes{{"Grid 4", 50}}));
+             EXPECT_EQ(s.terminalSizes().layoutTerminalCols(), (TerminalSizeStore::TerminalSizes{{"Grid 4", 50}}));
              EXPECT_EQ(s.widgetData().quickActionFolders().size(), 1u);
          }},
         {"an unknown accent", [](QJsonObject& o) { o.insert("accentPreset", "Indigo"); },
@@ -427,10 +427,10 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
              o.insert("terminalCols", 300);
          },
          [](AppState& s) {
-             EXPECT_EQ(s.layouts().layoutTerminalCols(),
-                       (LayoutStore::TerminalSizes{{"2 Columns", 20}, {"Grid 4", 999}}));
-             EXPECT_EQ(s.layouts().layoutTerminalRows(),
-                       (LayoutStore::TerminalSizes{{"2 Columns", 5}, {"Elsewhere", 30}}));
+             EXPECT_EQ(s.terminalSizes().layoutTerminalCols(),
+                       (TerminalSizeStore::TerminalSizes{{"2 Columns", 20}, {"Grid 4", 999}}));
+             EXPECT_EQ(s.terminalSizes().layoutTerminalRows(),
+                       (TerminalSizeStore::TerminalSizes{{"2 Columns", 5}, {"Elsewhere", 30}}));
              EXPECT_EQ(s.sessionManager().defaultCols(), 999);
              EXPECT_EQ(s.sessionManager().defaultRows(), 20);
          }},
@@ -443,8 +443,8 @@ TEST_F(SettingsBackupTest, ImportedValuesAreApplied)
          },
          [&sizes](AppState& s) {
              // The stored 50 of "Grid 4" is replaced too.
-             EXPECT_EQ(s.layouts().layoutTerminalCols(), (sizes(40)));
-             EXPECT_EQ(s.layouts().layoutTerminalRows(), (sizes(10)));
+             EXPECT_EQ(s.terminalSizes().layoutTerminalCols(), (sizes(40)));
+             EXPECT_EQ(s.terminalSizes().layoutTerminalRows(), (sizes(10)));
              EXPECT_EQ(s.sessionManager().defaultCols(), 40);
              EXPECT_EQ(s.sessionManager().defaultRows(), 10);
          }},

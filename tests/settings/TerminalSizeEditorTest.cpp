@@ -19,7 +19,7 @@ namespace vantile {
 namespace {
 
 using namespace std::chrono_literals;
-using Sizes = LayoutStore::TerminalSizes;
+using Sizes = TerminalSizeStore::TerminalSizes;
 
 class TerminalSizeEditorTest : public AppStateTest {
 protected:
@@ -42,6 +42,7 @@ protected:
         return editor;
     }
     LayoutStore& layouts() { return m_state->layouts(); }
+    TerminalSizeStore& terminalSizes() { return m_state->terminalSizes(); }
     static void click(QWidget* widget)
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
@@ -81,7 +82,7 @@ TEST_F(TerminalSizeEditorTest, ANewViewEditsTheFirstLayoutWhateverTheWindowShows
     EXPECT_NEAR(reset->color().alphaF(), 0.3, 0.01);
     EXPECT_EQ(reset->toolTip(), plainToolTip(QStringLiteral("Reset \u201C2 Columns\u201D to 88\u00D720")));
     click(reset);
-    EXPECT_TRUE(layouts().layoutTerminalCols().empty());
+    EXPECT_TRUE(terminalSizes().layoutTerminalCols().empty());
 
     // Opening the window wrote nothing.
     m_clock.advance(1s);
@@ -103,25 +104,25 @@ TEST_F(TerminalSizeEditorTest, AStepStoresBothNumbersAndTheResetRemovesThem)
 {
     TerminalSizeEditor* editor = open();
     click(editor->columnsBox()->upButton());
-    EXPECT_EQ(layouts().layoutTerminalCols(), (Sizes{{"2 Columns", 89}}));
-    EXPECT_EQ(layouts().layoutTerminalRows(), (Sizes{{"2 Columns", 20}}));
+    EXPECT_EQ(terminalSizes().layoutTerminalCols(), (Sizes{{"2 Columns", 89}}));
+    EXPECT_EQ(terminalSizes().layoutTerminalRows(), (Sizes{{"2 Columns", 20}}));
     EXPECT_EQ(shown(editor->columnsBox()), QStringLiteral("89"));
     EXPECT_TRUE(editor->resetButton()->isEnabled());
     EXPECT_NEAR(editor->resetButton()->color().alphaF(), 1.0, 0.01);
     // Written once the steps pause.
-    m_clock.advance(LayoutStore::kTerminalDimensionsSaveDelay);
+    m_clock.advance(TerminalSizeStore::kTerminalDimensionsSaveDelay);
     EXPECT_EQ(onDisk().value("layoutTerminalCols"), (QJsonObject{{"2 Columns", 89}}));
 
     click(editor->rowsBox()->downButton());
-    EXPECT_EQ(layouts().layoutTerminalRows(), (Sizes{{"2 Columns", 19}}));
+    EXPECT_EQ(terminalSizes().layoutTerminalRows(), (Sizes{{"2 Columns", 19}}));
 
     click(editor->resetButton());
-    EXPECT_TRUE(layouts().layoutTerminalCols().empty());
-    EXPECT_TRUE(layouts().layoutTerminalRows().empty());
+    EXPECT_TRUE(terminalSizes().layoutTerminalCols().empty());
+    EXPECT_TRUE(terminalSizes().layoutTerminalRows().empty());
     EXPECT_EQ(shown(editor->columnsBox()), QStringLiteral("88"));
     EXPECT_EQ(shown(editor->rowsBox()), QStringLiteral("20"));
     EXPECT_FALSE(editor->resetButton()->isEnabled());
-    m_clock.advance(LayoutStore::kTerminalDimensionsSaveDelay);
+    m_clock.advance(TerminalSizeStore::kTerminalDimensionsSaveDelay);
     EXPECT_EQ(onDisk().value("layoutTerminalCols"), QJsonObject());
 }
 
@@ -160,11 +161,11 @@ TEST_F(TerminalSizeEditorTest, StepsStayWithinTheBoundsAndASizeOutsideShowsAsSto
         const bool changes = row.onColumns ? row.expectedCols != row.cols : row.expectedRows != row.rows;
         EXPECT_EQ(arrow->isEnabled(), changes);
         click(arrow);
-        EXPECT_EQ(layouts().layoutTerminalCols(), (Sizes{{"2 Columns", std::uint16_t(row.expectedCols)}}));
-        EXPECT_EQ(layouts().layoutTerminalRows(), (Sizes{{"2 Columns", std::uint16_t(row.expectedRows)}}));
+        EXPECT_EQ(terminalSizes().layoutTerminalCols(), (Sizes{{"2 Columns", std::uint16_t(row.expectedCols)}}));
+        EXPECT_EQ(terminalSizes().layoutTerminalRows(), (Sizes{{"2 Columns", std::uint16_t(row.expectedRows)}}));
         EXPECT_EQ(shown(editor->columnsBox()), QString::number(row.expectedCols));
         EXPECT_EQ(shown(editor->rowsBox()), QString::number(row.expectedRows));
-        EXPECT_EQ(layouts().isTerminalDimensionsSavePending(), changes);
+        EXPECT_EQ(terminalSizes().isTerminalDimensionsSavePending(), changes);
     }
 }
 
@@ -177,7 +178,7 @@ TEST_F(TerminalSizeEditorTest, AnotherLayoutsSizeResizesNoPaneUntilItIsShown)
     ASSERT_EQ(PTYSessionManager::terminalSize(*session), Size(88, 20));
 
     click(editor->columnsBox()->upButton());
-    EXPECT_EQ(layouts().layoutTerminalCols(), (Sizes{{"2 Columns", 89}}));
+    EXPECT_EQ(terminalSizes().layoutTerminalCols(), (Sizes{{"2 Columns", 89}}));
     EXPECT_EQ(manager.defaultCols(), 88);
     EXPECT_EQ(PTYSessionManager::terminalSize(*session), Size(88, 20));
 
@@ -193,12 +194,12 @@ TEST_F(TerminalSizeEditorTest, TheNumbersFollowTheStore)
 {
     TerminalSizeEditor* editor = open();
     // An import or another window.
-    layouts().setTerminalDimensions(120, 30, LayoutType::twoColumns);
+    terminalSizes().setTerminalDimensions(120, 30, LayoutType::twoColumns);
     EXPECT_EQ(shown(editor->columnsBox()), QStringLiteral("120"));
     EXPECT_EQ(shown(editor->rowsBox()), QStringLiteral("30"));
     EXPECT_TRUE(editor->resetButton()->isEnabled());
     // Another layout's change leaves the numbers alone.
-    layouts().setTerminalDimensions(200, 50, LayoutType::custom);
+    terminalSizes().setTerminalDimensions(200, 50, LayoutType::custom);
     EXPECT_EQ(shown(editor->columnsBox()), QStringLiteral("120"));
     // The factory reset.
     m_state->settingsBackup().resetAllSettings();

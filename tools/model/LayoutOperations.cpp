@@ -50,7 +50,7 @@ bool setOptionalID(const QJsonValue& value, const std::function<void(std::option
     return value.isString() && !id.isNull() && (set(id), true);
 }
 
-QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
+QJsonObject sizesJson(const TerminalSizeStore::TerminalSizes& sizes)
 {
     QJsonObject object;
     for (const auto& [layout, value] : sizes)
@@ -58,7 +58,7 @@ QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
     return object;
 }
 
-QJsonObject weightsJson(const LayoutStore::Proportions& weights)
+QJsonObject weightsJson(const ProportionsStore::Proportions& weights)
 {
     QJsonObject object;
     for (const auto& [id, weight] : weights)
@@ -66,11 +66,11 @@ QJsonObject weightsJson(const LayoutStore::Proportions& weights)
     return object;
 }
 
-bool setWeights(const QJsonValue& value, const std::function<void(LayoutStore::Proportions)>& set)
+bool setWeights(const QJsonValue& value, const std::function<void(ProportionsStore::Proportions)>& set)
 {
     if (!value.isObject())
         return false;
-    LayoutStore::Proportions weights;
+    ProportionsStore::Proportions weights;
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QUuid id(it.key());
@@ -142,11 +142,12 @@ void registerLayoutOperations(ModelDriver& driver)
              return QJsonValue(QString::fromStdString(state.layouts().nextTerminalTitle()));
          }},
         {"setTerminalDimensions", none([&](const QJsonObject& r) {
-             state.layouts().setTerminalDimensions(intArgument(d, r, "cols"), intArgument(d, r, "rows"),
-                                                   layoutArgument(d, r, "layout"));
+             state.terminalSizes().setTerminalDimensions(intArgument(d, r, "cols"), intArgument(d, r, "rows"),
+                                                         layoutArgument(d, r, "layout"));
          })},
-        {"resetTerminalDimensions",
-         none([&](const QJsonObject& r) { state.layouts().resetTerminalDimensions(layoutArgument(d, r, "layout")); })},
+        {"resetTerminalDimensions", none([&](const QJsonObject& r) {
+             state.terminalSizes().resetTerminalDimensions(layoutArgument(d, r, "layout"));
+         })},
         // As a pane view does when it first shows its pane.
         {"show", none([&](const QJsonObject& r) {
              const QUuid id = d.paneArgument(r, "pane");
@@ -210,18 +211,18 @@ void registerLayoutOperations(ModelDriver& driver)
           }}},
         {"showRenameAlert", boolProperty(&L::showRenameAlert, &L::setShowRenameAlert)},
         {"layoutTerminalCols",
-         readOnly([](const S& s) { return QJsonValue(sizesJson(s.layouts().layoutTerminalCols())); })},
+         readOnly([](const S& s) { return QJsonValue(sizesJson(s.terminalSizes().layoutTerminalCols())); })},
         {"layoutTerminalRows",
-         readOnly([](const S& s) { return QJsonValue(sizesJson(s.layouts().layoutTerminalRows())); })},
+         readOnly([](const S& s) { return QJsonValue(sizesJson(s.terminalSizes().layoutTerminalRows())); })},
         {"paneProportions",
-         {[](const S& s) { return QJsonValue(weightsJson(s.layouts().paneProportions())); },
+         {[](const S& s) { return QJsonValue(weightsJson(s.proportions().paneProportions())); },
           [](S& s, const QJsonValue& v) {
-              return setWeights(v, [&s](auto w) { s.layouts().setPaneProportions(std::move(w)); });
+              return setWeights(v, [&s](auto w) { s.proportions().setPaneProportions(std::move(w)); });
           }}},
         {"rowProportions",
-         {[](const S& s) { return QJsonValue(weightsJson(s.layouts().rowProportions())); },
+         {[](const S& s) { return QJsonValue(weightsJson(s.proportions().rowProportions())); },
           [](S& s, const QJsonValue& v) {
-              return setWeights(v, [&s](auto w) { s.layouts().setRowProportions(std::move(w)); });
+              return setWeights(v, [&s](auto w) { s.proportions().setRowProportions(std::move(w)); });
           }}},
     });
 
@@ -230,9 +231,9 @@ void registerLayoutOperations(ModelDriver& driver)
         for (const PaneInfo& pane : s.layouts().displayedPanes())
             shown.append(paneJson(s, pane));
         dump.insert("displayedPanes", shown);
-        dump.insert("effectiveTerminalFontSize", s.layouts().effectiveTerminalFontSize());
-        dump.insert("currentTerminalCols", s.layouts().currentTerminalCols());
-        dump.insert("currentTerminalRows", s.layouts().currentTerminalRows());
+        dump.insert("effectiveTerminalFontSize", s.terminalSizes().effectiveTerminalFontSize());
+        dump.insert("currentTerminalCols", s.terminalSizes().currentTerminalCols());
+        dump.insert("currentTerminalRows", s.terminalSizes().currentTerminalRows());
     });
 }
 

@@ -62,7 +62,7 @@ TEST_F(ProportionsTest, RowsAreKnownByTheirFirstPane)
         std::vector<QUuid> expected;
         for (std::size_t i : row.rowStarts)
             expected.push_back(state->layouts().paneList()[i].id);
-        EXPECT_EQ(state->layouts().buildRowIDs(), expected);
+        EXPECT_EQ(state->proportions().buildRowIDs(), expected);
     }
 }
 
@@ -96,20 +96,22 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
         const std::vector<PaneInfo>& panes = state->layouts().paneList();
         ASSERT_EQ(panes.size(), 4u);
         for (std::size_t i = 0; i < panes.size(); ++i) {
-            const auto found = state->layouts().paneProportions().find(panes[i].id);
-            EXPECT_EQ(found == state->layouts().paneProportions().end() ? std::nullopt : std::optional(found->second),
+            const auto found = state->proportions().paneProportions().find(panes[i].id);
+            EXPECT_EQ(found == state->proportions().paneProportions().end() ? std::nullopt
+                                                                            : std::optional(found->second),
                       row.paneWeights[i])
                 << i;
         }
-        const std::vector<QUuid> rowIDs = state->layouts().buildRowIDs();
+        const std::vector<QUuid> rowIDs = state->proportions().buildRowIDs();
         for (std::size_t i = 0; i < rowIDs.size(); ++i) {
-            const auto found = state->layouts().rowProportions().find(rowIDs[i]);
-            EXPECT_EQ(found == state->layouts().rowProportions().end() ? std::nullopt : std::optional(found->second),
+            const auto found = state->proportions().rowProportions().find(rowIDs[i]);
+            EXPECT_EQ(found == state->proportions().rowProportions().end() ? std::nullopt
+                                                                           : std::optional(found->second),
                       row.rowWeights[i])
                 << i;
         }
         // Nothing loaded at launch is written back.
-        EXPECT_FALSE(state->layouts().isProportionsSavePending());
+        EXPECT_FALSE(state->proportions().isProportionsSavePending());
         // The calendar's own launch write-back lands first.
         m_clock.advance(WidgetDataStore::kCalendarEventsSaveDelay);
         QCoreApplication::processEvents();
@@ -125,14 +127,14 @@ TEST_F(ProportionsTest, LaunchLoadsTheLayoutsSavedWeights)
 TEST_F(ProportionsTest, ABurstOfWeightChangesIsWrittenOnce)
 {
     const auto state = launchWithoutShells();
-    ASSERT_TRUE(state->layouts().proportionsPersistenceEnabled());
+    ASSERT_TRUE(state->proportions().proportionsPersistenceEnabled());
     const QUuid first = state->layouts().paneList()[0].id;
     const QUuid third = state->layouts().paneList()[2].id;
     const int writes = defaults().writeCount();
-    QSignalSpy changed(&state->layouts(), &LayoutStore::paneProportionsChanged);
+    QSignalSpy changed(&state->proportions(), &ProportionsStore::paneProportionsChanged);
     for (int i = 0; i < 10; ++i) {
-        state->layouts().setPaneProportions({{first, 1.0 + i * 0.1}});
-        state->layouts().setRowProportions({{third, 2.0}});
+        state->proportions().setPaneProportions({{first, 1.0 + i * 0.1}});
+        state->proportions().setRowProportions({{third, 2.0}});
         m_clock.advance(290ms);
     }
     EXPECT_EQ(changed.count(), 10);
@@ -144,12 +146,12 @@ TEST_F(ProportionsTest, ABurstOfWeightChangesIsWrittenOnce)
     EXPECT_EQ(defaults().writeCount(), writes + 1);
 
     // An equal value still schedules the save.
-    state->layouts().setPaneProportions(state->layouts().paneProportions());
-    EXPECT_TRUE(state->layouts().isProportionsSavePending());
+    state->proportions().setPaneProportions(state->proportions().paneProportions());
+    EXPECT_TRUE(state->proportions().isProportionsSavePending());
     // The quit flush writes it at once and leaves nothing behind.
-    state->layouts().setPaneProportions({{first, 0.5}});
+    state->proportions().setPaneProportions({{first, 0.5}});
     state->flushPendingSaves();
-    EXPECT_FALSE(state->layouts().isProportionsSavePending());
+    EXPECT_FALSE(state->proportions().isProportionsSavePending());
     EXPECT_EQ(defaults().value("paneProportions_Grid 4"), (QJsonArray{0.5, 1.0, 1.0, 1.0}));
 }
 
@@ -159,7 +161,7 @@ TEST_F(ProportionsTest, SavingWithNoPanesLeavesTheStoredWeights)
     const auto state = launchWithoutShells({{"paneProportions_Custom", saved}, {"rowProportions_Custom", saved}});
     showCustomGrid(*state, 1, 1);
     state->layouts().closePane(state->layouts().paneList()[0].id);
-    state->layouts().setPaneProportions({{QUuid::createUuid(), 3.0}});
+    state->proportions().setPaneProportions({{QUuid::createUuid(), 3.0}});
     m_clock.advance(300ms);
     state->flushPendingSaves();
     EXPECT_EQ(onDisk().value("paneProportions_Custom"), QJsonValue(saved));
@@ -171,18 +173,18 @@ TEST_F(ProportionsTest, ReselectingTheLayoutKeepsItsWeightsAndASwitchResetsOnlyI
     const auto state = launchWithoutShells();
     const std::vector<PaneInfo> panes = state->layouts().paneList();
     const QUuid elsewhere = QUuid::createUuid();
-    const LayoutStore::Proportions dragged{{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}};
-    const LayoutStore::Proportions rows{{panes[2].id, 3.0}, {elsewhere, 5.0}};
-    state->layouts().setPaneProportions(dragged);
-    state->layouts().setRowProportions(rows);
+    const ProportionsStore::Proportions dragged{{panes[0].id, 2.0}, {panes[3].id, 0.5}, {elsewhere, 4.0}};
+    const ProportionsStore::Proportions rows{{panes[2].id, 3.0}, {elsewhere, 5.0}};
+    state->proportions().setPaneProportions(dragged);
+    state->proportions().setRowProportions(rows);
     m_clock.advance(300ms);
     ASSERT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{2.0, 1.0, 1.0, 0.5}));
 
     // The layout already shown: the dividers stay where they were dragged.
     state->layouts().selectLayout(LayoutType::grid4, false);
     EXPECT_EQ(state->layouts().paneList(), panes);
-    EXPECT_EQ(state->layouts().paneProportions(), dragged);
-    EXPECT_EQ(state->layouts().rowProportions(), rows);
+    EXPECT_EQ(state->proportions().paneProportions(), dragged);
+    EXPECT_EQ(state->proportions().rowProportions(), rows);
     m_clock.advance(300ms);
     EXPECT_EQ(onDisk().value("paneProportions_Grid 4"), (QJsonArray{2.0, 1.0, 1.0, 0.5}));
 
@@ -191,23 +193,24 @@ TEST_F(ProportionsTest, ReselectingTheLayoutKeepsItsWeightsAndASwitchResetsOnlyI
     state->layouts().requestCustomGridSize(2, 2);
     state->layouts().selectLayout(LayoutType::custom, false);
     EXPECT_EQ(state->layouts().paneList(), panes);
-    EXPECT_EQ(state->layouts().paneProportions(),
-              (LayoutStore::Proportions{
+    EXPECT_EQ(state->proportions().paneProportions(),
+              (ProportionsStore::Proportions{
                   {panes[0].id, 1.0}, {panes[1].id, 1.0}, {panes[2].id, 1.0}, {panes[3].id, 1.0}, {elsewhere, 4.0}}));
-    EXPECT_EQ(state->layouts().rowProportions(),
-              (LayoutStore::Proportions{{panes[0].id, 1.0}, {panes[2].id, 1.0}, {elsewhere, 5.0}}));
+    EXPECT_EQ(state->proportions().rowProportions(),
+              (ProportionsStore::Proportions{{panes[0].id, 1.0}, {panes[2].id, 1.0}, {elsewhere, 5.0}}));
 }
 
 TEST_F(ProportionsTest, AShrinkDropsTheClosedPanesWeights)
 {
     const auto state = launchWithoutShells();
     const std::vector<PaneInfo> panes = state->layouts().paneList();
-    state->layouts().setPaneProportions({{panes[1].id, 2.0}, {panes[3].id, 0.5}});
-    state->layouts().setRowProportions({{panes[2].id, 3.0}});
+    state->proportions().setPaneProportions({{panes[1].id, 2.0}, {panes[3].id, 0.5}});
+    state->proportions().setRowProportions({{panes[2].id, 3.0}});
     state->layouts().selectLayout(LayoutType::twoColumns, false);
     // The survivors are reset by the switch; the dropped panes' entries are gone.
-    EXPECT_EQ(state->layouts().paneProportions(), (LayoutStore::Proportions{{panes[0].id, 1.0}, {panes[1].id, 1.0}}));
-    EXPECT_EQ(state->layouts().rowProportions(), (LayoutStore::Proportions{{panes[0].id, 1.0}}));
+    EXPECT_EQ(state->proportions().paneProportions(),
+              (ProportionsStore::Proportions{{panes[0].id, 1.0}, {panes[1].id, 1.0}}));
+    EXPECT_EQ(state->proportions().rowProportions(), (ProportionsStore::Proportions{{panes[0].id, 1.0}}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The terminal size of each layout and the font size that shrinks as panes
 // multiply.
+#include "model/TerminalSizeStore.h"
 #include "model/LayoutStore.h"
 #include "model/TerminalSettingsStore.h"
 
@@ -32,7 +33,7 @@ constexpr int kSessionMinRows = 5;
 
 constexpr double kMinEffectiveFontSize = 6;
 
-QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
+QJsonObject sizesJson(const TerminalSizeStore::TerminalSizes& sizes)
 {
     QJsonObject object;
     for (const auto& [layout, value] : sizes)
@@ -40,7 +41,7 @@ QJsonObject sizesJson(const LayoutStore::TerminalSizes& sizes)
     return object;
 }
 
-std::uint16_t sizeFor(const LayoutStore::TerminalSizes& sizes, LayoutType layout, std::uint16_t fallback)
+std::uint16_t sizeFor(const TerminalSizeStore::TerminalSizes& sizes, LayoutType layout, std::uint16_t fallback)
 {
     const auto found = sizes.find(std::string(toString(layout)));
     return found == sizes.end() ? fallback : found->second;
@@ -48,9 +49,22 @@ std::uint16_t sizeFor(const LayoutStore::TerminalSizes& sizes, LayoutType layout
 
 } // namespace
 
+TerminalSizeStore::TerminalSizeStore(DefaultsStore& defaults, PTYSessionManager& sessionManager,
+                                     const LayoutStore& layouts, const TerminalSettingsStore& terminalSettings)
+    : m_defaults(defaults)
+    , m_sessionManager(sessionManager)
+    , m_layouts(layouts)
+    , m_terminalSettings(terminalSettings)
+{
+    connect(&terminalSettings, &TerminalSettingsStore::terminalFontSizeWritten, this,
+            &TerminalSizeStore::pushEffectiveFontSize);
+}
+
+TerminalSizeStore::~TerminalSizeStore() = default;
+
 // the effective font
 
-double LayoutStore::effectiveFontSize(double baseSize, std::size_t paneCount)
+double TerminalSizeStore::effectiveFontSize(double baseSize, std::size_t paneCount)
 {
     double factor = 1.0;
     if (paneCount >= 16)
@@ -66,52 +80,52 @@ double LayoutStore::effectiveFontSize(double baseSize, std::size_t paneCount)
     return size > kMinEffectiveFontSize ? size : kMinEffectiveFontSize;
 }
 
-double LayoutStore::effectiveTerminalFontSize() const
+double TerminalSizeStore::effectiveTerminalFontSize() const
 {
     return effectiveFontSize(TerminalSettingsStore::usableFontSize(m_terminalSettings.terminalFontSize()),
-                             paneList().size());
+                             m_layouts.paneList().size());
 }
 
-void LayoutStore::pushEffectiveFontSize()
+void TerminalSizeStore::pushEffectiveFontSize()
 {
     m_sessionManager.updateEffectiveFontSize(effectiveTerminalFontSize());
 }
 
 // terminal sizes
 
-std::uint16_t LayoutStore::currentTerminalCols() const
+std::uint16_t TerminalSizeStore::currentTerminalCols() const
 {
-    return sizeFor(layoutTerminalCols(), currentLayout(), kDefaultTerminalCols);
+    return sizeFor(layoutTerminalCols(), m_layouts.currentLayout(), kDefaultTerminalCols);
 }
 
-std::uint16_t LayoutStore::currentTerminalRows() const
+std::uint16_t TerminalSizeStore::currentTerminalRows() const
 {
-    return sizeFor(layoutTerminalRows(), currentLayout(), kDefaultTerminalRows);
+    return sizeFor(layoutTerminalRows(), m_layouts.currentLayout(), kDefaultTerminalRows);
 }
 
-std::uint16_t LayoutStore::sessionTerminalCols() const
+std::uint16_t TerminalSizeStore::sessionTerminalCols() const
 {
     return std::uint16_t(std::clamp(int(currentTerminalCols()), kSessionMinCols, kMaxSide));
 }
 
-std::uint16_t LayoutStore::sessionTerminalRows() const
+std::uint16_t TerminalSizeStore::sessionTerminalRows() const
 {
     return std::uint16_t(std::clamp(int(currentTerminalRows()), kSessionMinRows, kMaxSide));
 }
 
-void LayoutStore::setLayoutTerminalCols(TerminalSizes value)
+void TerminalSizeStore::setLayoutTerminalCols(TerminalSizes value)
 {
-    assignObserved(*this, m_layoutTerminalCols, std::move(value), &LayoutStore::layoutTerminalColsChanged,
+    assignObserved(*this, m_layoutTerminalCols, std::move(value), &TerminalSizeStore::layoutTerminalColsChanged,
                    [this] { scheduleVantileDimensionsPersist(); });
 }
 
-void LayoutStore::setLayoutTerminalRows(TerminalSizes value)
+void TerminalSizeStore::setLayoutTerminalRows(TerminalSizes value)
 {
-    assignObserved(*this, m_layoutTerminalRows, std::move(value), &LayoutStore::layoutTerminalRowsChanged,
+    assignObserved(*this, m_layoutTerminalRows, std::move(value), &TerminalSizeStore::layoutTerminalRowsChanged,
                    [this] { scheduleVantileDimensionsPersist(); });
 }
 
-void LayoutStore::setTerminalDimensions(int cols, int rows, LayoutType layout)
+void TerminalSizeStore::setTerminalDimensions(int cols, int rows, LayoutType layout)
 {
     const std::string name(toString(layout));
     TerminalSizes columns = layoutTerminalCols();
@@ -120,11 +134,11 @@ void LayoutStore::setTerminalDimensions(int cols, int rows, LayoutType layout)
     TerminalSizes lines = layoutTerminalRows();
     lines[name] = std::uint16_t(std::clamp(rows, kMinRows, kMaxSide));
     setLayoutTerminalRows(std::move(lines));
-    if (layout == currentLayout())
+    if (layout == m_layouts.currentLayout())
         pushTerminalDimensionsToSessions();
 }
 
-void LayoutStore::resetTerminalDimensions(LayoutType layout)
+void TerminalSizeStore::resetTerminalDimensions(LayoutType layout)
 {
     const std::string name(toString(layout));
     TerminalSizes columns = layoutTerminalCols();
@@ -133,11 +147,11 @@ void LayoutStore::resetTerminalDimensions(LayoutType layout)
     TerminalSizes lines = layoutTerminalRows();
     lines.erase(name);
     setLayoutTerminalRows(std::move(lines));
-    if (layout == currentLayout())
+    if (layout == m_layouts.currentLayout())
         pushTerminalDimensionsToSessions();
 }
 
-void LayoutStore::pushTerminalDimensionsToSessions()
+void TerminalSizeStore::pushTerminalDimensionsToSessions()
 {
     // The manager's setters announce only a change; the resize reaches every
     // session whatever the defaults were.
@@ -146,25 +160,25 @@ void LayoutStore::pushTerminalDimensionsToSessions()
     m_sessionManager.applyTerminalDimensions(sessionTerminalCols(), sessionTerminalRows());
 }
 
-void LayoutStore::scheduleVantileDimensionsPersist()
+void TerminalSizeStore::scheduleVantileDimensionsPersist()
 {
     schedulePersist(m_layoutTerminalDimensionsPersistTask, kTerminalDimensionsSaveDelay,
                     [this] { persistVantileDimensionsNow(); });
 }
 
-void LayoutStore::flushTerminalDimensionsPersist()
+void TerminalSizeStore::flushTerminalDimensionsPersist()
 {
     m_layoutTerminalDimensionsPersistTask = TaskHandle();
     persistVantileDimensionsNow();
 }
 
-void LayoutStore::persistVantileDimensionsNow()
+void TerminalSizeStore::persistVantileDimensionsNow()
 {
     m_defaults.setValue(defaultsKey(kLayoutTerminalColsKey), sizesJson(layoutTerminalCols()));
     m_defaults.setValue(defaultsKey(kLayoutTerminalRowsKey), sizesJson(layoutTerminalRows()));
 }
 
-LayoutStore::TerminalSizes LayoutStore::readTerminalSizes(const char* name)
+TerminalSizeStore::TerminalSizes TerminalSizeStore::readTerminalSizes(const char* name)
 {
     const QJsonValue stored = m_defaults.value(defaultsKey(name));
     if (stored.isUndefined())
@@ -187,24 +201,24 @@ LayoutStore::TerminalSizes LayoutStore::readTerminalSizes(const char* name)
     return {};
 }
 
-void LayoutStore::loadTerminalSizes()
+void TerminalSizeStore::loadTerminalSizes()
 {
     m_layoutTerminalCols.store(readTerminalSizes(kLayoutTerminalColsKey));
     m_layoutTerminalRows.store(readTerminalSizes(kLayoutTerminalRowsKey));
 }
 
-void LayoutStore::migrateLegacyTerminalSize()
+void TerminalSizeStore::migrateLegacyTerminalSize()
 {
     struct Legacy {
         const char* key;
         int minimum;
-        const TerminalSizes& (LayoutStore::*get)() const;
-        void (LayoutStore::*set)(TerminalSizes);
+        const TerminalSizes& (TerminalSizeStore::*get)() const;
+        void (TerminalSizeStore::*set)(TerminalSizes);
     };
-    for (const Legacy& legacy : {Legacy{kLegacyTerminalColsKey, kMinCols, &LayoutStore::layoutTerminalCols,
-                                        &LayoutStore::setLayoutTerminalCols},
-                                 Legacy{kLegacyTerminalRowsKey, kMinRows, &LayoutStore::layoutTerminalRows,
-                                        &LayoutStore::setLayoutTerminalRows}}) {
+    for (const Legacy& legacy : {Legacy{kLegacyTerminalColsKey, kMinCols, &TerminalSizeStore::layoutTerminalCols,
+                                        &TerminalSizeStore::setLayoutTerminalCols},
+                                 Legacy{kLegacyTerminalRowsKey, kMinRows, &TerminalSizeStore::layoutTerminalRows,
+                                        &TerminalSizeStore::setLayoutTerminalRows}}) {
         const std::optional<qint64> stored = m_defaults.intValue(defaultsKey(legacy.key));
         if (!(this->*legacy.get)().empty() || !stored)
             continue;
