@@ -4,6 +4,7 @@
 #include "input/TerminalGridGeometry.h"
 #include "input/TerminalInputView.h"
 #include "model/PaneInfo.h"
+#include "model/SettingsTable.h"
 #include "platform/qt/Clock.h"
 #include "sessions/PTYSession.h"
 
@@ -56,7 +57,7 @@ public:
     static constexpr double kGlowHigh = 0.45;
     static constexpr double kSecondaryGlowHigh = 0.35;
     static constexpr double kSecondaryGlowLow = 0.15;
-    static constexpr const char* kSuppressCloseAlertKey = "suppressPaneCloseAlert";
+    static constexpr const char* kSuppressCloseAlertKey = SettingsTable::suppressPaneCloseAlert.key;
     // Typing and bursts of output search once this long after the last change.
     static constexpr std::chrono::milliseconds kSearchDebounce{100};
     // How long the "Copied" toast stays after the last automatic copy.

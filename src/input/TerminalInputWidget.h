@@ -4,6 +4,7 @@
 #include "input/TerminalContextMenuActions.h"
 #include "input/TerminalGridGeometry.h"
 #include "model/PaneFocusDirection.h"
+#include "model/SettingsTable.h"
 #include "model/ShortcutBinding.h"
 #include "platform/qt/EventMonitors.h"
 
@@ -80,7 +81,7 @@ public:
     TerminalContextMenuActions contextMenuActions;
     // Where "useOptionAsMetaKey" is read, at every key press; the program's
     // standard store unless set. It must outlive the view.
-    static constexpr const char* kOptionAsMetaKey = "useOptionAsMetaKey";
+    static constexpr const char* kOptionAsMetaKey = SettingsTable::useOptionAsMetaKey.key;
     void setDefaultsStore(DefaultsStore* defaults) { m_defaults = defaults; }
     DefaultsStore& defaultsStore() const;
     // Alt sends ESC and the key: on unless a stored value says otherwise.

@@ -7,7 +7,7 @@ namespace vantile {
 
 namespace {
 
-constexpr const char* kHasLaunchedBeforeKey = "hasLaunchedBefore";
+constexpr const char* kHasLaunchedBeforeKey = SettingsTable::hasLaunchedBefore.key;
 
 std::string systemDefaultShell(const AppState::Options& options)
 {

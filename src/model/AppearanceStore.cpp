@@ -1,5 +1,4 @@
 #include "model/AppearanceStore.h"
-#include "model/DefaultsKeys.h"
 
 #include "emulation/Color.h"
 #include "platform/qt/DefaultsStore.h"
@@ -10,10 +9,6 @@
 namespace vantile {
 
 namespace {
-
-constexpr const char* kCpuColorHexKey = "cpuColorHex";
-constexpr const char* kRamColorHexKey = "ramColorHex";
-constexpr const char* kDiskColorHexKey = "diskColorHex";
 
 QString text(std::string_view value)
 {
@@ -38,23 +33,23 @@ AppearanceStore::~AppearanceStore() = default;
 void AppearanceStore::loadAccent()
 {
     m_accentPreset.store(
-        themePresetFromString(stringOr(m_defaults, kAccentPresetKey, "green")).value_or(ThemePreset::green));
+        themePresetFromString(storedText(m_defaults, SettingsTable::accentPreset)).value_or(ThemePreset::green));
 }
 
 void AppearanceStore::loadRingColors()
 {
     const DefaultsStore& d = m_defaults;
-    m_cpuColorHex.store(stringOr(d, kCpuColorHexKey, ""));
+    m_cpuColorHex.store(storedText(d, SettingsTable::cpuColorHex));
     if (!cpuColorHex().empty())
         AppTheme::setUserCPUColorOverride(colorOverride(cpuColorHex()));
-    m_ramColorHex.store(stringOr(d, kRamColorHexKey, ""));
+    m_ramColorHex.store(storedText(d, SettingsTable::ramColorHex));
     if (!ramColorHex().empty())
         AppTheme::setUserRAMColorOverride(colorOverride(ramColorHex()));
-    m_diskColorHex.store(stringOr(d, kDiskColorHexKey, ""));
+    m_diskColorHex.store(storedText(d, SettingsTable::diskColorHex));
     if (!diskColorHex().empty())
         AppTheme::setUserDiskColorOverride(colorOverride(diskColorHex()));
-    m_ringColorPreset.store(ringColorPresetFromString(stringOr(d, kRingColorPresetKey, "")));
-    m_ringOpacity.store(doubleOr(d, kRingOpacityKey, 1.0));
+    m_ringColorPreset.store(ringColorPresetFromString(storedText(d, SettingsTable::ringColorPreset)));
+    m_ringOpacity.store(storedNumber(d, SettingsTable::ringOpacity));
     AppTheme::setUserRingOpacityOverride(ringOpacity());
 }
 
@@ -74,7 +69,9 @@ void AppearanceStore::setCpuColorHex(std::string value)
 {
     assignDrawn(
         *this, m_cpuColorHex, std::move(value), &AppearanceStore::cpuColorHexChanged,
-        [this] { ringColorHexDidChange(kCpuColorHexKey, cpuColorHex(), &AppTheme::setUserCPUColorOverride); },
+        [this] {
+            ringColorHexDidChange(SettingsTable::cpuColorHex, cpuColorHex(), &AppTheme::setUserCPUColorOverride);
+        },
         AppearanceNotifier::Change::RingColors);
 }
 
@@ -82,7 +79,9 @@ void AppearanceStore::setRamColorHex(std::string value)
 {
     assignDrawn(
         *this, m_ramColorHex, std::move(value), &AppearanceStore::ramColorHexChanged,
-        [this] { ringColorHexDidChange(kRamColorHexKey, ramColorHex(), &AppTheme::setUserRAMColorOverride); },
+        [this] {
+            ringColorHexDidChange(SettingsTable::ramColorHex, ramColorHex(), &AppTheme::setUserRAMColorOverride);
+        },
         AppearanceNotifier::Change::RingColors);
 }
 
@@ -90,7 +89,9 @@ void AppearanceStore::setDiskColorHex(std::string value)
 {
     assignDrawn(
         *this, m_diskColorHex, std::move(value), &AppearanceStore::diskColorHexChanged,
-        [this] { ringColorHexDidChange(kDiskColorHexKey, diskColorHex(), &AppTheme::setUserDiskColorOverride); },
+        [this] {
+            ringColorHexDidChange(SettingsTable::diskColorHex, diskColorHex(), &AppTheme::setUserDiskColorOverride);
+        },
         AppearanceNotifier::Change::RingColors);
 }
 
@@ -110,7 +111,7 @@ void AppearanceStore::setRingOpacity(double value)
 void AppearanceStore::accentPresetDidChange()
 {
     AppTheme::setCurrentPreset(accentPreset());
-    m_defaults.setValue(defaultsKey(kAccentPresetKey), text(toString(accentPreset())));
+    m_defaults.setValue(defaultsKey(SettingsTable::accentPreset), text(toString(accentPreset())));
 }
 
 void AppearanceStore::cycleAccentPreset()
@@ -120,10 +121,10 @@ void AppearanceStore::cycleAccentPreset()
     setAccentPreset(kAllThemePresets[(position + 1) % kAllThemePresets.size()]);
 }
 
-void AppearanceStore::ringColorHexDidChange(const char* name, const std::string& hex,
+void AppearanceStore::ringColorHexDidChange(const SettingKey& setting, const std::string& hex,
                                             void (*setOverride)(std::optional<Color>))
 {
-    m_defaults.setValue(defaultsKey(name), QString::fromStdString(hex));
+    m_defaults.setValue(defaultsKey(setting), QString::fromStdString(hex));
     setOverride(colorOverride(hex));
     // A colour set by hand is no palette any more.
     setRingColorPreset(std::nullopt);
@@ -132,14 +133,14 @@ void AppearanceStore::ringColorHexDidChange(const char* name, const std::string&
 void AppearanceStore::ringColorPresetDidChange()
 {
     if (ringColorPreset())
-        m_defaults.setValue(defaultsKey(kRingColorPresetKey), text(toString(*ringColorPreset())));
+        m_defaults.setValue(defaultsKey(SettingsTable::ringColorPreset), text(toString(*ringColorPreset())));
     else
-        m_defaults.remove(defaultsKey(kRingColorPresetKey));
+        m_defaults.remove(defaultsKey(SettingsTable::ringColorPreset));
 }
 
 void AppearanceStore::ringOpacityDidChange()
 {
-    m_defaults.setValue(defaultsKey(kRingOpacityKey), ringOpacity());
+    m_defaults.setValue(defaultsKey(SettingsTable::ringOpacity), ringOpacity());
     AppTheme::setUserRingOpacityOverride(ringOpacity());
 }
 

@@ -62,7 +62,8 @@ signals:
 
 private:
     void accentPresetDidChange();
-    void ringColorHexDidChange(const char* key, const std::string& hex, void (*setOverride)(std::optional<Color>));
+    void ringColorHexDidChange(const SettingKey& setting, const std::string& hex,
+                               void (*setOverride)(std::optional<Color>));
     void ringColorPresetDidChange();
     void ringOpacityDidChange();
 
@@ -72,7 +73,7 @@ private:
     Observed<std::string> m_ramColorHex;
     Observed<std::string> m_diskColorHex;
     Observed<std::optional<RingColorPreset>> m_ringColorPreset;
-    Observed<double> m_ringOpacity{1.0};
+    Observed<double> m_ringOpacity{SettingsTable::ringOpacity.number};
 };
 
 } // namespace vantile

@@ -1,4 +1,5 @@
 #include "model/PresetStore.h"
+#include "model/SettingsTable.h"
 #include "model/StoredValueCaps.h"
 
 #include "platform/Log.h"
@@ -14,7 +15,7 @@ namespace vantile {
 
 namespace {
 
-constexpr const char* kSavedGridPresetsKey = "savedGridPresets";
+constexpr const char* kSavedGridPresetsKey = SettingsTable::savedPresets.key;
 // A presets file is a few hundred bytes; anything near this is not one.
 constexpr qint64 kMaxPresetsFileBytes = qint64(8) * 1024 * 1024;
 

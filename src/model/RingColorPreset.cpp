@@ -68,9 +68,7 @@ Color effectiveRingColor(StatRingKind ring)
 
 double clampedRingOpacity(double stored)
 {
-    if (std::isnan(stored))
-        return kMaxRingOpacity;
-    return std::clamp(stored, kMinRingOpacity, kMaxRingOpacity);
+    return SettingsTable::ringOpacity.clamped(stored);
 }
 
 double effectiveRingOpacity()

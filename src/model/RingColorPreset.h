@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/Color.h"
+#include "model/SettingsTable.h"
 
 #include <array>
 #include <optional>
@@ -40,8 +41,8 @@ Color builtInRingColor(StatRingKind ring);
 Color effectiveRingColor(StatRingKind ring);
 
 // The lowest and highest ring opacity the settings offer.
-inline constexpr double kMinRingOpacity = 0.2;
-inline constexpr double kMaxRingOpacity = 1.0;
+inline constexpr double kMinRingOpacity = SettingsTable::ringOpacity.min;
+inline constexpr double kMaxRingOpacity = SettingsTable::ringOpacity.max;
 // A stored ring opacity as the rings paint it and the settings show it: held
 // to 0.2 to 1.0, and 1.0 for a value that is no number. A hand-edited or
 // imported file may hold anything, and the stored value stays as it is.

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 namespace vantile {
 
@@ -94,28 +96,14 @@ public:
         fail(QStringLiteral("The value of %1 is not %2.").arg(quoted(QString::fromLatin1(name)), QLatin1String(type)));
     }
 
-    void string(const char* name, std::string& out)
+    // A plain setting's field: its JSON form checked against the field's
+    // type. A missing key fails only when it is required.
+    template <typename Field> void field(const char* name, bool required, Field& out)
     {
-        readString(name, true, [&](std::string v) { out = std::move(v); });
+        const QJsonValue value = member(name, required);
+        if (!value.isUndefined())
+            take(name, value, out);
     }
-    void optionalString(const char* name, std::optional<std::string>& out)
-    {
-        readString(name, false, [&](std::string v) { out = std::move(v); });
-    }
-    void boolean(const char* name, bool& out)
-    {
-        const QJsonValue value = member(name, true);
-        if (value.isBool())
-            out = value.toBool();
-        else if (!value.isUndefined())
-            wrongType(name, "true or false");
-    }
-    void number(const char* name, double& out)
-    {
-        if (const auto value = readNumber(name, true))
-            out = *value;
-    }
-    void optionalNumber(const char* name, std::optional<double>& out) { out = readNumber(name, false); }
     void optionalInteger(const char* name, std::optional<std::int64_t>& out)
     {
         const QJsonValue value = member(name, false);
@@ -144,16 +132,6 @@ public:
         }
         out = std::move(sizes);
     }
-    void optionalDate(const char* name, std::optional<QDateTime>& out)
-    {
-        const std::optional<double> seconds = readNumber(name, false);
-        if (!seconds)
-            return;
-        if (std::fabs(*seconds) > kMaxReferenceSeconds)
-            return fail(QStringLiteral("The date in %1 is out of range.").arg(quoted(QString::fromLatin1(name))));
-        out = QDateTime::fromMSecsSinceEpoch(qint64(std::llround((*seconds + kReferenceDateOffset) * 1000.0)), Qt::UTC);
-    }
-
     static std::optional<std::int64_t> integral(const QJsonValue& value)
     {
         if (!value.isDouble())
@@ -165,22 +143,30 @@ public:
     }
 
 private:
-    template <typename Store> void readString(const char* name, bool required, Store&& store)
+    template <typename Field> void take(const char* name, const QJsonValue& value, Field& out)
     {
-        const QJsonValue value = member(name, required);
-        if (value.isString())
-            store(value.toString().toStdString());
-        else if (!value.isUndefined())
-            wrongType(name, "a string");
-    }
-    std::optional<double> readNumber(const char* name, bool required)
-    {
-        const QJsonValue value = member(name, required);
-        if (value.isDouble())
-            return value.toDouble();
-        if (!value.isUndefined())
+        if constexpr (std::is_same_v<Field, bool>) {
+            if (value.isBool())
+                return void(out = value.toBool());
+            wrongType(name, "true or false");
+        } else if constexpr (std::is_same_v<Field, double> || std::is_same_v<Field, std::optional<double>>) {
+            if (value.isDouble())
+                return void(out = value.toDouble());
             wrongType(name, "a number");
-        return std::nullopt;
+        } else {
+            if (value.isString())
+                return void(out = value.toString().toStdString());
+            wrongType(name, "a string");
+        }
+    }
+    void take(const char* name, const QJsonValue& value, std::optional<QDateTime>& out)
+    {
+        if (!value.isDouble())
+            return wrongType(name, "a number");
+        const double seconds = value.toDouble();
+        if (std::fabs(seconds) > kMaxReferenceSeconds)
+            return fail(QStringLiteral("The date in %1 is out of range.").arg(quoted(QString::fromLatin1(name))));
+        out = QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + kReferenceDateOffset) * 1000.0)), Qt::UTC);
     }
 
     QJsonObject m_object;
@@ -203,6 +189,96 @@ TerminalSizeStore::TerminalSizes everyLayout(TerminalSizeStore::TerminalSizes si
     return sizes;
 }
 
+using Export = SettingsBackup::SettingsExport;
+
+// A plain setting of the table and the record's field that carries it.
+struct PlainField {
+    const SettingKey& setting;
+    std::variant<bool Export::*, double Export::*, std::string Export::*, std::optional<double> Export::*,
+                 std::optional<std::string> Export::*, std::optional<QDateTime> Export::*>
+        field;
+};
+
+// Read in this order, so a file's first fault is the one named.
+const std::array<PlainField, 23>& plainFields()
+{
+    namespace T = SettingsTable;
+    static const std::array<PlainField, 23> fields = {{
+        {T::accentPreset, &Export::accentPreset},
+        {T::noteContent, &Export::noteContent},
+        {T::isPreviewing, &Export::isPreviewing},
+        {T::noteLastEdited, &Export::noteLastEdited},
+        {T::showLeftSidebar, &Export::showLeftSidebar},
+        {T::showRightSidebar, &Export::showRightSidebar},
+        {T::isLayoutsCollapsed, &Export::isLayoutsCollapsed},
+        {T::isQuickActionsCollapsed, &Export::isQuickActionsCollapsed},
+        {T::terminalFontSize, &Export::terminalFontSize},
+        {T::terminalFontName, &Export::terminalFontName},
+        {T::terminalTextColorHex, &Export::terminalTextColorHex},
+        {T::terminalBgColorHex, &Export::terminalBgColorHex},
+        {T::cpuColorHex, &Export::cpuColorHex},
+        {T::ramColorHex, &Export::ramColorHex},
+        {T::diskColorHex, &Export::diskColorHex},
+        {T::terminalOpacity, &Export::terminalOpacity},
+        {T::ringColorPreset, &Export::ringColorPreset},
+        {T::ringOpacity, &Export::ringOpacity},
+        {T::defaultShell, &Export::defaultShell},
+        {T::showSystemStats, &Export::showSystemStats},
+        {T::showShortcuts, &Export::showShortcuts},
+        {T::showCalendar, &Export::showCalendar},
+        {T::showNotes, &Export::showNotes},
+    }};
+    return fields;
+}
+
+// A field's value as the file holds it; undefined when an optional one has
+// none.
+QJsonValue fileValue(const Export& s, const PlainField& plain)
+{
+    return std::visit(
+        [&s](auto member) -> QJsonValue {
+            const auto& value = s.*member;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, std::optional<QDateTime>>)
+                return value ? QJsonValue(referenceSeconds(*value)) : QJsonValue(QJsonValue::Undefined);
+            else if constexpr (std::is_same_v<Value, std::optional<std::string>>)
+                return value ? QJsonValue(QString::fromStdString(*value)) : QJsonValue(QJsonValue::Undefined);
+            else if constexpr (std::is_same_v<Value, std::optional<double>>)
+                return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Undefined);
+            else if constexpr (std::is_same_v<Value, std::string>)
+                return QString::fromStdString(value);
+            else
+                return QJsonValue(value);
+        },
+        plain.field);
+}
+
+// A field from the store's own value of the setting (SettingsTable::read).
+void takeStoreValue(Export& s, const PlainField& plain, const QJsonValue& stored)
+{
+    std::visit(
+        [&](auto member) {
+            auto& value = s.*member;
+            using Value = std::decay_t<decltype(value)>;
+            if (stored.isUndefined())
+                return;
+            if constexpr (std::is_same_v<Value, std::optional<QDateTime>>)
+                value = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(stored.toDouble() * 1000.0)), Qt::UTC);
+            else if constexpr (std::is_same_v<Value, std::string> || std::is_same_v<Value, std::optional<std::string>>)
+                value = stored.toString().toStdString();
+            else if constexpr (std::is_same_v<Value, bool>)
+                value = stored.toBool();
+            else
+                value = stored.toDouble();
+        },
+        plain.field);
+}
+
+const char* fileName(const SettingKey& setting)
+{
+    return setting.propertyName();
+}
+
 } // namespace
 
 // The record
@@ -212,52 +288,29 @@ QByteArray SettingsBackup::SettingsExport::toJson() const
     QJsonObject object;
     const auto str = [](const std::string& value) { return QString::fromStdString(value); };
     object.insert("version", str(version));
-    object.insert("accentPreset", str(accentPreset));
-    object.insert("noteContent", str(noteContent));
-    object.insert("isPreviewing", isPreviewing);
-    if (noteLastEdited)
-        object.insert("noteLastEdited", referenceSeconds(*noteLastEdited));
-    object.insert("showLeftSidebar", showLeftSidebar);
-    object.insert("showRightSidebar", showRightSidebar);
-    object.insert("isLayoutsCollapsed", isLayoutsCollapsed);
-    object.insert("isQuickActionsCollapsed", isQuickActionsCollapsed);
-    object.insert("terminalFontSize", terminalFontSize);
-    object.insert("terminalFontName", str(terminalFontName));
-    object.insert("terminalTextColorHex", str(terminalTextColorHex));
-    object.insert("terminalBgColorHex", str(terminalBgColorHex));
-    object.insert("cpuColorHex", str(cpuColorHex));
-    object.insert("ramColorHex", str(ramColorHex));
-    object.insert("diskColorHex", str(diskColorHex));
-    if (terminalOpacity)
-        object.insert("terminalOpacity", *terminalOpacity);
-    if (ringColorPreset)
-        object.insert("ringColorPreset", str(*ringColorPreset));
-    object.insert("ringOpacity", ringOpacity);
-    object.insert("defaultShell", str(defaultShell));
+    for (const PlainField& plain : plainFields())
+        if (const QJsonValue value = fileValue(*this, plain); !value.isUndefined())
+            object.insert(fileName(plain.setting), value);
     if (layoutTerminalCols)
-        object.insert("layoutTerminalCols", sizesJson(*layoutTerminalCols));
+        object.insert(fileName(SettingsTable::layoutTerminalCols), sizesJson(*layoutTerminalCols));
     if (layoutTerminalRows)
-        object.insert("layoutTerminalRows", sizesJson(*layoutTerminalRows));
+        object.insert(fileName(SettingsTable::layoutTerminalRows), sizesJson(*layoutTerminalRows));
     if (terminalCols)
-        object.insert("terminalCols", double(*terminalCols));
+        object.insert(fileName(SettingsTable::terminalCols), double(*terminalCols));
     if (terminalRows)
-        object.insert("terminalRows", double(*terminalRows));
-    object.insert("showSystemStats", showSystemStats);
-    object.insert("showShortcuts", showShortcuts);
-    object.insert("showCalendar", showCalendar);
-    object.insert("showNotes", showNotes);
+        object.insert(fileName(SettingsTable::terminalRows), double(*terminalRows));
     QJsonArray order;
     for (WidgetType type : widgetOrder)
         order.append(QString::fromLatin1(toString(type).data(), qsizetype(toString(type).size())));
-    object.insert("widgetOrder", order);
-    object.insert("shortcutConfig", shortcutConfig.toJson());
-    object.insert("savedPresets", GridPreset::encodeList(savedPresets));
-    object.insert("calendarEvents", encodeCalendarEvents(calendarEvents));
+    object.insert(fileName(SettingsTable::widgetOrder), order);
+    object.insert(fileName(SettingsTable::shortcutConfig), shortcutConfig.toJson());
+    object.insert(fileName(SettingsTable::savedPresets), GridPreset::encodeList(savedPresets));
+    object.insert(fileName(SettingsTable::calendarEvents), encodeCalendarEvents(calendarEvents));
     if (quickActionFolders) {
         QJsonArray folders;
         for (const QuickActionFolder& folder : *quickActionFolders)
             folders.append(folder.toJson());
-        object.insert("quickActionFolders", folders);
+        object.insert(fileName(SettingsTable::quickActionFolders), folders);
     }
     // Qt's objects keep their keys sorted, so the file's keys are sorted too.
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -282,61 +335,46 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
 
     SettingsExport s;
     Reader r(document.object());
-    r.string("version", s.version);
-    r.string("accentPreset", s.accentPreset);
-    r.string("noteContent", s.noteContent);
+    r.field("version", true, s.version);
+    for (const PlainField& plain : plainFields())
+        std::visit(
+            [&](auto member) {
+                r.field(fileName(plain.setting), plain.setting.backup == InBackup::required, s.*member);
+            },
+            plain.field);
     if (s.noteContent.size() > WidgetDataStore::kMaxNoteBytes)
         r.fail(QStringLiteral("The note in it is larger than %1.").arg(WidgetDataStore::maxNoteSizeText()));
-    r.boolean("isPreviewing", s.isPreviewing);
-    r.optionalDate("noteLastEdited", s.noteLastEdited);
-    r.boolean("showLeftSidebar", s.showLeftSidebar);
-    r.boolean("showRightSidebar", s.showRightSidebar);
-    r.boolean("isLayoutsCollapsed", s.isLayoutsCollapsed);
-    r.boolean("isQuickActionsCollapsed", s.isQuickActionsCollapsed);
-    r.number("terminalFontSize", s.terminalFontSize);
-    r.string("terminalFontName", s.terminalFontName);
     if (s.terminalFontName.size() > StoredValueCaps::kMaxTextBytes)
         r.fail(QStringLiteral("The terminal font name in it is longer than %1.")
                    .arg(StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes)));
-    r.string("terminalTextColorHex", s.terminalTextColorHex);
-    r.string("terminalBgColorHex", s.terminalBgColorHex);
-    r.string("cpuColorHex", s.cpuColorHex);
-    r.string("ramColorHex", s.ramColorHex);
-    r.string("diskColorHex", s.diskColorHex);
-    r.optionalNumber("terminalOpacity", s.terminalOpacity);
-    r.optionalString("ringColorPreset", s.ringColorPreset);
-    r.number("ringOpacity", s.ringOpacity);
-    r.string("defaultShell", s.defaultShell);
     if (s.defaultShell.size() > StoredValueCaps::kMaxPathBytes)
         r.fail(QStringLiteral("The default shell's path in it is longer than %1.")
                    .arg(StoredValueCaps::sizeText(StoredValueCaps::kMaxPathBytes)));
-    r.optionalSizes("layoutTerminalCols", s.layoutTerminalCols);
-    r.optionalSizes("layoutTerminalRows", s.layoutTerminalRows);
-    r.optionalInteger("terminalCols", s.terminalCols);
-    r.optionalInteger("terminalRows", s.terminalRows);
-    r.boolean("showSystemStats", s.showSystemStats);
-    r.boolean("showShortcuts", s.showShortcuts);
-    r.boolean("showCalendar", s.showCalendar);
-    r.boolean("showNotes", s.showNotes);
+    r.optionalSizes(fileName(SettingsTable::layoutTerminalCols), s.layoutTerminalCols);
+    r.optionalSizes(fileName(SettingsTable::layoutTerminalRows), s.layoutTerminalRows);
+    r.optionalInteger(fileName(SettingsTable::terminalCols), s.terminalCols);
+    r.optionalInteger(fileName(SettingsTable::terminalRows), s.terminalRows);
 
-    const QJsonValue order = r.member("widgetOrder", true);
+    const char* orderName = fileName(SettingsTable::widgetOrder);
+    const QJsonValue order = r.member(orderName, true);
     if (!order.isUndefined()) {
         if (!order.isArray())
-            r.wrongType("widgetOrder", "an array of widget names");
+            r.wrongType(orderName, "an array of widget names");
         for (const QJsonValue name : order.toArray()) {
             const std::optional<WidgetType> type = name.isString() ? widgetTypeFromString(name.toString().toStdString())
                                                                    : std::nullopt;
             if (!type) {
                 r.fail(QStringLiteral("%1 in %2 names no widget.")
                            .arg(name.isString() ? quoted(name.toString()) : QStringLiteral("A value"),
-                                quoted(QStringLiteral("widgetOrder"))));
+                                quoted(QString::fromLatin1(orderName))));
                 break;
             }
             s.widgetOrder.push_back(*type);
         }
     }
 
-    const QJsonValue shortcuts = r.member("shortcutConfig", true);
+    const char* shortcutsName = fileName(SettingsTable::shortcutConfig);
+    const QJsonValue shortcuts = r.member(shortcutsName, true);
     if (!shortcuts.isUndefined()) {
         QString why;
         if (std::optional<ShortcutConfig> config = ShortcutConfig::importable(shortcuts, &why))
@@ -345,10 +383,11 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
             r.fail(why); // decodes, but holds a binding the program does not take
         else
             r.fail(QStringLiteral("The value of %1 is not a valid shortcut set: %2")
-                       .arg(quoted(QStringLiteral("shortcutConfig")), why));
+                       .arg(quoted(QString::fromLatin1(shortcutsName)), why));
     }
 
-    const QJsonValue presets = r.member("savedPresets", true);
+    const char* presetsName = fileName(SettingsTable::savedPresets);
+    const QJsonValue presets = r.member(presetsName, true);
     if (!presets.isUndefined()) {
         QString why;
         if (std::optional<std::vector<GridPreset>> list = GridPreset::decodeList(presets, &why)) {
@@ -357,10 +396,11 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
             s.savedPresets = std::move(*list);
         } else
             r.fail(QStringLiteral("The value of %1 is not a valid list of presets: %2")
-                       .arg(quoted(QStringLiteral("savedPresets")), why));
+                       .arg(quoted(QString::fromLatin1(presetsName)), why));
     }
 
-    const QJsonValue events = r.member("calendarEvents", true);
+    const char* eventsName = fileName(SettingsTable::calendarEvents);
+    const QJsonValue events = r.member(eventsName, true);
     if (!events.isUndefined()) {
         std::optional<CalendarEvents> decoded = events.isObject() ? decodeCalendarEvents(events)
                                                                   : std::optional<CalendarEvents>();
@@ -369,10 +409,11 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
                 r.fail(over);
             s.calendarEvents = std::move(*decoded);
         } else
-            r.wrongType("calendarEvents", "a valid set of calendar events");
+            r.wrongType(eventsName, "a valid set of calendar events");
     }
 
-    const QJsonValue folders = r.member("quickActionFolders", false);
+    const char* foldersName = fileName(SettingsTable::quickActionFolders);
+    const QJsonValue folders = r.member(foldersName, false);
     if (!folders.isUndefined()) {
         std::vector<QuickActionFolder> list;
         bool decodes = folders.isArray();
@@ -388,7 +429,7 @@ std::optional<SettingsBackup::SettingsExport> SettingsBackup::SettingsExport::fr
                 r.fail(over);
             s.quickActionFolders = std::move(list);
         } else
-            r.wrongType("quickActionFolders", "a valid list of folders");
+            r.wrongType(foldersName, "a valid list of folders");
     }
 
     if (r.failed())
@@ -405,29 +446,17 @@ SettingsBackup::SettingsBackup(DefaultsStore& defaults, PTYSessionManager& sessi
 {
 }
 
+SettingsTable::Stores SettingsBackup::settingStores() const
+{
+    return {m_stores.appearance, m_stores.widgetData, m_stores.sidebars, m_stores.terminalSettings};
+}
+
 SettingsBackup::SettingsExport SettingsBackup::makeSettingsExport() const
 {
     SettingsExport s;
-    s.accentPreset = std::string(toString(m_stores.appearance.accentPreset()));
-    s.noteContent = m_stores.widgetData.noteContent();
-    s.isPreviewing = m_stores.widgetData.isPreviewing();
-    s.noteLastEdited = m_stores.widgetData.noteLastEdited();
-    s.showLeftSidebar = m_stores.sidebars.showLeftSidebar();
-    s.showRightSidebar = m_stores.sidebars.showRightSidebar();
-    s.isLayoutsCollapsed = m_stores.sidebars.isLayoutsCollapsed();
-    s.isQuickActionsCollapsed = m_stores.sidebars.isQuickActionsCollapsed();
-    s.terminalFontSize = m_stores.terminalSettings.terminalFontSize();
-    s.terminalFontName = m_stores.terminalSettings.terminalFontName();
-    s.terminalTextColorHex = m_stores.terminalSettings.terminalTextColorHex();
-    s.terminalBgColorHex = m_stores.terminalSettings.terminalBgColorHex();
-    s.cpuColorHex = m_stores.appearance.cpuColorHex();
-    s.ramColorHex = m_stores.appearance.ramColorHex();
-    s.diskColorHex = m_stores.appearance.diskColorHex();
-    s.terminalOpacity = m_stores.terminalSettings.terminalOpacity();
-    if (m_stores.appearance.ringColorPreset())
-        s.ringColorPreset = std::string(toString(*m_stores.appearance.ringColorPreset()));
-    s.ringOpacity = m_stores.appearance.ringOpacity();
-    s.defaultShell = m_stores.terminalSettings.defaultShell();
+    const SettingsTable::Stores stores = settingStores();
+    for (const PlainField& plain : plainFields())
+        takeStoreValue(s, plain, SettingsTable::read(plain.setting, stores));
     const auto widened = [](const TerminalSizeStore::TerminalSizes& sizes) {
         std::map<std::string, std::int64_t> result(sizes.begin(), sizes.end());
         return result;
@@ -439,10 +468,6 @@ SettingsBackup::SettingsExport SettingsBackup::makeSettingsExport() const
         s.layoutTerminalRows = widened(sizes.layoutTerminalRows());
     s.terminalCols = sizes.currentTerminalCols();
     s.terminalRows = sizes.currentTerminalRows();
-    s.showSystemStats = m_stores.widgetData.showSystemStats();
-    s.showShortcuts = m_stores.widgetData.showShortcuts();
-    s.showCalendar = m_stores.widgetData.showCalendar();
-    s.showNotes = m_stores.widgetData.showNotes();
     s.widgetOrder = m_stores.widgetData.widgetOrder();
     s.shortcutConfig = m_stores.shortcuts.shortcutConfig();
     s.savedPresets = m_stores.presets.savedPresets();
@@ -519,7 +544,7 @@ void SettingsBackup::applySettingsImport(const SettingsExport& s)
         m_stores.appearance.setRamColorHex(s.ramColorHex);
         m_stores.appearance.setDiskColorHex(s.diskColorHex);
     }
-    m_stores.terminalSettings.setTerminalOpacity(s.terminalOpacity.value_or(1.0));
+    m_stores.terminalSettings.setTerminalOpacity(s.terminalOpacity.value_or(SettingsTable::terminalOpacity.number));
 
     const std::string shell = TerminalSettingsStore::validateShellPath(s.defaultShell, QStringLiteral("/etc/shells"),
                                                                        m_stores.terminalSettings.systemDefaultShell());

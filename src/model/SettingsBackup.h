@@ -3,6 +3,7 @@
 #include "model/CalendarEvent.h"
 #include "model/GridPreset.h"
 #include "model/QuickActionFolder.h"
+#include "model/SettingsTable.h"
 #include "model/ShortcutConfig.h"
 #include "model/WidgetType.h"
 
@@ -49,18 +50,20 @@ public:
     SettingsBackup& operator=(const SettingsBackup&) = delete;
 
     // The settings backup file: every setting and the widget data that the
-    // user would miss on another machine. Its JSON keys are the field names.
+    // user would miss on another machine. Its JSON keys are the field names,
+    // the settings' property names in SettingsTable, which also says which
+    // may be missing.
     struct SettingsExport {
         std::string version = "1.0";
         std::string accentPreset;
         std::string noteContent;
         bool isPreviewing = false;
         std::optional<QDateTime> noteLastEdited;
-        bool showLeftSidebar = true;
-        bool showRightSidebar = true;
-        bool isLayoutsCollapsed = false;
-        bool isQuickActionsCollapsed = true;
-        double terminalFontSize = 12;
+        bool showLeftSidebar = SettingsTable::showLeftSidebar.flag;
+        bool showRightSidebar = SettingsTable::showRightSidebar.flag;
+        bool isLayoutsCollapsed = SettingsTable::isLayoutsCollapsed.flag;
+        bool isQuickActionsCollapsed = SettingsTable::isQuickActionsCollapsed.flag;
+        double terminalFontSize = SettingsTable::terminalFontSize.number;
         std::string terminalFontName;
         std::string terminalTextColorHex;
         std::string terminalBgColorHex;
@@ -69,16 +72,16 @@ public:
         std::string diskColorHex;
         std::optional<double> terminalOpacity;
         std::optional<std::string> ringColorPreset;
-        double ringOpacity = 1.0;
+        double ringOpacity = SettingsTable::ringOpacity.number;
         std::string defaultShell;
         std::optional<std::map<std::string, std::int64_t>> layoutTerminalCols;
         std::optional<std::map<std::string, std::int64_t>> layoutTerminalRows;
         std::optional<std::int64_t> terminalCols;
         std::optional<std::int64_t> terminalRows;
-        bool showSystemStats = true;
-        bool showShortcuts = true;
-        bool showCalendar = true;
-        bool showNotes = true;
+        bool showSystemStats = SettingsTable::showSystemStats.flag;
+        bool showShortcuts = SettingsTable::showShortcuts.flag;
+        bool showCalendar = SettingsTable::showCalendar.flag;
+        bool showNotes = SettingsTable::showNotes.flag;
         std::vector<WidgetType> widgetOrder;
         ShortcutConfig shortcutConfig;
         std::vector<GridPreset> savedPresets;
@@ -116,6 +119,8 @@ public:
 
 private:
     void applySettingsImport(const SettingsExport& settings);
+    // The stores that hold the plain settings of the table.
+    SettingsTable::Stores settingStores() const;
 
     DefaultsStore& m_defaults;
     PTYSessionManager& m_sessionManager;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SettingsTable.h"
 #include "model/ShortcutBinding.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ class DefaultsStore;
 // program uses and saves it on every change; the settings window compares,
 // imports and exports copies.
 struct ShortcutConfig {
-    static constexpr const char* kDefaultsKey = "customShortcuts";
+    static constexpr const char* kDefaultsKey = SettingsTable::shortcutConfig.key;
 
     ShortcutBinding clearTerminal = ShortcutBinding::defaultClearTerminal;
     ShortcutBinding clearHistory = ShortcutBinding::defaultClearHistory;

@@ -2,20 +2,7 @@
 
 #include "platform/qt/DefaultsStore.h"
 
-#include <algorithm>
-
 namespace vantile {
-
-namespace {
-
-// Keys of the defaults store, spelled as the settings have always been stored.
-constexpr const char* kSidebarLeftVisibleKey = "sidebarLeftVisible";
-constexpr const char* kSidebarRightVisibleKey = "sidebarRightVisible";
-constexpr const char* kSidebarLayoutsCollapsedKey = "sidebarLayoutsCollapsed";
-constexpr const char* kSidebarQuickActionsCollapsedKey = "sidebarQuickActionsCollapsed";
-constexpr const char* kSidebarLeftWidthKey = "sidebarLeftWidth";
-
-} // namespace
 
 SidebarStore::SidebarStore(DefaultsStore& defaults)
     : m_defaults(defaults)
@@ -27,12 +14,12 @@ SidebarStore::~SidebarStore() = default;
 void SidebarStore::load()
 {
     const DefaultsStore& d = m_defaults;
-    m_showLeftSidebar.store(boolOr(d, kSidebarLeftVisibleKey, true));
-    m_showRightSidebar.store(boolOr(d, kSidebarRightVisibleKey, true));
-    m_isLayoutsCollapsed.store(d.boolConverting(defaultsKey(kSidebarLayoutsCollapsedKey)));
-    m_isQuickActionsCollapsed.store(boolOr(d, kSidebarQuickActionsCollapsedKey, true));
-    const std::optional<double> width = d.doubleValue(defaultsKey(kSidebarLeftWidthKey));
-    m_leftSidebarWidth.store(width ? std::clamp(*width, kMinSidebarWidth, kMaxSidebarWidth) : kDefaultSidebarWidth);
+    m_showLeftSidebar.store(storedFlag(d, SettingsTable::showLeftSidebar));
+    m_showRightSidebar.store(storedFlag(d, SettingsTable::showRightSidebar));
+    m_isLayoutsCollapsed.store(d.boolConverting(defaultsKey(SettingsTable::isLayoutsCollapsed)));
+    m_isQuickActionsCollapsed.store(storedFlag(d, SettingsTable::isQuickActionsCollapsed));
+    const SettingKey& width = SettingsTable::leftSidebarWidth;
+    m_leftSidebarWidth.store(width.clamped(storedNumber(d, width)));
 }
 
 void SidebarStore::toggleLeftSidebar()
@@ -53,24 +40,24 @@ void SidebarStore::flushSidebarWidthPersist()
 
 void SidebarStore::persistSidebarWidthNow()
 {
-    m_defaults.setValue(defaultsKey(kSidebarLeftWidthKey), leftSidebarWidth());
+    m_defaults.setValue(defaultsKey(SettingsTable::leftSidebarWidth), leftSidebarWidth());
 }
 
-void SidebarStore::writeBool(const char* key, bool value)
+void SidebarStore::writeBool(const SettingKey& setting, bool value)
 {
-    m_defaults.setValue(defaultsKey(key), value);
+    m_defaults.setValue(defaultsKey(setting), value);
 }
 
 void SidebarStore::setShowLeftSidebar(bool value)
 {
     assignObserved(*this, m_showLeftSidebar, value, &SidebarStore::showLeftSidebarChanged,
-                   [this] { writeBool(kSidebarLeftVisibleKey, showLeftSidebar()); });
+                   [this] { writeBool(SettingsTable::showLeftSidebar, showLeftSidebar()); });
 }
 
 void SidebarStore::setShowRightSidebar(bool value)
 {
     assignObserved(*this, m_showRightSidebar, value, &SidebarStore::showRightSidebarChanged,
-                   [this] { writeBool(kSidebarRightVisibleKey, showRightSidebar()); });
+                   [this] { writeBool(SettingsTable::showRightSidebar, showRightSidebar()); });
 }
 
 void SidebarStore::setLeftSidebarWidth(double value)
@@ -83,13 +70,13 @@ void SidebarStore::setLeftSidebarWidth(double value)
 void SidebarStore::setIsLayoutsCollapsed(bool value)
 {
     assignObserved(*this, m_isLayoutsCollapsed, value, &SidebarStore::isLayoutsCollapsedChanged,
-                   [this] { writeBool(kSidebarLayoutsCollapsedKey, isLayoutsCollapsed()); });
+                   [this] { writeBool(SettingsTable::isLayoutsCollapsed, isLayoutsCollapsed()); });
 }
 
 void SidebarStore::setIsQuickActionsCollapsed(bool value)
 {
     assignObserved(*this, m_isQuickActionsCollapsed, value, &SidebarStore::isQuickActionsCollapsedChanged,
-                   [this] { writeBool(kSidebarQuickActionsCollapsedKey, isQuickActionsCollapsed()); });
+                   [this] { writeBool(SettingsTable::isQuickActionsCollapsed, isQuickActionsCollapsed()); });
 }
 
 } // namespace vantile

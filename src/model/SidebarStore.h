@@ -16,9 +16,9 @@ class DefaultsStore;
 class SidebarStore final : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kDefaultSidebarWidth = 230;
-    static constexpr double kMinSidebarWidth = 210;
-    static constexpr double kMaxSidebarWidth = 380;
+    static constexpr double kDefaultSidebarWidth = SettingsTable::leftSidebarWidth.number;
+    static constexpr double kMinSidebarWidth = SettingsTable::leftSidebarWidth.min;
+    static constexpr double kMaxSidebarWidth = SettingsTable::leftSidebarWidth.max;
     static constexpr std::chrono::milliseconds kSidebarWidthSaveDelay{300};
 
     explicit SidebarStore(DefaultsStore& defaults);
@@ -53,16 +53,16 @@ signals:
     void isQuickActionsCollapsedChanged();
 
 private:
-    void writeBool(const char* key, bool value);
+    void writeBool(const SettingKey& setting, bool value);
     void persistSidebarWidthNow();
 
     DefaultsStore& m_defaults;
-    Observed<bool> m_showLeftSidebar{true};
-    Observed<bool> m_showRightSidebar{true};
+    Observed<bool> m_showLeftSidebar{SettingsTable::showLeftSidebar.flag};
+    Observed<bool> m_showRightSidebar{SettingsTable::showRightSidebar.flag};
     Observed<double> m_leftSidebarWidth{kDefaultSidebarWidth};
     TaskHandle m_sidebarWidthPersistTask;
-    Observed<bool> m_isLayoutsCollapsed{false};
-    Observed<bool> m_isQuickActionsCollapsed{true};
+    Observed<bool> m_isLayoutsCollapsed{SettingsTable::isLayoutsCollapsed.flag};
+    Observed<bool> m_isQuickActionsCollapsed{SettingsTable::isQuickActionsCollapsed.flag};
 };
 
 } // namespace vantile

@@ -3,6 +3,7 @@
 // What every store of the model shares: observed values announced only on a
 // change, the one debounce of delayed saves, and reads of the defaults with
 // their documented fallbacks.
+#include "model/SettingsTable.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Clock.h"
 #include "platform/qt/DefaultsStore.h"
@@ -86,6 +87,11 @@ inline QString defaultsKey(const char* name)
     return QString::fromLatin1(name);
 }
 
+inline QString defaultsKey(const SettingKey& setting)
+{
+    return setting.name();
+}
+
 // Spaces and tabs only: a line break in a title, label or path stays.
 inline std::string trimmedSpacesAndTabs(const std::string& text)
 {
@@ -109,6 +115,23 @@ inline bool boolOr(const DefaultsStore& defaults, const char* key, bool fallback
 inline double doubleOr(const DefaultsStore& defaults, const char* key, double fallback)
 {
     return defaults.doubleValue(defaultsKey(key)).value_or(fallback);
+}
+
+// A setting as stored, its default from the table when absent or of
+// another type.
+inline bool storedFlag(const DefaultsStore& defaults, const SettingKey& setting)
+{
+    return boolOr(defaults, setting.key, setting.flag);
+}
+
+inline double storedNumber(const DefaultsStore& defaults, const SettingKey& setting)
+{
+    return doubleOr(defaults, setting.key, setting.number);
+}
+
+inline std::string storedText(const DefaultsStore& defaults, const SettingKey& setting)
+{
+    return stringOr(defaults, setting.key, setting.text ? setting.text : "");
 }
 
 } // namespace vantile

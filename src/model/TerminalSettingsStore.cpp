@@ -1,6 +1,5 @@
 #include "model/TerminalSettingsStore.h"
 #include "model/StoredValueCaps.h"
-#include "model/DefaultsKeys.h"
 
 #include "emulation/Color.h"
 #include "platform/Log.h"
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vantile {
 
@@ -38,38 +36,37 @@ TerminalSettingsStore::~TerminalSettingsStore() = default;
 
 double TerminalSettingsStore::usableFontSize(double stored)
 {
-    if (std::isnan(stored))
-        return kDefaultFontSize;
-    return std::clamp(stored, kMinFontSize, kMaxFontSize);
+    return SettingsTable::terminalFontSize.clamped(stored);
 }
 
 void TerminalSettingsStore::loadFontAndColors()
 {
     const DefaultsStore& d = m_defaults;
-    m_terminalFontSize.store(doubleOr(d, kTerminalFontSizeKey, kDefaultFontSize));
-    std::string fontName = stringOr(d, kTerminalFontNameKey, "SF Mono");
+    m_terminalFontSize.store(storedNumber(d, SettingsTable::terminalFontSize));
+    std::string fontName = storedText(d, SettingsTable::terminalFontName);
     if (StoredValueCaps::cut(fontName, StoredValueCaps::kMaxTextBytes))
-        StoredValueCaps::replaceCut(m_defaults, kTerminalFontNameKey, QString::fromStdString(fontName),
-                                   "The terminal font name is longer than "
-                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes).toStdString()
-                                       + "; loaded its start");
+        StoredValueCaps::replaceCut(m_defaults, SettingsTable::terminalFontName.key, QString::fromStdString(fontName),
+                                    "The terminal font name is longer than "
+                                        + StoredValueCaps::sizeText(StoredValueCaps::kMaxTextBytes).toStdString()
+                                        + "; loaded its start");
     m_terminalFontName.store(std::move(fontName));
-    m_terminalTextColorHex.store(stringOr(d, kTerminalTextColorHexKey, "#FFFFFF"));
-    m_terminalBgColorHex.store(stringOr(d, kTerminalBgColorHexKey, ""));
+    m_terminalTextColorHex.store(storedText(d, SettingsTable::terminalTextColorHex));
+    m_terminalBgColorHex.store(storedText(d, SettingsTable::terminalBgColorHex));
     if (!terminalBgColorHex().empty())
         AppTheme::setUserTerminalBgOverride(Color::fromHex(terminalBgColorHex()));
 }
 
 void TerminalSettingsStore::loadOpacityAndShell()
 {
-    m_terminalOpacity.store(doubleOr(m_defaults, kTerminalOpacityKey, 1.0));
-    std::string shell = stringOr(m_defaults, kDefaultShellKey, m_systemDefaultShell.c_str());
+    m_terminalOpacity.store(storedNumber(m_defaults, SettingsTable::terminalOpacity));
+    std::string shell = stringOr(m_defaults, SettingsTable::defaultShell.key, m_systemDefaultShell.c_str());
     // A cut path would name another program: the system's shell instead.
     if (shell.size() > StoredValueCaps::kMaxPathBytes) {
-        StoredValueCaps::replaceCut(m_defaults, kDefaultShellKey, QString::fromStdString(m_systemDefaultShell),
-                                   "The default shell's path is longer than "
-                                       + StoredValueCaps::sizeText(StoredValueCaps::kMaxPathBytes).toStdString()
-                                       + "; using " + m_systemDefaultShell);
+        StoredValueCaps::replaceCut(m_defaults, SettingsTable::defaultShell.key,
+                                    QString::fromStdString(m_systemDefaultShell),
+                                    "The default shell's path is longer than "
+                                        + StoredValueCaps::sizeText(StoredValueCaps::kMaxPathBytes).toStdString()
+                                        + "; using " + m_systemDefaultShell);
         shell = m_systemDefaultShell;
     }
     m_defaultShell.store(std::move(shell));
@@ -119,26 +116,27 @@ void TerminalSettingsStore::setDefaultShell(std::string value)
 
 void TerminalSettingsStore::terminalFontSizeDidChange()
 {
-    m_defaults.setValue(defaultsKey(kTerminalFontSizeKey), terminalFontSize());
+    m_defaults.setValue(defaultsKey(SettingsTable::terminalFontSize), terminalFontSize());
     m_sessionManager.setDefaultFontSize(terminalFontSize());
     emit terminalFontSizeWritten();
 }
 
 void TerminalSettingsStore::terminalFontNameDidChange()
 {
-    m_defaults.setValue(defaultsKey(kTerminalFontNameKey), QString::fromStdString(terminalFontName()));
+    m_defaults.setValue(defaultsKey(SettingsTable::terminalFontName), QString::fromStdString(terminalFontName()));
     m_sessionManager.setDefaultFontName(terminalFontName());
 }
 
 void TerminalSettingsStore::terminalTextColorHexDidChange()
 {
-    m_defaults.setValue(defaultsKey(kTerminalTextColorHexKey), QString::fromStdString(terminalTextColorHex()));
+    m_defaults.setValue(defaultsKey(SettingsTable::terminalTextColorHex),
+                        QString::fromStdString(terminalTextColorHex()));
     m_sessionManager.setDefaultTextColorHex(terminalTextColorHex());
 }
 
 void TerminalSettingsStore::terminalBgColorHexDidChange()
 {
-    m_defaults.setValue(defaultsKey(kTerminalBgColorHexKey), QString::fromStdString(terminalBgColorHex()));
+    m_defaults.setValue(defaultsKey(SettingsTable::terminalBgColorHex), QString::fromStdString(terminalBgColorHex()));
     AppTheme::setUserTerminalBgOverride(
         terminalBgColorHex().empty() ? std::nullopt : std::optional(Color::fromHex(terminalBgColorHex())));
     // The default ink follows the background (dark on light, light on dark),
@@ -148,12 +146,12 @@ void TerminalSettingsStore::terminalBgColorHexDidChange()
 
 void TerminalSettingsStore::terminalOpacityDidChange()
 {
-    m_defaults.setValue(defaultsKey(kTerminalOpacityKey), terminalOpacity());
+    m_defaults.setValue(defaultsKey(SettingsTable::terminalOpacity), terminalOpacity());
 }
 
 void TerminalSettingsStore::defaultShellDidChange()
 {
-    m_defaults.setValue(defaultsKey(kDefaultShellKey), QString::fromStdString(defaultShell()));
+    m_defaults.setValue(defaultsKey(SettingsTable::defaultShell), QString::fromStdString(defaultShell()));
     m_sessionManager.setDefaultShell(defaultShell());
 }
 

@@ -32,12 +32,10 @@ public:
     void loadFontAndColors();
     void loadOpacityAndShell();
 
-    // The sizes the settings offer. A hand-edited size outside them stays in
-    // the file as written but is drawn at the nearest bound, and one that is
-    // not a number at 12, so no pane is handed a font it cannot draw.
-    static constexpr double kDefaultFontSize = 12;
-    static constexpr double kMinFontSize = 8;
-    static constexpr double kMaxFontSize = 24;
+    // The size within the bounds the settings offer (SettingsTable). A
+    // hand-edited size outside them stays in the file as written but is drawn
+    // at the nearest bound, and one that is not a number at the default, so
+    // no pane is handed a font it cannot draw.
     static double usableFontSize(double stored);
 
     double terminalFontSize() const { return m_terminalFontSize.get(); }
@@ -88,11 +86,11 @@ private:
     DefaultsStore& m_defaults;
     PTYSessionManager& m_sessionManager;
     std::string m_systemDefaultShell;
-    Observed<double> m_terminalFontSize{kDefaultFontSize};
+    Observed<double> m_terminalFontSize{SettingsTable::terminalFontSize.number};
     Observed<std::string> m_terminalFontName;
     Observed<std::string> m_terminalTextColorHex;
     Observed<std::string> m_terminalBgColorHex;
-    Observed<double> m_terminalOpacity{1.0};
+    Observed<double> m_terminalOpacity{SettingsTable::terminalOpacity.number};
     Observed<std::string> m_defaultShell;
 };
 

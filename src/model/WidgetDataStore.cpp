@@ -1,7 +1,6 @@
 // The store's widget data: widget order, recent commands, calendar events,
 // the note's saves and the quick-action folders.
 #include "model/WidgetDataStore.h"
-#include "model/DefaultsKeys.h"
 #include "model/StoredValueCaps.h"
 
 #include "emulation/CommandText.h"
@@ -41,18 +40,13 @@ template <typename Record> std::optional<std::vector<Record>> decodedArray(const
     return records;
 }
 
-constexpr const char* kWidgetOrderKey = "widgetOrder";
-constexpr const char* kRecentCommandsStorageVersionKey = "recentCommandsStorageVersion";
-constexpr const char* kRecentCommandsKey = "recentCommands";
-constexpr const char* kCalendarEventsKey = "calendarEvents";
-constexpr const char* kQuickActionFoldersKey = "quickActionFolders";
-
-constexpr const char* kNotesPreviewModeKey = "notesPreviewMode";
-constexpr const char* kWidgetSystemStatsKey = "widgetSystemStats";
-constexpr const char* kWidgetShortcutsKey = "widgetShortcuts";
-constexpr const char* kWidgetCalendarKey = "widgetCalendar";
-constexpr const char* kWidgetNotesKey = "widgetNotes";
-constexpr const char* kWidgetRecentCommandsKey = "widgetRecentCommands";
+constexpr const char* kNoteContentKey = SettingsTable::noteContent.key;
+constexpr const char* kNoteLastEditedKey = SettingsTable::noteLastEdited.key;
+constexpr const char* kWidgetOrderKey = SettingsTable::widgetOrder.key;
+constexpr const char* kRecentCommandsStorageVersionKey = SettingsTable::recentCommandsStorageVersion.key;
+constexpr const char* kRecentCommandsKey = SettingsTable::recentCommands.key;
+constexpr const char* kCalendarEventsKey = SettingsTable::calendarEvents.key;
+constexpr const char* kQuickActionFoldersKey = SettingsTable::quickActionFolders.key;
 
 } // namespace
 
@@ -82,7 +76,7 @@ void WidgetDataStore::loadNote()
         }
     }
     m_noteContent.store(std::move(note));
-    m_isPreviewing.store(boolOr(d, kNotesPreviewModeKey, false));
+    m_isPreviewing.store(storedFlag(d, SettingsTable::isPreviewing));
     const std::optional<double> edited = d.doubleValue(defaultsKey(kNoteLastEditedKey));
     m_noteLastEdited.store(edited
                                ? QDateTime::fromMSecsSinceEpoch(qint64(*edited * 1000.0), Qt::UTC)
@@ -95,11 +89,11 @@ void WidgetDataStore::loadNote()
 void WidgetDataStore::loadWidgetsAndRecentCommands()
 {
     const DefaultsStore& d = m_defaults;
-    m_showSystemStats.store(boolOr(d, kWidgetSystemStatsKey, true));
-    m_showShortcuts.store(boolOr(d, kWidgetShortcutsKey, true));
-    m_showCalendar.store(boolOr(d, kWidgetCalendarKey, true));
-    m_showNotes.store(boolOr(d, kWidgetNotesKey, true));
-    m_showRecentCommands.store(boolOr(d, kWidgetRecentCommandsKey, true));
+    m_showSystemStats.store(storedFlag(d, SettingsTable::showSystemStats));
+    m_showShortcuts.store(storedFlag(d, SettingsTable::showShortcuts));
+    m_showCalendar.store(storedFlag(d, SettingsTable::showCalendar));
+    m_showNotes.store(storedFlag(d, SettingsTable::showNotes));
+    m_showRecentCommands.store(storedFlag(d, SettingsTable::showRecentCommands));
     m_widgetOrder.store(readWidgetOrder());
     // Lists recorded before commands were cleaned of prompts and secrets are
     // not trusted: dropped once, and the version marks the new form.
@@ -122,9 +116,9 @@ void WidgetDataStore::loadCalendarEvents()
     setCalendarEvents(readCalendarEvents());
 }
 
-void WidgetDataStore::writeBool(const char* name, bool value)
+void WidgetDataStore::writeBool(const SettingKey& setting, bool value)
 {
-    m_defaults.setValue(defaultsKey(name), value);
+    m_defaults.setValue(defaultsKey(setting), value);
 }
 
 // The note and which widgets show
@@ -145,7 +139,7 @@ bool WidgetDataStore::setNoteContent(std::string value)
 void WidgetDataStore::setIsPreviewing(bool value)
 {
     assignObserved(*this, m_isPreviewing, value, &WidgetDataStore::isPreviewingChanged,
-                   [this] { writeBool(kNotesPreviewModeKey, isPreviewing()); });
+                   [this] { writeBool(SettingsTable::isPreviewing, isPreviewing()); });
 }
 void WidgetDataStore::setNoteLastEdited(QDateTime value)
 {
@@ -159,27 +153,27 @@ void WidgetDataStore::setNotesFocusTrigger(int value)
 void WidgetDataStore::setShowSystemStats(bool value)
 {
     assignObserved(*this, m_showSystemStats, value, &WidgetDataStore::showSystemStatsChanged,
-                   [this] { writeBool(kWidgetSystemStatsKey, showSystemStats()); });
+                   [this] { writeBool(SettingsTable::showSystemStats, showSystemStats()); });
 }
 void WidgetDataStore::setShowShortcuts(bool value)
 {
     assignObserved(*this, m_showShortcuts, value, &WidgetDataStore::showShortcutsChanged,
-                   [this] { writeBool(kWidgetShortcutsKey, showShortcuts()); });
+                   [this] { writeBool(SettingsTable::showShortcuts, showShortcuts()); });
 }
 void WidgetDataStore::setShowCalendar(bool value)
 {
     assignObserved(*this, m_showCalendar, value, &WidgetDataStore::showCalendarChanged,
-                   [this] { writeBool(kWidgetCalendarKey, showCalendar()); });
+                   [this] { writeBool(SettingsTable::showCalendar, showCalendar()); });
 }
 void WidgetDataStore::setShowNotes(bool value)
 {
     assignObserved(*this, m_showNotes, value, &WidgetDataStore::showNotesChanged,
-                   [this] { writeBool(kWidgetNotesKey, showNotes()); });
+                   [this] { writeBool(SettingsTable::showNotes, showNotes()); });
 }
 void WidgetDataStore::setShowRecentCommands(bool value)
 {
     assignObserved(*this, m_showRecentCommands, value, &WidgetDataStore::showRecentCommandsChanged,
-                   [this] { writeBool(kWidgetRecentCommandsKey, showRecentCommands()); });
+                   [this] { writeBool(SettingsTable::showRecentCommands, showRecentCommands()); });
 }
 
 // Widget order

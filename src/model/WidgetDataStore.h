@@ -25,7 +25,7 @@ class DefaultsStore;
 class WidgetDataStore final : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kSampleNote = "Remember to deploy the new version to production today.";
+    static constexpr const char* kSampleNote = SettingsTable::noteContent.text;
     static constexpr std::size_t kMaxRecentCommands = 50;
     static constexpr std::chrono::milliseconds kRecentCommandsSaveDelay{1000};
     static constexpr std::chrono::milliseconds kCalendarEventsSaveDelay{1000};
@@ -139,7 +139,7 @@ signals:
     void quickActionFoldersChanged();
 
 private:
-    void writeBool(const char* key, bool value);
+    void writeBool(const SettingKey& setting, bool value);
     std::vector<WidgetType> readWidgetOrder() const;
     void persistWidgetOrder();
     std::vector<CommandRecord> readRecentCommands();
@@ -158,15 +158,15 @@ private:
 
     DefaultsStore& m_defaults;
     Observed<std::string> m_noteContent;
-    Observed<bool> m_isPreviewing{false};
+    Observed<bool> m_isPreviewing{SettingsTable::isPreviewing.flag};
     Observed<QDateTime> m_noteLastEdited;
     Observed<int> m_notesFocusTrigger{0};
     TaskHandle m_notePersistTask;
-    Observed<bool> m_showSystemStats{true};
-    Observed<bool> m_showShortcuts{true};
-    Observed<bool> m_showCalendar{true};
-    Observed<bool> m_showNotes{true};
-    Observed<bool> m_showRecentCommands{true};
+    Observed<bool> m_showSystemStats{SettingsTable::showSystemStats.flag};
+    Observed<bool> m_showShortcuts{SettingsTable::showShortcuts.flag};
+    Observed<bool> m_showCalendar{SettingsTable::showCalendar.flag};
+    Observed<bool> m_showNotes{SettingsTable::showNotes.flag};
+    Observed<bool> m_showRecentCommands{SettingsTable::showRecentCommands.flag};
     Observed<std::vector<WidgetType>> m_widgetOrder{
         std::vector<WidgetType>(kAllWidgetTypes.begin(), kAllWidgetTypes.end())};
     // No equality: every change announces.

@@ -7,6 +7,7 @@
 
 #include "model/AppState.h"
 #include "model/QtColor.h"
+#include "model/SettingsTable.h"
 #include "model/ShortcutStore.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/DefaultsStore.h"
@@ -164,7 +165,7 @@ void WelcomeView::skip()
 
 void WelcomeView::finish()
 {
-    m_stores.defaults.setValue(QStringLiteral("hasLaunchedBefore"), true);
+    m_stores.defaults.setValue(SettingsTable::hasLaunchedBefore.name(), true);
     emit dismissRequested();
 }
 

@@ -8,6 +8,7 @@
 #include "input/OptionAsMetaToggle.h"
 #include "input/TerminalCellMetrics.h"
 #include "model/QtColor.h"
+#include "model/SettingsTable.h"
 #include "model/TerminalSettingsStore.h"
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
@@ -242,7 +243,7 @@ void TerminalSettingsSection::buildFontRows()
     m_fontSizeSlider = new QSlider(Qt::Horizontal, this);
     m_fontSizeSlider->setObjectName(QStringLiteral("terminalFontSizeSlider"));
     m_fontSizeSlider->setAccessibleName(QStringLiteral("Font Size"));
-    m_fontSizeSlider->setRange(int(TerminalSettingsStore::kMinFontSize), int(TerminalSettingsStore::kMaxFontSize));
+    m_fontSizeSlider->setRange(int(SettingsTable::terminalFontSize.min), int(SettingsTable::terminalFontSize.max));
     m_fontSizeSlider->setSingleStep(1);
     m_fontSizeSlider->setPageStep(1);
     // Every value passed while dragging is written: the panes follow the drag.

@@ -76,4 +76,28 @@ TEST(SettingsDriverTest, PresetsBackupAndReset)
     EXPECT_EQ(driver.exitCode(), 0);
 }
 
+// The recent-commands card goes with the recent commands, which the reset
+// keeps: it stays as the user left it while the other four cards come back.
+TEST(SettingsDriverTest, TheResetKeepsTheRecentCommandsCardAsItWas)
+{
+    QTemporaryDir home;
+    Driver driver(home.path());
+    const std::vector<const char*> cards = {"showSystemStats", "showShortcuts", "showCalendar", "showNotes"};
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        for (const char* card : cards)
+            driver.ask(QByteArray(R"({"op":"set","property":")") + card + R"(","value":false})");
+        driver.ask(QByteArray(R"({"op":"set","property":"showRecentCommands","value":)") + (shown ? "true" : "false")
+                   + "}");
+        driver.ask(R"({"op":"resetAllSettings"})");
+        const QJsonObject dump = driver.ask(R"({"op":"dump"})");
+        for (const char* card : cards)
+            EXPECT_EQ(dump.value(card), true) << card;
+        EXPECT_EQ(dump.value("showRecentCommands"), shown);
+        EXPECT_EQ(dump.value("widgetOrder"),
+                  (QJsonArray{"systemStats", "shortcuts", "notes", "calendar", "recentCommands"}));
+    }
+    EXPECT_EQ(driver.exitCode(), 0);
+}
+
 } // namespace

@@ -73,10 +73,6 @@ QJsonObject paneJson(const AppState& state, const PaneInfo& pane)
 void registerStoreOperations(ModelDriver& driver)
 {
     using S = AppState;
-    using W = WidgetDataStore;
-    using P = AppearanceStore;
-    using T = TerminalSettingsStore;
-    using B = SidebarStore;
     AppState& state = driver.state;
     driver.operations.insert({
         {"toggleLeftSidebar",
@@ -87,54 +83,6 @@ void registerStoreOperations(ModelDriver& driver)
         {"launched", [&state](const QJsonObject&) { return state.completeLaunchAfterFirstFrame(), std::nullopt; }},
     });
     driver.properties.insert({
-        {"accentPreset",
-         {[](const S& s) { return QJsonValue(QString::fromUtf8(toString(s.appearance().accentPreset()))); },
-          [](S& s, const QJsonValue& v) {
-              const auto preset = themePresetFromString(v.toString().toStdString());
-              return preset && ((s.appearance().setAccentPreset(*preset)), true);
-          }}},
-        {"noteContent", stringProperty(&W::noteContent, &W::setNoteContent)},
-        {"isPreviewing", boolProperty(&W::isPreviewing, &W::setIsPreviewing)},
-        {"noteLastEdited",
-         {[](const S& s) { return QJsonValue(double(s.widgetData().noteLastEdited().toMSecsSinceEpoch()) / 1000.0); },
-          [](S& s, const QJsonValue& v) {
-              return v.isDouble()
-                  && (s.widgetData().setNoteLastEdited(
-                          QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble() * 1000), Qt::UTC)),
-                      true);
-          }}},
-        {"showLeftSidebar", boolProperty(&B::showLeftSidebar, &B::setShowLeftSidebar)},
-        {"showRightSidebar", boolProperty(&B::showRightSidebar, &B::setShowRightSidebar)},
-        {"leftSidebarWidth", doubleProperty(&B::leftSidebarWidth, &B::setLeftSidebarWidth)},
-        {"isLayoutsCollapsed", boolProperty(&B::isLayoutsCollapsed, &B::setIsLayoutsCollapsed)},
-        {"isQuickActionsCollapsed", boolProperty(&B::isQuickActionsCollapsed, &B::setIsQuickActionsCollapsed)},
-        {"showSystemStats", boolProperty(&W::showSystemStats, &W::setShowSystemStats)},
-        {"showShortcuts", boolProperty(&W::showShortcuts, &W::setShowShortcuts)},
-        {"showCalendar", boolProperty(&W::showCalendar, &W::setShowCalendar)},
-        {"showNotes", boolProperty(&W::showNotes, &W::setShowNotes)},
-        {"showRecentCommands", boolProperty(&W::showRecentCommands, &W::setShowRecentCommands)},
-        {"terminalFontSize", doubleProperty(&T::terminalFontSize, &T::setTerminalFontSize)},
-        {"terminalFontName", stringProperty(&T::terminalFontName, &T::setTerminalFontName)},
-        {"terminalTextColorHex", stringProperty(&T::terminalTextColorHex, &T::setTerminalTextColorHex)},
-        {"terminalBgColorHex", stringProperty(&T::terminalBgColorHex, &T::setTerminalBgColorHex)},
-        {"cpuColorHex", stringProperty(&P::cpuColorHex, &P::setCpuColorHex)},
-        {"ramColorHex", stringProperty(&P::ramColorHex, &P::setRamColorHex)},
-        {"diskColorHex", stringProperty(&P::diskColorHex, &P::setDiskColorHex)},
-        {"ringColorPreset",
-         {[](const S& s) {
-              return s.appearance().ringColorPreset()
-                  ? QJsonValue(QString::fromUtf8(toString(*s.appearance().ringColorPreset())))
-                  : QJsonValue(QJsonValue::Undefined);
-          },
-          [](S& s, const QJsonValue& v) {
-              if (v.isNull())
-                  return s.appearance().setRingColorPreset(std::nullopt), true;
-              const auto preset = ringColorPresetFromString(v.toString().toStdString());
-              return preset && (s.appearance().setRingColorPreset(preset), true);
-          }}},
-        {"ringOpacity", doubleProperty(&P::ringOpacity, &P::setRingOpacity)},
-        {"terminalOpacity", doubleProperty(&T::terminalOpacity, &T::setTerminalOpacity)},
-        {"defaultShell", stringProperty(&T::defaultShell, &T::setDefaultShell)},
         {"panes",
          {[](const S& s) {
               QJsonArray list;
@@ -151,6 +99,20 @@ void registerStoreOperations(ModelDriver& driver)
         {"showWelcome", boolProperty(&S::showWelcome, &S::setShowWelcome)},
         {"showSettings", boolProperty(&S::showSettings, &S::setShowSettings)},
     });
+    // Every plain setting of the table, by its property's name.
+    const auto stores = [](const AppState& s) {
+        return SettingsTable::Stores{s.appearance(), s.widgetData(), s.sidebars(), s.terminalSettings()};
+    };
+    for (const SettingKey* setting : SettingsTable::kAll) {
+        if (!SettingsTable::isPlainProperty(*setting))
+            continue;
+        driver.properties.insert({QString::fromLatin1(setting->propertyName()),
+                                  {[setting, stores](const S& s) { return SettingsTable::read(*setting, stores(s)); },
+                                   [setting, stores](S& s, const QJsonValue& v) {
+                                       SettingsTable::Stores target = stores(s);
+                                       return SettingsTable::write(*setting, target, v);
+                                   }}});
+    }
 }
 
 } // namespace vantile
