@@ -203,6 +203,13 @@ void SessionOutputRoad::clearScrollbackKeeping(std::size_t keep, std::size_t dro
         const auto end = std::size_t(
             std::lower_bound(s.m_outputRoad.m_lineIDs.begin(), s.m_outputRoad.m_lineIDs.end(), endID)
             - s.m_outputRoad.m_lineIDs.begin());
+        // So do marks on lines taken back into a region, which wait at the
+        // places those lines were to come back to.
+        std::erase_if(s.m_outputRoad.m_promptMarkers,
+                      [&](int marker) { return marker >= int(end) && marker < int(end) + int(droppedBuffered); });
+        for (int& marker : s.m_outputRoad.m_promptMarkers)
+            if (marker >= int(end) + int(droppedBuffered))
+                marker -= int(droppedBuffered);
         const std::size_t drop = end - std::min(keepMain, end);
         if (drop == 0)
             return;
@@ -723,7 +730,9 @@ void SessionOutputRoad::flushNow()
     releaseCommitLines();
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
-    if (pending != m_rawCurrentLine) {
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        m_session.m_altScreen.m_savedRawCurrentLine = pending;
+    } else if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
         m_currentLine = parseTakenLiveLine(pending);
         emit m_session.currentLineChanged();
@@ -858,6 +867,12 @@ StyledText SessionOutputRoad::parseTakenLiveLine(std::string_view raw) const
 
 void SessionOutputRoad::updateCurrentLine(const std::string& raw)
 {
+    // The normal screen's live line, handed over before a switch to the
+    // alternate screen and taken after it, waits with the screen put aside.
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        m_session.m_altScreen.m_savedRawCurrentLine = raw;
+        return;
+    }
     // The cursor first: a move of the cursor alone (Left at a prompt) is a
     // change of the live line too.
     const bool cursorMoved = refreshPublishedCursor();
