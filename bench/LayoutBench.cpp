@@ -65,18 +65,18 @@ void fill(AppState& state, int lines)
         if (manager.registeredSession(pane.id))
             continue;
         auto session = manager.session(pane.id, pane.workingDirectory);
-        session->flushNow();
+        session->outputRoad().flushNow();
         session->setDisplayed(true);
-        session->reparseIfNeeded();
+        session->outputRoad().reparseIfNeeded();
     }
     for (const auto& entry : manager.sessions()) {
         PTYSession& session = *entry.session;
         // The grid's session count would cap them lower; the figures are for
         // sessions that hold the lines.
-        session.adjustMaxLines(kLines);
+        session.outputRoad().adjustMaxLines(kLines);
         while (int(session.rawLines().size()) < lines) {
-            session.readQueue().sync([&] { session.ingestOutput(chunk.data(), chunk.size()); });
-            session.commitBufferedOutput();
+            session.shell().readQueue().sync([&] { session.outputRoad().ingestOutput(chunk.data(), chunk.size()); });
+            session.outputRoad().commitBufferedOutput();
         }
         if (int(session.rawLines().size()) != lines || !session.isDisplayed()) {
             std::fprintf(stderr, "a session holds %zu lines, not %d\n", session.rawLines().size(), lines);

@@ -63,7 +63,7 @@ std::shared_ptr<PTYSession> shownSession(const std::string& program)
     options.terminalCols = 80;
     options.terminalRows = 24;
     auto session = PTYSession::create(options);
-    session->flushNow();
+    session->outputRoad().flushNow();
     session->setDisplayed(true);
     return session;
 }
@@ -112,8 +112,8 @@ void echoRun(int keystrokes, int streaming, bool markedPrompt = false)
                              : (streaming ? "with 15 streaming panes" : "with  0 streaming panes"),
                 latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], keystrokes);
     for (auto& other : others)
-        other->terminate();
-    session->terminate();
+        other->shell().terminate();
+    session->shell().terminate();
 }
 
 // a live line at its bound
@@ -139,7 +139,7 @@ int boundRun(int megabytes)
     const double cpuBefore = threadCPUSeconds();
     const auto started = SteadyClock::now();
     const bool done = bench::runUntil(
-        [&] { return session->rawCurrentLine().ends_with("ROAD-END") && !session->isFlushScheduled(); },
+        [&] { return session->rawCurrentLine().ends_with("ROAD-END") && !session->outputRoad().isFlushScheduled(); },
         std::chrono::seconds(120));
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
     const double mainCPU = threadCPUSeconds() - cpuBefore;
@@ -151,7 +151,7 @@ int boundRun(int megabytes)
                 "(%d publications, live line %zu bytes)\n",
                 double(bytes) / 1e6 / seconds, std::uintmax_t(bytes), seconds,
                 publications ? mainCPU * 1e3 / publications : 0.0, publications, session->rawCurrentLine().size());
-    session->terminate();
+    session->shell().terminate();
     return 0;
 }
 

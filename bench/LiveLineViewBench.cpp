@@ -47,8 +47,8 @@ int run(int iterations)
     options.autoSpawn = false;
     options.maxLines = 1000;
     auto session = PTYSession::create(options);
-    session->setModelSize(40, 120);
-    session->flushNow();
+    session->outputRoad().setModelSize(40, 120);
+    session->outputRoad().flushNow();
     session->setDisplayed(true);
     auto settle = [&] {
         for (int round = 0; round < 8; ++round) {
@@ -56,16 +56,16 @@ int run(int iterations)
             clock.advance(std::chrono::milliseconds(100));
             BackgroundQueue::waitUntilIdle();
             QCoreApplication::sendPostedEvents();
-            session->readQueue().sync([] {});
+            session->shell().readQueue().sync([] {});
             QCoreApplication::sendPostedEvents();
-            if (!session->isFlushScheduled())
+            if (!session->outputRoad().isFlushScheduled())
                 break;
         }
-        session->reparseIfNeeded();
+        session->outputRoad().reparseIfNeeded();
         QCoreApplication::processEvents();
     };
     auto feed = [&](const std::string& bytes) {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         settle();
     };
     std::string text;
@@ -95,7 +95,7 @@ int run(int iterations)
     for (int i = 0; i < iterations; ++i) {
         // The session takes the character (its own work, untimed)...
         const std::string key(1, char('a' + i % 26));
-        session->readQueue().sync([&] { session->ingestOutput(key.data(), key.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(key.data(), key.size()); });
         settle();
         // ...and publishes it: the view's part, timed to the end of the paint.
         recorder.paints = 0;

@@ -70,11 +70,11 @@ int main(int argc, char** argv)
     PTYSession::Options options;
     options.autoSpawn = false;
     auto session = PTYSession::create(options);
-    session->setModelSize(24, 80);
+    session->outputRoad().setModelSize(24, 80);
     session->setDisplayed(true);
     SteadyClock::time_point written;
     long writes = 0;
-    session->setWriteSink([&](std::string_view, bool) {
+    session->shell().setWriteSink([&](std::string_view, bool) {
         written = SteadyClock::now();
         ++writes;
     });

@@ -72,8 +72,8 @@ public:
         PTYSession::Options options;
         options.autoSpawn = false;
         session = PTYSession::create(options);
-        session->setModelSize(kRows, kCols);
-        session->flushNow();
+        session->outputRoad().setModelSize(kRows, kCols);
+        session->outputRoad().flushNow();
         session->setDisplayed(true);
         if (withView) {
             TerminalInputView bridge;
@@ -87,7 +87,7 @@ public:
 
     void feed(const std::string& bytes)
     {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         settle();
     }
 
@@ -98,12 +98,12 @@ public:
             clock.advance(std::chrono::seconds(1));
             BackgroundQueue::waitUntilIdle();
             QCoreApplication::sendPostedEvents();
-            session->readQueue().sync([] {});
+            session->shell().readQueue().sync([] {});
             QCoreApplication::sendPostedEvents();
-            if (!session->isFlushScheduled())
+            if (!session->outputRoad().isFlushScheduled())
                 break;
         }
-        session->reparseIfNeeded();
+        session->outputRoad().reparseIfNeeded();
         QCoreApplication::sendPostedEvents();
     }
 

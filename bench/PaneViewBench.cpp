@@ -63,7 +63,7 @@ struct Grid {
             for (int line = 0; line < 400; ++line)
                 text += "drwxr-xr-x  5 user staff  160 Dec 14 10:0" + std::to_string(line % 10) + " folder-"
                     + std::to_string(line) + "\r\n";
-            s->readQueue().sync([&] { s->ingestOutput(text.data(), text.size()); });
+            s->shell().readQueue().sync([&] { s->outputRoad().ingestOutput(text.data(), text.size()); });
         }
         clock.advance(1s);
         QApplication::processEvents();

@@ -96,11 +96,11 @@ std::size_t heapInUse()
 // waiting for the main thread.
 bool roadIsDone(const PTYSession& session)
 {
-    if (session.isFlushScheduled())
+    if (session.outputRoad().isFlushScheduled())
         return false;
     bench::drainMainThread();
-    return !session.isFlushScheduled() && session.lines().size() == session.rawLines().size()
-        && !session.needsReparse();
+    return !session.outputRoad().isFlushScheduled() && session.lines().size() == session.rawLines().size()
+        && !session.outputRoad().needsReparse();
 }
 
 // a file through a real pseudo-terminal
@@ -212,9 +212,9 @@ int catRun(const std::string& path)
     options.terminalCols = 80;
     options.terminalRows = 24;
     auto session = PTYSession::create(options);
-    session->setModelSize(24, 80);
+    session->outputRoad().setModelSize(24, 80);
     session->setDisplayed(true);
-    session->setOutputTap([&clock](PTYSession::Route route, std::string_view text) {
+    session->outputRoad().setOutputTap([&clock](PTYSession::Route route, std::string_view text) {
         if (route == PTYSession::Route::Normal)
             clock.observe(text);
     });
@@ -232,7 +232,7 @@ int catRun(const std::string& path)
                                       std::chrono::seconds(120), std::chrono::milliseconds(20));
     const auto finished = SteadyClock::now();
     const double cpu = cpuSeconds() - clock.startedCPU;
-    session->setOutputTap({});
+    session->outputRoad().setOutputTap({});
     if (!done) {
         std::fprintf(stderr, "session_bench: the output of %s did not arrive\n", path.c_str());
         return 1;
@@ -252,10 +252,10 @@ void feed(PTYSession& session, std::string_view text)
 {
     for (std::size_t offset = 0; offset < text.size(); offset += PTYSession::kReadBufferSize) {
         const std::string_view chunk = text.substr(offset, PTYSession::kReadBufferSize);
-        session.readQueue().sync([&] { session.ingestOutput(chunk.data(), chunk.size()); });
+        session.shell().readQueue().sync([&] { session.outputRoad().ingestOutput(chunk.data(), chunk.size()); });
         QCoreApplication::processEvents();
     }
-    bench::runUntil([&] { return !session.isFlushScheduled(); }, std::chrono::seconds(30),
+    bench::runUntil([&] { return !session.outputRoad().isFlushScheduled(); }, std::chrono::seconds(30),
                     std::chrono::milliseconds(20));
     BackgroundQueue::waitUntilIdle();
     bench::drainMainThread();
@@ -264,7 +264,7 @@ void feed(PTYSession& session, std::string_view text)
     const auto quietUntil = SteadyClock::now() + PTYSession::kSpareLifetime + std::chrono::milliseconds(100);
     bench::runUntil([&] { return SteadyClock::now() > quietUntil; }, std::chrono::seconds(5),
                     std::chrono::milliseconds(20));
-    session.readQueue().sync([] {});
+    session.shell().readQueue().sync([] {});
 }
 
 // Heap the session holds for 1000 committed lines of 80 characters, less the
@@ -282,7 +282,7 @@ long long memoryBeyondRawText(bool displayed)
     options.autoSpawn = false;
     auto session = PTYSession::create(options);
     session->setDisplayed(displayed);
-    session->readQueue(); // made on first use: a cost of the session, not of its lines
+    session->shell().readQueue(); // made on first use: a cost of the session, not of its lines
     QCoreApplication::processEvents();
 
     const std::size_t before = heapInUse();
@@ -316,9 +316,9 @@ int linesMemory(const std::string& path, int cap)
         options.terminalCols = 80;
         options.terminalRows = 24;
         auto session = PTYSession::create(options);
-        session->setModelSize(24, 80);
+        session->outputRoad().setModelSize(24, 80);
         session->setDisplayed(true);
-        session->readQueue();
+        session->shell().readQueue();
         QCoreApplication::processEvents();
         malloc_trim(0);
 
@@ -359,7 +359,7 @@ public:
         options.shellPath = "/bin/bash";
         session = PTYSession::create(options);
         session->setDisplayed(true);
-        session->setOutputTap([this](PTYSession::Route, std::string_view) {
+        session->outputRoad().setOutputTap([this](PTYSession::Route, std::string_view) {
             lastOutput = SteadyClock::now().time_since_epoch().count();
         });
     }
@@ -367,7 +367,7 @@ public:
     // The tap goes before the member it writes.
     ~ShellUnderTest()
     {
-        session->setOutputTap({});
+        session->outputRoad().setOutputTap({});
         session.reset();
     }
 

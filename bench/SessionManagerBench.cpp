@@ -76,9 +76,9 @@ bool showsPrompt(const PTYSession& session)
 
 void show(PTYSession& session)
 {
-    session.flushNow();
+    session.outputRoad().flushNow();
     session.setDisplayed(true);
-    session.reparseIfNeeded();
+    session.outputRoad().reparseIfNeeded();
 }
 
 double median(std::vector<double> values)

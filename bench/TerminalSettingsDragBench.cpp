@@ -81,10 +81,11 @@ struct Bench {
         static const std::string chunk = output(100);
         for (const auto& entry : state->sessionManager().sessions()) {
             PTYSession& session = *entry.session;
-            session.adjustMaxLines(kLines);
+            session.outputRoad().adjustMaxLines(kLines);
             while (int(session.rawLines().size()) < kLines) {
-                session.readQueue().sync([&] { session.ingestOutput(chunk.data(), chunk.size()); });
-                session.commitBufferedOutput();
+                session.shell().readQueue().sync(
+                    [&] { session.outputRoad().ingestOutput(chunk.data(), chunk.size()); });
+                session.outputRoad().commitBufferedOutput();
             }
         }
     }

@@ -188,13 +188,13 @@ int main(int argc, char** argv)
     options.terminalCols = std::uint16_t(arguments.cols);
     options.terminalRows = std::uint16_t(arguments.rows);
     auto session = PTYSession::create(options);
-    session->setModelSize(std::uint16_t(arguments.rows), std::uint16_t(arguments.cols));
+    session->outputRoad().setModelSize(std::uint16_t(arguments.rows), std::uint16_t(arguments.cols));
     session->setDisplayed(true);
     // What the session writes back (replies to position queries), in order;
     // replies are written on the read queue.
     std::mutex writesLock;
     QJsonArray writes;
-    session->setWriteSink([&](std::string_view bytes, bool typed) {
+    session->shell().setWriteSink([&](std::string_view bytes, bool typed) {
         std::lock_guard guard(writesLock);
         writes.append(QJsonObject{
             {"hex", QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex())}, {"typed", typed}});
@@ -203,34 +203,36 @@ int main(int argc, char** argv)
     const auto modelJson = [&] {
         QJsonArray lines;
         for (const auto& raw : session->rawLines())
-            lines.append(text(session->renderLine(raw, true).text()));
+            lines.append(text(session->outputRoad().renderLine(raw, true).text()));
         QJsonArray regionRows;
-        for (const auto& row : session->inlineRegionLines())
+        for (const auto& row : session->inlineRegion().inlineRegionLines())
             regionRows.append(text(row.text()));
         // The region's rows as lines, wrapped rows joined: what it would
         // commit were it to end now.
         QJsonArray regionLines;
-        if (const auto ending = session->inlineRegionEnding()) {
+        if (const auto ending = session->inlineRegion().inlineRegionEnding()) {
             for (const auto& line : ending->lines)
-                regionLines.append(text(session->renderLine(line, true).text()));
-            regionLines.append(text(session->renderLine(ending->liveLine, true).text()));
+                regionLines.append(text(session->outputRoad().renderLine(line, true).text()));
+            regionLines.append(text(session->outputRoad().renderLine(ending->liveLine, true).text()));
         }
         // A wide glyph reads once in its row's styled text: its continuation
         // cell is left out.
         QJsonArray screenRows;
-        for (const auto& row : session->screenBufferLines())
+        for (const auto& row : session->altScreen().screenBufferLines())
             screenRows.append(text(row.text()));
         QJsonArray screenScrollback;
-        for (const auto& row : session->screenBufferScrollbackLines())
+        for (const auto& row : session->altScreen().screenBufferScrollbackLines())
             screenScrollback.append(text(row.text()));
-        const PTYSession::ScreenCursor screenCursor = session->screenBufferCursor();
+        const SessionAltScreen::ScreenCursor screenCursor = session->altScreen().screenBufferCursor();
         QJsonArray markers;
-        for (int marker : session->promptMarkers())
+        for (int marker : session->outputRoad().promptMarkers())
             markers.append(marker);
         QJsonObject model{
             {"lines", lines},
-            {"liveLine", text(session->parseLiveLine(session->rawCurrentLine()).text())},
-            {"cursor", QJsonObject{{"row", session->pendingCursorRow()}, {"col", session->pendingCursorColumn()}}},
+            {"liveLine", text(session->outputRoad().parseLiveLine(session->rawCurrentLine()).text())},
+            {"cursor",
+             QJsonObject{{"row", session->outputRoad().pendingCursorRow()},
+                         {"col", session->outputRoad().pendingCursorColumn()}}},
             {"title", text(session->terminalTitle())},
             {"workingDirectory", text(session->currentWorkingDirectory())},
             {"alternateScreen", session->isAlternateScreen()},
@@ -240,7 +242,7 @@ int main(int argc, char** argv)
             {"screenScrollback", screenScrollback},
             {"inlineRegion", regionRows},
             {"inlineRegionLines", regionLines},
-            {"screenRowsAboveLiveLine", session->screenRowsAboveLiveLine()},
+            {"screenRowsAboveLiveLine", session->outputRoad().screenRowsAboveLiveLine()},
             {"promptMarkers", markers},
             {"modes",
              QJsonObject{
@@ -268,11 +270,11 @@ int main(int argc, char** argv)
             clock.advance(std::chrono::seconds(1));
             BackgroundQueue::waitUntilIdle();
             QCoreApplication::processEvents();
-            session->readQueue().sync([] {});
+            session->shell().readQueue().sync([] {});
             QCoreApplication::processEvents();
             // The alternate screen publishes in batches too: its delay passes,
             // the read queue interprets, the main thread publishes.
-        } while (session->isFlushScheduled() || session->isAltScreenPublicationPending());
+        } while (session->outputRoad().isFlushScheduled() || session->altScreen().isAltScreenPublicationPending());
     };
     QJsonArray frames;
     std::size_t nextFrame = 0;
@@ -280,7 +282,7 @@ int main(int argc, char** argv)
     for (std::size_t offset = 0; offset < input.size();) {
         std::size_t length = std::min(arguments.chunk, input.size() - offset);
         while (nextFrame < arguments.frames.size() && arguments.frames[nextFrame] <= offset) {
-            session->readQueue().sync([] {});
+            session->shell().readQueue().sync([] {});
             settle();
             frames.append(modelJson());
             ++nextFrame;
@@ -290,15 +292,15 @@ int main(int argc, char** argv)
         while (inFlight.load() >= kChunksInFlight)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         ++inFlight;
-        session->readQueue().async([&, offset, length] {
-            session->ingestOutput(input.data() + offset, length);
+        session->shell().readQueue().async([&, offset, length] {
+            session->outputRoad().ingestOutput(input.data() + offset, length);
             --inFlight;
         });
         QCoreApplication::processEvents();
         clock.advance(PTYSession::kVisibleFlushDelay);
         offset += length;
     }
-    session->readQueue().sync([] {});
+    session->shell().readQueue().sync([] {});
     settle();
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (; nextFrame < arguments.frames.size(); ++nextFrame)
@@ -309,13 +311,13 @@ int main(int argc, char** argv)
         ReplayInput::Hooks hooks;
         hooks.clock = &clock;
         hooks.output = [&](const std::string& bytes) {
-            session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+            session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
             settle();
         };
         ReplayInput typing(session, arguments.cols, arguments.rows, std::move(hooks));
         QString error;
         const bool ran = typing.run(QString::fromStdString(arguments.inputPath), &error);
-        session->readQueue().sync([] {});
+        session->shell().readQueue().sync([] {});
         settle();
         DefaultsStore::standard().flush();
         if (!ran)

@@ -74,7 +74,7 @@ void AppCommands::clearHistory()
     if (!target)
         return;
     if (const auto session = m_state->sessionManager().registeredSession(*target))
-        session->clearHistory();
+        session->outputRoad().clearHistory();
 }
 
 void AppCommands::toggleLeftSidebar()

@@ -703,8 +703,8 @@ void TerminalPaneView::displayCurrentSession()
     if (!s)
         return;
     if (m_displayToken.holds(s.get())) {
-        s->flushNow();
-        s->reparseIfNeeded();
+        s->outputRoad().flushNow();
+        s->outputRoad().reparseIfNeeded();
         return;
     }
     // The new hold first, so a session shown twice is never hidden between.
@@ -965,8 +965,8 @@ void TerminalPaneView::navigateToPrompt(int direction)
     const auto s = shownSession();
     if (!s || !m_output)
         return;
-    const std::optional<long long> target = promptNavigationTarget(s->promptMarkers(), s->lineIDs().size(),
-                                                                   m_output->promptNavTarget(), direction);
+    const std::optional<long long> target = promptNavigationTarget(
+        s->outputRoad().promptMarkers(), s->outputRoad().lineIDs().size(), m_output->promptNavTarget(), direction);
     ++m_promptNavRequest;
     m_output->requestPromptJump(target);
 }
@@ -978,12 +978,13 @@ void TerminalPaneView::clearTerminal()
     const auto s = shownSession();
     if (!s)
         return;
-    s->clearAllScrollback();
+    s->outputRoad().clearAllScrollback();
     if (m_output)
         m_output->setPromptNavTarget(std::nullopt);
     // Only a shell idle at its prompt gets the form feed that redraws it; a
     // full-screen, in-place or running program gets no keystroke.
-    if (!s->isAlternateScreen() && !s->isProgramRedrawingInPlace() && s->shellIsForegroundProcess())
+    if (!s->isAlternateScreen() && !s->inlineRegion().isProgramRedrawingInPlace()
+        && s->shell().shellIsForegroundProcess())
         s->writeInput("\f", true);
 }
 
@@ -993,8 +994,8 @@ QString TerminalPaneView::terminalOutputText() const
     if (!s)
         return {};
     QStringList lines;
-    if (s->isAlternateScreen() && !s->screenBufferLines().empty()) {
-        for (const StyledText& line : s->screenBufferLines())
+    if (s->isAlternateScreen() && !s->altScreen().screenBufferLines().empty()) {
+        for (const StyledText& line : s->altScreen().screenBufferLines())
             lines.append(QString::fromStdString(line.text()));
         return lines.join(QLatin1Char('\n'));
     }
@@ -1003,8 +1004,8 @@ QString TerminalPaneView::terminalOutputText() const
     // The rows redrawn in place as shown, or the live line as shown, not its
     // raw bytes: a coloured prompt carries escape sequences no clipboard or
     // note should get.
-    if (!s->inlineRegionLines().empty()) {
-        for (const StyledText& row : s->inlineRegionLines()) {
+    if (!s->inlineRegion().inlineRegionLines().empty()) {
+        for (const StyledText& row : s->inlineRegion().inlineRegionLines()) {
             QString text = QString::fromStdString(row.text());
             while (text.endsWith(QLatin1Char(' ')))
                 text.chop(1); // the cursor's cell, the padding of the row

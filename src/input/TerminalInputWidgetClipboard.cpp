@@ -126,7 +126,7 @@ void TerminalInputWidget::pasteText(const std::optional<QString>& text, bool esc
     if (!text)
         return;
     if (const std::shared_ptr<PTYSession> session = m_session.lock())
-        session->pasteToPTY(text->toStdString(), escapeShell);
+        session->shell().pasteToPTY(text->toStdString(), escapeShell);
     MainThread::async([self = QPointer<TerminalInputWidget>(this)] {
         if (self)
             TerminalFocusRouter::shared().focusActivePane(self);

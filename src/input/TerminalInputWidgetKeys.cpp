@@ -106,8 +106,8 @@ void TerminalInputWidget::setSession(const std::shared_ptr<PTYSession>& session)
     };
     m_sessionConnections = {
         connect(session.get(), &PTYSession::currentLineChanged, this, update),
-        connect(session.get(), &PTYSession::screenBufferLinesChanged, this, update),
-        connect(session.get(), &PTYSession::isAlternateScreenChanged, this, update),
+        connect(&session->altScreen(), &SessionAltScreen::screenBufferLinesChanged, this, update),
+        connect(&session->altScreen(), &SessionAltScreen::isAlternateScreenChanged, this, update),
     };
 }
 
@@ -310,7 +310,7 @@ GridCell TerminalInputWidget::cursorCell() const
     if (!session)
         return {1, geometry.rows};
     if (session->isAlternateScreen()) {
-        if (const std::shared_ptr<ScreenBuffer> buffer = session->screenBuffer())
+        if (const std::shared_ptr<ScreenBuffer> buffer = session->altScreen().screenBuffer())
             return {buffer->cursorCol() + 1, buffer->cursorRow() + 1};
     }
     const std::size_t width = std::size_t(std::max(geometry.cols, 1));

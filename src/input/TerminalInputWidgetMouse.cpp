@@ -76,7 +76,7 @@ void TerminalInputWidget::sendMouseReport(const char* source, int button, bool p
         if (sgr)
             session->writeInput(bytes, false);
         else
-            session->writeBytes(bytes);
+            session->shell().writeBytes(bytes);
     }
     if (logging)
         MouseDebugLog::log(source, button, pressed, motion, cell, viewPoint(windowPos), m_gridGeometry->geometry,

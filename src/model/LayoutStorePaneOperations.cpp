@@ -276,7 +276,7 @@ bool LayoutStore::isPristineFiller(const PaneInfo& pane) const
         return true;
     if (session->hasUserInput())
         return false;
-    return !session->isRestoredSession();
+    return !session->restorer().isRestoredSession();
 }
 
 } // namespace vantile

@@ -127,7 +127,7 @@ std::optional<SavedSessionState> SnapshotStore::collectSessionState() const
         // full-screen program's own screen is never kept, but the output
         // above it is, as is a block being redrawn in place.
         if (const auto session = m_sessionManager.registeredSession(pane.id)) {
-            PTYSession::NormalScreenContent content = session->normalScreenContent(kMaxSavedLines);
+            SessionRestorer::NormalScreenContent content = session->restorer().normalScreenContent(kMaxSavedLines);
             saved.rawLines.reserve(content.lines.size());
             for (const std::string& line : content.lines)
                 saved.rawLines.push_back(LineText::truncateLine(line, kMaxSavedLineBytes));

@@ -76,7 +76,7 @@ void OutputRowRenderer::syncLines()
 {
     // A clear starts the session's line ids again at 0: rows cached under
     // the old ids must not stand for the new lines.
-    if (!m_session || m_session->lineIDs().empty()) {
+    if (!m_session || m_session->outputRoad().lineIDs().empty()) {
         if (!m_lineInfo.empty())
             dropCommittedRows();
         m_lineInfo.clear();
@@ -85,7 +85,7 @@ void OutputRowRenderer::syncLines()
         rebuildPrefix();
         return;
     }
-    const auto& ids = m_session->lineIDs();
+    const auto& ids = m_session->outputRoad().lineIDs();
     const std::int64_t first = ids.front();
     // Ids only grow: a trim drops lines from the front, a commit appends,
     // and lines taken back for a region drop from the back (their ids are
@@ -185,7 +185,7 @@ int OutputRowRenderer::liveRowCount() const
     // An empty line without its cursor keeps one blank row, so the prompt
     // does not make the rows above it jump when it comes back.
     int rows = 1;
-    if (const std::size_t inlineRows = m_session->inlineRegionLines().size(); inlineRows > 0)
+    if (const std::size_t inlineRows = m_session->inlineRegion().inlineRegionLines().size(); inlineRows > 0)
         rows = int(inlineRows);
     else if (m_liveLine && m_rowHeight > 0)
         rows = std::max(1, int(std::lround(m_liveLine->height / m_rowHeight)));
@@ -195,7 +195,7 @@ int OutputRowRenderer::liveRowCount() const
     // Rows are counted as the terminal wraps them: a view of another width
     // (for the moment of a resize) has no screen to fill, nor one that
     // does not know its height yet.
-    const int above = m_session->screenRowsAboveLiveLine();
+    const int above = m_session->outputRoad().screenRowsAboveLiveLine();
     if (above < 0 || committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
         return rows;
     // The screen's top stands at the viewport's: a pane a row or two taller
@@ -212,13 +212,13 @@ bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)
         const PTYSession& s = *m_session;
         LiveLineLayout::LiveLineInputs in;
         in.line = &s.currentLine();
-        in.pendingCursorColumn = s.pendingCursorColumn();
-        in.pendingCursorRow = s.pendingCursorRow();
+        in.pendingCursorColumn = s.outputRoad().pendingCursorColumn();
+        in.pendingCursorRow = s.outputRoad().pendingCursorRow();
         // Over rows redrawn in place the cursor stands on the region's row,
         // shaped and blinking as on the live line.
-        const std::vector<StyledText>& region = s.inlineRegionLines();
+        const std::vector<StyledText>& region = s.inlineRegion().inlineRegionLines();
         if (!region.empty()) {
-            in.line = &region[std::size_t(std::clamp(s.pendingCursorRow(), 0, int(region.size()) - 1))];
+            in.line = &region[std::size_t(std::clamp(s.outputRoad().pendingCursorRow(), 0, int(region.size()) - 1))];
             in.pendingCursorRow = 0;
         }
         in.cursorStyle = s.cursorStyle();
@@ -254,7 +254,7 @@ double OutputRowRenderer::altScreenTopContentY() const
 {
     // The screen keeps an inset of its own below the scrollback, so that at
     // the bottom no part of a scrollback row shows above the screen.
-    const auto scrollback = double(m_session->screenBufferScrollbackLines().size());
+    const auto scrollback = double(m_session->altScreen().screenBufferScrollbackLines().size());
     return m_contentInset + scrollback * m_rowHeight + (scrollback > 0 ? m_contentInset : 0);
 }
 
@@ -263,10 +263,10 @@ QRectF OutputRowRenderer::cursorViewportRect(double scrollY) const
     if (!m_liveLine || !m_liveLine->cursor || !m_session || m_session->isAlternateScreen())
         return {};
     const LiveLineLayout::PlacedCursor& cursor = *m_liveLine->cursor;
-    const std::size_t regionRows = m_session->inlineRegionLines().size();
+    const std::size_t regionRows = m_session->inlineRegion().inlineRegionLines().size();
     const double regionTop = regionRows == 0
         ? 0.0
-        : std::clamp(m_session->pendingCursorRow(), 0, int(regionRows) - 1) * m_rowHeight;
+        : std::clamp(m_session->outputRoad().pendingCursorRow(), 0, int(regionRows) - 1) * m_rowHeight;
     const QPointF origin(m_contentInset + cursor.origin.x(),
                          liveTopContentY() + regionTop - scrollY + cursor.origin.y());
     return cursor.drawing.rect.translated(origin);
@@ -286,8 +286,8 @@ std::vector<OutputRowRenderer::VisibleRow> OutputRowRenderer::visibleRows(double
         return std::pair(first, last);
     };
     if (alternateScreen) {
-        const auto scrollback = int(m_session->screenBufferScrollbackLines().size());
-        const auto screen = int(m_session->screenBufferLines().size());
+        const auto scrollback = int(m_session->altScreen().screenBufferScrollbackLines().size());
+        const auto screen = int(m_session->altScreen().screenBufferLines().size());
         const auto [first, last] = rowRange(scrollback, inset);
         for (int r = first; r <= last; ++r)
             rows.push_back({AltScrollback, r, -1, 0, inset + r * h});
@@ -299,7 +299,7 @@ std::vector<OutputRowRenderer::VisibleRow> OutputRowRenderer::visibleRows(double
     }
     const int committed = committedRowTotal();
     const int live = liveRowCount();
-    const int inlineRows = m_session ? int(m_session->inlineRegionLines().size()) : 0;
+    const int inlineRows = m_session ? int(m_session->inlineRegion().inlineRegionLines().size()) : 0;
     const auto [first, last] = rowRange(committed + live, inset);
     std::size_t line = 0;
     if (first < committed)
@@ -332,11 +332,11 @@ const OutputRowPaint& OutputRowRenderer::rowPaint(const VisibleRow& row, const F
     RowKey key{row.kind, row.id, 0, row.row};
     switch (row.kind) {
     case Committed: key.epoch = frame.epoch; break;
-    case AltScrollback: value = &m_session->screenBufferScrollbackLines()[std::size_t(row.id)]; break;
-    case AltScreen: value = &m_session->screenBufferLines()[std::size_t(row.id)]; break;
+    case AltScrollback: value = &m_session->altScreen().screenBufferScrollbackLines()[std::size_t(row.id)]; break;
+    case AltScreen: value = &m_session->altScreen().screenBufferLines()[std::size_t(row.id)]; break;
     case InlineRow:
         key.epoch = frame.epoch;
-        value = &m_session->inlineRegionLines()[std::size_t(row.id)];
+        value = &m_session->inlineRegion().inlineRegionLines()[std::size_t(row.id)];
         break;
     case LiveRow:
         // Built when the live line changes.

@@ -129,8 +129,8 @@ void TerminalOutputView::connectSession()
         // While locked, lines trimmed at the top must not move the lines on
         // view: the offset drops by the height that left.
         double removed = 0;
-        if (isScrollLocked() && m_rows.lineCount() > 0 && !m_session->lineIDs().empty()) {
-            const std::size_t dropped = m_rows.linesBefore(m_session->lineIDs().front());
+        if (isScrollLocked() && m_rows.lineCount() > 0 && !m_session->outputRoad().lineIDs().empty()) {
+            const std::size_t dropped = m_rows.linesBefore(m_session->outputRoad().lineIDs().front());
             if (dropped > 0)
                 removed = m_rows.rowsBeforeLine(dropped) * rowHeight();
         }
@@ -158,9 +158,9 @@ void TerminalOutputView::connectSession()
         if (composition().placeholder != shownShellPlaceholder())
             updateLayers();
     });
-    for (auto signal : {&PTYSession::isAlternateScreenChanged, &PTYSession::screenBufferLinesChanged,
-                        &PTYSession::screenBufferScrollbackLinesChanged}) {
-        connect(s, signal, this, [this] {
+    for (auto signal : {&SessionAltScreen::isAlternateScreenChanged, &SessionAltScreen::screenBufferLinesChanged,
+                        &SessionAltScreen::screenBufferScrollbackLinesChanged}) {
+        connect(&s->altScreen(), signal, this, [this] {
             layoutLiveLine();
             updateBlink();
             relayout();
@@ -168,9 +168,12 @@ void TerminalOutputView::connectSession()
             observeSession();
         });
     }
-    connect(s, &PTYSession::inlineRegionLinesChanged, this, &TerminalOutputView::onInlineRegionChanged);
-    for (auto signal : {&PTYSession::screenBufferScrollbackRevisionChanged, &PTYSession::inlineRegionRevisionChanged})
-        connect(s, signal, this, &TerminalOutputView::observeSession);
+    connect(&s->inlineRegion(), &SessionInlineRegion::inlineRegionLinesChanged, this,
+            &TerminalOutputView::onInlineRegionChanged);
+    connect(&s->altScreen(), &SessionAltScreen::screenBufferScrollbackRevisionChanged, this,
+            &TerminalOutputView::observeSession);
+    connect(&s->inlineRegion(), &SessionInlineRegion::inlineRegionRevisionChanged, this,
+            &TerminalOutputView::observeSession);
     for (auto signal : {&PTYSession::cursorStyleChanged, &PTYSession::cursorVisibleChanged})
         connect(s, signal, this, &TerminalOutputView::onLiveLineChanged);
     connect(s, &PTYSession::isRunningChanged, this, [this] {
@@ -339,13 +342,13 @@ OutputComposition TerminalOutputView::composition() const
         const PTYSession& s = *m_session;
         state.isAlternateScreen = s.isAlternateScreen();
         // screenBuffer() holds the session's lock only for the look-up.
-        state.hasScreenBuffer = state.isAlternateScreen && s.screenBuffer() != nullptr;
-        state.screenBufferLineCount = s.screenBufferLines().size();
+        state.hasScreenBuffer = state.isAlternateScreen && s.altScreen().screenBuffer() != nullptr;
+        state.screenBufferLineCount = s.altScreen().screenBufferLines().size();
         state.lineCount = s.lines().size();
         state.rawLineCount = s.rawLines().size();
         state.currentLineEmpty = s.currentLine().empty();
         state.rawCurrentLineEmpty = s.rawCurrentLine().empty();
-        state.inlineRegionLineCount = s.inlineRegionLines().size();
+        state.inlineRegionLineCount = s.inlineRegion().inlineRegionLines().size();
         state.suppressShellPlaceholder = s.suppressShellPlaceholder();
         state.isRunning = s.isRunning();
     }
@@ -369,17 +372,17 @@ PTYOutputLine TerminalOutputView::outputRow(int index) const
 
 std::optional<ScreenBufferRow> TerminalOutputView::screenBufferRow(int index) const
 {
-    if (!m_session || index < 0 || std::size_t(index) >= m_session->screenBufferLines().size())
+    if (!m_session || index < 0 || std::size_t(index) >= m_session->altScreen().screenBufferLines().size())
         return std::nullopt;
-    return ScreenBufferRow{m_session->screenBufferLines()[std::size_t(index)], rowHeight()};
+    return ScreenBufferRow{m_session->altScreen().screenBufferLines()[std::size_t(index)], rowHeight()};
 }
 
 std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) const
 {
-    if (!m_session || index < 0 || std::size_t(index) >= m_session->inlineRegionLines().size())
+    if (!m_session || index < 0 || std::size_t(index) >= m_session->inlineRegion().inlineRegionLines().size())
         return std::nullopt;
     PTYOutputLine row;
-    row.attributedLine = m_session->inlineRegionLines()[std::size_t(index)];
+    row.attributedLine = m_session->inlineRegion().inlineRegionLines()[std::size_t(index)];
     return row;
 }
 
@@ -453,7 +456,7 @@ void TerminalOutputView::onLiveLineChanged()
     // rows redrawn in place stand for the live line, and repaint themselves
     // when they change.
     QRegion dirty;
-    if (!m_session || m_session->inlineRegionLines().empty()) {
+    if (!m_session || m_session->inlineRegion().inlineRegionLines().empty()) {
         const double top = std::min(oldTop, liveTopContentY()) - scrollY();
         dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * rowHeight()).toAlignedRect();
     }
@@ -472,7 +475,7 @@ void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor
 
 void TerminalOutputView::onInlineRegionChanged()
 {
-    const std::vector<StyledText>& rows = m_session->inlineRegionLines();
+    const std::vector<StyledText>& rows = m_session->inlineRegion().inlineRegionLines();
     const QRectF oldCursor = cursorViewportRect();
     const bool heightChanged = layoutLiveLine();
     updateBlink();
@@ -508,12 +511,12 @@ void TerminalOutputView::observeSession()
     const PTYSession& s = *m_session;
     OutputFollowState::Snapshot now;
     now.committedLineCount = s.lines().size();
-    if (!s.lineIDs().empty())
-        now.lastLineID = s.lineIDs().back();
+    if (!s.outputRoad().lineIDs().empty())
+        now.lastLineID = s.outputRoad().lineIDs().back();
     now.isAlternateScreen = s.isAlternateScreen();
-    now.screenLineCount = s.screenBufferLines().size();
-    now.scrollbackRevision = s.screenBufferScrollbackRevision();
-    now.inlineRegionRevision = s.inlineRegionRevision();
+    now.screenLineCount = s.altScreen().screenBufferLines().size();
+    now.scrollbackRevision = s.altScreen().screenBufferScrollbackRevision();
+    now.inlineRegionRevision = s.inlineRegion().inlineRegionRevision();
     m_scroller.follow().setActive(m_isActive);
     perform(m_scroller.follow().observe(now));
 }
@@ -553,7 +556,7 @@ void TerminalOutputView::requestPromptJump()
 {
     if (!m_session)
         return;
-    perform(m_scroller.requestPromptJump(m_session->lineIDs().size()));
+    perform(m_scroller.requestPromptJump(m_session->outputRoad().lineIDs().size()));
 }
 
 void TerminalOutputView::pressScrollToBottom()
@@ -581,7 +584,7 @@ double TerminalOutputView::contentHeight() const
     if (composition().alternateScreen) {
         // At the bottom the screen's first row sits at the top, however
         // much taller than the screen the view is.
-        const auto screen = double(m_session->screenBufferLines().size());
+        const auto screen = double(m_session->altScreen().screenBufferLines().size());
         const double screenTop = altScreenTopContentY();
         return screenTop - kContentInset
             + std::max(double(viewport()->height()), 2 * kContentInset + screen * rowHeight() + kBottomAnchorHeight);
@@ -708,7 +711,7 @@ void TerminalOutputView::updateLiveEdges()
     TerminalGridGeometry& geometry = m_geometry->geometry;
     const double scroll = scrollY();
     if (composition().alternateScreen) {
-        const auto rows = double(m_session->screenBufferLines().size());
+        const auto rows = double(m_session->altScreen().screenBufferLines().size());
         geometry.liveTopY = altScreenTopContentY() - scroll;
         geometry.liveBottomY = *geometry.liveTopY + rows * rowHeight();
         return;
@@ -946,9 +949,9 @@ std::vector<TerminalOutputView::VisibleTextRow> TerminalOutputView::visibleTextR
             from = row.row * rowAreaColumns();
             to = from + rowAreaColumns();
             break;
-        case AltScrollback: line = &m_session->screenBufferScrollbackLines()[std::size_t(row.id)]; break;
-        case AltScreen: line = &m_session->screenBufferLines()[std::size_t(row.id)]; break;
-        case InlineRow: line = &m_session->inlineRegionLines()[std::size_t(row.id)]; break;
+        case AltScrollback: line = &m_session->altScreen().screenBufferScrollbackLines()[std::size_t(row.id)]; break;
+        case AltScreen: line = &m_session->altScreen().screenBufferLines()[std::size_t(row.id)]; break;
+        case InlineRow: line = &m_session->inlineRegion().inlineRegionLines()[std::size_t(row.id)]; break;
         case LiveRow: line = selectableLine({OutputRowKind::Live, row.id, 0}); break;
         default: break;
         }
@@ -1016,8 +1019,8 @@ const StyledText* TerminalOutputView::selectableLine(const OutputSelectionPoint&
 {
     if (point.kind == OutputRowKind::Live) {
         // Rows redrawn in place stand where the live line's rows stand.
-        if (m_session && !m_session->inlineRegionLines().empty()) {
-            const std::vector<StyledText>& region = m_session->inlineRegionLines();
+        if (m_session && !m_session->inlineRegion().inlineRegionLines().empty()) {
+            const std::vector<StyledText>& region = m_session->inlineRegion().inlineRegionLines();
             return point.line >= 0 && std::size_t(point.line) < region.size() ? &region[std::size_t(point.line)]
                                                                               : nullptr;
         }
@@ -1041,8 +1044,8 @@ int TerminalOutputView::selectableWidth(const OutputSelectionPoint& point) const
 
 std::size_t TerminalOutputView::selectableLiveRows() const
 {
-    if (m_session && !m_session->inlineRegionLines().empty())
-        return m_session->inlineRegionLines().size();
+    if (m_session && !m_session->inlineRegion().inlineRegionLines().empty())
+        return m_session->inlineRegion().inlineRegionLines().size();
     const std::optional<LiveLineLayout::LiveLine>& live = m_rows.liveLine();
     if (!live || !m_session)
         return 0;

@@ -138,7 +138,7 @@ PTYSessionManager::SessionPtr PTYSessionManager::makeSession(int maxLines,
 
 void PTYSessionManager::giveNewSessionSettings(PTYSession& session) const
 {
-    session.setRenderingSettings(m_defaultTextColorHex, m_defaultFontName, m_effectiveFontSize);
+    session.outputRoad().setRenderingSettings(m_defaultTextColorHex, m_defaultFontName, m_effectiveFontSize);
     session.appState = m_appState;
 }
 
@@ -164,7 +164,7 @@ void PTYSessionManager::releaseSession(const QUuid& paneID)
     emit sessionsChanged();
     if (m_activePaneID == paneID)
         setActiveSession(nullptr);
-    session->terminate();
+    session->shell().terminate();
     recalculateMaxLinesForAllSessions();
     refillWarmPool();
 }
@@ -194,9 +194,9 @@ void PTYSessionManager::releaseSessionsForGridShrink(const std::vector<QUuid>& i
     const bool many = removed.size() >= 8;
     const int cap = many ? 200 : tier(m_sessions.size());
     for (const auto& entry : m_sessions) {
-        entry.session->adjustMaxLines(cap);
+        entry.session->outputRoad().adjustMaxLines(cap);
         if (many && !entry.session->isDisplayed())
-            entry.session->discardAttributedLines();
+            entry.session->outputRoad().discardAttributedLines();
     }
 }
 
@@ -205,9 +205,9 @@ void PTYSessionManager::reparseSurvivingSessions()
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     for (const auto& entry : m_sessions) {
         if (entry.session->isDisplayed())
-            entry.session->reparseIfNeeded();
+            entry.session->outputRoad().reparseIfNeeded();
         else
-            entry.session->reparseAllLines(); // hidden: only marked, rendered when shown
+            entry.session->outputRoad().reparseAllLines(); // hidden: only marked, rendered when shown
     }
 }
 
@@ -215,14 +215,14 @@ void PTYSessionManager::recalculateMaxLinesForAllSessions()
 {
     const int cap = tier(m_sessions.size());
     for (const auto& entry : m_sessions)
-        entry.session->adjustMaxLines(cap);
+        entry.session->outputRoad().adjustMaxLines(cap);
 }
 
 // warm pool
 
 bool PTYSessionManager::isUsableWarmSession(const PTYSession& session)
 {
-    return isRunningProcess(session.childPid()) && !session.hasUserInput() && !session.isAlternateScreen();
+    return isRunningProcess(session.shell().childPid()) && !session.hasUserInput() && !session.isAlternateScreen();
 }
 
 bool PTYSessionManager::isUsableSpare(const Spare& spare) const
@@ -249,7 +249,7 @@ std::optional<std::string> PTYSessionManager::warmPoolShell(const PTYSession& sp
 void PTYSessionManager::discard(const SessionPtr& session)
 {
     // Killed now, reaped off this thread whenever the kernel lets it go.
-    if (const pid_t pid = session->beginForceKill(); pid > 0)
+    if (const pid_t pid = session->shell().beginForceKill(); pid > 0)
         ChildReaper::shared().reap(pid);
 }
 
@@ -328,7 +328,7 @@ void PTYSessionManager::drainWarmPool(bool force)
         if (force)
             discard(spare.session);
         else
-            spare.session->terminate();
+            spare.session->shell().terminate();
     }
 }
 
@@ -342,7 +342,7 @@ void PTYSessionManager::setWarmPoolTargetSize(int size)
         m_warmPool.resize(std::size_t(m_warmPoolTargetSize));
         emit warmPoolChanged();
         for (const auto& spare : spares)
-            spare.session->terminate();
+            spare.session->shell().terminate();
     }
 }
 
@@ -482,10 +482,11 @@ void PTYSessionManager::updateEffectiveFontSize(double size)
     m_effectiveFontSize = size;
     emit effectiveFontSizeChanged();
     for (const auto& entry : m_sessions)
-        entry.session->applySettings(entry.session->defaultTextColorHex(), entry.session->currentFontName(), size);
+        entry.session->applySettings(entry.session->outputRoad().defaultTextColorHex(),
+                                     entry.session->outputRoad().currentFontName(), size);
     for (const auto& spare : m_warmPool)
-        spare.session->setRenderingSettings(spare.session->defaultTextColorHex(), spare.session->currentFontName(),
-                                            size);
+        spare.session->outputRoad().setRenderingSettings(spare.session->outputRoad().defaultTextColorHex(),
+                                                         spare.session->outputRoad().currentFontName(), size);
 }
 
 void PTYSessionManager::applyTerminalDimensions(std::uint16_t cols, std::uint16_t rows)
@@ -509,9 +510,9 @@ void PTYSessionManager::handleMemoryPressure()
         cap = std::min(cap, *reduction);
     // The raw text within the cap stays, so a hidden pane renders again when shown.
     for (const auto& entry : m_sessions) {
-        entry.session->adjustMaxLines(cap);
+        entry.session->outputRoad().adjustMaxLines(cap);
         if (!entry.session->isDisplayed())
-            entry.session->discardAttributedLines();
+            entry.session->outputRoad().discardAttributedLines();
     }
 }
 
@@ -577,10 +578,10 @@ bool PTYSessionManager::hasAliveSessions() const
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     for (const auto& entry : m_sessions)
-        if (isRunningProcess(entry.session->childPid()))
+        if (isRunningProcess(entry.session->shell().childPid()))
             return true;
     for (const auto& spare : m_warmPool)
-        if (isRunningProcess(spare.session->childPid()))
+        if (isRunningProcess(spare.session->shell().childPid()))
             return true;
     return false;
 }
@@ -589,11 +590,11 @@ void PTYSessionManager::sendTerminationSignalToAll()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     const auto signalShell = [](const PTYSession& session) {
-        const pid_t pid = session.childPid();
+        const pid_t pid = session.shell().childPid();
         if (pid < 1)
             return;
         // The descriptor lock is held only while the group is read.
-        const pid_t group = session.foregroundProcessGroup();
+        const pid_t group = session.shell().foregroundProcessGroup();
         // Hang-up first, as a closing terminal sends it: interactive shells
         // ignore SIGTERM. Then SIGTERM for programs that ignore the hang-up.
         signalProcessGroups(pid, group, SIGHUP);
@@ -616,7 +617,7 @@ void PTYSessionManager::releaseAll()
     setActiveSession(nullptr);
     setActivePaneID(std::nullopt);
     for (const auto& entry : sessions)
-        entry.session->terminate();
+        entry.session->shell().terminate();
     drainWarmPool(false);
 }
 

@@ -147,9 +147,11 @@ TEST_F(MainWindowTest, RestoredPanesStartTheirShellsWhereTheyWereLeft)
             std::string cwd;
             test::waitUntil([&] {
                 const auto session = manager.registeredSession(saved.panes[i].id);
-                if (!session || session->childPid() < 1)
+                if (!session || session->shell().childPid() < 1)
                     return false;
-                cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(session->childPid())).symLinkTarget().toStdString();
+                cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(session->shell().childPid()))
+                          .symLinkTarget()
+                          .toStdString();
                 return cwd == panes[i].expected;
             });
             EXPECT_EQ(cwd, panes[i].expected);

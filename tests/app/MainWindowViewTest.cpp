@@ -523,7 +523,8 @@ TEST_F(PaneColoursTest, AColourChangeRestylesEveryLineOfEveryPane)
         Pane& pane = shown[i];
         pane.session = state->sessionManager().registeredSession(panes[i].id);
         ASSERT_NE(pane.session, nullptr);
-        pane.session->readQueue().sync([&] { pane.session->ingestOutput(pane.bytes.data(), pane.bytes.size()); });
+        pane.session->shell().readQueue().sync(
+            [&] { pane.session->outputRoad().ingestOutput(pane.bytes.data(), pane.bytes.size()); });
         test::settleSession(m_clock, *pane.session);
         for (auto* output : view->findChildren<TerminalOutputView*>())
             if (output->session() == pane.session)
@@ -531,7 +532,7 @@ TEST_F(PaneColoursTest, AColourChangeRestylesEveryLineOfEveryPane)
         ASSERT_NE(pane.output, nullptr);
     }
     ASSERT_FALSE(shown[0].session->currentLine().empty());
-    ASSERT_FALSE(shown[1].session->inlineRegionLines().empty());
+    ASSERT_FALSE(shown[1].session->inlineRegion().inlineRegionLines().empty());
 
     struct Step {
         const char* name;
@@ -610,7 +611,7 @@ protected:
     void recordSessions(AppState& state)
     {
         for (const auto& entry : state.sessionManager().sessions())
-            entry.session->setWriteSink(
+            entry.session->shell().setWriteSink(
                 [this, id = entry.paneID](std::string_view bytes, bool) { m_typed[id] += std::string(bytes); });
     }
     void type(QWidget& view, const QString& text)
@@ -843,7 +844,7 @@ TEST_F(MainWindowCommandsTest, SuperShiftCClearsTheActivePanesHistoryAndNothingE
     for (const QUuid& id : {active, other}) {
         auto session = state->sessionManager().registeredSession(id);
         ASSERT_NE(session, nullptr);
-        session->readQueue().sync([&] { session->ingestOutput(output.data(), output.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(output.data(), output.size()); });
         test::settleSession(m_clock, *session, std::chrono::milliseconds(5), 20);
         ASSERT_EQ(session->rawLines().size(), 200u);
     }
@@ -938,7 +939,7 @@ TEST_F(MainWindowCommandsTest, AddToNotesLeavesTheKeyboardInTheNoteAfterTheAdded
     auto session = state->sessionManager().registeredSession(active);
     ASSERT_NE(session, nullptr);
     const std::string output = "first line\r\nsecond line\r\n$ ";
-    session->readQueue().sync([&] { session->ingestOutput(output.data(), output.size()); });
+    session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(output.data(), output.size()); });
     test::settleSession(m_clock, *session, std::chrono::milliseconds(5), 20);
     settleWindow();
     auto* pane = qobject_cast<TerminalPaneView*>(qobject_cast<TerminalGridView*>(view->grid())->paneView(active));

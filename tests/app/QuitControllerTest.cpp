@@ -293,7 +293,7 @@ TEST_F(QuitControllerTest, WaitLongerQuitsWhenTheShellEnds)
 {
     launchShells({"/bin/sh"});
     makeStubborn(*m_sessions[0]);
-    const pid_t shell = m_sessions[0]->childPid();
+    const pid_t shell = m_sessions[0]->shell().childPid();
     m_alerts.queueButton("Quit");
     m_alerts.queueButton("Wait Longer");
     const auto start = m_clock.now();

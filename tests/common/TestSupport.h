@@ -86,12 +86,12 @@ void settleSession(ManualClock& clock, Session& session, Clock::Duration step = 
         clock.advance(step);
         BackgroundQueue::waitUntilIdle();
         QCoreApplication::processEvents();
-        session.readQueue().sync([] {});
+        session.shell().readQueue().sync([] {});
         QCoreApplication::processEvents();
-        if (!session.isFlushScheduled() && !session.isAltScreenPublicationPending())
+        if (!session.outputRoad().isFlushScheduled() && !session.altScreen().isAltScreenPublicationPending())
             break;
     }
-    session.reparseIfNeeded();
+    session.outputRoad().reparseIfNeeded();
     QCoreApplication::processEvents();
 }
 

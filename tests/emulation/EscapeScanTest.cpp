@@ -47,10 +47,10 @@ TEST(EscapeScanTest, PromptMarksEndAtTheirTerminatorOrAtTheNextSequence)
         {"no marks ] here", 0, npos, npos, 0},
         {"\x1b]133;A\x07$ ", 0, 0, 8, 'A'},
         {"ab\x1b]133;C\x1b\\out", 0, 2, 11, 'C'},
-        {"\x1b]133;B", 0, 0, 7, 'B'},              // its terminator has not come yet
-        {"\x1b]133;", 0, 0, 6, 0},                 // nor its kind
-        {"\x1b]133;A\x1b", 0, 0, 8, 'A'},          // an ESC the next read tells
-        {"\x1b]133;A\x1b[0m", 0, 0, 7, 'A'},       // broken off by the next sequence
+        {"\x1b]133;B", 0, 0, 7, 'B'}, // its terminator has not come yet
+        {"\x1b]133;", 0, 0, 6, 0}, // nor its kind
+        {"\x1b]133;A\x1b", 0, 0, 8, 'A'}, // an ESC the next read tells
+        {"\x1b]133;A\x1b[0m", 0, 0, 7, 'A'}, // broken off by the next sequence
         {"\x1b]2;t\x07\x1b]133;D;0\x07", 0, 6, 16, 'D'},
         {"\x1b]133;A\x07\x1b]133;B\x07", 1, 8, 16, 'B'},
     };
@@ -68,17 +68,13 @@ TEST(EscapeScanTest, SequencesCutByTheEndOfAReadAreFound)
     const struct {
         std::string text;
         std::size_t start; // unfinishedSequenceStart
-        std::size_t tail;  // unfinishedSequenceTail
+        std::size_t tail; // unfinishedSequenceTail
     } rows[] = {
-        {"plain", 5, 0},
-        {"ab\x1b", 2, 1},
-        {"ab\x1b[", 2, 2},
-        {"ab\x1b[?10", 2, 5},
-        {"ab\x1b[>1;2", 2, 6},
-        {"ab\x1b[31m", 7, 0},
-        {"ab\x1b]0;title", 2, 0},       // an OSC: the grid frames it itself
-        {"\x1b[1mab\x1b[6", 6, 3},
-        {"x\x1b[" + std::string(40, '1'), 1, 0}, // longer than a held tail
+        {"plain", 5, 0},           {"ab\x1b", 2, 1},
+        {"ab\x1b[", 2, 2},         {"ab\x1b[?10", 2, 5},
+        {"ab\x1b[>1;2", 2, 6},     {"ab\x1b[31m", 7, 0},
+        {"ab\x1b]0;title", 2, 0}, // an OSC: the grid frames it itself
+        {"\x1b[1mab\x1b[6", 6, 3}, {"x\x1b[" + std::string(40, '1'), 1, 0}, // longer than a held tail
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -94,15 +90,11 @@ TEST(EscapeScanTest, QueriesAndPrivateModesAreSuspectedCheaply)
         bool query;
         bool privateMode;
     } rows[] = {
-        {"plain", false, false},
-        {"\x1b[6n", true, false},
-        {"\x1b[5n", true, false},
-        {"x16n", true, false}, // a look-alike costs only an early answer
-        {"\x1b]11;?\x07", true, false},
-        {"\x1b]4;1;?\x1b\\", true, false},
+        {"plain", false, false},        {"\x1b[6n", true, false},
+        {"\x1b[5n", true, false},       {"x16n", true, false}, // a look-alike costs only an early answer
+        {"\x1b]11;?\x07", true, false}, {"\x1b]4;1;?\x1b\\", true, false},
         {";?\x07", true, false}, // the end of a colour query a read cut
-        {"\x1b[?25l", false, true},
-        {"\x1b[25l", false, false},
+        {"\x1b[?25l", false, true},     {"\x1b[25l", false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -146,9 +138,9 @@ TEST(EscapeScanTest, QueriesAreFoundPastTheCarriedTextWithTheirReplies)
         {"plain text", 0, {}},
         {"a\x1b[6nb", 0, {{5, false}}},
         {"\x1b[5n\x1b[c\x1b[0c\x1b[1c", 0, {{4, true}, {7, true}, {11, true}}},
-        {"\x1b[6", 0, {}},                  // not finished yet
+        {"\x1b[6", 0, {}}, // not finished yet
         {"\x1b[6n\x1b[5n", 4, {{4, true}}}, // the first was read before
-        {"\x1b[6n", 2, {{2, false}}},       // cut by the last read: ends in this one
+        {"\x1b[6n", 2, {{2, false}}}, // cut by the last read: ends in this one
         {"\x1b]11;?\x07", 0, {{7, true}}},
         {"\x1b]2;title\x07", 0, {}},
     };

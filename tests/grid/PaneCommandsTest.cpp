@@ -97,7 +97,7 @@ protected:
     // clock moved only as far as the flush needs.
     void feed(const std::shared_ptr<PTYSession>& session, const std::string& bytes)
     {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         flush(session);
     }
     void flush(const std::shared_ptr<PTYSession>& session) { test::settleSession(m_clock, *session, 5ms, 20); }
@@ -217,7 +217,7 @@ TEST_F(PaneCommandsTest, PromptJumpsThroughTheirShortcutsOnceTheMovesAreRebound)
         bytes += (i == 5 || i == 20) ? "\x1b]133;A\x07prompt$ ls\r\n\x1b]133;B\x07\x1b]133;C\x07"
                                      : "line " + std::to_string(i) + "\r\n";
     feed(session, bytes);
-    ASSERT_EQ(session->promptMarkers(), (std::vector<int>{5, 20}));
+    ASSERT_EQ(session->outputRoad().promptMarkers(), (std::vector<int>{5, 20}));
     TerminalOutputView* output = pane.outputView();
 
     // With the default bindings Super+Up and Super+Down move between panes
@@ -350,7 +350,7 @@ TEST_F(PaneCommandsTest, CopyAllOutputPutsTheShownTextOnTheClipboardWithoutEscap
     copyFromMenu();
     const QString copied = Clipboard::text().value_or(QString());
     const QStringList rows = copied.split(QLatin1Char('\n'));
-    ASSERT_EQ(rows.size(), qsizetype(session->screenBufferLines().size()));
+    ASSERT_EQ(rows.size(), qsizetype(session->altScreen().screenBufferLines().size()));
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("top row"))) << copied.toStdString();
     EXPECT_TRUE(rows[1].startsWith(QStringLiteral("second")));
     EXPECT_FALSE(copied.contains(QStringLiteral("red line")));
@@ -433,7 +433,7 @@ TEST_F(PaneCommandsTest, AddToNotesAppendsTheTrimmedOutputAsAQuote)
     EXPECT_EQ(state->widgetData().notesFocusTrigger(), trigger + 1);
 
     // Output of blank lines only.
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     feed(session, "   \r\n\r\n\t\r\n");
     state->widgetData().setNoteContent("");
     addFromMenu();
@@ -489,7 +489,7 @@ TEST_F(PaneCommandsTest, ClearSendsExactlyOneFormFeedToAShellAtItsPrompt)
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     PaneWindow* w = nullptr;
     auto session = startShell(w, path.toStdString(), false);
-    ASSERT_TRUE(waitShell([&] { return !session->rawLines().empty() && session->shellIsForegroundProcess(); }));
+    ASSERT_TRUE(waitShell([&] { return !session->rawLines().empty() && session->shell().shellIsForegroundProcess(); }));
     ShellOutputRecorder output(session);
     w->pane->clearTerminal();
     session->writeInput("x", true);
@@ -510,12 +510,12 @@ TEST_F(PaneCommandsTest, ClearSendsNothingWhileACommandRunsOrAFullScreenProgramI
     // typed now as ^L before the next command's output.
     ShellOutputRecorder output(session);
     session->writeInput("sleep 1; echo after-sleep\n", true);
-    ASSERT_TRUE(waitShell([&] { return !session->shellIsForegroundProcess(); }));
+    ASSERT_TRUE(waitShell([&] { return !session->shell().shellIsForegroundProcess(); }));
     w->type(Qt::Key_K, Qt::MetaModifier);
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_EQ(pane.outputView()->composition().placeholder, OutputShellPlaceholder::None);
     ASSERT_TRUE(waitShell([&] { return output.text().find("after-sleep\r\n") != std::string::npos; }));
-    ASSERT_TRUE(waitShell([&] { return session->shellIsForegroundProcess(); }));
+    ASSERT_TRUE(waitShell([&] { return session->shell().shellIsForegroundProcess(); }));
     EXPECT_EQ(output.text().find("^L"), std::string::npos) << output.text();
     EXPECT_EQ(output.text().find('\f'), std::string::npos);
 
@@ -526,10 +526,11 @@ TEST_F(PaneCommandsTest, ClearSendsNothingWhileACommandRunsOrAFullScreenProgramI
     QTemporaryDir dir;
     const std::string file = (dir.path() + "/typed.txt").toStdString();
     session->writeInput("vim -u NONE -i NONE -N -n " + file + "\n", true);
-    ASSERT_TRUE(waitShell([&] { return session->isAlternateScreen() && !session->screenBufferLines().empty(); }));
+    ASSERT_TRUE(
+        waitShell([&] { return session->isAlternateScreen() && !session->altScreen().screenBufferLines().empty(); }));
     session->writeInput("ihello", true);
     ASSERT_TRUE(waitShell([&] {
-        for (const StyledText& line : session->screenBufferLines())
+        for (const StyledText& line : session->altScreen().screenBufferLines())
             if (line.text().find("hello") != std::string::npos)
                 return true;
         return false;

@@ -32,7 +32,7 @@ protected:
         settle();
         session = window->pane->session();
         ASSERT_TRUE(session);
-        session->setWriteSink([this](std::string_view bytes, bool) { writes += bytes; });
+        session->shell().setWriteSink([this](std::string_view bytes, bool) { writes += bytes; });
     }
     void TearDown() override
     {
@@ -51,7 +51,7 @@ protected:
     }
     void feed(const std::string& bytes)
     {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         settle();
     }
 
@@ -85,7 +85,7 @@ TEST_F(PaneMouseCells, AFullScreenProgramHearsTheCellUnderThePointer)
         bytes += "row\r\n";
     feed(bytes + "\x1b[?1000h\x1b[?1006h");
     ASSERT_TRUE(window->pane->outputView()->composition().alternateScreen);
-    ASSERT_GT(session->screenBufferScrollbackLines().size(), 0u);
+    ASSERT_GT(session->altScreen().screenBufferScrollbackLines().size(), 0u);
     const struct {
         int row, col;
     } cells[] = {{0, 0}, {4, 2}, {8, 10}, {rows - 1, 5}};

@@ -70,7 +70,7 @@ TerminalPaneView::Callbacks closing(std::function<void()> onClose)
 // Output as the shell would have sent it, through the session's read road.
 void feed(const std::shared_ptr<PTYSession>& session, const std::string& bytes)
 {
-    session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+    session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
 }
 
 QPoint centreOf(QWidget* widget)

@@ -226,7 +226,7 @@ TEST(TerminalSizeSyncTest, ARealShellSeesThePanesGrid)
     ASSERT_TRUE(test::waitUntil([&] { return !sync.isResizePending(); }));
     session->writeInput("stty size\n", true);
     EXPECT_TRUE(output.waitFor("18 66\r\n")) << output.text();
-    session->terminate();
+    session->shell().terminate();
 }
 
 } // namespace

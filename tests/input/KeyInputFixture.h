@@ -50,9 +50,9 @@ protected:
             options.autoSpawn = false;
             options.terminalCols = 200;
             sessions[i] = PTYSession::create(options);
-            sessions[i]->setModelSize(24, 200);
+            sessions[i]->outputRoad().setModelSize(24, 200);
             sessions[i]->setDisplayed(true);
-            sessions[i]->setWriteSink([this, i](std::string_view bytes, bool typed) {
+            sessions[i]->shell().setWriteSink([this, i](std::string_view bytes, bool typed) {
                 std::lock_guard guard(lock);
                 writes[i].push_back({std::string(bytes), typed});
             });
@@ -107,12 +107,13 @@ protected:
     // Output from the shell, through the session's read queue, settled.
     void feed(int i, std::string_view bytes)
     {
-        sessions[i]->readQueue().sync([&] { sessions[i]->ingestOutput(bytes.data(), bytes.size()); });
+        sessions[i]->shell().readQueue().sync(
+            [&] { sessions[i]->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             clock.advance(std::chrono::milliseconds(20));
-            sessions[i]->readQueue().sync([] {});
+            sessions[i]->shell().readQueue().sync([] {});
         }
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -349,7 +349,7 @@ TEST_F(KeyInputTest, KeysQueuedForAPaneWithoutAViewArriveWhenItsOverlayIsMade)
     options.autoSpawn = false;
     auto session = PTYSession::create(options);
     std::string got;
-    session->setWriteSink([&](std::string_view bytes, bool) { got += bytes; });
+    session->shell().setWriteSink([&](std::string_view bytes, bool) { got += bytes; });
     TerminalInputView bridge;
     bridge.session = session;
     bridge.paneID = later;

@@ -358,7 +358,7 @@ TEST_F(AppStateTest, TerminalSettingsReachTheManager)
     state->layouts().setPanes({PaneInfo{pane, "Terminal 1", "", false, false, std::nullopt}});
     const auto session = state->sessionManager().session(pane, std::nullopt);
     ASSERT_TRUE(session);
-    EXPECT_EQ(session->defaultTextColorHex(), "#00FF00");
+    EXPECT_EQ(session->outputRoad().defaultTextColorHex(), "#00FF00");
     EXPECT_EQ(state->sessionManager().registeredSession(pane), session);
     state->sessionManager().releaseAll();
 }
@@ -421,7 +421,7 @@ TEST_F(AppStateTest, CapturedCommandsReachTheStoreWhileItLives)
     const auto session = manager.session(pane, std::nullopt);
     ASSERT_TRUE(session);
     std::vector<std::string> written;
-    session->setWriteSink([&](std::string_view bytes, bool) { written.emplace_back(bytes); });
+    session->shell().setWriteSink([&](std::string_view bytes, bool) { written.emplace_back(bytes); });
 
     session->writeInput("ls -la\r", true);
     EXPECT_TRUE(state->widgetData().recentCommands().empty()) << "never from inside the write";

@@ -346,7 +346,7 @@ TEST_F(PaneOperationsTest, StartDirectoriesSkipDeletedOnes)
     activate(*state, 3);
     ASSERT_EQ(state->layouts().paneList()[3].id, project);
     auto session = state->sessionManager().session(project, folder);
-    feedOutput(*session, "\x1b]7;file://" + PTYSession::localHostName() + live + "\x07");
+    feedOutput(*session, "\x1b]7;file://" + SessionShell::localHostName() + live + "\x07");
     ASSERT_EQ(session->currentWorkingDirectory(), live);
     EXPECT_EQ(state->layouts().directoryForNewPanes(), live);
     EXPECT_EQ(state->layouts().startDirectory(project), live);

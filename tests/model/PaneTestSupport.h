@@ -62,7 +62,7 @@ inline std::shared_ptr<PTYSession> typedIntoSession(AppState& state, const QUuid
     PTYSessionManager& manager = state.sessionManager();
     manager.setSpawnsShells(false);
     auto session = manager.session(pane, std::nullopt);
-    session->setWriteSink([](std::string_view, bool) {});
+    session->shell().setWriteSink([](std::string_view, bool) {});
     session->writeInput("ls", true);
     return session;
 }
@@ -70,7 +70,7 @@ inline std::shared_ptr<PTYSession> typedIntoSession(AppState& state, const QUuid
 // Output as read from the shell, for a session without one.
 inline void feedOutput(PTYSession& session, std::string_view bytes)
 {
-    session.readQueue().sync([&] { session.ingestOutput(bytes.data(), bytes.size()); });
+    session.shell().readQueue().sync([&] { session.outputRoad().ingestOutput(bytes.data(), bytes.size()); });
     QCoreApplication::sendPostedEvents();
 }
 

@@ -341,7 +341,7 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
     const auto session = manager.session(pane, home.toStdString());
     ASSERT_TRUE(session);
     session->setDisplayed(true);
-    ASSERT_TRUE(test::waitUntil([&] { return !session->promptMarkers().empty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !session->outputRoad().promptMarkers().empty(); }, 10000));
 
     session->writeInput("git stauts\x7f\x7f\x7f\x7f"
                         "atus\r",
@@ -355,7 +355,7 @@ TEST_F(RecentCommandsTest, ACommandTypedInARealZshReachesTheFile)
             return saved.size() == 1 && saved[0].toObject().value("command") == "git status";
         },
         10000));
-    session->terminate();
+    session->shell().terminate();
 }
 
 } // namespace

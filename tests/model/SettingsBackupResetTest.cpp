@@ -125,8 +125,8 @@ TEST_F(FactoryResetTest, SettingsGoBackWhileLayoutPanesAndHistoryStay)
     // The running session follows at once.
     EXPECT_EQ(manager.defaultCols(), 88);
     EXPECT_EQ(manager.defaultRows(), 20);
-    EXPECT_EQ(session->currentFontName(), "SF Mono");
-    EXPECT_EQ(session->defaultTextColorHex(), "#FFFFFF");
+    EXPECT_EQ(session->outputRoad().currentFontName(), "SF Mono");
+    EXPECT_EQ(session->outputRoad().defaultTextColorHex(), "#FFFFFF");
     EXPECT_EQ(manager.defaultFontSize(), 12);
     EXPECT_EQ(manager.defaultShell(), "/bin/zsh");
 

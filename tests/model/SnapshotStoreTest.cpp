@@ -107,11 +107,11 @@ TEST_F(SessionSnapshotTest, SavesEveryPaneWithoutCreatingSessions)
     ASSERT_EQ(panes.size(), 4u);
     auto shown = manager.session(panes[1].id, std::nullopt);
     feedOutput(*shown, "first\r\nsecond\r\n\x1b]2;build\x07\x1b[5 qtyped so far");
-    shown->flushNow();
+    shown->outputRoad().flushNow();
     // An alternate screen's content stays out of the file.
     auto full = manager.session(panes[2].id, std::nullopt);
     feedOutput(*full, "\x1b[?1049hEDITOR SCREEN");
-    full->flushNow();
+    full->outputRoad().flushNow();
     state->layouts().renamePane(panes[0].id, "Build");
     state->layouts().openTerminalHere(QDir::tempPath().toStdString(), "tmp");
     state->layouts().setActivePaneID(std::nullopt);
@@ -539,7 +539,7 @@ TEST_F(SessionSnapshotTest, SaveThenLaunchComesBackTheSame)
         for (int i = 1; i <= 150; ++i)
             output += "row " + std::to_string(i) + "\r\n";
         feedOutput(*session, output + "\x1b]7;file://localhost" + folder.path().toStdString() + "\x07$ ");
-        session->flushNow();
+        session->outputRoad().flushNow();
         state->layouts().setActivePaneID(second);
         state->sidebars().toggleLeftSidebar();
         state->saveSessionState();
@@ -560,7 +560,7 @@ TEST_F(SessionSnapshotTest, SaveThenLaunchComesBackTheSame)
 
     state->sessionManager().setSpawnsShells(false);
     auto session = state->sessionManager().session(restored.id, restored.workingDirectory);
-    EXPECT_TRUE(session->isRestoredSession());
+    EXPECT_TRUE(session->restorer().isRestoredSession());
     ASSERT_EQ(session->rawLines().size(), 100u);
     EXPECT_EQ(session->rawLines().front(), "row 51");
     EXPECT_EQ(session->rawLines().back(), "row 150");

@@ -41,7 +41,7 @@ protected:
 
     void recordWrites()
     {
-        session->setWriteSink([this](std::string_view bytes, bool) {
+        session->shell().setWriteSink([this](std::string_view bytes, bool) {
             std::lock_guard guard(lock);
             written += std::string(bytes);
         });
@@ -49,7 +49,7 @@ protected:
 
     std::string sent()
     {
-        session->readQueue().sync([] {});
+        session->shell().readQueue().sync([] {});
         std::lock_guard guard(lock);
         return written;
     }
@@ -358,7 +358,7 @@ TEST(ShellStrips, RunningAndEndedShells)
     options.shellPath = "/bin/sh";
     options.workingDirectory = QDir::tempPath().toStdString();
     auto session = PTYSession::create(options);
-    session->flushNow();
+    session->outputRoad().flushNow();
     session->setDisplayed(true);
     TerminalInputView bridge;
     bridge.paneID = QUuid::createUuid();

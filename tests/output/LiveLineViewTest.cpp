@@ -49,7 +49,7 @@ protected:
     std::int64_t topLineID() const
     {
         const auto [line, row] = view->committedLineAt(view->scrollY() + kInset + 1);
-        return line < 0 ? -1 : session->lineIDs()[std::size_t(line)];
+        return line < 0 ? -1 : session->outputRoad().lineIDs()[std::size_t(line)];
     }
     // Runs the scroll animation to its end.
     void finishAnimation()
@@ -125,7 +125,7 @@ TEST_F(LiveLineView, ABurstOfCommitsAndRedrawsEndsInOneScroll)
     QSignalSpy scrolls(view->verticalScrollBar(), &QScrollBar::valueChanged);
     for (int i = 0; i < 200; ++i) {
         const std::string bytes = "burst " + std::to_string(i) + "\r\n$ typed" + std::to_string(i);
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         // The live line redrawn within the same turn.
         emit session->currentLineChanged();
     }
@@ -198,7 +198,7 @@ TEST_F(LiveLineView, PromptJumpLocksFirstAndOutputDuringTheAnimationDoesNotPullI
     clock.advance(std::chrono::milliseconds(50));
     lines(3, "during ");
     finishAnimation();
-    EXPECT_EQ(topLineID(), session->lineIDs()[20]);
+    EXPECT_EQ(topLineID(), session->outputRoad().lineIDs()[20]);
     EXPECT_TRUE(view->isScrollLocked());
     EXPECT_EQ(view->promptNavTarget(), 20);
 
@@ -415,7 +415,7 @@ TEST_F(LiveLineView, RowsRedrawnInPlaceJoinTheSelectionAndThePrimarySelection)
     lines(2, "out");
     feed(std::string("\x1b[?1004h") + "menu\r\n  one\r\n  two" + "\x1b[2A\r\x1b[K> menu\r\n\x1b[K  ONE\r\n\x1b[K  TWO\x1b[1A");
     makeView(QSize(400, 300));
-    ASSERT_EQ(session->inlineRegionLines().size(), 3u);
+    ASSERT_EQ(session->inlineRegion().inlineRegionLines().size(), 3u);
     Clipboard::setSelectionText(QStringLiteral("before"));
     const double liveTop = *view->geometryBox()->geometry.liveTopY;
     QWidget* window = view->window();
@@ -451,12 +451,12 @@ TEST_F(LiveLineView, ShiftPageKeysScrollTheScrollbackOrGoToTheProgram)
 {
     std::string written;
     std::mutex lock;
-    session->setWriteSink([&](std::string_view bytes, bool) {
+    session->shell().setWriteSink([&](std::string_view bytes, bool) {
         std::lock_guard guard(lock);
         written += std::string(bytes);
     });
     const auto sent = [&] {
-        session->readQueue().sync([] {});
+        session->shell().readQueue().sync([] {});
         std::lock_guard guard(lock);
         return std::exchange(written, {});
     };
@@ -480,7 +480,7 @@ TEST_F(LiveLineView, ShiftPageKeysScrollTheScrollbackOrGoToTheProgram)
     EXPECT_DOUBLE_EQ(view->scrollY(), bottom - page);
     QTest::keyClick(keys, Qt::Key_Home, Qt::ShiftModifier);
     EXPECT_EQ(view->scrollY(), 0);
-    EXPECT_EQ(topLineID(), session->lineIDs().front());
+    EXPECT_EQ(topLineID(), session->outputRoad().lineIDs().front());
     // Output while scrolled back leaves the view where it is.
     lines(3, "more ");
     EXPECT_EQ(view->scrollY(), 0);

@@ -77,7 +77,7 @@ protected:
     void feedBytewise(const std::string& bytes)
     {
         for (char c : bytes)
-            session->readQueue().sync([&] { session->ingestOutput(&c, 1); });
+            session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(&c, 1); });
         settle();
     }
 
@@ -228,7 +228,7 @@ TEST_F(OutputPixels, InverseCellsAndTheCursorOnTheAlternateScreenAreReadableInBo
             ASSERT_TRUE(view->composition().alternateScreen);
             const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
             const QColor black(Qt::black);
-            const QColor text = toQColor(Color::fromHex(session->defaultTextColorHex()));
+            const QColor text = toQColor(Color::fromHex(session->outputRoad().defaultTextColorHex()));
             expectCells(image,
                         {
                             // Plain text: light on black.
@@ -256,11 +256,11 @@ TEST_F(OutputPixels, TheAlternateScreenShowsExactlyItsRowsFromTheTop)
         bytes += "L" + std::to_string(i) + (i < 40 ? "\r\n" : "");
     feed(bytes);
     makeView(QSize(640, 560));
-    ASSERT_GT(session->screenBufferScrollbackLines().size(), 0u);
+    ASSERT_GT(session->altScreen().screenBufferScrollbackLines().size(), 0u);
     ASSERT_GT(view->viewport()->height(), int(2 * kInset + 25 * view->rowHeight()));
     const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
     // The screen's first row (L17) is the first row shown; nothing above it.
-    const QColor text = toQColor(Color::fromHex(session->defaultTextColorHex()));
+    const QColor text = toQColor(Color::fromHex(session->outputRoad().defaultTextColorHex()));
     expectCells(image,
                 {{0, 0, text, {}}, {0, 1, text, {}}, {0, 2, text, {}}, {23, 2, text, {}}, {24, 0, QColor(), {}}});
     for (int x = 0; x < image.width(); ++x)
@@ -315,7 +315,7 @@ TEST_F(OutputPixels, TheLiveCursorStandsOnItsCellAfterWideCharacters)
         for (const bool bytewise : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (bytewise ? ", byte by byte" : ", whole"));
             start(false);
-            session->setModelSize(24, c.terminalCols);
+            session->outputRoad().setModelSize(24, c.terminalCols);
             // A steady block: no blink phase to wait for.
             const std::string bytes = "\x1b[2 q" + c.bytes;
             bytewise ? feedBytewise(bytes) : feedWhole(bytes);
@@ -323,7 +323,8 @@ TEST_F(OutputPixels, TheLiveCursorStandsOnItsCellAfterWideCharacters)
             // The pane tells its view the shell's size.
             view->setTerminalSize(std::uint16_t(c.terminalCols), 24);
             settle();
-            EXPECT_EQ(session->pendingCursorColumn() + session->pendingCursorRow() * c.terminalCols,
+            EXPECT_EQ(session->outputRoad().pendingCursorColumn()
+                          + session->outputRoad().pendingCursorRow() * c.terminalCols,
                       c.row * c.terminalCols + c.col);
             const QRectF cursor = view->cursorViewportRect();
             ASSERT_FALSE(cursor.isEmpty());
@@ -402,7 +403,7 @@ TEST_F(OutputPixels, ConcealedOverlinedAndDoubleUnderlinedCellsOnEveryGrid)
         feed("\x1b[2 q" + grid.bytes);
         makeView(m_size);
         ASSERT_EQ(view->composition().alternateScreen, grid.alternate);
-        ASSERT_EQ(!session->inlineRegionLines().empty(), grid.inlineRows);
+        ASSERT_EQ(!session->inlineRegion().inlineRegionLines().empty(), grid.inlineRows);
         const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
         const QColor background = grid.alternate ? QColor(Qt::black) : toQColor(AppTheme::terminalBackground());
         const int h = int(view->rowHeight());
@@ -417,10 +418,11 @@ TEST_F(OutputPixels, ConcealedOverlinedAndDoubleUnderlinedCellsOnEveryGrid)
         ASSERT_EQ(over.size(), 1u) << "one overline";
         EXPECT_EQ(over[0].first, 0) << "along the cell's top";
         const QColor none;
-        expectCells(image, {{0, 6, none, background},
-                            {0, 8, none, grid.backgrounds ? ansi(1) : background},
-                            {0, 10, none, background},
-                            {0, 12, toQColor(Color::fromHex(session->defaultTextColorHex())), background}});
+        expectCells(image,
+                    {{0, 6, none, background},
+                     {0, 8, none, grid.backgrounds ? ansi(1) : background},
+                     {0, 10, none, background},
+                     {0, 12, toQColor(Color::fromHex(session->outputRoad().defaultTextColorHex())), background}});
         if (!grid.alternate) {
             // Hidden, not gone: the text copies.
             view->selectAll();

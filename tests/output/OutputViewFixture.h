@@ -42,8 +42,8 @@ protected:
         options.autoSpawn = false;
         options.maxLines = maxLines;
         session = PTYSession::create(options);
-        session->setModelSize(24, 80);
-        session->flushNow();
+        session->outputRoad().setModelSize(24, 80);
+        session->outputRoad().flushNow();
         session->setDisplayed(true);
     }
 
@@ -61,7 +61,7 @@ protected:
 
     void feed(const std::string& bytes)
     {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         settle();
     }
 

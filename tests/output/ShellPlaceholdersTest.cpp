@@ -82,14 +82,14 @@ protected:
         options.shellPath = script.toStdString();
         options.autoSpawn = true;
         session = PTYSession::create(options);
-        session->setModelSize(24, 80);
+        session->outputRoad().setModelSize(24, 80);
         session->setDisplayed(true);
         ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
     }
 
     void stopSession()
     {
-        session->terminate();
+        session->shell().terminate();
         ASSERT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));
         settle();
     }
@@ -127,12 +127,12 @@ TEST_F(ShellPlaceholderView, EachSessionStateShowsItsView)
         {"running, a committed line", true, feedBytes("hello\r\n"), Shown::Nothing},
         {"running, a raw fragment only", true, feedBytes("\x1b[1m"), Shown::Nothing},
         {"running, the alternate screen", true, feedBytes("\x1b[?1049h"), Shown::Nothing},
-        {"running, cleared", true, [this] { session->clearAllScrollback(); }, Shown::Nothing},
+        {"running, cleared", true, [this] { session->outputRoad().clearAllScrollback(); }, Shown::Nothing},
         {"ended, no output", false, {}, Shown::Exited},
         {"ended, a prompt only", false, feedBytes("$ "), Shown::Banner},
         {"ended, with output", false, feedBytes("hello\r\nworld\r\n"), Shown::Banner},
         {"ended, the alternate screen", false, feedBytes("\x1b[?1049hfull screen"), Shown::Banner},
-        {"ended, cleared", false, [this] { session->clearAllScrollback(); }, Shown::Banner},
+        {"ended, cleared", false, [this] { session->outputRoad().clearAllScrollback(); }, Shown::Banner},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,13 +164,13 @@ TEST_F(ShellPlaceholderView, TheWelcomeScreenGivesWayToTheFirstPromptAndNeverRet
     EXPECT_EQ(shown(), Shown::Nothing);
     EXPECT_TRUE(session->lines().empty());
 
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     settle();
     EXPECT_TRUE(session->lines().empty());
     EXPECT_TRUE(session->currentLine().empty());
     EXPECT_EQ(shown(), Shown::Nothing);
     feed("\r\n");
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     settle();
     EXPECT_EQ(shown(), Shown::Nothing);
 
@@ -182,7 +182,7 @@ TEST_F(ShellPlaceholderView, TheWelcomeScreenNamesTheShellAndItsDirectoryAndTheD
 {
     makeRunningSession();
     makeView();
-    feed("\x1b]7;file://" + PTYSession::localHostName() + "/tmp/work\x07");
+    feed("\x1b]7;file://" + SessionShell::localHostName() + "/tmp/work\x07");
     ShellStartingPlaceholder* welcome = view->shellStartingPlaceholder();
     ASSERT_NE(welcome, nullptr);
     const QStringList texts = labelTexts(welcome);

@@ -135,9 +135,9 @@ TEST_F(OutputPaint, LinesAfterAClearShowTheirOwnText)
     feed("old first\r\nold second\r\n");
     makeView();
     const QImage before = view->renderViewport();
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     feed("new 1\r\nnew 2\r\n");
-    ASSERT_EQ(session->lineIDs().front(), 0);
+    ASSERT_EQ(session->outputRoad().lineIDs().front(), 0);
     const QImage after = view->renderViewport();
     EXPECT_NE(after, before);
     view->bumpLocalEpoch(); // every row built afresh
@@ -264,7 +264,8 @@ TEST_F(OutputHeights, AlternateScreenAndInPlaceRowsAreOneRowEach)
     makeView(QSize(300, 300));
     feed(std::string(200, 'a') + "\r\n\x1b[?1049h\x1b[H\x1b[2J" + std::string(200, 'z'));
     ASSERT_TRUE(view->composition().alternateScreen);
-    const auto rows = session->screenBufferScrollbackLines().size() + session->screenBufferLines().size();
+    const auto rows = session->altScreen().screenBufferScrollbackLines().size()
+        + session->altScreen().screenBufferLines().size();
     EXPECT_EQ(view->contentHeight(),
               2 * kInset + TerminalOutputView::kBottomAnchorHeight + double(rows) * view->rowHeight());
     // The grid's top edge is the live top.
@@ -334,7 +335,7 @@ TEST_F(OutputRepaint, AQuietPaneRepaintsNothingButABlinkingCursorsCell)
 TEST_F(OutputRepaint, ACursorLeftAloneStopsBlinkingShownUntilTheNextKey)
 {
     std::string sent;
-    session->setWriteSink([&](std::string_view bytes, bool) { sent.append(bytes); });
+    session->shell().setWriteSink([&](std::string_view bytes, bool) { sent.append(bytes); });
     makeView();
     feed("\x1b[1 q$ ");
     paintedAfter("");
@@ -491,7 +492,7 @@ TEST(OutputEndToEnd, ARealShellsOutputIsDrawnAndSelectable)
     options.shellPath = "/bin/bash";
     options.workingDirectory = QDir::tempPath().toStdString();
     auto session = PTYSession::create(options);
-    session->flushNow();
+    session->outputRoad().flushNow();
     session->setDisplayed(true);
     TerminalInputView bridge;
     bridge.paneID = QUuid::createUuid();
@@ -512,7 +513,7 @@ TEST(OutputEndToEnd, ARealShellsOutputIsDrawnAndSelectable)
     EXPECT_TRUE(view.selectedText().contains(QStringLiteral("\nvantile-42")));
     EXPECT_GT(view.contentHeight(), 3 * view.rowHeight());
     EXPECT_FALSE(view.renderViewport().isNull());
-    session->terminate();
+    session->shell().terminate();
 }
 
 } // namespace

@@ -55,10 +55,10 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     auto session = PTYSession::create(options);
     auto store = std::make_shared<RecordingStore>();
     session->appState = store;
-    session->flushNow();
+    session->outputRoad().flushNow();
     session->setDisplayed(true);
 
-    auto prompts = [&] { return session->promptMarkers().size(); };
+    auto prompts = [&] { return session->outputRoad().promptMarkers().size(); };
     auto type = [&](const std::string& text, std::size_t promptsAfter) {
         session->writeInput(text, true);
         ASSERT_TRUE(test::waitUntil([&] { return prompts() >= promptsAfter; }, 10000))
@@ -86,7 +86,7 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     ASSERT_TRUE(test::waitUntil([&] { return plain(session->rawCurrentLine()).ends_with("echo hi"); }));
     type("\r", 4);
     session->writeInput("read -s SECRETVAR; echo read-done\r", true);
-    ASSERT_TRUE(test::waitUntil([&] { return session->isEchoDisabled(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return session->shell().isEchoDisabled(); }));
     type("hunter2\r", 5);
     type("export MY_TOKEN=abc\r", 6);
 
@@ -95,17 +95,17 @@ TEST_P(CommandCaptureTest, RealShellsMarkPromptsFollowDirectoriesAndRecordComman
     for (const auto& raw : session->rawLines())
         EXPECT_EQ(plain(raw).find("hunter2"), std::string::npos) << "typed with echo off, never shown";
 
-    ASSERT_TRUE(test::waitUntil([&] { return !session->isFlushScheduled(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !session->outputRoad().isFlushScheduled(); }));
     // Each mark sits on the line where its prompt was printed, which holds
     // the command typed at it.
-    const auto& markers = session->promptMarkers();
+    const auto& markers = session->outputRoad().promptMarkers();
     const char* typed[] = {"cd 'with space'", "echo hi", "echo hi", "read -s", "export MY_TOKEN"};
     for (std::size_t i = 0; i + 1 < markers.size() && i < std::size(typed); ++i) {
         ASSERT_LT(std::size_t(markers[i]), session->rawLines().size());
         EXPECT_NE(plain(session->rawLines()[std::size_t(markers[i])]).find(typed[i]), std::string::npos)
             << "mark " << i << " on " << ::testing::PrintToString(plain(session->rawLines()[std::size_t(markers[i])]));
     }
-    session->terminate();
+    session->shell().terminate();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, CommandCaptureTest, ::testing::Values("bash", "zsh"));

@@ -41,7 +41,7 @@ TEST(DisplayCountTest, ASessionStaysShownWhileAnyViewShowsIt)
     EXPECT_EQ(h.session->lines().size(), 2u);
     h.settle(1ms);
     EXPECT_TRUE(h.session->lines().empty()) << "both views gone: the rendering is let go";
-    EXPECT_TRUE(h.session->needsReparse());
+    EXPECT_TRUE(h.session->outputRoad().needsReparse());
 }
 
 TEST(DisplayCountTest, ShowingAgainWithinTheDelayKeepsTheRenderingAndStrayReleasesDoNothing)

@@ -35,8 +35,8 @@ protected:
         PTYSession::Options options;
         options.autoSpawn = false;
         session = PTYSession::create(options);
-        session->setModelSize(24, 80);
-        session->setWriteSink([this](std::string_view bytes, bool typed) {
+        session->outputRoad().setModelSize(24, 80);
+        session->shell().setWriteSink([this](std::string_view bytes, bool typed) {
             std::lock_guard guard(m_lock);
             writes.emplace_back(bytes, typed);
         });
@@ -80,8 +80,8 @@ TEST_F(LiveLineTest, TheLiveLineIsEditedAsATerminalShowsIt)
         feed(c.stream);
         settle();
         EXPECT_EQ(live(), c.live);
-        EXPECT_EQ(session->pendingCursorColumn(), c.column);
-        EXPECT_EQ(session->pendingCursorRow(), 0);
+        EXPECT_EQ(session->outputRoad().pendingCursorColumn(), c.column);
+        EXPECT_EQ(session->outputRoad().pendingCursorRow(), 0);
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(LiveLineTest, ACursorMoveAloneIsPublished)
     QObject::connect(session.get(), &PTYSession::currentLineChanged, [&] { ++changes; });
     feed("\b");
     settle();
-    EXPECT_EQ(session->pendingCursorColumn(), 4);
+    EXPECT_EQ(session->outputRoad().pendingCursorColumn(), 4);
     EXPECT_EQ(changes, 1);
     feed(""); // nothing new: nothing announced
     settle();
@@ -179,7 +179,7 @@ TEST_F(LiveLineTest, TitlesAndDirectoriesAreTakenWhole)
         {"\x1b]0;bad\x01\xC2\x9B\xE2\x80\xAEtitle\x07", "badtitle", "", ""},
         {"\x1b]7;file:///tmp/a%20b\x1b\\", "", "/tmp/a b", ""},
         {"\x1b]7;file://localhost/tmp\x07", "", "/tmp", ""},
-        {"\x1b]7;file://" + PTYSession::localHostName() + "/srv\x07", "", "/srv", ""},
+        {"\x1b]7;file://" + SessionShell::localHostName() + "/srv\x07", "", "/srv", ""},
         {"\x1b]7;file://elsewhere.example/etc\x07", "", "", ""},
         {"\x1b]7;http:///tmp\x07", "", "", ""},
     };
@@ -220,39 +220,39 @@ TEST_F(LiveLineTest, ErasingTheScreenKeepsTheScrollbackUntilED3ClearsIt)
     settle();
     EXPECT_TRUE(session->rawLines().empty());
     // The rows on the screen stay, and commit in order after the clear.
-    const auto region = session->inlineRegionEnding();
+    const auto region = session->inlineRegion().inlineRegionEnding();
     ASSERT_TRUE(region);
     EXPECT_EQ(region->lines.size(), 3u);
     feed(std::string(60, '\n'));
     settle();
     ASSERT_GE(session->rawLines().size(), 3u);
     EXPECT_EQ(plain(session->rawLines().front()), "x");
-    EXPECT_FALSE(session->inlineRegionEnding()) << "a screenful of plain output ends the region";
+    EXPECT_FALSE(session->inlineRegion().inlineRegionEnding()) << "a screenful of plain output ends the region";
 }
 
 TEST_F(LiveLineTest, PromptMarksCountFromTheLinesStillKept)
 {
-    session->adjustMaxLines(100);
+    session->outputRoad().adjustMaxLines(100);
     const std::string mark = "\x1b]133;A\x07";
     feed(numberedLines(0, 3) + mark + "$ ");
     settle();
-    EXPECT_EQ(session->promptMarkers(), std::vector<int>{3});
+    EXPECT_EQ(session->outputRoad().promptMarkers(), std::vector<int>{3});
     feed("\r\n" + numberedLines(0, 500) + mark + "$ \r\n" + mark + "$ ");
     settle();
     // 504 lines committed, the first 404 trimmed: the marked line 503 sits at 99.
     ASSERT_EQ(session->rawLines().size(), 100u);
-    EXPECT_EQ(session->promptMarkers().back(), 504 - 404);
+    EXPECT_EQ(session->outputRoad().promptMarkers().back(), 504 - 404);
 
     // A mark in a committed line whose line is trimmed before its hand-off
     // runs is dropped, not placed on another line.
-    auto& queue = session->readQueue();
+    auto& queue = session->shell().readQueue();
     queue.sync([&] {
         const std::string text = mark + "gone\r\n" + numberedLines(0, 300);
-        session->ingestOutput(text.data(), text.size());
+        session->outputRoad().ingestOutput(text.data(), text.size());
     });
-    session->flushNow(); // hidden or shown, the lines are in before the marks
+    session->outputRoad().flushNow(); // hidden or shown, the lines are in before the marks
     settle();
-    for (int marker : session->promptMarkers())
+    for (int marker : session->outputRoad().promptMarkers())
         EXPECT_TRUE(plain(session->rawLines()[std::size_t(marker)]).starts_with("$")
                     || plain(session->rawLines()[std::size_t(marker)]).starts_with("gone"));
 }

@@ -78,9 +78,9 @@ void feedLines(PTYSession& session, int count)
     std::string text;
     for (int i = 0; i < count; ++i)
         text += "line " + std::to_string(i) + "\r\n";
-    session.readQueue().sync([&] { session.ingestOutput(text.data(), text.size()); });
+    session.shell().readQueue().sync([&] { session.outputRoad().ingestOutput(text.data(), text.size()); });
     handOffs();
-    session.flushNow();
+    session.outputRoad().flushNow();
 }
 
 void waitForRendering(PTYSession& session)
@@ -88,15 +88,15 @@ void waitForRendering(PTYSession& session)
     ASSERT_TRUE(test::waitUntil([&] {
         BackgroundQueue::waitUntilIdle();
         handOffs();
-        return session.lines().size() == session.rawLines().size() && !session.needsReparse();
+        return session.lines().size() == session.rawLines().size() && !session.outputRoad().needsReparse();
     }));
 }
 
 void show(PTYSession& session)
 {
-    session.flushNow();
+    session.outputRoad().flushNow();
     session.setDisplayed(true);
-    session.reparseIfNeeded();
+    session.outputRoad().reparseIfNeeded();
     waitForRendering(session);
 }
 
@@ -114,7 +114,7 @@ bool alternateScreenIsPublished()
     options.autoSpawn = false;
     auto probe = PTYSession::create(options);
     const std::string enter = "\x1b[?1049h";
-    probe->readQueue().sync([&] { probe->ingestOutput(enter.data(), enter.size()); });
+    probe->shell().readQueue().sync([&] { probe->outputRoad().ingestOutput(enter.data(), enter.size()); });
     handOffs();
     return probe->isAlternateScreen();
 }
@@ -186,7 +186,7 @@ TEST_F(PTYSessionManagerTest, TheSameIdentifierGivesTheSameSessionAndOneShell)
     QSignalSpy registry(manager.get(), &PTYSessionManager::sessionsChanged);
     auto first = manager->session(pane, std::nullopt);
     ASSERT_TRUE(first);
-    EXPECT_GT(first->childPid(), 0);
+    EXPECT_GT(first->shell().childPid(), 0);
     EXPECT_EQ(registry.count(), 1);
 
     QSignalSpy pool(manager.get(), &PTYSessionManager::warmPoolChanged);
@@ -230,9 +230,9 @@ TEST_F(PTYSessionManagerTest, APaneThatIsGoneGetsAFreshInertSessionEachTimeAndCh
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second);
     for (const auto& inert : {first, second}) {
-        EXPECT_EQ(inert->childPid(), 0);
-        EXPECT_FALSE(inert->isRestoredSession());
-        EXPECT_EQ(inert->maxLines(), 200);
+        EXPECT_EQ(inert->shell().childPid(), 0);
+        EXPECT_FALSE(inert->restorer().isRestoredSession());
+        EXPECT_EQ(inert->outputRoad().maxLines(), 200);
     }
     EXPECT_TRUE(manager->sessions().empty());
     EXPECT_EQ(onlySpare(), spare);
@@ -244,7 +244,7 @@ TEST_F(PTYSessionManagerTest, APaneThatIsGoneGetsAFreshInertSessionEachTimeAndCh
     manager->setAppState({});
     auto registered = manager->session(gone, std::nullopt);
     EXPECT_EQ(manager->registeredSession(gone), registered);
-    EXPECT_TRUE(registered->isRestoredSession());
+    EXPECT_TRUE(registered->restorer().isRestoredSession());
     EXPECT_EQ(manager->pendingRestoreData().count(gone), 0u);
 }
 
@@ -258,7 +258,7 @@ TEST_F(PTYSessionManagerTest, ReleasingAPaneEndsItsSessionAndDropsItsUnusedSaved
     EXPECT_EQ(manager->activeSession(), nullptr) << "not registered yet";
     auto session = manager->session(pane, std::nullopt);
     EXPECT_EQ(manager->activeSession(), session);
-    const pid_t pid = session->childPid();
+    const pid_t pid = session->shell().childPid();
     ASSERT_GT(pid, 0);
 
     manager->releaseSession(neverShown);
@@ -267,7 +267,7 @@ TEST_F(PTYSessionManagerTest, ReleasingAPaneEndsItsSessionAndDropsItsUnusedSaved
     EXPECT_EQ(manager->activeSession(), nullptr);
     EXPECT_EQ(manager->activePaneID(), pane);
     EXPECT_TRUE(manager->sessions().empty());
-    EXPECT_EQ(session->childPid(), 0);
+    EXPECT_EQ(session->shell().childPid(), 0);
     EXPECT_TRUE(reaped(pid));
     EXPECT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));
 }
@@ -279,8 +279,8 @@ TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedC
     manager->refillWarmPool();
     const auto spare = onlySpare();
     ASSERT_TRUE(spare);
-    EXPECT_GT(spare->childPid(), 0);
-    EXPECT_EQ(spare->maxLines(), 200);
+    EXPECT_GT(spare->shell().childPid(), 0);
+    EXPECT_EQ(spare->outputRoad().maxLines(), 200);
     EXPECT_EQ(manager->warmPoolShell(*spare), "/bin/zsh");
     manager->refillWarmPool();
     EXPECT_EQ(onlySpare(), spare) << "a usable spare is kept";
@@ -290,8 +290,8 @@ TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedC
     EXPECT_NE(inFolder, spare);
     EXPECT_EQ(onlySpare(), spare);
     // The child changes directory after the fork; on a loaded machine that can come a moment later.
-    test::waitUntil([&] { return directoryOfShell(inFolder->childPid(), "/bin/zsh") == folder; });
-    EXPECT_EQ(directoryOfShell(inFolder->childPid(), "/bin/zsh"), folder);
+    test::waitUntil([&] { return directoryOfShell(inFolder->shell().childPid(), "/bin/zsh") == folder; });
+    EXPECT_EQ(directoryOfShell(inFolder->shell().childPid(), "/bin/zsh"), folder);
 
     const QUuid restoredPane = addPane();
     SessionRestoreData saved;
@@ -299,16 +299,16 @@ TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedC
     manager->setPendingRestoreData({{restoredPane, saved}});
     auto restored = manager->session(restoredPane, std::nullopt);
     EXPECT_NE(restored, spare);
-    EXPECT_TRUE(restored->isRestoredSession());
+    EXPECT_TRUE(restored->restorer().isRestoredSession());
     EXPECT_EQ(onlySpare(), spare);
 
     auto plain = manager->session(addPane(), std::nullopt);
     EXPECT_EQ(plain, spare);
-    EXPECT_EQ(plain->maxLines(), PTYSessionManager::tier(3));
+    EXPECT_EQ(plain->outputRoad().maxLines(), PTYSessionManager::tier(3));
     const auto next = onlySpare();
     ASSERT_TRUE(next) << "a new spare is spawned before the pane gets its session";
     EXPECT_NE(next, spare);
-    EXPECT_GT(next->childPid(), 0);
+    EXPECT_GT(next->shell().childPid(), 0);
     EXPECT_EQ(manager->sessions().size(), 3u);
 }
 
@@ -339,7 +339,7 @@ TEST_F(PTYSessionManagerTest, ASpoiledSpareIsNeverHandedOutButKilledReapedAndRep
         {"its shell exited",
          [](PTYSessionManager&, PTYSession& spare) {
              spare.writeInput("exit\n", false);
-             return test::waitUntil([&] { return spare.childPid() == 0; });
+             return test::waitUntil([&] { return spare.shell().childPid() == 0; });
          }},
     };
     for (const auto& c : cases) {
@@ -349,15 +349,15 @@ TEST_F(PTYSessionManagerTest, ASpoiledSpareIsNeverHandedOutButKilledReapedAndRep
         const auto spare = onlySpare();
         ASSERT_TRUE(spare);
         ASSERT_TRUE(test::waitUntil([&] { return spare->isRunning(); }));
-        const pid_t pid = spare->childPid();
+        const pid_t pid = spare->shell().childPid();
         if (!c.spoil(*manager, *spare)) {
             std::cout << "skipped: " << c.name << " (not published by the session yet)\n";
             continue;
         }
         auto given = manager->session(addPane(), std::nullopt);
         EXPECT_NE(given, spare);
-        EXPECT_GT(given->childPid(), 0);
-        EXPECT_EQ(spare->childPid(), 0);
+        EXPECT_GT(given->shell().childPid(), 0);
+        EXPECT_EQ(spare->shell().childPid(), 0);
         EXPECT_TRUE(reaped(pid));
         const auto next = onlySpare();
         ASSERT_TRUE(next);
@@ -370,7 +370,7 @@ TEST_F(PTYSessionManagerTest, ASpoiledSpareIsNeverHandedOutButKilledReapedAndRep
     manager->refillWarmPool();
     const auto spare = onlySpare();
     ASSERT_TRUE(spare);
-    const pid_t pid = spare->childPid();
+    const pid_t pid = spare->shell().childPid();
     spare->writeInput(" ", true);
     manager->refillWarmPool();
     EXPECT_NE(onlySpare(), spare);
@@ -387,7 +387,7 @@ TEST_F(PTYSessionManagerTest, ASpareWaitsOnlyForTheTargetAndNeverWithoutShells)
     manager->refillWarmPool();
     EXPECT_TRUE(manager->warmPool().empty());
     auto session = manager->session(addPane(), std::nullopt);
-    EXPECT_EQ(session->childPid(), 0);
+    EXPECT_EQ(session->shell().childPid(), 0);
     EXPECT_TRUE(manager->warmPool().empty());
 }
 
@@ -404,7 +404,7 @@ TEST_F(PTYSessionManagerTest, EveryRegistrationAndReleaseSetsTheTierOfTheNewCoun
             return;
         ASSERT_EQ(manager->sessions().size(), count);
         for (const auto& entry : manager->sessions())
-            EXPECT_EQ(entry.session->maxLines(), found->second) << count << " sessions";
+            EXPECT_EQ(entry.session->outputRoad().maxLines(), found->second) << count << " sessions";
     };
     std::vector<QUuid> panes;
     for (std::size_t count = 1; count <= 25; ++count) {
@@ -445,11 +445,11 @@ TEST_F(PTYSessionManagerTest, AGridShrinkOfEightOrMoreCapsTheSurvivorsAt200AndDr
         EXPECT_EQ(manager->activeSession(), nullptr);
         ASSERT_EQ(manager->sessions().size(), 20 - c.dropped);
         for (const auto& entry : manager->sessions()) {
-            EXPECT_EQ(entry.session->maxLines(), c.cap);
+            EXPECT_EQ(entry.session->outputRoad().maxLines(), c.cap);
             EXPECT_LE(entry.session->rawLines().size(), std::size_t(c.cap));
         }
         EXPECT_EQ(hidden->lines().empty(), c.hiddenRenderingDropped);
-        EXPECT_EQ(hidden->needsReparse(), c.hiddenRenderingDropped);
+        EXPECT_EQ(hidden->outputRoad().needsReparse(), c.hiddenRenderingDropped);
         EXPECT_EQ(shown->lines().size(), shown->rawLines().size()) << "a shown pane keeps its rendering";
         manager->releaseAll();
     }
@@ -463,7 +463,7 @@ TEST_F(PTYSessionManagerTest, AGridShrinkKillsTheSpareAndRefillsHalfASecondLater
     auto dropped = manager->session(addPane(), std::nullopt);
     const auto spare = onlySpare();
     ASSERT_TRUE(spare);
-    const pid_t droppedPid = dropped->childPid(), sparePid = spare->childPid();
+    const pid_t droppedPid = dropped->shell().childPid(), sparePid = spare->shell().childPid();
 
     QSignalSpy pool(manager.get(), &PTYSessionManager::warmPoolChanged);
     manager->releaseSessionsForGridShrink({unknown});
@@ -473,15 +473,15 @@ TEST_F(PTYSessionManagerTest, AGridShrinkKillsTheSpareAndRefillsHalfASecondLater
     manager->releaseSessionsForGridShrink({unknown, app->paneList[0].id});
     EXPECT_TRUE(manager->sessions().empty());
     EXPECT_TRUE(manager->warmPool().empty());
-    EXPECT_EQ(dropped->childPid(), 0);
-    EXPECT_EQ(spare->childPid(), 0);
+    EXPECT_EQ(dropped->shell().childPid(), 0);
+    EXPECT_EQ(spare->shell().childPid(), 0);
     EXPECT_TRUE(reaped(droppedPid));
     EXPECT_TRUE(reaped(sparePid));
     clock.advance(499ms);
     EXPECT_TRUE(manager->warmPool().empty());
     clock.advance(1ms);
     ASSERT_TRUE(onlySpare());
-    EXPECT_GT(onlySpare()->childPid(), 0);
+    EXPECT_GT(onlySpare()->shell().childPid(), 0);
 }
 
 // settings
@@ -510,16 +510,16 @@ TEST_F(PTYSessionManagerTest, SettingsRerenderShownSessionsAndMarkHiddenOnesEven
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         renderThenHide(*hidden);
-        ASSERT_FALSE(hidden->needsReparse());
+        ASSERT_FALSE(hidden->outputRoad().needsReparse());
         QSignalSpy rendered(shown.get(), &PTYSession::linesChanged);
         c.change();
         waitForRendering(*shown);
         EXPECT_GE(rendered.count(), 1) << "the shown pane is rendered again";
-        EXPECT_TRUE(hidden->needsReparse()) << "the hidden pane renders when shown";
+        EXPECT_TRUE(hidden->outputRoad().needsReparse()) << "the hidden pane renders when shown";
         for (const auto& session : {shown, hidden}) {
-            EXPECT_EQ(session->currentFontName(), manager->defaultFontName());
-            EXPECT_EQ(session->defaultTextColorHex(), manager->defaultTextColorHex());
-            EXPECT_EQ(session->currentFontSize(), manager->effectiveFontSize());
+            EXPECT_EQ(session->outputRoad().currentFontName(), manager->defaultFontName());
+            EXPECT_EQ(session->outputRoad().defaultTextColorHex(), manager->defaultTextColorHex());
+            EXPECT_EQ(session->outputRoad().currentFontSize(), manager->effectiveFontSize());
         }
         EXPECT_EQ(shown->lines().front().font().family, manager->defaultFontName());
         EXPECT_EQ(shown->lines().front().font().size, manager->effectiveFontSize());
@@ -534,7 +534,7 @@ TEST_F(PTYSessionManagerTest, SettingsRerenderShownSessionsAndMarkHiddenOnesEven
     BackgroundQueue::waitUntilIdle();
     handOffs();
     EXPECT_EQ(rendered.count(), 0);
-    EXPECT_FALSE(hidden->needsReparse());
+    EXPECT_FALSE(hidden->outputRoad().needsReparse());
     EXPECT_EQ(effective.count(), 0);
 }
 
@@ -547,10 +547,10 @@ TEST_F(PTYSessionManagerTest, SessionsRenderAtTheEffectiveSizeWhateverTheUserSiz
     manager->updateEffectiveFontSize(10.8);
     manager->setDefaultFontName("DejaVu Sans Mono");
     for (const auto& entry : manager->sessions())
-        EXPECT_EQ(entry.session->currentFontSize(), 10.8);
+        EXPECT_EQ(entry.session->outputRoad().currentFontSize(), 10.8);
     auto later = manager->session(addPane(), std::nullopt);
-    EXPECT_EQ(later->currentFontSize(), 10.8);
-    EXPECT_EQ(later->currentFontName(), "DejaVu Sans Mono");
+    EXPECT_EQ(later->outputRoad().currentFontSize(), 10.8);
+    EXPECT_EQ(later->outputRoad().currentFontName(), "DejaVu Sans Mono");
 }
 
 TEST_F(PTYSessionManagerTest, NewDimensionsReachEverySessionAndTheSpareButNotTheDefaults)
@@ -587,24 +587,24 @@ TEST_F(PTYSessionManagerTest, MemoryPressureCapsEverySessionKillsTheSpareAndHold
     auto hidden = manager->session(addPane(folder), folder);
     const auto spare = onlySpare();
     ASSERT_TRUE(spare);
-    const pid_t sparePid = spare->childPid();
+    const pid_t sparePid = spare->shell().childPid();
     feedLines(*shown, 300);
     feedLines(*hidden, 300);
     show(*shown);
     renderThenHide(*hidden);
-    ASSERT_EQ(shown->maxLines(), 1000);
+    ASSERT_EQ(shown->outputRoad().maxLines(), 1000);
 
     const auto start = clock.now();
     handler.source()->simulate(MemoryPressureSource::Level::Warning);
     EXPECT_EQ(handler.temporaryMaxLinesReduction(), 100);
     for (const auto& session : {shown, hidden}) {
-        EXPECT_EQ(session->maxLines(), 100);
+        EXPECT_EQ(session->outputRoad().maxLines(), 100);
         EXPECT_LE(session->rawLines().size(), 100u);
     }
     EXPECT_TRUE(hidden->lines().empty()) << "hidden panes give up their rendering";
     EXPECT_EQ(shown->lines().size(), shown->rawLines().size());
     EXPECT_TRUE(manager->warmPool().empty());
-    EXPECT_EQ(spare->childPid(), 0);
+    EXPECT_EQ(spare->shell().childPid(), 0);
     EXPECT_TRUE(reaped(sparePid));
     EXPECT_EQ(manager->suppressRefillUntil(), start + 30s);
     manager->refillWarmPool();
@@ -613,25 +613,25 @@ TEST_F(PTYSessionManagerTest, MemoryPressureCapsEverySessionKillsTheSpareAndHold
     // A pane opened meanwhile spawns its own shell and brings the tier back.
     clock.advance(5s);
     auto opened = manager->session(addPane(), std::nullopt);
-    EXPECT_GT(opened->childPid(), 0);
+    EXPECT_GT(opened->shell().childPid(), 0);
     EXPECT_TRUE(manager->warmPool().empty());
     for (const auto& entry : manager->sessions())
-        EXPECT_EQ(entry.session->maxLines(), PTYSessionManager::tier(3));
+        EXPECT_EQ(entry.session->outputRoad().maxLines(), PTYSessionManager::tier(3));
 
     // A second event (critical is handled alike) starts the window again.
     clock.advance(15s);
     handler.source()->simulate(MemoryPressureSource::Level::Critical);
     for (const auto& entry : manager->sessions())
-        EXPECT_EQ(entry.session->maxLines(), 100);
+        EXPECT_EQ(entry.session->outputRoad().maxLines(), 100);
     clock.advance(29s);
     EXPECT_EQ(handler.temporaryMaxLinesReduction(), 100);
     EXPECT_TRUE(manager->warmPool().empty());
     clock.advance(1s);
     EXPECT_EQ(handler.temporaryMaxLinesReduction(), std::nullopt);
     ASSERT_TRUE(onlySpare()) << "refilled 30 s after the last event";
-    EXPECT_GT(onlySpare()->childPid(), 0);
+    EXPECT_GT(onlySpare()->shell().childPid(), 0);
     for (const auto& entry : manager->sessions())
-        EXPECT_EQ(entry.session->maxLines(), 100) << "the relief alone raises no cap";
+        EXPECT_EQ(entry.session->outputRoad().maxLines(), 100) << "the relief alone raises no cap";
 
     std::vector<std::string> lines;
     for (const auto& message : capture.messages("MemoryPressure"))
@@ -674,9 +674,9 @@ TEST_F(PTYSessionManagerTest, RestartStartsInTheLastLiveDirectoryElseThePanesEls
         saved.currentWorkingDirectory = c.liveReported ? live : "";
         manager->setPendingRestoreData({{pane, saved}});
         auto old = manager->session(pane, paneFolder);
-        ASSERT_GT(old->childPid(), 0);
+        ASSERT_GT(old->shell().childPid(), 0);
         old->setWindowSize(40, 120);
-        const pid_t oldPid = old->childPid();
+        const pid_t oldPid = old->shell().childPid();
         if (!c.liveKept)
             std::filesystem::remove_all(live);
         if (!c.paneKept)
@@ -686,16 +686,16 @@ TEST_F(PTYSessionManagerTest, RestartStartsInTheLastLiveDirectoryElseThePanesEls
         ASSERT_TRUE(fresh);
         EXPECT_NE(fresh, old);
         EXPECT_EQ(manager->registeredSession(pane), fresh);
-        EXPECT_EQ(old->childPid(), 0);
+        EXPECT_EQ(old->shell().childPid(), 0);
         EXPECT_TRUE(reaped(oldPid)) << "the old shell is reaped, off the main thread";
         const std::string expected = std::string(c.expected) == "live" ? live
             : std::string(c.expected) == "pane"                        ? paneFolder
                                                                        : m_home;
-        test::waitUntil([&] { return directoryOfShell(fresh->childPid(), "/bin/sh") == expected; });
-        EXPECT_EQ(directoryOfShell(fresh->childPid(), "/bin/sh"), expected);
+        test::waitUntil([&] { return directoryOfShell(fresh->shell().childPid(), "/bin/sh") == expected; });
+        EXPECT_EQ(directoryOfShell(fresh->shell().childPid(), "/bin/sh"), expected);
         EXPECT_EQ(fresh->currentTermCols(), 120);
         EXPECT_EQ(fresh->currentTermRows(), 40);
-        EXPECT_FALSE(fresh->isRestoredSession()) << "a restart uses no saved content";
+        EXPECT_FALSE(fresh->restorer().isRestoredSession()) << "a restart uses no saved content";
         EXPECT_TRUE(fresh->rawLines().empty());
     }
 }
@@ -713,7 +713,7 @@ TEST_F(PTYSessionManagerTest, RestartFollowsTheActivePaneOnlyAndIgnoresUnknownPa
     auto restartedOther = manager->restartSession(other);
     EXPECT_NE(restartedOther, otherSession);
     EXPECT_EQ(manager->activeSession(), restartedActive);
-    EXPECT_EQ(restartedOther->maxLines(), PTYSessionManager::tier(2));
+    EXPECT_EQ(restartedOther->outputRoad().maxLines(), PTYSessionManager::tier(2));
 
     QSignalSpy registry(manager.get(), &PTYSessionManager::sessionsChanged);
     EXPECT_EQ(manager->restartSession(QUuid::createUuid()), nullptr);
@@ -751,13 +751,13 @@ TEST_F(PTYSessionManagerTest, TheForegroundJobIsSignalledAndAShellThatIgnoresBot
     auto session = manager->session(addPane(), std::nullopt);
     const auto spare = onlySpare();
     ASSERT_TRUE(spare);
-    const pid_t shell = session->childPid(), sparePid = spare->childPid();
+    const pid_t shell = session->shell().childPid(), sparePid = spare->shell().childPid();
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
     // Handlers, not ignored signals: a program the shell starts gets the defaults back.
     session->writeInput("trap 'echo CAUGHT' HUP TERM; echo READ''Y; sleep 1000\n", false);
     ASSERT_TRUE(test::waitUntil([&] { return hasCommittedLine(*session, "READY") && childRunning(shell, "sleep"); }))
         << ::testing::PrintToString(session->rawLines());
-    ASSERT_TRUE(test::waitUntil([&] { return !session->shellIsForegroundProcess(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !session->shell().shellIsForegroundProcess(); }));
 
     manager->sendTerminationSignalToAll();
     EXPECT_TRUE(test::waitUntil([&] { return !childRunning(shell, "sleep"); })) << "the foreground job ended";
@@ -782,7 +782,7 @@ TEST_F(PTYSessionManagerTest, TheSpareAloneCountsAsAlive)
     manager->refillWarmPool();
     ASSERT_TRUE(onlySpare());
     EXPECT_TRUE(manager->hasAliveSessions());
-    const pid_t pid = onlySpare()->childPid();
+    const pid_t pid = onlySpare()->shell().childPid();
     manager->forceKillAll();
     EXPECT_FALSE(manager->hasAliveSessions());
     EXPECT_TRUE(reaped(pid));
@@ -793,7 +793,7 @@ TEST_F(PTYSessionManagerTest, AShellThatExitedCountsAsEndedWhileABackgroundJobHo
     manager->setDefaultShell("/bin/sh");
     manager->setWarmPoolTargetSize(0);
     auto session = manager->session(addPane(), std::nullopt);
-    const pid_t shell = session->childPid();
+    const pid_t shell = session->shell().childPid();
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
     // The job keeps the terminal open, so the shell's output never ends and
     // nothing reaps it yet: it lingers as a zombie, which kill() still finds.

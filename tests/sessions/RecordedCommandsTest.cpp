@@ -88,10 +88,10 @@ TEST_F(RecordedCommandsTest, WhatWasTypedAndWhatIsRecorded)
             PTYSession::Options options;
             options.autoSpawn = false;
             session = PTYSession::create(options);
-            session->setModelSize(std::uint16_t(recording.rows), std::uint16_t(recording.cols));
-            session->setWriteSink([](std::string_view, bool) {});
+            session->outputRoad().setModelSize(std::uint16_t(recording.rows), std::uint16_t(recording.cols));
+            session->shell().setWriteSink([](std::string_view, bool) {});
             bool shellReads = true;
-            session->setShellForegroundProbe([&shellReads] { return shellReads; });
+            session->shell().setShellForegroundProbe([&shellReads] { return shellReads; });
             auto store = std::make_shared<CommandStore>();
             session->appState = store;
             session->setDisplayed(true);

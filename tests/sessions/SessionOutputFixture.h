@@ -35,7 +35,7 @@ public:
 
     void feed(std::string_view bytes)
     {
-        session->readQueue().sync([&] { session->ingestOutput(bytes.data(), bytes.size()); });
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
         handOffs();
     }
 
@@ -49,24 +49,25 @@ public:
     {
         for (int round = 0; round < 4; ++round) {
             settle(std::chrono::milliseconds(600));
-            session->readQueue().sync([] {});
+            session->shell().readQueue().sync([] {});
             handOffs();
-            if (!session->isFlushScheduled())
+            if (!session->outputRoad().isFlushScheduled())
                 break;
         }
     }
 
     void show()
     {
-        session->flushNow();
+        session->outputRoad().flushNow();
         session->setDisplayed(true);
-        session->reparseIfNeeded();
+        session->outputRoad().reparseIfNeeded();
     }
 
     void waitForRendering()
     {
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return session->lines().size() == session->rawLines().size() && !session->needsReparse(); }));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return session->lines().size() == session->rawLines().size() && !session->outputRoad().needsReparse();
+        }));
     }
 
     std::vector<std::string> plainRawLines() const

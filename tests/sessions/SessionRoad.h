@@ -25,7 +25,7 @@ struct RoadModel {
     std::vector<StyledText> regionRows;
     std::vector<StyledText> screenRows;
     std::vector<StyledText> screenScrollback;
-    PTYSession::ScreenCursor screenCursor{};
+    SessionAltScreen::ScreenCursor screenCursor{};
     bool alternateScreen = false;
     std::vector<int> promptMarkers;
     std::string title;
@@ -105,9 +105,9 @@ public:
         options.terminalCols = cols;
         options.terminalRows = rows;
         m_session = PTYSession::create(options);
-        m_session->setModelSize(rows, cols);
+        m_session->outputRoad().setModelSize(rows, cols);
         m_session->setDisplayed(true);
-        m_session->setWriteSink([this](std::string_view bytes, bool) {
+        m_session->shell().setWriteSink([this](std::string_view bytes, bool) {
             std::lock_guard guard(m_lock);
             m_replies.append(bytes);
         });
@@ -115,7 +115,7 @@ public:
 
     ~SessionRoad()
     {
-        m_session->readQueue().sync([] {});
+        m_session->shell().readQueue().sync([] {});
         QCoreApplication::processEvents();
     }
 
@@ -125,7 +125,7 @@ public:
     // One read. The main thread may run between reads, or not.
     void read(std::string_view bytes)
     {
-        m_session->readQueue().sync([&] { m_session->ingestOutput(bytes.data(), bytes.size()); });
+        m_session->shell().readQueue().sync([&] { m_session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
     }
 
     // Lets everything under way finish: flushes, their follow-ups, the
@@ -138,9 +138,9 @@ public:
             m_clock.advance(std::chrono::seconds(1));
             BackgroundQueue::waitUntilIdle();
             QCoreApplication::processEvents();
-            m_session->readQueue().sync([] {});
+            m_session->shell().readQueue().sync([] {});
             QCoreApplication::processEvents();
-            if (!m_session->isFlushScheduled() && !m_session->isAltScreenPublicationPending())
+            if (!m_session->outputRoad().isFlushScheduled() && !m_session->altScreen().isAltScreenPublicationPending())
                 break;
         }
     }
@@ -151,14 +151,14 @@ public:
         const PTYSession& s = *m_session;
         RoadModel model;
         for (const auto& raw : s.rawLines())
-            model.lines.push_back(s.renderLine(raw, true));
-        model.liveLine = s.parseLiveLine(s.rawCurrentLine());
-        model.regionRows = s.inlineRegionLines();
-        model.screenRows = s.screenBufferLines();
-        model.screenScrollback = s.screenBufferScrollbackLines();
-        model.screenCursor = s.screenBufferCursor();
+            model.lines.push_back(s.outputRoad().renderLine(raw, true));
+        model.liveLine = s.outputRoad().parseLiveLine(s.rawCurrentLine());
+        model.regionRows = s.inlineRegion().inlineRegionLines();
+        model.screenRows = s.altScreen().screenBufferLines();
+        model.screenScrollback = s.altScreen().screenBufferScrollbackLines();
+        model.screenCursor = s.altScreen().screenBufferCursor();
         model.alternateScreen = s.isAlternateScreen();
-        model.promptMarkers = s.promptMarkers();
+        model.promptMarkers = s.outputRoad().promptMarkers();
         model.title = s.terminalTitle();
         model.workingDirectory = s.currentWorkingDirectory();
         model.modes = {s.isApplicationCursorKeysMode(), s.isBracketedPasteEnabled(), s.isCursorVisible(),

@@ -17,12 +17,12 @@ public:
     explicit ShellOutputRecorder(const std::shared_ptr<PTYSession>& session)
         : m_session(session)
     {
-        session->setOutputTap([this](PTYSession::Route, std::string_view text) {
+        session->outputRoad().setOutputTap([this](PTYSession::Route, std::string_view text) {
             std::lock_guard lock(m_mutex);
             m_text.append(text);
         });
     }
-    ~ShellOutputRecorder() { m_session->setOutputTap({}); }
+    ~ShellOutputRecorder() { m_session->outputRoad().setOutputTap({}); }
     ShellOutputRecorder(const ShellOutputRecorder&) = delete;
     ShellOutputRecorder& operator=(const ShellOutputRecorder&) = delete;
 

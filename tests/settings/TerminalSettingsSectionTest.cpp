@@ -444,10 +444,10 @@ TEST_F(TerminalSettingsSectionTest, TheAltToggleIsOnWhenAbsentAndSwitchingItOffM
     PTYSession::Options options;
     options.autoSpawn = false;
     auto session = PTYSession::create(options);
-    session->setModelSize(24, 80);
+    session->outputRoad().setModelSize(24, 80);
     std::mutex lock;
     std::string written;
-    session->setWriteSink([&](std::string_view bytes, bool) {
+    session->shell().setWriteSink([&](std::string_view bytes, bool) {
         std::lock_guard guard(lock);
         written += bytes;
     });
@@ -464,7 +464,7 @@ TEST_F(TerminalSettingsSectionTest, TheAltToggleIsOnWhenAbsentAndSwitchingItOffM
     TerminalFocusRouter::shared().focus(bridge.paneID);
     QCoreApplication::processEvents();
     const auto typed = [&] {
-        session->writeQueue().sync([] {});
+        session->shell().writeQueue().sync([] {});
         std::lock_guard guard(lock);
         return std::exchange(written, std::string());
     };

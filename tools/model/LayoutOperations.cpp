@@ -156,9 +156,9 @@ void registerLayoutOperations(ModelDriver& driver)
              if (pane == panes.end())
                  throw DriverError{QStringLiteral("no such pane")};
              const auto session = state.sessionManager().session(id, pane->workingDirectory);
-             session->flushNow();
+             session->outputRoad().flushNow();
              session->setDisplayed(true);
-             session->reparseIfNeeded();
+             session->outputRoad().reparseIfNeeded();
          })},
         // As keys typed into the pane.
         {"type", none([&](const QJsonObject& r) {

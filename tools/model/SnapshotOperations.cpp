@@ -72,7 +72,7 @@ void registerSnapshotOperations(ModelDriver& driver)
              if (!session)
                  throw DriverError{QStringLiteral("the pane has no session; show it first")};
              return QJsonValue(
-                 QJsonObject{{"isRestoredSession", session->isRestoredSession()},
+                 QJsonObject{{"isRestoredSession", session->restorer().isRestoredSession()},
                              {"rawLines", linesJson(session->rawLines())},
                              {"rawCurrentLine", QString::fromStdString(session->rawCurrentLine())},
                              {"currentWorkingDirectory", QString::fromStdString(session->currentWorkingDirectory())},

@@ -42,9 +42,9 @@ QWidget* makeOutputCell(const std::shared_ptr<AppState>& state, const QUuid& id,
     bridge.paneID = id;
     auto* view = new TerminalOutputView(session, bridge, parent);
     if (session) {
-        session->flushNow();
+        session->outputRoad().flushNow();
         auto token = std::make_shared<PTYSession::DisplayToken>(session);
-        session->reparseIfNeeded();
+        session->outputRoad().reparseIfNeeded();
         QObject::connect(view, &QObject::destroyed, [token]() mutable { token.reset(); });
     }
     QObject::connect(view, &TerminalOutputView::outputAreaSizeChanged, view, [view](QSizeF area) {

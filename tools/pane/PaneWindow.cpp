@@ -71,10 +71,10 @@ int runPaneWindow(const PaneWindowOptions& options)
         sessionOptions.shellPath = shell;
         const QUuid paneID = QUuid::createUuid();
         auto session = PTYSession::create(sessionOptions);
-        session->setRenderingSettings(textColor, "SF Mono", 12);
-        session->flushNow();
+        session->outputRoad().setRenderingSettings(textColor, "SF Mono", 12);
+        session->outputRoad().flushNow();
         session->setDisplayed(true);
-        session->reparseIfNeeded();
+        session->outputRoad().reparseIfNeeded();
         sessions.push_back(session);
 
         TerminalInputView bridge;
@@ -135,7 +135,7 @@ int runPaneWindow(const PaneWindowOptions& options)
     if (probe)
         probe->print(stdout);
     for (const auto& session : sessions)
-        session->terminate();
+        session->shell().terminate();
     return result;
 }
 

@@ -54,7 +54,7 @@ TypingProbe::TypingProbe(Pane quiet, std::vector<Pane> busy, double warmUpSecond
     connect(m_quiet.session.get(), &PTYSession::currentLineChanged, this, &TypingProbe::checkPublished);
     m_quiet.view->inputView()->installEventFilter(this);
     // The echo as the read queue routes it: the shell's and the reading's share.
-    m_quiet.session->setOutputTap([this](PTYSession::Route, std::string_view text) {
+    m_quiet.session->outputRoad().setOutputTap([this](PTYSession::Route, std::string_view text) {
         const char awaited = m_awaited.load();
         if (awaited && m_readAt.load() < 0 && text.find(awaited) != std::string_view::npos)
             m_readAt = double(m_clock.nsecsElapsed()) / 1e6;
@@ -69,7 +69,7 @@ TypingProbe::TypingProbe(Pane quiet, std::vector<Pane> busy, double warmUpSecond
 
 TypingProbe::~TypingProbe()
 {
-    m_quiet.session->setOutputTap({});
+    m_quiet.session->outputRoad().setOutputTap({});
 }
 
 void TypingProbe::sampleMemory()

@@ -32,8 +32,8 @@ protected:
         PTYSession::Options options;
         options.autoSpawn = false;
         session = PTYSession::create(options);
-        session->setModelSize(24, 80);
-        session->setWriteSink([this](std::string_view bytes, bool typed) {
+        session->outputRoad().setModelSize(24, 80);
+        session->shell().setWriteSink([this](std::string_view bytes, bool typed) {
             std::lock_guard guard(m_lock);
             writes.append(bytes);
             EXPECT_FALSE(typed);
@@ -47,13 +47,13 @@ protected:
     {
         for (int round = 0; round < 4; ++round) {
             handOffs();
-            clock.advance(PTYSession::kAltScreenFlushDelay);
-            session->readQueue().sync([] {});
+            clock.advance(SessionAltScreen::kAltScreenFlushDelay);
+            session->shell().readQueue().sync([] {});
             handOffs();
-            if (!session->isAltScreenPublicationPending())
+            if (!session->altScreen().isAltScreenPublicationPending())
                 break;
         }
-        ASSERT_FALSE(session->isAltScreenPublicationPending());
+        ASSERT_FALSE(session->altScreen().isAltScreenPublicationPending());
     }
 
     std::string takeWrites()
@@ -64,7 +64,7 @@ protected:
 
     std::string row(std::size_t index) const
     {
-        const auto& rows = session->screenBufferLines();
+        const auto& rows = session->altScreen().screenBufferLines();
         if (index >= rows.size())
             return "<missing>";
         std::string text = rows[index].text();
@@ -75,7 +75,7 @@ protected:
     std::vector<std::string> scrollback() const
     {
         std::vector<std::string> result;
-        for (const auto& line : session->screenBufferScrollbackLines()) {
+        for (const auto& line : session->altScreen().screenBufferScrollbackLines()) {
             std::string text = line.text();
             text.erase(text.find_last_not_of(' ') + 1);
             result.push_back(text);
@@ -110,29 +110,29 @@ TEST_F(AltScreenTest, LinesWaitingForAFlushJoinTheNormalScreenPutAside)
     feed(kLeave);
     EXPECT_FALSE(session->isAlternateScreen());
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
-    EXPECT_EQ(std::vector<std::int64_t>(session->lineIDs().begin(), session->lineIDs().end()),
+    EXPECT_EQ(std::vector<std::int64_t>(session->outputRoad().lineIDs().begin(), session->outputRoad().lineIDs().end()),
               (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(plain(session->rawCurrentLine()), "$ vim");
-    EXPECT_EQ(session->pendingCursorColumn(), 5);
+    EXPECT_EQ(session->outputRoad().pendingCursorColumn(), 5);
     expectLinesInOrder();
     EXPECT_EQ(session->lines().size(), 5u);
-    EXPECT_TRUE(session->screenBufferLines().empty());
+    EXPECT_TRUE(session->altScreen().screenBufferLines().empty());
 
     // The ids go on after the three the switch handed out.
     feed("\r\nsix\r\n");
     settle();
-    ASSERT_FALSE(session->lineIDs().empty());
-    EXPECT_EQ(session->lineIDs().back(), 6);
+    ASSERT_FALSE(session->outputRoad().lineIDs().empty());
+    EXPECT_EQ(session->outputRoad().lineIDs().back(), 6);
 }
 
 TEST_F(AltScreenTest, SwitchingIsPublishedWithSignals)
 {
-    QSignalSpy alternate(session.get(), &PTYSession::isAlternateScreenChanged);
-    QSignalSpy rows(session.get(), &PTYSession::screenBufferLinesChanged);
+    QSignalSpy alternate(&session->altScreen(), &SessionAltScreen::isAlternateScreenChanged);
+    QSignalSpy rows(&session->altScreen(), &SessionAltScreen::screenBufferLinesChanged);
     feed(kEnter);
     EXPECT_EQ(alternate.count(), 1);
     EXPECT_EQ(rows.count(), 1);
-    EXPECT_EQ(session->screenBufferLines().size(), 24u);
+    EXPECT_EQ(session->altScreen().screenBufferLines().size(), 24u);
     publish();
     EXPECT_EQ(rows.count(), 1) << "nothing changed";
     feed("x");
@@ -151,12 +151,12 @@ TEST_F(AltScreenTest, ModesAreTakenOutOfTheGridsOutput)
 
     feed("\x1b[?2004h");
     EXPECT_TRUE(session->isBracketedPasteEnabled());
-    EXPECT_FALSE(session->isAltScreenPublicationPending()) << "nothing left for the grid";
-    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+    EXPECT_FALSE(session->altScreen().isAltScreenPublicationPending()) << "nothing left for the grid";
+    EXPECT_EQ(session->altScreen().altScreenRawBufferBytes(), 0u);
 
     feed("\x1b[?1h");
     EXPECT_TRUE(session->isApplicationCursorKeysMode());
-    EXPECT_FALSE(session->isAltScreenPublicationPending());
+    EXPECT_FALSE(session->altScreen().isAltScreenPublicationPending());
 
     feed("\x1b[?25l");
     publish();
@@ -166,7 +166,7 @@ TEST_F(AltScreenTest, ModesAreTakenOutOfTheGridsOutput)
     EXPECT_EQ(session->mouseTrackingLevel(), 1000);
     publish();
     EXPECT_TRUE(session->isCursorVisible());
-    EXPECT_TRUE(session->screenBufferCursor().visible);
+    EXPECT_TRUE(session->altScreen().screenBufferCursor().visible);
 
     feed("\x1b[?1002h text \x1b[?1002l\x1b[?1006h");
     EXPECT_EQ(session->mouseTrackingLevel(), 1000);
@@ -206,12 +206,12 @@ TEST_F(AltScreenTest, PositionRepliesFollowWhatCameBeforeWholeAndSplit)
 TEST_F(AltScreenTest, AReplyComesBeforeThePublication)
 {
     feed(std::string(kEnter) + "\x1b[3;4H");
-    EXPECT_EQ(session->altScreenRawBufferBytes(), 6u);
+    EXPECT_EQ(session->altScreen().altScreenRawBufferBytes(), 6u);
     feed("\x1b[6n");
     EXPECT_EQ(takeWrites(), "\x1b[3;4R") << "answered at once, not after the delay";
-    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+    EXPECT_EQ(session->altScreen().altScreenRawBufferBytes(), 0u);
     publish();
-    EXPECT_EQ(session->screenBufferCursor(), (PTYSession::ScreenCursor{2, 3, true}));
+    EXPECT_EQ(session->altScreen().screenBufferCursor(), (SessionAltScreen::ScreenCursor{2, 3, true}));
 }
 
 TEST_F(AltScreenTest, TheRawBufferIsBounded)
@@ -222,13 +222,13 @@ TEST_F(AltScreenTest, TheRawBufferIsBounded)
     const std::string block(100000, 'x');
     for (int i = 0; i < 20; ++i) {
         feed(block);
-        EXPECT_LE(session->altScreenRawBufferBytes(), std::size_t(PTYSession::kMaxAltRawBufferBytes));
+        EXPECT_LE(session->altScreen().altScreenRawBufferBytes(), std::size_t(SessionAltScreen::kMaxAltRawBufferBytes));
     }
     feed("\x1b[H\x1b[2Jlast");
-    EXPECT_LE(session->altScreenRawBufferBytes(), std::size_t(PTYSession::kMaxAltRawBufferBytes));
+    EXPECT_LE(session->altScreen().altScreenRawBufferBytes(), std::size_t(SessionAltScreen::kMaxAltRawBufferBytes));
     publish();
     EXPECT_EQ(row(0), "last");
-    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
+    EXPECT_EQ(session->altScreen().altScreenRawBufferBytes(), 0u);
 }
 
 TEST_F(AltScreenTest, LeavingWhileAPublicationIsPendingDropsIt)
@@ -236,17 +236,17 @@ TEST_F(AltScreenTest, LeavingWhileAPublicationIsPendingDropsIt)
     feed(kEnter);
     publish();
     feed("never shown");
-    ASSERT_TRUE(session->isAltScreenPublicationPending());
-    QSignalSpy rows(session.get(), &PTYSession::screenBufferLinesChanged);
+    ASSERT_TRUE(session->altScreen().isAltScreenPublicationPending());
+    QSignalSpy rows(&session->altScreen(), &SessionAltScreen::screenBufferLinesChanged);
     feed(kLeave);
     EXPECT_FALSE(session->isAlternateScreen());
-    EXPECT_FALSE(session->isAltScreenPublicationPending());
-    EXPECT_EQ(session->altScreenRawBufferBytes(), 0u);
-    EXPECT_EQ(session->screenBuffer(), nullptr);
+    EXPECT_FALSE(session->altScreen().isAltScreenPublicationPending());
+    EXPECT_EQ(session->altScreen().altScreenRawBufferBytes(), 0u);
+    EXPECT_EQ(session->altScreen().screenBuffer(), nullptr);
     const int afterLeaving = rows.count();
     settle();
     EXPECT_EQ(rows.count(), afterLeaving);
-    EXPECT_TRUE(session->screenBufferLines().empty());
+    EXPECT_TRUE(session->altScreen().screenBufferLines().empty());
 
     // A new program starts on a fresh grid.
     feed(std::string(kEnter) + "fresh");
@@ -259,16 +259,16 @@ TEST_F(AltScreenTest, AZeroSizeLeavesTheGridAndAnEndedSessionPublishesNoMore)
     feed(std::string(kEnter) + "top");
     publish();
     for (auto [rows, cols] : {std::pair(0, 80), std::pair(24, 0)}) {
-        session->setModelSize(std::uint16_t(rows), std::uint16_t(cols));
+        session->outputRoad().setModelSize(std::uint16_t(rows), std::uint16_t(cols));
         publish();
-        EXPECT_EQ(session->screenBufferLines().size(), 24u);
+        EXPECT_EQ(session->altScreen().screenBufferLines().size(), 24u);
         EXPECT_EQ(row(0), "top");
     }
     feed("more");
-    ASSERT_TRUE(session->isAltScreenPublicationPending());
-    session->terminate();
-    EXPECT_FALSE(session->isAltScreenPublicationPending());
-    QSignalSpy rows(session.get(), &PTYSession::screenBufferLinesChanged);
+    ASSERT_TRUE(session->altScreen().isAltScreenPublicationPending());
+    session->shell().terminate();
+    EXPECT_FALSE(session->altScreen().isAltScreenPublicationPending());
+    QSignalSpy rows(&session->altScreen(), &SessionAltScreen::screenBufferLinesChanged);
     settle();
     EXPECT_EQ(rows.count(), 0);
 }
@@ -277,12 +277,12 @@ TEST_F(AltScreenTest, AQuickEnterAndLeavePassesThroughEveryState)
 {
     feed("kept\r\n");
     settle();
-    QSignalSpy alternate(session.get(), &PTYSession::isAlternateScreenChanged);
+    QSignalSpy alternate(&session->altScreen(), &SessionAltScreen::isAlternateScreenChanged);
     feed(std::string(kEnter) + "drawn" + kLeave);
     EXPECT_EQ(alternate.count(), 2);
     EXPECT_FALSE(session->isAlternateScreen());
     EXPECT_EQ(plainRawLines(), std::vector<std::string>{"kept"});
-    EXPECT_TRUE(session->screenBufferLines().empty());
+    EXPECT_TRUE(session->altScreen().screenBufferLines().empty());
 }
 
 TEST_F(AltScreenTest, TheNormalScreenComesBackWholeShownOrHidden)
@@ -296,14 +296,14 @@ TEST_F(AltScreenTest, TheNormalScreenComesBackWholeShownOrHidden)
         publish();
         feed(kLeave);
         EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"red", "plain", "$ less"}));
-        EXPECT_EQ(session->lineIDs().size(), 3u);
+        EXPECT_EQ(session->outputRoad().lineIDs().size(), 3u);
         if (displayed) {
-            EXPECT_FALSE(session->needsReparse());
+            EXPECT_FALSE(session->outputRoad().needsReparse());
             expectLinesInOrder();
             EXPECT_EQ(session->lines().size(), 3u);
         } else {
             EXPECT_TRUE(session->lines().empty());
-            EXPECT_TRUE(session->needsReparse());
+            EXPECT_TRUE(session->outputRoad().needsReparse());
             show();
             waitForRendering();
             expectLinesInOrder();
@@ -317,12 +317,12 @@ TEST_F(AltScreenTest, PublicationTouchesOnlyChangedRowsAndNewScrollback)
     for (int i = 0; i < 24; ++i)
         feed("\x1b[" + std::to_string(i + 1) + ";1Hrow " + std::to_string(i));
     publish();
-    const std::vector<StyledText> before = session->screenBufferLines();
+    const std::vector<StyledText> before = session->altScreen().screenBufferLines();
     ASSERT_EQ(before.size(), 24u);
 
     feed("\x1b[3;1HX\x1b[7;1HY");
     publish();
-    const std::vector<StyledText>& after = session->screenBufferLines();
+    const std::vector<StyledText>& after = session->altScreen().screenBufferLines();
     ASSERT_EQ(after.size(), 24u);
     for (std::size_t i = 0; i < 24; ++i) {
         if (i == 2 || i == 6)
@@ -334,24 +334,24 @@ TEST_F(AltScreenTest, PublicationTouchesOnlyChangedRowsAndNewScrollback)
     EXPECT_EQ(row(6), "Yow 6");
 
     // Scrolling: only the rows new to the scrollback are appended.
-    QSignalSpy scrollbackSignal(session.get(), &PTYSession::screenBufferScrollbackLinesChanged);
-    QSignalSpy revisionSignal(session.get(), &PTYSession::screenBufferScrollbackRevisionChanged);
+    QSignalSpy scrollbackSignal(&session->altScreen(), &SessionAltScreen::screenBufferScrollbackLinesChanged);
+    QSignalSpy revisionSignal(&session->altScreen(), &SessionAltScreen::screenBufferScrollbackRevisionChanged);
     feed("\x1b[24;1H\r\n\r\n");
     publish();
     EXPECT_EQ(scrollback(), (std::vector<std::string>{"row 0", "row 1"}));
     EXPECT_EQ(scrollbackSignal.count(), 1);
     EXPECT_EQ(revisionSignal.count(), 1);
-    const StyledText first = session->screenBufferScrollbackLines().front();
+    const StyledText first = session->altScreen().screenBufferScrollbackLines().front();
     feed("\r\n");
     publish();
     EXPECT_EQ(scrollback(), (std::vector<std::string>{"row 0", "row 1", "Xow 2"}));
-    EXPECT_EQ(session->screenBufferScrollbackLines().front(), first);
+    EXPECT_EQ(session->altScreen().screenBufferScrollbackLines().front(), first);
     EXPECT_EQ(row(0), "row 3");
 
     // A smaller cap drops the oldest; a clear empties it and new rows still
     // arrive after it.
-    session->adjustMaxLines(2);
-    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 2);
+    session->outputRoad().adjustMaxLines(2);
+    EXPECT_EQ(session->altScreen().screenBuffer()->scrollbackLimit(), 2);
     EXPECT_EQ(scrollback(), (std::vector<std::string>{"row 1", "Xow 2"}));
     feed("\x1b[3J");
     publish();
@@ -359,7 +359,7 @@ TEST_F(AltScreenTest, PublicationTouchesOnlyChangedRowsAndNewScrollback)
     feed("\x1b[24;1H\r\n");
     publish();
     EXPECT_EQ(scrollback(), std::vector<std::string>{"row 3"});
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     EXPECT_TRUE(scrollback().empty());
     feed("\r\n");
     publish();
@@ -368,34 +368,34 @@ TEST_F(AltScreenTest, PublicationTouchesOnlyChangedRowsAndNewScrollback)
 
 TEST_F(AltScreenTest, TheGridFollowsSizeAndCap)
 {
-    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(1000), 500);
-    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(200), 200);
-    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(0), 0);
-    EXPECT_EQ(PTYSession::altScreenScrollbackLimit(-5), 0);
+    EXPECT_EQ(SessionAltScreen::altScreenScrollbackLimit(1000), 500);
+    EXPECT_EQ(SessionAltScreen::altScreenScrollbackLimit(200), 200);
+    EXPECT_EQ(SessionAltScreen::altScreenScrollbackLimit(0), 0);
+    EXPECT_EQ(SessionAltScreen::altScreenScrollbackLimit(-5), 0);
 
-    session->setModelSize(0, 0);
+    session->outputRoad().setModelSize(0, 0);
     feed(kEnter);
-    ASSERT_NE(session->screenBuffer(), nullptr);
-    EXPECT_EQ(session->screenBuffer()->rows(), 1);
-    EXPECT_EQ(session->screenBuffer()->cols(), 1);
-    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 500);
+    ASSERT_NE(session->altScreen().screenBuffer(), nullptr);
+    EXPECT_EQ(session->altScreen().screenBuffer()->rows(), 1);
+    EXPECT_EQ(session->altScreen().screenBuffer()->cols(), 1);
+    EXPECT_EQ(session->altScreen().screenBuffer()->scrollbackLimit(), 500);
 
-    session->setModelSize(10, 40);
+    session->outputRoad().setModelSize(10, 40);
     publish();
-    EXPECT_EQ(session->screenBuffer()->rows(), 10);
-    EXPECT_EQ(session->screenBuffer()->cols(), 40);
-    EXPECT_EQ(session->screenBufferLines().size(), 10u);
-    session->adjustMaxLines(200);
-    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 200);
-    session->adjustMaxLines(-1);
-    EXPECT_EQ(session->screenBuffer()->scrollbackLimit(), 0);
+    EXPECT_EQ(session->altScreen().screenBuffer()->rows(), 10);
+    EXPECT_EQ(session->altScreen().screenBuffer()->cols(), 40);
+    EXPECT_EQ(session->altScreen().screenBufferLines().size(), 10u);
+    session->outputRoad().adjustMaxLines(200);
+    EXPECT_EQ(session->altScreen().screenBuffer()->scrollbackLimit(), 200);
+    session->outputRoad().adjustMaxLines(-1);
+    EXPECT_EQ(session->altScreen().screenBuffer()->scrollbackLimit(), 0);
 }
 
 namespace {
 
 std::string trimmedRow(const PTYSession& session, std::size_t index)
 {
-    const auto& rows = session.screenBufferLines();
+    const auto& rows = session.altScreen().screenBufferLines();
     if (index >= rows.size())
         return {};
     std::string text = rows[index].text();
@@ -442,14 +442,14 @@ TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
     options.terminalCols = 80;
     options.terminalRows = 24;
     auto session = PTYSession::create(options);
-    session->flushNow();
+    session->outputRoad().flushNow();
     session->setDisplayed(true);
     const auto waitFor = [&](const std::function<bool()>& condition, const char* what) {
         const bool met = test::waitUntil(condition, 10000);
         EXPECT_TRUE(met) << what << "; row 0: " << ::testing::PrintToString(trimmedRow(*session, 0));
         return met;
     };
-    ASSERT_TRUE(waitFor([&] { return !session->promptMarkers().empty(); }, "a first prompt"));
+    ASSERT_TRUE(waitFor([&] { return !session->outputRoad().promptMarkers().empty(); }, "a first prompt"));
     session->writeInput("echo before-$((6*7))\r", true);
     ASSERT_TRUE(waitFor([&] { return hasLine(*session, "before-42"); }, "echo"));
 
@@ -465,7 +465,7 @@ TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
     session->writeInput("q", true);
     ASSERT_TRUE(waitFor([&] { return !session->isAlternateScreen(); }, "less quits"));
     EXPECT_TRUE(hasLine(*session, "before-42"));
-    EXPECT_TRUE(session->screenBufferLines().empty());
+    EXPECT_TRUE(session->altScreen().screenBufferLines().empty());
 
     session->writeInput("vim -u NONE -i NONE -N edit.txt\r", true);
     ASSERT_TRUE(waitFor(
@@ -483,7 +483,7 @@ TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
     ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
     EXPECT_EQ(edited.readAll(), QByteArray("first\nsecond appended\n"));
 
-    session->terminate();
+    session->shell().terminate();
     qputenv("HOME", savedHome.c_str());
 }
 
@@ -500,20 +500,20 @@ TEST_F(AltScreenTest, OutputAfterAPauseShowsAtOnceAndAStreamOncePerInterval)
     const auto step = [&](Clock::Duration time) {
         handOffs();
         clock.advance(time);
-        session->readQueue().sync([] {});
+        session->shell().readQueue().sync([] {});
         handOffs();
     };
     feed("\x1b[Hframe 2");
-    step(PTYSession::kAltScreenSettleDelay);
+    step(SessionAltScreen::kAltScreenSettleDelay);
     EXPECT_EQ(row(0), "frame 2") << "after a pause, no batching delay";
 
     // The next frame comes within the interval: it waits for the interval's end.
     feed("\x1b[Hframe 3");
-    step(PTYSession::kAltScreenSettleDelay);
+    step(SessionAltScreen::kAltScreenSettleDelay);
     EXPECT_EQ(row(0), "frame 2");
-    step(PTYSession::kAltScreenFlushDelay - 2 * PTYSession::kAltScreenSettleDelay);
+    step(SessionAltScreen::kAltScreenFlushDelay - 2 * SessionAltScreen::kAltScreenSettleDelay);
     EXPECT_EQ(row(0), "frame 2");
-    step(PTYSession::kAltScreenSettleDelay);
+    step(SessionAltScreen::kAltScreenSettleDelay);
     EXPECT_EQ(row(0), "frame 3");
-    EXPECT_FALSE(session->isAltScreenPublicationPending());
+    EXPECT_FALSE(session->altScreen().isAltScreenPublicationPending());
 }

@@ -2,6 +2,8 @@
 // live line on the read queue, and committing, capping and rendering them on
 // the main thread.
 
+#include "sessions/SessionOutputRoad.h"
+
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
@@ -49,18 +51,23 @@ struct LineRenderer {
 
 } // namespace
 
-// read queue
-
-void PTYSession::processNormalOutput(std::string_view text)
+SessionOutputRoad::SessionOutputRoad(PTYSession& session)
+    : m_session(session)
 {
-    processInlineTUIOutput(text);
 }
 
-std::string PTYSession::processLineModelOutput(std::string_view text)
+bool SessionOutputRoad::isFloodCommit(const LineBatchList& lines)
 {
-    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    return lines.size() >= std::size_t(PTYSession::kMaxCompletedBufferLines);
+}
+
+// read queue
+
+std::string SessionOutputRoad::processLineModelOutput(std::string_view text)
+{
+    VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     if (m_outputTap)
-        m_outputTap(Route::Normal, text);
+        m_outputTap(PTYSession::Route::Normal, text);
 
     LineBatch& completed = m_readLines;
     completed.clear();
@@ -71,7 +78,7 @@ std::string PTYSession::processLineModelOutput(std::string_view text)
     m_normalScreen.setDetectsInPlace(true);
     m_normalScreen.process(text, completed, events);
     std::string inPlace = m_normalScreen.takeInPlaceRest();
-    rememberScreenLines(completed);
+    m_session.m_inlineRegion.rememberScreenLines(completed);
 
     // The new live line is in place before its lines are buffered: a flush
     // in between shows the lines a moment late, never twice.
@@ -103,45 +110,11 @@ std::string PTYSession::processLineModelOutput(std::string_view text)
         completed.clear();
     else
         completed.clearKeeping(kKeptBatchBytes);
-    scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
+    scheduleFlush(buffered >= std::size_t(PTYSession::kMaxCompletedBufferLines));
     return inPlace;
 }
 
-void PTYSession::rememberScreenLines(const LineBatch& lines)
-{
-    const std::size_t rows = std::max<std::size_t>(m_modelRows.load(std::memory_order_relaxed), 1);
-    // A flood's read holds many screenfuls: only its last one is kept.
-    const std::size_t first = lines.size() > rows ? lines.size() - rows : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        if (m_screenTail.size() >= rows) {
-            // The oldest string takes the new text, so a flood allocates none.
-            std::string recycled = std::move(m_screenTail.front());
-            m_screenTail.pop_front();
-            recycled.assign(lines[i]);
-            m_screenTail.push_back(std::move(recycled));
-        } else {
-            m_screenTail.emplace_back(lines[i]);
-        }
-    }
-}
-
-std::vector<std::string> PTYSession::screenLinesAboveLiveLine(int& firstRow) const
-{
-    return screenLinesAbove(m_normalScreen.rowsAboveLiveLine(), firstRow);
-}
-
-std::vector<std::string> PTYSession::screenLinesAbove(int above, int& firstRow) const
-{
-    const int cols = std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1);
-    int rows = 0;
-    std::size_t taken = 0;
-    for (auto line = m_screenTail.rbegin(); line != m_screenTail.rend() && rows < above; ++line, ++taken)
-        rows += int(LineText::rowCount(*line, cols));
-    firstRow = above - rows;
-    return {m_screenTail.end() - std::ptrdiff_t(taken), m_screenTail.end()};
-}
-
-void PTYSession::retractLines(std::size_t count)
+void SessionOutputRoad::retractLines(std::size_t count)
 {
     if (count == 0)
         return;
@@ -156,11 +129,11 @@ void PTYSession::retractLines(std::size_t count)
         endID = m_completedLineCountStore;
     }
     if (fromMain > 0)
-        MainThread::async(weak_from_this(),
-                          [endID, fromMain](PTYSession& s) { s.dropRetractedLines(endID, fromMain); });
+        MainThread::async(m_session.weak_from_this(),
+                          [endID, fromMain](PTYSession& s) { s.m_outputRoad.dropRetractedLines(endID, fromMain); });
 }
 
-void PTYSession::dropRetractedLines(std::int64_t endID, std::size_t count)
+void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     // A mark on a line from the lines taken back on names it by the id it
@@ -186,15 +159,15 @@ void PTYSession::dropRetractedLines(std::int64_t endID, std::size_t count)
     for (int& marker : m_promptMarkers)
         if (marker >= int(end))
             marker -= int(n);
-    if (m_isDisplayed && !linesInStep())
+    if (m_session.m_isDisplayed && !linesInStep())
         rebuildLinesNow();
-    emit linesChanged();
+    emit m_session.linesChanged();
     // The region that took them shows at once, so that no frame lacks them.
-    publishInlineRegionLines(true);
+    m_session.m_inlineRegion.publishInlineRegionLines(true);
 }
 
 // Rare (a region starting, a scrollback cleared): the lines are copied.
-void PTYSession::keepBufferedLinesLocked(std::size_t first, std::size_t last)
+void SessionOutputRoad::keepBufferedLinesLocked(std::size_t first, std::size_t last)
 {
     const std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
     m_completedLinesBuffer.clear();
@@ -202,7 +175,7 @@ void PTYSession::keepBufferedLinesLocked(std::size_t first, std::size_t last)
         m_completedLinesBuffer.push_back(lines[i]);
 }
 
-void PTYSession::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
+void SessionOutputRoad::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
 {
     std::int64_t endID;
     std::size_t keepMain;
@@ -218,33 +191,34 @@ void PTYSession::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
         keepMain = keep > buffered ? keep - buffered : 0;
         endID = m_completedLineCountStore;
     }
-    MainThread::async(weak_from_this(), [endID, keepMain, droppedBuffered](PTYSession& s) {
+    MainThread::async(m_session.weak_from_this(), [endID, keepMain, droppedBuffered](PTYSession& s) {
         // The buffered lines dropped never take their ids: a mark on one
         // goes with it, and the marks after them name lines that now take
         // lower ids.
-        std::erase_if(s.m_pendingPromptMarkers,
+        std::erase_if(s.m_outputRoad.m_pendingPromptMarkers,
                       [&](std::int64_t id) { return id >= endID && id < endID + droppedBuffered; });
-        for (std::int64_t& id : s.m_pendingPromptMarkers)
+        for (std::int64_t& id : s.m_outputRoad.m_pendingPromptMarkers)
             if (id >= endID + droppedBuffered)
                 id -= droppedBuffered;
-        const auto end = std::size_t(std::lower_bound(s.m_lineIDs.begin(), s.m_lineIDs.end(), endID)
-                                     - s.m_lineIDs.begin());
+        const auto end = std::size_t(
+            std::lower_bound(s.m_outputRoad.m_lineIDs.begin(), s.m_outputRoad.m_lineIDs.end(), endID)
+            - s.m_outputRoad.m_lineIDs.begin());
         // So do marks on lines taken back into a region, which wait at the
         // places those lines were to come back to.
-        std::erase_if(s.m_promptMarkers,
+        std::erase_if(s.m_outputRoad.m_promptMarkers,
                       [&](int marker) { return marker >= int(end) && marker < int(end) + int(droppedBuffered); });
-        for (int& marker : s.m_promptMarkers)
+        for (int& marker : s.m_outputRoad.m_promptMarkers)
             if (marker >= int(end) + int(droppedBuffered))
                 marker -= int(droppedBuffered);
         const std::size_t drop = end - std::min(keepMain, end);
         if (drop == 0)
             return;
-        s.trimFront(drop, false);
+        s.m_outputRoad.trimFront(drop, false);
         emit s.linesChanged();
     });
 }
 
-void PTYSession::resetLineEditor()
+void SessionOutputRoad::resetLineEditor()
 {
     m_normalScreen.clear();
     std::lock_guard guard(m_pendingCursorLock);
@@ -257,7 +231,7 @@ void PTYSession::resetLineEditor()
 // marks it stale instead; the flush that takes it asks for the newer one.
 // A short one (a prompt and what is typed) is always current, for the
 // command capture reads it between flushes.
-void PTYSession::publishLiveLine()
+void SessionOutputRoad::publishLiveLine()
 {
     constexpr std::size_t kAlwaysCopiedBytes = 4096;
     {
@@ -274,7 +248,7 @@ void PTYSession::publishLiveLine()
     publishLineEditorCursor();
 }
 
-std::string PTYSession::takePublishedLiveLine()
+std::string SessionOutputRoad::takePublishedLiveLine()
 {
     std::string pending;
     bool stale;
@@ -288,17 +262,17 @@ std::string PTYSession::takePublishedLiveLine()
         stale = m_pendingStale;
     }
     if (stale) {
-        m_process.readQueue().async([weak = weak_from_this()] {
+        m_session.m_shell.m_process.readQueue().async([weak = m_session.weak_from_this()] {
             if (auto session = weak.lock()) {
-                session->publishLiveLine();
-                session->scheduleFlush(false);
+                session->m_outputRoad.publishLiveLine();
+                session->m_outputRoad.scheduleFlush(false);
             }
         });
     }
     return pending;
 }
 
-void PTYSession::publishLineEditorCursor()
+void SessionOutputRoad::publishLineEditorCursor()
 {
     const std::pair<int, int> cursor{m_normalScreen.liveCursorColumn(), m_normalScreen.liveCursorRow()};
     // Once the screen has filled after an erase, no blank rows are left.
@@ -311,19 +285,9 @@ void PTYSession::publishLineEditorCursor()
     m_screenRowsAboveStore = published;
 }
 
-const std::string& PTYSession::localHostName()
-{
-    static const std::string name = [] {
-        char buffer[256] = {};
-        if (gethostname(buffer, sizeof buffer - 1) != 0)
-            return std::string();
-        return std::string(buffer);
-    }();
-    return name;
-}
-
-void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
-                                     const std::function<void(std::size_t)>& bufferUpTo, std::int64_t promptLineOffset)
+void SessionOutputRoad::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
+                                            const std::function<void(std::size_t)>& bufferUpTo,
+                                            std::int64_t promptLineOffset)
 {
     using Kind = LiveLineEvent::Kind;
     // What the main thread does, in order, in one hand-off; the alternate
@@ -335,19 +299,23 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         case Kind::ClearScrollback: {
             // The lines on the screen stay; a region holds none of them.
             int firstRow = 0;
-            clearScrollbackKeeping(hasInlineRegion() ? 0 : screenLinesAboveLiveLine(firstRow).size());
+            clearScrollbackKeeping(m_session.m_inlineRegion.hasInlineRegion()
+                                       ? 0
+                                       : m_session.m_inlineRegion.screenLinesAboveLiveLine(firstRow).size());
             break;
         }
         case Kind::Reset:
-            setApplicationCursorKeys(false);
+            m_session.setApplicationCursorKeys(false);
             actions.push_back([](PTYSession& s) { s.applyReset(); });
             break;
         case Kind::EnterAltScreen:
-            if (!usesScreenBuffer())
-                enterScreenBuffer();
+            if (!m_session.m_altScreen.usesScreenBuffer())
+                m_session.m_altScreen.enterScreenBuffer();
             break;
-        case Kind::LeaveAltScreen: actions.push_back([](PTYSession& s) { s.leaveAltScreenFromLiveLine(); }); break;
-        case Kind::ApplicationCursorKeys: setApplicationCursorKeys(event.on); break;
+        case Kind::LeaveAltScreen:
+            actions.push_back([](PTYSession& s) { s.m_altScreen.leaveAltScreenFromLiveLine(); });
+            break;
+        case Kind::ApplicationCursorKeys: m_session.setApplicationCursorKeys(event.on); break;
         case Kind::BracketedPaste:
             actions.push_back([on = event.on](PTYSession& s) { s.setBracketedPaste(on); });
             break;
@@ -373,10 +341,10 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
                 runningNumber = m_completedLineCountStore + std::int64_t(m_completedLinesBuffer.size())
                     + promptLineOffset;
             }
-            actions.push_back([runningNumber](PTYSession& s) { s.appendPromptMarker(runningNumber); });
+            actions.push_back([runningNumber](PTYSession& s) { s.m_outputRoad.appendPromptMarker(runningNumber); });
             break;
         }
-        case Kind::InputStart: actions.push_back([](PTYSession& s) { s.m_typedLine.shellMarksInput(); }); break;
+        case Kind::InputStart: actions.push_back([](PTYSession& s) { s.m_shell.m_typedLine.shellMarksInput(); }); break;
         case Kind::CommandStart: {
             if (!event.on)
                 if (std::optional<std::string> announced = m_announcedCommand.takeEndedCommand()) {
@@ -387,26 +355,27 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
             if (event.on) {
                 // The command line as the shell announced it.
                 actions.push_back([command = std::move(event.text)](PTYSession& s) {
-                    if (auto recorded = s.m_typedLine.commandAnnounced(command))
+                    if (auto recorded = s.m_shell.m_typedLine.commandAnnounced(command))
                         s.recordCommand(*recorded);
                 });
                 break;
             }
             // The line just completed is the prompt with the command echoed.
-            actions.push_back([line = std::move(event.text)](PTYSession& s) { s.m_typedLine.commandStarted(line); });
+            actions.push_back(
+                [line = std::move(event.text)](PTYSession& s) { s.m_shell.m_typedLine.commandStarted(line); });
             break;
         }
         case Kind::CommandEnd:
             actions.push_back([](PTYSession& s) {
-                if (auto command = s.m_typedLine.commandEnded())
+                if (auto command = s.m_shell.m_typedLine.commandEnded())
                     s.recordCommand(*command, true);
             });
             break;
-        case Kind::Reply: writeInput(event.text, false); break;
+        case Kind::Reply: m_session.writeInput(event.text, false); break;
         }
     }
     if (!actions.empty())
-        MainThread::async(weak_from_this(), [actions = std::move(actions)](PTYSession& session) {
+        MainThread::async(m_session.weak_from_this(), [actions = std::move(actions)](PTYSession& session) {
             for (const auto& action : actions)
                 action(session);
         });
@@ -414,7 +383,7 @@ void PTYSession::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
 
 // flush and commit
 
-void PTYSession::scheduleFlush(bool immediate)
+void SessionOutputRoad::scheduleFlush(bool immediate)
 {
     std::uint64_t generation;
     {
@@ -432,25 +401,25 @@ void PTYSession::scheduleFlush(bool immediate)
     if (MainThread::isMainThread())
         startFlushTask(generation, immediate);
     else
-        MainThread::async(weak_from_this(), [generation, immediate](PTYSession& session) {
-            session.startFlushTask(generation, immediate);
+        MainThread::async(m_session.weak_from_this(), [generation, immediate](PTYSession& session) {
+            session.m_outputRoad.startFlushTask(generation, immediate);
         });
 }
 
-bool PTYSession::isFlushScheduled() const
+bool SessionOutputRoad::isFlushScheduled() const
 {
     std::lock_guard guard(m_bufferLock);
     return m_flushScheduled;
 }
 
-std::size_t PTYSession::spareLineBatchCount() const
+std::size_t SessionOutputRoad::spareLineBatchCount() const
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::lock_guard guard(m_bufferLock);
     return m_commitLines.spareCount() + m_completedLinesBuffer.spareCount();
 }
 
-void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
+void SessionOutputRoad::startFlushTask(std::uint64_t generation, bool immediate)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
@@ -458,32 +427,32 @@ void PTYSession::startFlushTask(std::uint64_t generation, bool immediate)
         if (generation != m_flushGeneration || !m_flushScheduled)
             return;
     }
-    std::weak_ptr<PTYSession> weak = weak_from_this();
+    std::weak_ptr<PTYSession> weak = m_session.weak_from_this();
     Clock& clock = Clock::shared();
     const Clock::TimePoint now = clock.now();
     // What is left of the interval that began at `since`.
     const auto restOfInterval = [now](const std::optional<Clock::TimePoint>& since, Clock::Duration interval) {
         return since && now < *since + interval ? *since + interval - now : Clock::Duration::zero();
     };
-    Clock::Duration delay = kHiddenFlushDelay;
+    Clock::Duration delay = PTYSession::kHiddenFlushDelay;
     if (immediate) {
         // A burst goes at the next turn, but a flood commits at most once an
         // interval: the main thread's work per flush stays bounded however
         // small the chunks are. A pending timer is never due before this.
-        delay = restOfInterval(m_lastFloodCommit, kBurstFlushInterval);
-    } else if (m_isDisplayed) {
+        delay = restOfInterval(m_lastFloodCommit, PTYSession::kBurstFlushInterval);
+    } else if (m_session.m_isDisplayed) {
         // Output after a quiet interval (the echo of a key) shows at the
         // next turn; output that keeps coming is gathered into one commit
         // an interval.
-        delay = restOfInterval(m_lastCommit, kVisibleFlushDelay);
+        delay = restOfInterval(m_lastCommit, PTYSession::kVisibleFlushDelay);
     }
     m_pendingFlushTask = clock.schedule(delay, [weak, generation] {
         if (auto session = weak.lock())
-            session->runFlushTask(generation);
+            session->m_outputRoad.runFlushTask(generation);
     });
 }
 
-void PTYSession::runFlushTask(std::uint64_t generation)
+void SessionOutputRoad::runFlushTask(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     bool flood;
@@ -491,7 +460,7 @@ void PTYSession::runFlushTask(std::uint64_t generation)
         std::lock_guard guard(m_bufferLock);
         if (generation != m_flushGeneration)
             return;
-        flood = m_completedLinesBuffer.size() >= std::size_t(kMaxCompletedBufferLines);
+        flood = m_completedLinesBuffer.size() >= std::size_t(PTYSession::kMaxCompletedBufferLines);
     }
     // A few lines (an echo, a prompt) cost little and someone waits for them.
     if (!flood) {
@@ -500,13 +469,13 @@ void PTYSession::runFlushTask(std::uint64_t generation)
     }
     // Floods share the main thread's time: when this frame's share is used
     // up, the commit waits for the next frame, taking whatever is due then.
-    CommitBudget::shared().run(this, [weak = weak_from_this(), cancels = m_flushCancels] {
-        if (auto session = weak.lock(); session && session->m_flushCancels == cancels)
-            session->runBudgetedFlush();
+    CommitBudget::shared().run(&m_session, [weak = m_session.weak_from_this(), cancels = m_flushCancels] {
+        if (auto session = weak.lock(); session && session->m_outputRoad.m_flushCancels == cancels)
+            session->m_outputRoad.runBudgetedFlush();
     });
 }
 
-void PTYSession::runBudgetedFlush()
+void SessionOutputRoad::runBudgetedFlush()
 {
     {
         std::lock_guard guard(m_bufferLock);
@@ -522,10 +491,10 @@ void PTYSession::runBudgetedFlush()
         buffered = m_completedLinesBuffer.size();
     }
     if (buffered > 0)
-        scheduleFlush(buffered >= std::size_t(kMaxCompletedBufferLines));
+        scheduleFlush(buffered >= std::size_t(PTYSession::kMaxCompletedBufferLines));
 }
 
-std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
+std::vector<std::string> SessionOutputRoad::drainCompletedLinesBuffer()
 {
     std::lock_guard guard(m_bufferLock);
     std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
@@ -534,42 +503,42 @@ std::vector<std::string> PTYSession::drainCompletedLinesBuffer()
     return lines;
 }
 
-void PTYSession::holdReadingIfBehind(std::size_t bytes, std::size_t lines)
+void SessionOutputRoad::holdReadingIfBehind(std::size_t bytes, std::size_t lines)
 {
     std::lock_guard guard(m_bufferLock);
     if (m_completedLinesBuffer.empty())
         return; // a clear took it all
-    m_unpublishedBytes += bytes + lines * kBufferedLineOverhead;
-    if (m_readingHeld || m_unpublishedBytes <= kMaxUnpublishedBytes)
+    m_unpublishedBytes += bytes + lines * PTYSession::kBufferedLineOverhead;
+    if (m_readingHeld || m_unpublishedBytes <= PTYSession::kMaxUnpublishedBytes)
         return;
     // Under the lock, so that a commit taking the lines cannot resume
     // before this pause.
     m_readingHeld = true;
-    m_process.pauseReading();
+    m_session.m_shell.m_process.pauseReading();
 }
 
-void PTYSession::releaseReadingLocked()
+void SessionOutputRoad::releaseReadingLocked()
 {
     m_unpublishedBytes = 0;
     if (!m_readingHeld)
         return;
     m_readingHeld = false;
-    m_process.resumeReading();
+    m_session.m_shell.m_process.resumeReading();
 }
 
-std::size_t PTYSession::unpublishedBytes() const
+std::size_t SessionOutputRoad::unpublishedBytes() const
 {
     std::lock_guard guard(m_bufferLock);
     return m_unpublishedBytes;
 }
 
-bool PTYSession::isReadingHeld() const
+bool SessionOutputRoad::isReadingHeld() const
 {
     std::lock_guard guard(m_bufferLock);
     return m_readingHeld;
 }
 
-std::int64_t PTYSession::takeCompletedLines()
+std::int64_t SessionOutputRoad::takeCompletedLines()
 {
     m_commitLines.clear(kFloodSpareBatches); // emptied after each commit already
     std::lock_guard guard(m_bufferLock);
@@ -584,7 +553,7 @@ std::int64_t PTYSession::takeCompletedLines()
     return base;
 }
 
-void PTYSession::releaseCommitLines()
+void SessionOutputRoad::releaseCommitLines()
 {
     // A quiet session keeps no flush's worth of lines.
     if (!isFloodCommit(m_commitLines)) {
@@ -593,23 +562,23 @@ void PTYSession::releaseCommitLines()
     }
     m_commitLines.clear(kFloodSpareBatches);
     if (!m_spareReleaseTask.isPending())
-        scheduleSpareRelease(kSpareLifetime);
+        scheduleSpareRelease(PTYSession::kSpareLifetime);
 }
 
-void PTYSession::scheduleSpareRelease(Clock::Duration delay)
+void SessionOutputRoad::scheduleSpareRelease(Clock::Duration delay)
 {
-    m_spareReleaseTask = Clock::shared().schedule(delay, [weak = weak_from_this()] {
+    m_spareReleaseTask = Clock::shared().schedule(delay, [weak = m_session.weak_from_this()] {
         if (auto session = weak.lock())
-            session->releaseSparesWhenQuiet();
+            session->m_outputRoad.releaseSparesWhenQuiet();
     });
 }
 
-void PTYSession::releaseSparesWhenQuiet()
+void SessionOutputRoad::releaseSparesWhenQuiet()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     const Clock::TimePoint now = Clock::shared().now();
-    if (m_lastFloodCommit && now < *m_lastFloodCommit + kSpareLifetime) {
-        scheduleSpareRelease(*m_lastFloodCommit + kSpareLifetime - now);
+    if (m_lastFloodCommit && now < *m_lastFloodCommit + PTYSession::kSpareLifetime) {
+        scheduleSpareRelease(*m_lastFloodCommit + PTYSession::kSpareLifetime - now);
         return;
     }
     m_commitLines.dropSpares();
@@ -617,13 +586,13 @@ void PTYSession::releaseSparesWhenQuiet()
         std::lock_guard guard(m_bufferLock);
         m_completedLinesBuffer.dropSpares();
     }
-    m_process.readQueue().async([weak = weak_from_this()] {
+    m_session.m_shell.m_process.readQueue().async([weak = m_session.weak_from_this()] {
         if (auto session = weak.lock())
-            session->m_readLines.clearKeeping(kKeptBatchBytes);
+            session->m_outputRoad.m_readLines.clearKeeping(kKeptBatchBytes);
     });
 }
 
-void PTYSession::appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess)
+void SessionOutputRoad::appendRawLinesCapped(const LineBatchList& fresh, std::size_t excess)
 {
     const std::size_t droppedOld = std::min(excess, m_rawLines.size());
     // At the cap every fresh line drops an old one: the old line's string
@@ -647,7 +616,7 @@ void PTYSession::appendRawLinesCapped(const LineBatchList& fresh, std::size_t ex
     m_rawLines.erase(m_rawLines.begin(), m_rawLines.begin() + std::ptrdiff_t(droppedOld - recycled));
 }
 
-void PTYSession::commitBufferedOutput()
+void SessionOutputRoad::commitBufferedOutput()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     SignpostInterval signpost(PerformanceMetrics::signpostLog(), "flush");
@@ -663,7 +632,7 @@ void PTYSession::commitBufferedOutput()
         // Only lines that survive the cap are worth rendering: a flood would
         // otherwise style thousands of lines that are dropped at once.
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
-        if (m_isDisplayed && wasInStep) {
+        if (m_session.m_isDisplayed && wasInStep) {
             const LineRenderer render{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
                                       m_currentFontSize};
             if (firstSurvivor > 0)
@@ -679,7 +648,7 @@ void PTYSession::commitBufferedOutput()
         const bool inStepWithFresh = m_lines.size() == total;
         appendRawLinesCapped(fresh, excess);
         if (excess > 0) {
-            if (m_isDisplayed && wasInStep && firstSurvivor > 0) {
+            if (m_session.m_isDisplayed && wasInStep && firstSurvivor > 0) {
                 // m_lines already holds exactly the survivors.
                 m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(excess));
                 std::vector<int> kept;
@@ -691,18 +660,18 @@ void PTYSession::commitBufferedOutput()
                 trimFrontBesideRaw(excess, inStepWithFresh, true);
             }
         }
-        if (m_isDisplayed && !linesInStep())
+        if (m_session.m_isDisplayed && !linesInStep())
             rebuildLinesNow();
         placePromptMarkers();
-        emit linesChanged();
+        emit m_session.linesChanged();
     }
     releaseCommitLines();
     updateCurrentLine(takePublishedLiveLine());
-    publishInlineRegionLines(false);
+    m_session.m_inlineRegion.publishInlineRegionLines(false);
     m_pendingFlushTask.detach();
 }
 
-void PTYSession::trimFront(std::size_t excess, bool emptyOutOfStepLines)
+void SessionOutputRoad::trimFront(std::size_t excess, bool emptyOutOfStepLines)
 {
     if (excess == 0)
         return;
@@ -712,7 +681,7 @@ void PTYSession::trimFront(std::size_t excess, bool emptyOutOfStepLines)
     trimFrontBesideRaw(excess, wasInStep, emptyOutOfStepLines);
 }
 
-void PTYSession::trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emptyOutOfStepLines)
+void SessionOutputRoad::trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emptyOutOfStepLines)
 {
     if (wasInStep || !emptyOutOfStepLines) {
         m_lines.erase(m_lines.begin(), m_lines.begin() + std::ptrdiff_t(std::min(excess, m_lines.size())));
@@ -730,10 +699,10 @@ void PTYSession::trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emp
     }
 }
 
-void PTYSession::flushNow()
+void SessionOutputRoad::flushNow()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    if (m_isDisplayed)
+    if (m_session.m_isDisplayed)
         return;
     cancelPendingFlush();
     const std::int64_t base = takeCompletedLines();
@@ -749,9 +718,9 @@ void PTYSession::flushNow()
         appendRawLinesCapped(fresh, excess);
         if (excess > 0) {
             trimFrontBesideRaw(excess, inStepWithFresh, false);
-            emit linesChanged();
+            emit m_session.linesChanged();
         }
-        emit linesChanged();
+        emit m_session.linesChanged();
         placePromptMarkers();
         // The rendering skips the ids trimmed meanwhile.
         LineBatch survivors;
@@ -761,21 +730,21 @@ void PTYSession::flushNow()
     releaseCommitLines();
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
-    if (m_isAlternateScreen) {
-        m_savedRawCurrentLine = pending;
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        m_session.m_altScreen.m_savedRawCurrentLine = pending;
     } else if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
         m_currentLine = parseTakenLiveLine(pending);
-        emit currentLineChanged();
+        emit m_session.currentLineChanged();
     } else if (cursorMoved) {
-        emit currentLineChanged();
+        emit m_session.currentLineChanged();
     }
-    publishInlineRegionLines(false);
+    m_session.m_inlineRegion.publishInlineRegionLines(false);
 }
 
-void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool replaceAll)
+void SessionOutputRoad::renderInBackground(LineBatch raws, std::int64_t firstID, bool replaceAll)
 {
-    std::weak_ptr<PTYSession> weak = weak_from_this();
+    std::weak_ptr<PTYSession> weak = m_session.weak_from_this();
     const std::uint64_t epoch = m_renderEpoch;
     const std::string colorHex = m_defaultTextColorHex;
     const Color textColor = AppTheme::terminalTextColor(colorHex);
@@ -799,15 +768,15 @@ void PTYSession::renderInBackground(LineBatch raws, std::int64_t firstID, bool r
             live = render(liveRaw, false);
         MainThread::async(weak,
                           [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
-                              session.applyRendering(epoch, firstID, std::move(rendered), replaceAll,
-                                                     {colorHex, textColor, background, fontName, fontSize},
-                                                     std::move(live));
+                              session.m_outputRoad.applyRendering(epoch, firstID, std::move(rendered), replaceAll,
+                                                                  {colorHex, textColor, background, fontName, fontSize},
+                                                                  std::move(live));
                           });
     });
 }
 
-void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered,
-                                bool replaceAll, const RenderingStyle& style, std::optional<StyledText> liveLine)
+void SessionOutputRoad::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::vector<StyledText> rendered,
+                                       bool replaceAll, const RenderingStyle& style, std::optional<StyledText> liveLine)
 {
     if (replaceAll)
         m_reparseRunning = false;
@@ -818,7 +787,7 @@ void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::
         && style.background == AppTheme::terminalBackground();
     if (epoch != m_renderEpoch || !sameSettings)
         return; // a clear or a settings change made this rendering stale
-    if (!m_isDisplayed) {
+    if (!m_session.m_isDisplayed) {
         setNeedsReparse(true);
         return;
     }
@@ -838,10 +807,10 @@ void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::
                 m_lines.resize(m_rawLines.size());
             if (liveLine) {
                 m_currentLine = std::move(*liveLine);
-                emit currentLineChanged();
+                emit m_session.currentLineChanged();
             }
             setNeedsReparse(false);
-            emit linesRestyled();
+            emit m_session.linesRestyled();
         }
     } else if (m_lines.size() == position) {
         for (std::size_t i = skip; i < rendered.size() && m_lines.size() < m_rawLines.size(); ++i)
@@ -851,10 +820,10 @@ void PTYSession::applyRendering(std::uint64_t epoch, std::int64_t firstID, std::
     // longer lines up, is rendered now rather than left out of order.
     if (!linesInStep())
         rebuildLinesNow();
-    emit linesChanged();
+    emit m_session.linesChanged();
 }
 
-void PTYSession::rebuildLinesNow()
+void SessionOutputRoad::rebuildLinesNow()
 {
     if (m_reparseRunning)
         return; // its result is followed by a rebuild of whatever it lacks
@@ -877,18 +846,18 @@ void PTYSession::rebuildLinesNow()
 
 // the live line
 
-StyledText PTYSession::renderLine(std::string_view raw, bool renderBackgrounds) const
+StyledText SessionOutputRoad::renderLine(std::string_view raw, bool renderBackgrounds) const
 {
     return LineRenderer{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
                         m_currentFontSize}(raw, renderBackgrounds);
 }
 
-StyledText PTYSession::parseLiveLine(std::string_view raw) const
+StyledText SessionOutputRoad::parseLiveLine(std::string_view raw) const
 {
     return renderLine(raw, false);
 }
 
-StyledText PTYSession::parseTakenLiveLine(std::string_view raw) const
+StyledText SessionOutputRoad::parseTakenLiveLine(std::string_view raw) const
 {
     if (!m_livePieced)
         return parseLiveLine(raw);
@@ -896,12 +865,12 @@ StyledText PTYSession::parseTakenLiveLine(std::string_view raw) const
                                    AppTheme::terminalBackground(), m_currentFontName, m_currentFontSize, false);
 }
 
-void PTYSession::updateCurrentLine(const std::string& raw)
+void SessionOutputRoad::updateCurrentLine(const std::string& raw)
 {
     // The normal screen's live line, handed over before a switch to the
     // alternate screen and taken after it, waits with the screen put aside.
-    if (m_isAlternateScreen) {
-        m_savedRawCurrentLine = raw;
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        m_session.m_altScreen.m_savedRawCurrentLine = raw;
         return;
     }
     // The cursor first: a move of the cursor alone (Left at a prompt) is a
@@ -909,15 +878,15 @@ void PTYSession::updateCurrentLine(const std::string& raw)
     const bool cursorMoved = refreshPublishedCursor();
     if (raw == m_rawCurrentLine) {
         if (cursorMoved)
-            emit currentLineChanged();
+            emit m_session.currentLineChanged();
         return;
     }
     m_rawCurrentLine = raw;
-    m_currentLine = m_isDisplayed ? parseTakenLiveLine(raw) : StyledText();
-    emit currentLineChanged();
+    m_currentLine = m_session.m_isDisplayed ? parseTakenLiveLine(raw) : StyledText();
+    emit m_session.currentLineChanged();
 }
 
-bool PTYSession::refreshPublishedCursor()
+bool SessionOutputRoad::refreshPublishedCursor()
 {
     std::pair<int, int> cursor;
     int rowsAbove;
@@ -942,121 +911,18 @@ bool PTYSession::refreshPublishedCursor()
     return changed;
 }
 
-// modes, title, directory and marks (main thread unless noted)
-
-int PTYSession::mouseTrackingLevel() const
-{
-    if (m_mouseModeMask & 8)
-        return 1003;
-    if (m_mouseModeMask & 4)
-        return 1002;
-    if (m_mouseModeMask & 2)
-        return 1000;
-    if (m_mouseModeMask & 1)
-        return 9;
-    return 0;
-}
-
-void PTYSession::applyMouseMode(int mode, bool enabled)
-{
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    int bit = 0;
-    switch (mode) {
-    case 9: bit = 1; break;
-    case 1000: bit = 2; break;
-    case 1002: bit = 4; break;
-    case 1003: bit = 8; break;
-    case 1006:
-        if (m_mouseSGREncoding != enabled) {
-            m_mouseSGREncoding = enabled;
-            emit mouseSGREncodingChanged();
-        }
-        return;
-    default: return;
-    }
-    m_mouseModeMask = enabled ? (m_mouseModeMask | bit) : (m_mouseModeMask & ~bit);
-    emit mouseModeMaskChanged();
-}
-
-void PTYSession::applyReset()
-{
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    setBracketedPaste(false);
-    setCursorVisible(true);
-    setCursorStyle(0);
-    if (m_mouseModeMask != 0) {
-        m_mouseModeMask = 0;
-        emit mouseModeMaskChanged();
-    }
-    applyMouseMode(1006, false);
-}
-
-void PTYSession::setApplicationCursorKeys(bool on)
-{
-    // Written where the output is read, so that the next key typed already
-    // follows it; the signal goes out on the main thread.
-    if (m_applicationCursorKeys.exchange(on) == on)
-        return;
-    if (MainThread::isMainThread())
-        emit applicationCursorKeysModeChanged();
-    else
-        MainThread::async(weak_from_this(), [](PTYSession& s) { emit s.applicationCursorKeysModeChanged(); });
-}
-
-void PTYSession::setBracketedPaste(bool on)
-{
-    if (m_bracketedPaste == on)
-        return;
-    m_bracketedPaste = on;
-    emit bracketedPasteEnabledChanged();
-}
-
-void PTYSession::setCursorVisible(bool on)
-{
-    if (m_cursorVisible == on)
-        return;
-    m_cursorVisible = on;
-    emit cursorVisibleChanged();
-    // The region draws its cursor cell only while the cursor shows.
-    publishInlineRegionLines(true);
-}
-
-void PTYSession::setCursorStyle(int style)
-{
-    if (m_cursorStyle == style)
-        return;
-    m_cursorStyle = style;
-    emit cursorStyleChanged();
-}
-
-void PTYSession::setTerminalTitle(const std::string& title)
-{
-    if (m_terminalTitle == title)
-        return;
-    m_terminalTitle = title;
-    emit terminalTitleChanged();
-}
-
-void PTYSession::setCurrentWorkingDirectory(const std::string& directory)
-{
-    if (m_currentWorkingDirectory == directory)
-        return;
-    m_currentWorkingDirectory = directory;
-    emit currentWorkingDirectoryChanged();
-}
-
-void PTYSession::appendPromptMarker(std::int64_t lineID)
+void SessionOutputRoad::appendPromptMarker(std::int64_t lineID)
 {
     m_pendingPromptMarkers.push_back(lineID);
     placePromptMarkers();
-    emit linesChanged();
+    emit m_session.linesChanged();
 }
 
 // A mark goes on its line once the line is committed, found by its id, so
 // that lines taken back, the alternate screen's switch or a flush between
 // reads never move it to another line. While the alternate screen shows,
 // marks count in the normal screen put aside.
-void PTYSession::placePromptMarkers()
+void SessionOutputRoad::placePromptMarkers()
 {
     if (m_pendingPromptMarkers.empty())
         return;
@@ -1074,16 +940,18 @@ void PTYSession::placePromptMarkers()
             return true;
         });
     };
-    if (m_isAlternateScreen)
-        place(m_savedLineIDs);
+    if (m_session.m_altScreen.m_isAlternateScreen)
+        place(m_session.m_altScreen.m_savedLineIDs);
     else
         place(m_lineIDs);
 }
 
-std::vector<int> PTYSession::promptMarkers() const
+std::vector<int> SessionOutputRoad::promptMarkers() const
 {
     std::vector<int> markers = m_promptMarkers;
-    const std::size_t lineCount = m_isAlternateScreen ? m_savedLineIDs.size() : m_lineIDs.size();
+    const std::size_t lineCount = m_session.m_altScreen.m_isAlternateScreen
+        ? m_session.m_altScreen.m_savedLineIDs.size()
+        : m_lineIDs.size();
     for (const std::int64_t id : m_pendingPromptMarkers)
         if (id >= m_nextLineID)
             markers.push_back(int(lineCount + std::size_t(id - m_nextLineID)));
@@ -1091,59 +959,7 @@ std::vector<int> PTYSession::promptMarkers() const
     return markers;
 }
 
-// cap, cache and clearing
-
-void PTYSession::setDisplayed(bool displayed)
-{
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    m_isDisplayed = displayed;
-}
-
-void PTYSession::retainDisplay()
-{
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    if (m_displayCount++ > 0)
-        return;
-    m_deferredDiscardTask.cancel();
-    flushNow();
-    m_isDisplayed = true;
-    reparseIfNeeded();
-}
-
-void PTYSession::releaseDisplay()
-{
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    if (m_displayCount == 0 || --m_displayCount > 0)
-        return;
-    m_isDisplayed = false;
-    scheduleDeferredDiscard();
-}
-
-PTYSession::DisplayToken::DisplayToken(const std::shared_ptr<PTYSession>& session)
-    : m_session(session)
-{
-    if (session)
-        session->retainDisplay();
-}
-
-PTYSession::DisplayToken& PTYSession::DisplayToken::operator=(DisplayToken&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_session = std::move(other.m_session);
-        other.m_session.reset();
-    }
-    return *this;
-}
-
-void PTYSession::DisplayToken::reset()
-{
-    if (auto session = m_session.lock())
-        session->releaseDisplay();
-    m_session.reset();
-}
-
-void PTYSession::setNeedsReparse(bool value)
+void SessionOutputRoad::setNeedsReparse(bool value)
 {
     if (m_needsReparse == value)
         return;
@@ -1151,16 +967,16 @@ void PTYSession::setNeedsReparse(bool value)
     emit needsReparseChanged();
 }
 
-void PTYSession::trimToMaxLines()
+void SessionOutputRoad::trimToMaxLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_rawLines.size() > std::size_t(m_maxLines)) {
         trimFront(m_rawLines.size() - std::size_t(m_maxLines), false);
-        emit linesChanged();
+        emit m_session.linesChanged();
     }
 }
 
-void PTYSession::adjustMaxLines(int maxLines)
+void SessionOutputRoad::adjustMaxLines(int maxLines)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (maxLines == m_maxLines)
@@ -1168,13 +984,13 @@ void PTYSession::adjustMaxLines(int maxLines)
     m_maxLines = maxLines;
     emit maxLinesChanged();
     trimToMaxLines();
-    updateGridSettings();
+    m_session.m_altScreen.updateGridSettings();
 }
 
-void PTYSession::reparseAllLines()
+void SessionOutputRoad::reparseAllLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    if (!m_isDisplayed) {
+    if (!m_session.m_isDisplayed) {
         setNeedsReparse(true);
         return;
     }
@@ -1184,50 +1000,50 @@ void PTYSession::reparseAllLines()
     renderInBackground(std::move(raws), m_lineIDs.empty() ? 0 : m_lineIDs.front(), true);
 }
 
-void PTYSession::reparseIfNeeded()
+void SessionOutputRoad::reparseIfNeeded()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (m_needsReparse || (m_lines.empty() && !m_rawLines.empty()))
         reparseAllLines();
-    else if (m_isDisplayed && !linesInStep())
+    else if (m_session.m_isDisplayed && !linesInStep())
         rebuildLinesNow(); // lines committed while hidden, before the cache was let go
     if (m_currentLine.empty() && !m_rawCurrentLine.empty()) {
         m_currentLine = parseLiveLine(m_rawCurrentLine);
-        emit currentLineChanged();
+        emit m_session.currentLineChanged();
     }
 }
 
-void PTYSession::discardAttributedLines()
+void SessionOutputRoad::discardAttributedLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     m_lines.clear();
     m_currentLine = StyledText();
     if (!m_rawLines.empty() || !m_rawCurrentLine.empty())
         setNeedsReparse(true);
-    emit linesChanged();
-    emit currentLineChanged();
+    emit m_session.linesChanged();
+    emit m_session.currentLineChanged();
 }
 
-void PTYSession::scheduleDeferredDiscard()
+void SessionOutputRoad::scheduleDeferredDiscard()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    std::weak_ptr<PTYSession> weak = weak_from_this();
-    m_deferredDiscardTask = Clock::shared().schedule(kDeferredDiscardDelay, [weak] {
+    std::weak_ptr<PTYSession> weak = m_session.weak_from_this();
+    m_deferredDiscardTask = Clock::shared().schedule(PTYSession::kDeferredDiscardDelay, [weak] {
         auto session = weak.lock();
         if (!session)
             return;
-        session->m_deferredDiscardTask.detach();
+        session->m_outputRoad.m_deferredDiscardTask.detach();
         if (!session->m_isDisplayed)
-            session->discardAttributedLines();
+            session->m_outputRoad.discardAttributedLines();
     });
 }
 
-void PTYSession::clearAllScrollback()
+void SessionOutputRoad::clearAllScrollback()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    if (!m_suppressShellPlaceholder) {
-        m_suppressShellPlaceholder = true;
-        emit suppressShellPlaceholderChanged();
+    if (!m_session.m_suppressShellPlaceholder) {
+        m_session.m_suppressShellPlaceholder = true;
+        emit m_session.suppressShellPlaceholderChanged();
     }
     ++m_renderEpoch;
     m_lines.clear();
@@ -1245,9 +1061,9 @@ void PTYSession::clearAllScrollback()
         m_completedLineCountStore = 0;
     }
     cancelPendingFlush();
-    clearAltScreenScrollback();
+    m_session.m_altScreen.clearAltScreenScrollback();
     // The read queue's half of the model is emptied between two chunks.
-    m_process.readQueue().sync([this] {
+    m_session.m_shell.m_process.readQueue().sync([this] {
         {
             std::lock_guard guard(m_pendingLock);
             m_pendingOutputStore.clear();
@@ -1262,14 +1078,15 @@ void PTYSession::clearAllScrollback()
             releaseReadingLocked();
         }
     });
-    emit linesChanged();
-    emit currentLineChanged();
+    emit m_session.linesChanged();
+    emit m_session.currentLineChanged();
     // A program redrawing in place keeps its rows.
-    if (!hasInlineRegion())
-        clearInlineRegionLines();
+    if (!m_session.m_inlineRegion.hasInlineRegion())
+        m_session.m_inlineRegion.clearInlineRegionLines();
 }
 
-void PTYSession::setRenderingSettings(const std::string& textColorHex, const std::string& fontName, double fontSize)
+void SessionOutputRoad::setRenderingSettings(const std::string& textColorHex, const std::string& fontName,
+                                             double fontSize)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (textColorHex == m_defaultTextColorHex && fontName == m_currentFontName && fontSize == m_currentFontSize)
@@ -1280,34 +1097,100 @@ void PTYSession::setRenderingSettings(const std::string& textColorHex, const std
     restyleAllLines();
 }
 
-void PTYSession::restyleAllLines()
+void SessionOutputRoad::restyleAllLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    updateGridSettings();
+    m_session.m_altScreen.updateGridSettings();
     reparseAllLines();
     // The live line and the rows redrawn in place are few: styled again now,
     // so none keeps the old ink on the new background.
     if (!m_rawCurrentLine.empty()) {
         // Hidden: dropped, and styled when next shown.
-        m_currentLine = m_isDisplayed ? parseTakenLiveLine(m_rawCurrentLine) : StyledText();
-        emit currentLineChanged();
+        m_currentLine = m_session.m_isDisplayed ? parseTakenLiveLine(m_rawCurrentLine) : StyledText();
+        emit m_session.currentLineChanged();
     }
-    publishInlineRegionLines(true);
-    if (m_isAlternateScreen) {
-        m_publishedGrid.reset(); // published afresh, every row in the new colours
-        publishAltScreenOutput();
+    m_session.m_inlineRegion.publishInlineRegionLines(true);
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        m_session.m_altScreen.m_publishedGrid.reset(); // published afresh, every row in the new colours
+        m_session.m_altScreen.publishAltScreenOutput();
     }
 }
 
-void PTYSession::setModelSize(std::uint16_t rows, std::uint16_t cols)
+void SessionOutputRoad::setModelSize(std::uint16_t rows, std::uint16_t cols)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    m_currentTermRows = rows;
-    m_currentTermCols = cols;
+    m_session.m_currentTermRows = rows;
+    m_session.m_currentTermCols = cols;
     m_modelRows = rows;
     m_modelCols = cols;
-    resizeInlineRegion(rows, cols);
-    resizeScreenBuffer(rows, cols);
+    m_session.m_inlineRegion.resizeInlineRegion(rows, cols);
+    m_session.m_altScreen.resizeScreenBuffer(rows, cols);
+}
+
+void SessionOutputRoad::ingestOutput(const char* bytes, std::size_t length)
+{
+    VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
+    if (m_utf8Decoder.decode(bytes, length, m_decoded))
+        m_router.collectAndAppendOutput(m_decoded, m_session);
+}
+
+void SessionOutputRoad::setOutputTap(PTYSession::OutputTap tap)
+{
+    SerialQueue& queue = m_session.m_shell.m_process.readQueue();
+    if (queue.isCurrent())
+        m_outputTap = std::move(tap);
+    else
+        queue.sync([&] { m_outputTap = std::move(tap); });
+}
+
+void SessionOutputRoad::cancelPendingFlush()
+{
+    m_pendingFlushTask.cancel();
+    ++m_flushCancels;
+    std::lock_guard guard(m_bufferLock);
+    m_flushScheduled = false;
+    m_burstRequested = false;
+    ++m_flushGeneration; // a request on its way to the main thread is void too
+}
+
+std::int64_t SessionOutputRoad::takeLineID()
+{
+    std::lock_guard guard(m_bufferLock);
+    return m_completedLineCountStore++;
+}
+
+void SessionOutputRoad::appendSystemLine(const std::string& raw)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    // A rendered line goes on only where the rendered lines stand beside
+    // their raw lines; while they lag, the rebuild renders this one in turn.
+    if (linesInStep())
+        m_lines.push_back(renderLine(raw, true));
+    m_rawLines.push_back(raw);
+    m_lineIDs.push_back(takeLineID());
+    noteLineIDsTaken(m_lineIDs.back() + 1);
+    if (m_session.m_isDisplayed && !linesInStep())
+        rebuildLinesNow();
+    placePromptMarkers();
+    emit m_session.linesChanged();
+}
+
+void SessionOutputRoad::clearHistory()
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        if (std::shared_ptr<ScreenBuffer> grid = m_session.m_altScreen.screenBuffer()) {
+            grid->clearScrollback();
+            m_session.m_altScreen.publishAltScreenOutput();
+        }
+        return;
+    }
+    const std::size_t rows = std::max<std::size_t>(m_modelRows.load(std::memory_order_relaxed), 1);
+    const std::size_t kept = rows - 1;
+    if (m_rawLines.size() <= kept)
+        return;
+    trimFront(m_rawLines.size() - kept, false);
+    emit m_session.linesChanged();
 }
 
 } // namespace vantile

@@ -205,8 +205,8 @@ TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize
         EXPECT_GE(commits, intervals - 1) << "a flood still shows as it comes";
 
         fixture.settle();
-        const auto& ids = fixture.session->lineIDs();
-        ASSERT_EQ(ids.size(), std::size_t(fixture.session->maxLines()));
+        const auto& ids = fixture.session->outputRoad().lineIDs();
+        ASSERT_EQ(ids.size(), std::size_t(fixture.session->outputRoad().maxLines()));
         EXPECT_EQ(ids.back(), kChunks * kLinesPerChunk - 1);
         EXPECT_EQ(ids.back() - ids.front() + 1, std::int64_t(ids.size()));
         EXPECT_EQ(plain(fixture.session->rawLines().back()), "line " + std::to_string(kChunks * kLinesPerChunk - 1));
@@ -219,7 +219,7 @@ TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize
 // more memory than its text.
 TEST_F(SessionOutputTest, LinesAtTheCapKeepTheirTextWhateverTheLengthsBefore)
 {
-    session->adjustMaxLines(10);
+    session->outputRoad().adjustMaxLines(10);
     session->setDisplayed(true);
     std::vector<std::string> expected;
     for (int round = 0; round < 4; ++round) {
@@ -258,30 +258,30 @@ TEST_F(SessionOutputTest, AFloodKeepsSpareBatchesOnlyWhileItLasts)
     };
     floodRead();
     floodRead();
-    EXPECT_GT(session->spareLineBatchCount(), 0u);
+    EXPECT_GT(session->outputRoad().spareLineBatchCount(), 0u);
     settle(PTYSession::kSpareLifetime / 2);
     floodRead();
     settle(PTYSession::kSpareLifetime / 2);
-    EXPECT_GT(session->spareLineBatchCount(), 0u) << "the flood went on within the lifetime";
+    EXPECT_GT(session->outputRoad().spareLineBatchCount(), 0u) << "the flood went on within the lifetime";
     settle(PTYSession::kSpareLifetime);
-    EXPECT_EQ(session->spareLineBatchCount(), 0u);
+    EXPECT_EQ(session->outputRoad().spareLineBatchCount(), 0u);
 
     floodRead();
     settle();
-    ASSERT_EQ(session->rawLines().size(), std::size_t(std::min(next, session->maxLines())));
+    ASSERT_EQ(session->rawLines().size(), std::size_t(std::min(next, session->outputRoad().maxLines())));
     EXPECT_EQ(plain(session->rawLines().back()), "line " + std::to_string(next - 1));
     expectLinesInOrder();
 }
 
 TEST_F(SessionOutputTest, TheCapTrimsOldestLinesWhileIdsKeepGrowing)
 {
-    session->adjustMaxLines(100);
+    session->outputRoad().adjustMaxLines(100);
     session->setDisplayed(true);
     feed(numberedLines(0, 150));
     settle();
     ASSERT_EQ(session->rawLines().size(), 100u);
-    EXPECT_EQ(session->lineIDs().front(), 50);
-    EXPECT_EQ(session->lineIDs().back(), 149);
+    EXPECT_EQ(session->outputRoad().lineIDs().front(), 50);
+    EXPECT_EQ(session->outputRoad().lineIDs().back(), 149);
     EXPECT_EQ(plain(session->rawLines().front()), "line 50");
     EXPECT_EQ(session->lines().size(), 100u);
     expectLinesInOrder();
@@ -294,15 +294,15 @@ TEST_F(SessionOutputTest, TheCapTrimsOldestLinesWhileIdsKeepGrowing)
     EXPECT_EQ(session->lines().size(), 100u);
     expectLinesInOrder();
 
-    session->adjustMaxLines(20);
+    session->outputRoad().adjustMaxLines(20);
     EXPECT_EQ(session->rawLines().size(), 20u);
-    EXPECT_EQ(session->lineIDs().front(), 5130);
+    EXPECT_EQ(session->outputRoad().lineIDs().front(), 5130);
     expectLinesInOrder();
 }
 
 TEST_F(SessionOutputTest, AHiddenPaneFallsBehindThenCatchesUpInOrderWhenShown)
 {
-    session->adjustMaxLines(30);
+    session->outputRoad().adjustMaxLines(30);
     session->setDisplayed(true);
     feed(numberedLines(0, 20));
     settle();
@@ -315,7 +315,7 @@ TEST_F(SessionOutputTest, AHiddenPaneFallsBehindThenCatchesUpInOrderWhenShown)
     feed(numberedLines(30, 40));
     settle();
     EXPECT_TRUE(session->lines().empty()) << "an out-of-step cache is dropped at the trim";
-    EXPECT_TRUE(session->needsReparse());
+    EXPECT_TRUE(session->outputRoad().needsReparse());
 
     // Shown while output keeps streaming: never out of order, never blank for good.
     feed(numberedLines(40, 45));
@@ -340,18 +340,18 @@ TEST_F(SessionOutputTest, HidingDiscardsTheCacheLaterUnlessShownAgainInTime)
     EXPECT_EQ(session->currentLine().text(), "live");
 
     session->setDisplayed(false);
-    session->scheduleDeferredDiscard();
+    session->outputRoad().scheduleDeferredDiscard();
     settle(300ms);
     show();
     settle(100ms);
     EXPECT_EQ(session->lines().size(), 2u) << "shown again within the delay";
 
     session->setDisplayed(false);
-    session->scheduleDeferredDiscard();
+    session->outputRoad().scheduleDeferredDiscard();
     settle(350ms);
     EXPECT_TRUE(session->lines().empty());
     EXPECT_TRUE(session->currentLine().empty());
-    EXPECT_TRUE(session->needsReparse());
+    EXPECT_TRUE(session->outputRoad().needsReparse());
     show();
     waitForRendering();
     EXPECT_EQ(session->currentLine().text(), "live");
@@ -363,7 +363,7 @@ TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
     feed(numberedLines(0, 300));
     settle();
     show(); // starts a background rendering of the 300 lines
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_TRUE(session->suppressShellPlaceholder());
     feed("\x1b[31mafter\n");
@@ -371,7 +371,7 @@ TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
     test::waitUntil([] { return false; }, 50); // let a stale rendering arrive
     QCoreApplication::processEvents();
     ASSERT_EQ(session->rawLines().size(), 1u);
-    EXPECT_EQ(session->lineIDs(), std::deque<std::int64_t>{0});
+    EXPECT_EQ(session->outputRoad().lineIDs(), std::deque<std::int64_t>{0});
     EXPECT_EQ(session->lines().size(), 1u);
     expectLinesInOrder();
     feed("plain\n");
@@ -406,13 +406,13 @@ TEST_F(SessionOutputTest, AClearReadBeforeAPaneIsShownAgainKeepsWhatCameAfterIt)
         settle();
         ASSERT_EQ(plainRawLines(), (std::vector<std::string>{"man page text", "box% clear; echo x"}));
         for (const std::string& read : c.reads)
-            session->readQueue().sync([&] { session->ingestOutput(read.data(), read.size()); });
+            session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(read.data(), read.size()); });
         session->retainDisplay(); // the pane of the new layout appears
         settle();
         // The lines after the clear: committed, or on the screen the clear
         // left redrawn in place.
         std::vector<std::string> shown = plainRawLines();
-        if (const auto region = session->inlineRegionEnding())
+        if (const auto region = session->inlineRegion().inlineRegionEnding())
             for (const std::string& line : region->lines)
                 shown.push_back(plain(line));
         EXPECT_EQ(shown, std::vector<std::string>{longLine});
@@ -431,12 +431,14 @@ TEST_F(SessionOutputTest, AFlushDuringAChunkNeverPublishesTheUnsplitChunk)
     // times, however the two threads happen to be scheduled.
     std::atomic<int> flushesWhileReading{0};
     std::atomic<bool> done{false};
-    session->readQueue().async([&] {
+    session->shell().readQueue().async([&] {
         for (int i = 0; i < 200 || (flushesWhileReading < 3 && i < 20000); ++i)
-            session->ingestOutput(chunk.data(), chunk.size());
+            session->outputRoad().ingestOutput(chunk.data(), chunk.size());
         done = true;
     });
-    const auto lastID = [&] { return session->lineIDs().empty() ? std::int64_t(-1) : session->lineIDs().back(); };
+    const auto lastID = [&] {
+        return session->outputRoad().lineIDs().empty() ? std::int64_t(-1) : session->outputRoad().lineIDs().back();
+    };
     std::size_t longest = 0;
     while (!done) {
         const std::int64_t before = lastID();
@@ -458,7 +460,7 @@ TEST_F(SessionOutputTest, ShowingAHiddenPaneKeepsTheCap)
     waitForRendering();
     EXPECT_EQ(session->rawLines().size(), 1000u);
     EXPECT_EQ(plain(session->rawLines().front()), "line 150");
-    EXPECT_EQ(session->lineIDs().front(), 150);
+    EXPECT_EQ(session->outputRoad().lineIDs().front(), 150);
     expectLinesInOrder();
 }
 
@@ -466,8 +468,8 @@ TEST_F(SessionOutputTest, SystemLinesTakeTheNextId)
 {
     feed("a\nb\n");
     settle();
-    session->appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m");
-    EXPECT_EQ(session->lineIDs(), (std::deque<std::int64_t>{0, 1, 2}));
+    session->outputRoad().appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m");
+    EXPECT_EQ(session->outputRoad().lineIDs(), (std::deque<std::int64_t>{0, 1, 2}));
     // Hidden, nothing was rendered: the system line waits for the rebuild
     // instead of landing in the first row.
     EXPECT_TRUE(session->lines().empty());
@@ -486,7 +488,7 @@ TEST_F(SessionOutputTest, APaneShownAgainBeforeTheDiscardRendersWhatCameWhileHid
     ASSERT_EQ(session->lines().size(), 20u);
     feed(numberedLines(20, 30)); // a flush is due when the pane goes
     session->setDisplayed(false);
-    session->scheduleDeferredDiscard();
+    session->outputRoad().scheduleDeferredDiscard();
     settle(100ms); // the flush commits to the hidden pane; the cache stays
     ASSERT_EQ(session->rawLines().size(), 30u);
     show();
@@ -502,7 +504,7 @@ TEST_F(SessionOutputTest, ASystemLineWhileRenderedLinesLagLandsInItsOwnRow)
     session->setDisplayed(false);
     feed(numberedLines(20, 30));
     settle(); // committed to the hidden pane: 30 raw lines, 20 rendered
-    session->appendSystemLine("\x1b[33m[Input dropped: the shell stopped reading]\x1b[0m");
+    session->outputRoad().appendSystemLine("\x1b[33m[Input dropped: the shell stopped reading]\x1b[0m");
     EXPECT_EQ(session->lines().size(), 20u) << "left to the rebuild";
     show();
     waitForRendering();
@@ -551,19 +553,21 @@ TEST_F(SessionOutputTest, RenderedLinesFollowRawLinesThroughAnyInterleaving)
         case 3: show(); break;
         case 4:
             session->setDisplayed(false);
-            session->scheduleDeferredDiscard();
+            session->outputRoad().scheduleDeferredDiscard();
             break;
-        case 5: session->adjustMaxLines(int(5 + next(300))); break;
+        case 5: session->outputRoad().adjustMaxLines(int(5 + next(300))); break;
         case 6:
             if (next(4) == 0)
-                session->clearAllScrollback();
+                session->outputRoad().clearAllScrollback();
             break;
-        case 7: session->setRenderingSettings(next(2) ? "#FFFFFF" : "#00FF00", "Mono", 11 + double(next(3))); break;
-        case 8: session->appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m"); break;
-        case 9: session->flushNow(); break;
+        case 7:
+            session->outputRoad().setRenderingSettings(next(2) ? "#FFFFFF" : "#00FF00", "Mono", 11 + double(next(3)));
+            break;
+        case 8: session->outputRoad().appendSystemLine("\x1b[31m[Shell disconnected]\x1b[0m"); break;
+        case 9: session->outputRoad().flushNow(); break;
         }
         drain();
-        ASSERT_EQ(session->lineIDs().size(), session->rawLines().size());
+        ASSERT_EQ(session->outputRoad().lineIDs().size(), session->rawLines().size());
         expectLinesInOrder();
         if (session->isDisplayed()) {
             ASSERT_EQ(session->lines().size(), session->rawLines().size()) << "a shown pane is rendered whole";
@@ -592,7 +596,7 @@ TEST(WriteAllTest, WritesEverythingToASlowReaderInOrder)
                 std::this_thread::sleep_for(1ms);
         }
     });
-    const auto result = PTYSession::writeAll(text, master, 2s);
+    const auto result = ShellProcess::writeAll(text, master, 2s);
     reader.join();
     master.fd = -1;
     EXPECT_EQ(result.outcome, PTYSession::WriteResult::Outcome::Written);
@@ -610,7 +614,7 @@ TEST(WriteAllTest, GivesUpOnAStalledReaderBetweenCharactersAndReportsFailures)
         for (int i = 0; i < 10000; ++i)
             text += "\xE4\xB8\xAD"; // not read for a while: the pipe fills up
         std::string owed;
-        const auto result = PTYSession::writeText(text, owed, master, 100ms);
+        const auto result = ShellProcess::writeText(text, owed, master, 100ms);
         EXPECT_EQ(result.outcome, Outcome::Stalled);
         EXPECT_GT(result.written, 0u);
         EXPECT_LT(result.written, text.size());
@@ -620,7 +624,7 @@ TEST(WriteAllTest, GivesUpOnAStalledReaderBetweenCharactersAndReportsFailures)
         char buffer[4096];
         for (ssize_t n; (n = ::read(pipe.fds[0], buffer, sizeof buffer)) > 0;)
             received.append(buffer, std::size_t(n));
-        EXPECT_EQ(PTYSession::writeText("ok", owed, master, 100ms).outcome, Outcome::Written);
+        EXPECT_EQ(ShellProcess::writeText("ok", owed, master, 100ms).outcome, Outcome::Written);
         for (ssize_t n; (n = ::read(pipe.fds[0], buffer, sizeof buffer)) > 0;)
             received.append(buffer, std::size_t(n));
         master.fd = -1;
@@ -634,13 +638,13 @@ TEST(WriteAllTest, GivesUpOnAStalledReaderBetweenCharactersAndReportsFailures)
         master.fd = pipe.fds[1];
         pipe.close(0);
         std::signal(SIGPIPE, SIG_IGN);
-        const auto result = PTYSession::writeAll("ls\n", master, 1s);
+        const auto result = ShellProcess::writeAll("ls\n", master, 1s);
         master.fd = -1;
         EXPECT_EQ(result.outcome, Outcome::Failed);
         EXPECT_EQ(result.error, EPIPE);
     }
     PTYMasterFD closed;
-    EXPECT_EQ(PTYSession::writeAll("ls\n", closed, 1s).outcome, Outcome::Closed);
+    EXPECT_EQ(ShellProcess::writeAll("ls\n", closed, 1s).outcome, Outcome::Closed);
 }
 
 // A flood that the main thread does not take stops being read once the lines
@@ -650,17 +654,17 @@ TEST_F(SessionOutputTest, AFloodPastTheBoundWaitsInTheWriterUntilCommittedAndLos
 {
     constexpr int kLines = 100000; // several times the bound
     const std::string flood = numberedLines(0, kLines);
-    session->adjustMaxLines(kLines);
+    session->outputRoad().adjustMaxLines(kLines);
     Pipe pipe(4096);
-    session->readOutputFrom(pipe.fds[0]);
+    session->shell().readOutputFrom(pipe.fds[0]);
     pipe.fds[0] = -1; // the session's now
     std::atomic<std::size_t> written{0};
     std::thread writer = writeAll(pipe.fds[1], flood, written);
 
     // No commit runs while the clock stands still: reading stops at the bound.
-    ASSERT_TRUE(test::waitUntil([&] { return session->isReadingHeld(); }));
-    session->readQueue().sync([] {});
-    EXPECT_LE(session->unpublishedBytes(), 2 * PTYSession::kMaxUnpublishedBytes);
+    ASSERT_TRUE(test::waitUntil([&] { return session->outputRoad().isReadingHeld(); }));
+    session->shell().readQueue().sync([] {});
+    EXPECT_LE(session->outputRoad().unpublishedBytes(), 2 * PTYSession::kMaxUnpublishedBytes);
     EXPECT_LT(written.load(), flood.size()) << "the rest waits in the writer";
     EXPECT_TRUE(session->rawLines().empty());
 
@@ -668,7 +672,7 @@ TEST_F(SessionOutputTest, AFloodPastTheBoundWaitsInTheWriterUntilCommittedAndLos
         clock, [&] { return written == flood.size() && session->rawLines().size() == std::size_t(kLines); }))
         << session->rawLines().size() << " lines";
     writer.join();
-    EXPECT_FALSE(session->isReadingHeld());
+    EXPECT_FALSE(session->outputRoad().isReadingHeld());
     for (int i = 0; i < kLines; ++i)
         ASSERT_EQ(session->rawLines()[std::size_t(i)], "line " + std::to_string(i)) << "line " << i;
 }
@@ -692,7 +696,7 @@ TEST_F(SessionOutputTest, ATenMegabyteFloodLogsAtMostAFewLinesAtTheDefaultLevel)
     }
     flood += "\x1b[?1049lend\r\n";
     Pipe pipe;
-    session->readOutputFrom(pipe.fds[0]);
+    session->shell().readOutputFrom(pipe.fds[0]);
     pipe.fds[0] = -1; // the session's now
     std::atomic<std::size_t> written{0};
     std::thread writer = writeAll(pipe.fds[1], flood, written);

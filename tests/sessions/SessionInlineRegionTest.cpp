@@ -37,12 +37,12 @@ protected:
         PTYSession::Options options;
         options.autoSpawn = false;
         session = PTYSession::create(options);
-        session->setModelSize(rows, cols);
-        session->setWriteSink([this](std::string_view bytes, bool typed) {
+        session->outputRoad().setModelSize(rows, cols);
+        session->shell().setWriteSink([this](std::string_view bytes, bool typed) {
             std::lock_guard guard(m_lock);
             writes.emplace_back(bytes, typed);
         });
-        session->setOutputTap([this](PTYSession::Route route, std::string_view) {
+        session->outputRoad().setOutputTap([this](PTYSession::Route route, std::string_view) {
             std::lock_guard guard(m_lock);
             routes.push_back(route);
         });
@@ -72,7 +72,7 @@ protected:
     std::vector<std::string> regionRows() const
     {
         std::vector<std::string> rows;
-        for (const auto& line : session->inlineRegionLines())
+        for (const auto& line : session->inlineRegion().inlineRegionLines())
             rows.push_back(rstrip(line.text()));
         while (!rows.empty() && rows.back().empty())
             rows.pop_back();
@@ -112,12 +112,12 @@ TEST_F(InlineRegionSessionTest, FocusReportingStartsARegionHoldingThePromptAndWh
     feed(kMenuProgram);
     settle();
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
-    EXPECT_EQ(session->inlineRegionLines().size(), 3u) << "the rows down to the last one drawn";
+    EXPECT_EQ(session->inlineRegion().inlineRegionLines().size(), 3u) << "the rows down to the last one drawn";
     // The live line went into the region; only the line before stays
     // committed. The cursor's line and the cursor are the pane's.
     EXPECT_EQ(plain(session->rawCurrentLine()), "  ONE");
-    EXPECT_EQ(session->pendingCursorColumn(), 5);
-    EXPECT_EQ(session->pendingCursorRow(), 1);
+    EXPECT_EQ(session->outputRoad().pendingCursorColumn(), 5);
+    EXPECT_EQ(session->outputRoad().pendingCursorRow(), 1);
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"earlier"}));
     EXPECT_EQ(takeRoutes().back(), PTYSession::Route::Inline);
 }
@@ -129,9 +129,9 @@ TEST_F(InlineRegionSessionTest, ThePromptSeedsTheTopRowWithTheCursorAfterIt)
     settle();
     ASSERT_EQ(regionRows(), (std::vector<std::string>{"$ ls"}));
     // The view draws the cursor after the text, over the row.
-    EXPECT_EQ(session->inlineRegionLines().front().text(), "$ ls");
-    EXPECT_EQ(session->pendingCursorColumn(), 4);
-    EXPECT_EQ(session->pendingCursorRow(), 0);
+    EXPECT_EQ(session->inlineRegion().inlineRegionLines().front().text(), "$ ls");
+    EXPECT_EQ(session->outputRoad().pendingCursorColumn(), 4);
+    EXPECT_EQ(session->outputRoad().pendingCursorRow(), 0);
 }
 
 TEST_F(InlineRegionSessionTest, RowsScrolledOutAreCommittedAndFocusOffFoldsTheRest)
@@ -141,7 +141,7 @@ TEST_F(InlineRegionSessionTest, RowsScrolledOutAreCommittedAndFocusOffFoldsTheRe
     settle();
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"c", "d", "e"}));
-    const std::int64_t revision = session->inlineRegionRevision();
+    const std::int64_t revision = session->inlineRegion().inlineRegionRevision();
 
     // The rows above the cursor's are committed; the cursor's row is live
     // again, and what follows goes on after it.
@@ -149,16 +149,16 @@ TEST_F(InlineRegionSessionTest, RowsScrolledOutAreCommittedAndFocusOffFoldsTheRe
     settle();
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(plain(session->rawCurrentLine()), "e");
-    EXPECT_EQ(session->pendingCursorColumn(), 1);
-    EXPECT_TRUE(session->inlineRegionLines().empty());
-    EXPECT_GT(session->inlineRegionRevision(), revision);
+    EXPECT_EQ(session->outputRoad().pendingCursorColumn(), 1);
+    EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
+    EXPECT_GT(session->inlineRegion().inlineRegionRevision(), revision);
     // What follows is the normal screen's again; colours come with the row.
     feed("!\r\n$ ");
     settle();
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"a", "b", "c", "d", "e!"}));
     EXPECT_NE(session->rawLines().back().find("\x1b[31m"), std::string::npos) << session->rawLines().back();
     EXPECT_EQ(plain(session->rawCurrentLine()), "$ ");
-    EXPECT_TRUE(session->inlineRegionLines().empty());
+    EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
 }
 
 TEST_F(InlineRegionSessionTest, ARegionThatStartsAndEndsInOneReadLeavesItsLinesAndTheCursorsLine)
@@ -167,17 +167,17 @@ TEST_F(InlineRegionSessionTest, ARegionThatStartsAndEndsInOneReadLeavesItsLinesA
     settle();
     EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"one"}));
     EXPECT_EQ(plain(session->rawCurrentLine()), "two");
-    EXPECT_TRUE(session->inlineRegionLines().empty());
+    EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
 }
 
 TEST_F(InlineRegionSessionTest, TitlesDirectoryModesAndCursorShapeTakeEffectInsideTheRegion)
 {
     feed(kMenuProgram);
     settle();
-    const std::int64_t revision = session->inlineRegionRevision();
+    const std::int64_t revision = session->inlineRegion().inlineRegionRevision();
     // The program left the cursor after ONE.
-    ASSERT_EQ(session->inlineRegionLines()[1].text(), "  ONE");
-    ASSERT_EQ(session->pendingCursorColumn(), 5);
+    ASSERT_EQ(session->inlineRegion().inlineRegionLines()[1].text(), "  ONE");
+    ASSERT_EQ(session->outputRoad().pendingCursorColumn(), 5);
 
     feed("\x1b]0;My title\x07\x1b]7;file:///tmp\x1b\\\x1b[2 q\x1b[?2004h\x1b[?25l");
     settle();
@@ -186,7 +186,7 @@ TEST_F(InlineRegionSessionTest, TitlesDirectoryModesAndCursorShapeTakeEffectInsi
     EXPECT_EQ(session->cursorStyle(), 2);
     EXPECT_TRUE(session->isBracketedPasteEnabled());
     EXPECT_FALSE(session->isCursorVisible());
-    EXPECT_GT(session->inlineRegionRevision(), revision);
+    EXPECT_GT(session->inlineRegion().inlineRegionRevision(), revision);
     // Nothing of it reached the cursor's line or the rows.
     EXPECT_EQ(plain(session->rawCurrentLine()), "  ONE");
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
@@ -217,7 +217,7 @@ TEST_F(InlineRegionSessionTest, AStreamSplitAtEveryByteEndsAsTheWholeStreamDoes)
             feed(std::string_view(stream).substr(split));
         }
         settle();
-        EXPECT_TRUE(session->inlineRegionLines().empty());
+        EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
         return Result{plainRawLines(), plain(session->rawCurrentLine()), session->terminalTitle(),
                       session->isCursorVisible(), session->cursorStyle()};
     };
@@ -245,7 +245,7 @@ TEST_F(InlineRegionSessionTest, EnteringTheAlternateScreenEndsTheRegion)
     EXPECT_EQ(taken[0], PTYSession::Route::EndInline);
     EXPECT_EQ(taken[1], PTYSession::Route::EnterAltScreen);
     EXPECT_TRUE(session->isAlternateScreen());
-    EXPECT_TRUE(session->inlineRegionLines().empty());
+    EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
     // The region's rows were committed: they come back with the normal screen.
     feed("\x1b[?1049l");
     settle();
@@ -260,7 +260,7 @@ TEST_F(InlineRegionSessionTest, FocusReportingOnTheAlternateScreenStartsNoRegion
         restart();
         feed(reads);
         settle();
-        EXPECT_TRUE(session->inlineRegionLines().empty());
+        EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
         EXPECT_TRUE(session->isAlternateScreen());
         // Asked on the alternate screen, focus reporting starts nothing
         // (asked just before a switch, its region ends with the switch).
@@ -305,12 +305,14 @@ TEST_F(InlineRegionSessionTest, ColourQueriesAreAnsweredInARegionInOrder)
     for (const std::size_t step : {output.size(), std::size_t(1)}) {
         const std::vector<std::string> replies = repliesTo(output, step);
         const std::string background = ColorQuery::rgbSpec(AppTheme::terminalBackground());
-        const std::string text = ColorQuery::rgbSpec(AppTheme::terminalTextColor(session->defaultTextColorHex()));
+        const std::string text = ColorQuery::rgbSpec(
+            AppTheme::terminalTextColor(session->outputRoad().defaultTextColorHex()));
         EXPECT_EQ(replies, (std::vector<std::string>{"\x1b]11;" + background + "\x1b\\", "\x1b[1;3R",
                                                      "\x1b]10;" + text + "\x07"}))
             << "reads of " << step;
-        ASSERT_FALSE(session->inlineRegionLines().empty());
-        EXPECT_EQ(session->inlineRegionLines().front().text(), "ab\u250c\u2500\u2510") << "reads of " << step;
+        ASSERT_FALSE(session->inlineRegion().inlineRegionLines().empty());
+        EXPECT_EQ(session->inlineRegion().inlineRegionLines().front().text(), "ab\u250c\u2500\u2510")
+            << "reads of " << step;
     }
 }
 
@@ -318,20 +320,20 @@ TEST_F(InlineRegionSessionTest, TheRegionIsRenderedOnlyWhenItChangedOrWhenForced
 {
     feed(kMenuProgram);
     settle();
-    const std::int64_t revision = session->inlineRegionRevision();
+    const std::int64_t revision = session->inlineRegion().inlineRegionRevision();
     int published = 0;
-    QObject::connect(session.get(), &PTYSession::inlineRegionLinesChanged, [&] { ++published; });
-    session->commitBufferedOutput();
-    session->commitBufferedOutput();
-    EXPECT_EQ(session->inlineRegionRevision(), revision);
+    QObject::connect(&session->inlineRegion(), &SessionInlineRegion::inlineRegionLinesChanged, [&] { ++published; });
+    session->outputRoad().commitBufferedOutput();
+    session->outputRoad().commitBufferedOutput();
+    EXPECT_EQ(session->inlineRegion().inlineRegionRevision(), revision);
     EXPECT_EQ(published, 0);
-    session->publishInlineRegionLines(true);
-    session->publishInlineRegionLines(true);
-    EXPECT_EQ(session->inlineRegionRevision(), revision + 2);
+    session->inlineRegion().publishInlineRegionLines(true);
+    session->inlineRegion().publishInlineRegionLines(true);
+    EXPECT_EQ(session->inlineRegion().inlineRegionRevision(), revision + 2);
     EXPECT_EQ(published, 2);
     feed("!");
     settle();
-    EXPECT_EQ(session->inlineRegionRevision(), revision + 3);
+    EXPECT_EQ(session->inlineRegion().inlineRegionRevision(), revision + 3);
 }
 
 TEST_F(InlineRegionSessionTest, ClearingTheScrollbackKeepsALiveRegionAndResizingReachesIt)
@@ -339,12 +341,12 @@ TEST_F(InlineRegionSessionTest, ClearingTheScrollbackKeepsALiveRegionAndResizing
     feed("old\r\n");
     feed(kMenuProgram);
     settle();
-    session->clearAllScrollback();
+    session->outputRoad().clearAllScrollback();
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
 
-    session->setModelSize(2, 4);
-    EXPECT_EQ(session->inlineRegionLines().size(), 2u);
+    session->outputRoad().setModelSize(2, 4);
+    EXPECT_EQ(session->inlineRegion().inlineRegionLines().size(), 2u);
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> me", "  ON"}));
 }
 
@@ -376,7 +378,7 @@ TEST_F(InlineRegionSessionTest, PastesSendExactBytes)
             ASSERT_TRUE(session->isBracketedPasteEnabled());
         }
         takeWrites();
-        session->pasteToPTY(c.text, c.escape);
+        session->shell().pasteToPTY(c.text, c.escape);
         const auto sent = takeWrites();
         if (c.sent.empty()) {
             EXPECT_TRUE(sent.empty());
@@ -408,14 +410,14 @@ TEST_F(InlineRegionSessionTest, MouseReportsReachTheWriteSinkByteForByte)
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
         const std::string report = MouseReport::mouseReportString(c.button, c.pressed, c.col, c.row, c.motion, false);
         ASSERT_EQ(report, c.bytes);
-        session->writeBytes(report);
+        session->shell().writeBytes(report);
         const auto sent = takeWrites();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].first, c.bytes);
         EXPECT_FALSE(sent[0].second);
     }
     EXPECT_FALSE(session->hasUserInput()) << "a report is not typed";
-    session->writeBytes({});
+    session->shell().writeBytes({});
     EXPECT_TRUE(takeWrites().empty());
 }
 
@@ -448,7 +450,7 @@ TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCom
     ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
     const auto rows = [&] {
         std::vector<std::string> shown;
-        for (const auto& line : session->inlineRegionLines())
+        for (const auto& line : session->inlineRegion().inlineRegionLines())
             shown.push_back(rstrip(line.text()));
         while (!shown.empty() && shown.back().empty())
             shown.pop_back();
@@ -489,7 +491,7 @@ TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCom
     // Ended, the rows above the cursor are committed and the cursor's row is
     // live: a new region goes on from it.
     ASSERT_TRUE(test::waitUntil([&] {
-        return session->inlineRegionLines().empty() && committed("  ONE") && !committed("bottom")
+        return session->inlineRegion().inlineRegionLines().empty() && committed("  ONE") && !committed("bottom")
             && plain(session->rawCurrentLine()) == "bottom" && session->isCursorVisible();
     })) << describe();
 
@@ -499,13 +501,14 @@ TEST(InlineRegionRealSessionTest, AProgramRedrawingInPlaceIsShownAsARegionAndCom
     // The alternate screen ends the region; its cursor's row is live again
     // and comes back with the normal screen when the program leaves.
     session->writeInput("\n", true);
-    ASSERT_TRUE(test::waitUntil([&] { return session->isAlternateScreen() && session->inlineRegionLines().empty(); }))
-        << describe();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return session->isAlternateScreen() && session->inlineRegion().inlineRegionLines().empty();
+    })) << describe();
     session->writeInput("\n", true);
     ASSERT_TRUE(test::waitUntil([&] {
         return !session->isAlternateScreen() && plain(session->rawCurrentLine()).starts_with("bottominside");
     })) << describe();
-    session->terminate();
+    session->shell().terminate();
 }
 
 namespace {
@@ -604,7 +607,7 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
             settle();
             EXPECT_EQ(plainRawLines(), c.lines);
             EXPECT_EQ(plain(session->rawCurrentLine()), c.liveLine);
-            EXPECT_EQ(session->promptMarkers(), c.marks);
+            EXPECT_EQ(session->outputRoad().promptMarkers(), c.marks);
             EXPECT_EQ(regionRows(), c.regionRows);
             if (std::string_view(c.name) == "a search then the command") {
                 EXPECT_EQ(store->commands, std::vector<std::string>{"echo hi"});
@@ -629,7 +632,7 @@ TEST_F(InlineRegionSessionTest, AFloodStartedFromThePromptRunsOnTheNormalScreen)
         flood += std::to_string(i) + "\r\n";
     feed(flood);
     settle();
-    EXPECT_TRUE(session->inlineRegionLines().empty());
+    EXPECT_TRUE(session->inlineRegion().inlineRegionLines().empty());
     ASSERT_EQ(session->rawLines().size(), 1000u);
     EXPECT_EQ(plain(session->rawLines().back()), "2999");
     EXPECT_EQ(takeRoutes().back(), PTYSession::Route::Normal) << "the flood goes the normal road";

@@ -47,7 +47,7 @@ public:
         options.shellPath = shellPath;
         options.workingDirectory = options.workingDirectory.value_or(QDir::tempPath().toStdString());
         session = PTYSession::create(options);
-        session->setOutputTap([this](PTYSession::Route route, std::string_view text) {
+        session->outputRoad().setOutputTap([this](PTYSession::Route route, std::string_view text) {
             // Prompts being edited go through the in-place region.
             if (route != PTYSession::Route::Normal && route != PTYSession::Route::AltScreen
                 && route != PTYSession::Route::Inline)
@@ -61,7 +61,7 @@ public:
     ~ShellProbe()
     {
         if (session)
-            session->setOutputTap({});
+            session->outputRoad().setOutputTap({});
     }
     ShellProbe(const ShellProbe&) = delete;
     ShellProbe& operator=(const ShellProbe&) = delete;
@@ -97,7 +97,7 @@ private:
     std::string m_output;
 };
 
-class PTYSessionTest : public ::testing::Test {
+class SessionShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -123,7 +123,7 @@ PTYSession::Options unspawned()
 
 } // namespace
 
-TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
+TEST_F(SessionShellTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
 {
     qputenv("TERM", "dumb"); // our own TERM must not leak through
     const struct {
@@ -147,7 +147,7 @@ TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
         // Running is published right after the fork; the exec may still be under way.
         std::vector<std::string> arguments;
         test::waitUntil([&] {
-            arguments = commandLineOf(probe.session->childPid());
+            arguments = commandLineOf(probe.session->shell().childPid());
             return !arguments.empty() && arguments[0] == *path;
         });
         ASSERT_EQ(arguments.size(), 1 + c.extraArguments.size());
@@ -162,7 +162,7 @@ TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
         probe.run("printf '<%s|%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" "
                   "\"$ITERM_SHELL_INTEGRATION\" \"$COLORFGBG\"");
         // The background is dark unless the appearance is light.
-        const std::string expected = "<xterm-256color|Vantile|" + PTYSession::shellLocale() + "|1|1|"
+        const std::string expected = "<xterm-256color|Vantile|" + ShellProcess::shellLocale() + "|1|1|"
             + (AppTheme::isLightMode() ? "0;15" : "15;0") + ">";
         EXPECT_TRUE(probe.waitFor(expected)) << probe.output();
         probe.run("pwd");
@@ -171,7 +171,7 @@ TEST_F(PTYSessionTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
     qunsetenv("TERM");
 }
 
-TEST_F(PTYSessionTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundProgram)
+TEST_F(SessionShellTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundProgram)
 {
     PTYSession::Options options;
     options.terminalCols = 77;
@@ -180,13 +180,13 @@ TEST_F(PTYSessionTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundPr
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
     probe.run("stty size");
     EXPECT_TRUE(probe.waitFor("21 77\r\n")) << probe.output();
-    EXPECT_TRUE(test::waitUntil([&] { return probe.session->shellIsForegroundProcess(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.session->shell().shellIsForegroundProcess(); }));
 
     // A foreground program that reports every SIGWINCH it gets; the quotes
     // keep the echoed command line from matching the markers.
     probe.run("sh -c 'trap \"echo WIN\"\"CH\" WINCH; echo REA\"\"DY; while :; do sleep 0.05; done'");
     ASSERT_TRUE(probe.waitFor("READY\r\n")) << probe.output();
-    EXPECT_FALSE(probe.session->shellIsForegroundProcess());
+    EXPECT_FALSE(probe.session->shell().shellIsForegroundProcess());
     probe.session->setWindowSize(30, 100);
     probe.session->setWindowSize(30, 100); // the same size again: no ioctl, no signal
     EXPECT_TRUE(probe.waitFor("WINCH\r\n")) << probe.output();
@@ -200,13 +200,13 @@ TEST_F(PTYSessionTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundPr
 
 // A descriptor the kernel will not size (a pipe is no terminal): a refused
 // size is not taken for the terminal's, so asking for it again tries again.
-TEST_F(PTYSessionTest, ARefusedWindowSizeIsNotRememberedAndTheSameSizeIsTriedAgain)
+TEST_F(SessionShellTest, ARefusedWindowSizeIsNotRememberedAndTheSameSizeIsTriedAgain)
 {
     LogCapture capture;
     auto session = PTYSession::create(unspawned());
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    session->readOutputFrom(fds[0]);
+    session->shell().readOutputFrom(fds[0]);
     const auto refusals = [&] {
         const std::vector<std::string> messages = capture.messages("ShellProcess");
         return std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
@@ -223,19 +223,19 @@ TEST_F(PTYSessionTest, ARefusedWindowSizeIsNotRememberedAndTheSameSizeIsTriedAga
     session->setWindowSize(30, 100);
     EXPECT_EQ(refusals(), 2) << "the same size again is asked of the kernel again";
     EXPECT_NE(session->lastAppliedCols(), 100);
-    session->terminate();
+    session->shell().terminate();
     ::close(fds[1]);
 }
 
-TEST_F(PTYSessionTest, ExitEndsTheSessionWithOneEOFBreadcrumbAndNoDisconnectLine)
+TEST_F(SessionShellTest, ExitEndsTheSessionWithOneEOFBreadcrumbAndNoDisconnectLine)
 {
     LogCapture capture;
     ShellProbe probe(*findShell("bash"));
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
-    const pid_t pid = probe.session->childPid();
+    const pid_t pid = probe.session->shell().childPid();
     probe.run("exit");
     ASSERT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
-    EXPECT_EQ(probe.session->childPid(), 0);
+    EXPECT_EQ(probe.session->shell().childPid(), 0);
     EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; })) << "not reaped";
     const std::string id = PTYSession::uuidString(probe.session->id());
     int eofs = 0, spawned = 0;
@@ -251,7 +251,7 @@ TEST_F(PTYSessionTest, ExitEndsTheSessionWithOneEOFBreadcrumbAndNoDisconnectLine
 
 // A program killed in mouse mode leaves nobody to read reports: the pane's
 // clicks (its "Restart Shell" button among them) are its own again.
-TEST_F(PTYSessionTest, AShellThatEndsInMouseModeGivesTheClicksBack)
+TEST_F(SessionShellTest, AShellThatEndsInMouseModeGivesTheClicksBack)
 {
     ShellProbe probe(*findShell("sh"));
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
@@ -262,15 +262,15 @@ TEST_F(PTYSessionTest, AShellThatEndsInMouseModeGivesTheClicksBack)
     EXPECT_EQ(probe.session->mouseModeMask(), 0);
 }
 
-TEST_F(PTYSessionTest, AShellIgnoringTermAndHupIsKilledAboutASecondAfterTerminate)
+TEST_F(SessionShellTest, AShellIgnoringTermAndHupIsKilledAboutASecondAfterTerminate)
 {
     ShellProbe probe(*findShell("sh"));
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
     probe.run("trap '' TERM HUP; echo IGNOR''ING");
     ASSERT_TRUE(probe.waitFor("IGNORING"));
-    const pid_t pid = probe.session->childPid();
-    probe.session->terminate();
-    EXPECT_EQ(probe.session->childPid(), 0);
+    const pid_t pid = probe.session->shell().childPid();
+    probe.session->shell().terminate();
+    EXPECT_EQ(probe.session->shell().childPid(), 0);
     // It ignores the polite request, so it is still there for the grace period.
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(::kill(pid, 0), 0);
@@ -279,14 +279,14 @@ TEST_F(PTYSessionTest, AShellIgnoringTermAndHupIsKilledAboutASecondAfterTerminat
     EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "killed and reaped";
 }
 
-TEST_F(PTYSessionTest, ForceKillReturnsThePidOnceAndDestroyingASessionReapsItsShell)
+TEST_F(SessionShellTest, ForceKillReturnsThePidOnceAndDestroyingASessionReapsItsShell)
 {
     {
         ShellProbe probe(*findShell("bash"));
         ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
-        const pid_t pid = probe.session->childPid();
-        EXPECT_EQ(probe.session->beginForceKill(), pid);
-        EXPECT_EQ(probe.session->beginForceKill(), 0);
+        const pid_t pid = probe.session->shell().childPid();
+        EXPECT_EQ(probe.session->shell().beginForceKill(), pid);
+        EXPECT_EQ(probe.session->shell().beginForceKill(), 0);
         EXPECT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
         ::waitpid(pid, nullptr, 0); // the caller reaps what it force-killed
     }
@@ -294,12 +294,12 @@ TEST_F(PTYSessionTest, ForceKillReturnsThePidOnceAndDestroyingASessionReapsItsSh
     {
         ShellProbe probe(*findShell("bash"));
         ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
-        pid = probe.session->childPid();
+        pid = probe.session->shell().childPid();
     } // destroyed with its shell running
     EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
 }
 
-TEST_F(PTYSessionTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
+TEST_F(SessionShellTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
 {
     struct sigaction ignore {
     }, saved{};
@@ -314,8 +314,8 @@ TEST_F(PTYSessionTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
     probe.run("echo sta''rted; sleep 60; echo after-$((40+2))");
     // Ctrl-C must reach sleep itself, not the shell's fork on its way to it.
-    ASSERT_TRUE(test::waitUntil([&] { return childRunning(probe.session->childPid(), "sleep"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return !probe.session->shellIsForegroundProcess(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return childRunning(probe.session->shell().childPid(), "sleep"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.session->shell().shellIsForegroundProcess(); }));
     probe.session->writeInput("\x03", true);
     probe.run("echo back-$((1+1))");
     EXPECT_TRUE(probe.waitFor("back-2", 10000)) << probe.output();
@@ -325,7 +325,7 @@ TEST_F(PTYSessionTest, CtrlCInterruptsEvenWhenTheProgramIgnoresSigint)
     ::pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
 }
 
-TEST_F(PTYSessionTest, AShellSeesNoOtherSessionsMasterDescriptor)
+TEST_F(SessionShellTest, AShellSeesNoOtherSessionsMasterDescriptor)
 {
     ShellProbe first(*findShell("bash"));
     ShellProbe second(*findShell("bash"));
@@ -335,15 +335,15 @@ TEST_F(PTYSessionTest, AShellSeesNoOtherSessionsMasterDescriptor)
     EXPECT_TRUE(second.waitFor("masters:0\r\n")) << second.output();
 }
 
-TEST_F(PTYSessionTest, AMissingShellExitsAndShowsTheSessionEnded)
+TEST_F(SessionShellTest, AMissingShellExitsAndShowsTheSessionEnded)
 {
     ShellProbe probe("/nonexistent/shell");
-    EXPECT_TRUE(test::waitUntil([&] { return probe.session->childPid() == 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.session->shell().childPid() == 0; }));
     EXPECT_TRUE(test::waitUntil([&] { return !probe.session->isRunning(); }));
     EXPECT_TRUE(probe.session->rawLines().empty());
 }
 
-TEST_F(PTYSessionTest, ASessionWithoutAShellIsHarmless)
+TEST_F(SessionShellTest, ASessionWithoutAShellIsHarmless)
 {
     const auto entries = [](const char* folder) {
         const QDir dir(folder);
@@ -357,22 +357,22 @@ TEST_F(PTYSessionTest, ASessionWithoutAShellIsHarmless)
     // must cost no thread and no descriptor.
     EXPECT_EQ(entries("/proc/self/task"), threadsBefore);
     EXPECT_EQ(entries("/proc/self/fd"), descriptorsBefore);
-    EXPECT_EQ(session->childPid(), 0);
+    EXPECT_EQ(session->shell().childPid(), 0);
     EXPECT_FALSE(session->isRunning());
     session->setWindowSize(40, 120);
     EXPECT_EQ(session->lastAppliedRows(), 40);
     session->writeInput("ls\n", true);
     EXPECT_FALSE(session->hasUserInput());
-    EXPECT_EQ(session->beginForceKill(), 0);
-    session->terminate();
-    EXPECT_FALSE(session->shellIsForegroundProcess());
-    EXPECT_NE(session->readQueueLabel(), other->readQueueLabel());
-    EXPECT_EQ(session->readQueueLabel().rfind("com.vantile.pty.read.", 0), 0u);
-    EXPECT_EQ(session->writeQueueLabel(), "com.vantile.pty.write");
-    EXPECT_EQ(other->writeQueueLabel(), "com.vantile.pty.write");
+    EXPECT_EQ(session->shell().beginForceKill(), 0);
+    session->shell().terminate();
+    EXPECT_FALSE(session->shell().shellIsForegroundProcess());
+    EXPECT_NE(session->shell().readQueueLabel(), other->shell().readQueueLabel());
+    EXPECT_EQ(session->shell().readQueueLabel().rfind("com.vantile.pty.read.", 0), 0u);
+    EXPECT_EQ(session->shell().writeQueueLabel(), "com.vantile.pty.write");
+    EXPECT_EQ(other->shell().writeQueueLabel(), "com.vantile.pty.write");
 }
 
-TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
+TEST_F(SessionShellTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
 {
     using Route = PTYSession::Route;
     using Call = std::pair<Route, std::string>;
@@ -381,7 +381,7 @@ TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
     const auto routeAll = [](const std::vector<std::string>& chunks) {
         auto session = PTYSession::create(unspawned());
         std::vector<Call> calls;
-        session->setOutputTap([&](Route route, std::string_view text) {
+        session->outputRoad().setOutputTap([&](Route route, std::string_view text) {
             // A piece may arrive in two deliveries to the same place; only order and bytes matter.
             const bool carriesText = route == Route::Normal || route == Route::AltScreen;
             if (carriesText && !calls.empty() && calls.back().first == route)
@@ -389,9 +389,9 @@ TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
             else
                 calls.emplace_back(route, std::string(text));
         });
-        session->readQueue().sync([&] {
+        session->shell().readQueue().sync([&] {
             for (const auto& chunk : chunks)
-                session->ingestOutput(chunk.data(), chunk.size());
+                session->outputRoad().ingestOutput(chunk.data(), chunk.size());
         });
         return calls;
     };
@@ -409,7 +409,7 @@ TEST_F(PTYSessionTest, SplitUTF8AndSwitchSequencesReachTheRouterWhole)
         EXPECT_EQ(routeAll({stream.substr(0, cut), stream.substr(cut)}), expected) << "cut at " << cut;
 }
 
-TEST_F(PTYSessionTest, InputAShellNeverReadsIsDroppedWithOneLineAndABeep)
+TEST_F(SessionShellTest, InputAShellNeverReadsIsDroppedWithOneLineAndABeep)
 {
     // A "shell" that never reads its terminal.
     const QString script = m_home + "/deaf-shell";
@@ -422,7 +422,7 @@ TEST_F(PTYSessionTest, InputAShellNeverReadsIsDroppedWithOneLineAndABeep)
     int beeps = 0;
     SystemBeep::setHandler([&] { ++beeps; });
     ShellProbe probe(script.toStdString());
-    probe.session->setWriteStallTimeout(200ms);
+    probe.session->shell().setWriteStallTimeout(200ms);
     ASSERT_TRUE(test::waitUntil([&] { return probe.session->isRunning(); }));
     std::string lines; // whole lines: the terminal queues them for a reader that never comes
     for (int i = 0; i < 5000; ++i)
@@ -436,7 +436,7 @@ TEST_F(PTYSessionTest, InputAShellNeverReadsIsDroppedWithOneLineAndABeep)
     EXPECT_TRUE(probe.session->isRunning()) << "a stall is not the end of the shell";
 }
 
-TEST_F(PTYSessionTest, AShellsPrintfOutputBecomesCommittedLinesAndALiveLine)
+TEST_F(SessionShellTest, AShellsPrintfOutputBecomesCommittedLinesAndALiveLine)
 {
     ShellProbe probe(*findShell("bash"));
     probe.session->setDisplayed(true);
@@ -470,8 +470,8 @@ TEST(PTYSessionThreadContractTest, MainThreadAndReadQueueEntriesRefuseOtherThrea
     PTYSession::Options options;
     options.autoSpawn = false;
     auto session = PTYSession::create(options);
-    EXPECT_DEATH(std::thread([&] { session->flushNow(); }).join(), "thread contract broken");
-    EXPECT_DEATH(session->ingestOutput("x\n", 2), "thread contract broken");
+    EXPECT_DEATH(std::thread([&] { session->outputRoad().flushNow(); }).join(), "thread contract broken");
+    EXPECT_DEATH(session->outputRoad().ingestOutput("x\n", 2), "thread contract broken");
 }
 #endif
 
@@ -491,7 +491,7 @@ TEST(PTYSessionSpawnFailureTest, AFailedForkIsLoggedAndShownInThePane)
         session = PTYSession::create(options);
         ::setrlimit(RLIMIT_NOFILE, &saved);
     }
-    EXPECT_EQ(session->childPid(), 0);
+    EXPECT_EQ(session->shell().childPid(), 0);
     ASSERT_TRUE(test::waitUntil([&] { return !session->rawLines().empty(); }));
     EXPECT_EQ(session->rawLines().back(), "[Shell failed to start: /bin/sh]");
     const auto messages = capture.messages("ShellProcess");

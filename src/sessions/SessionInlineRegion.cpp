@@ -1,7 +1,8 @@
 // The inline region of a session: programs that redraw a few rows in place
 // below the prompt without the alternate screen (completion menus, spinners,
-// progress displays), and the two kinds of input shaped here before they go
-// to the shell: pastes and mouse reports.
+// progress displays), and the prompts being edited.
+
+#include "sessions/SessionInlineRegion.h"
 
 #include "sessions/PTYSession.h"
 
@@ -10,7 +11,6 @@
 #include "emulation/ColorQuery.h"
 #include "emulation/EscapeScan.h"
 #include "emulation/LineText.h"
-#include "emulation/PasteText.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -19,31 +19,36 @@
 
 namespace vantile {
 
+SessionInlineRegion::SessionInlineRegion(PTYSession& session)
+    : m_session(session)
+{
+}
+
 // read queue
 
-std::shared_ptr<InlineRegion> PTYSession::currentInlineRegion() const
+std::shared_ptr<InlineRegion> SessionInlineRegion::currentInlineRegion() const
 {
     std::lock_guard guard(m_inlineRegionLock);
     return m_inlineRegionStore;
 }
 
-bool PTYSession::hasInlineRegion() const
+bool SessionInlineRegion::hasInlineRegion() const
 {
     return currentInlineRegion() != nullptr;
 }
 
-bool PTYSession::processInlineTUIOutput(std::string_view text)
+bool SessionInlineRegion::processInlineTUIOutput(std::string_view text)
 {
-    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     std::string translated;
-    if (!usesScreenBuffer())
+    if (!m_session.m_altScreen.usesScreenBuffer())
         text = m_normalCharsets.translate(text, translated);
     // What redraws in place from where the line model stopped, joined with
     // the rest of the read (rare: once per region).
     std::string owned;
     while (!text.empty()) {
-        if (usesScreenBuffer()) {
-            feedAltScreen(text);
+        if (m_session.m_altScreen.usesScreenBuffer()) {
+            m_session.m_altScreen.feedAltScreen(text);
             break;
         }
         if (!currentInlineRegion()) {
@@ -51,8 +56,8 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             // say so, and the line model takes the read whole.
             const std::size_t focus = EscapeScan::findFocusReportingOn(text);
             std::size_t prompt = std::string_view::npos;
-            for (EscapeScan::PromptMark mark = EscapeScan::findPromptMark(text, 0); mark.start != std::string_view::npos;
-                 mark = EscapeScan::findPromptMark(text, mark.end))
+            for (EscapeScan::PromptMark mark = EscapeScan::findPromptMark(text, 0);
+                 mark.start != std::string_view::npos; mark = EscapeScan::findPromptMark(text, mark.end))
                 if (mark.kind == 'A') {
                     prompt = mark.start;
                     break;
@@ -62,19 +67,19 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             // the alternate screen, not a region.
             if (start == focus && start != std::string_view::npos && EscapeScan::entersAltScreen(text))
                 start = std::string_view::npos;
-            std::string inPlace = processLineModelOutput(text.substr(0, start));
+            std::string inPlace = m_session.m_outputRoad.processLineModelOutput(text.substr(0, start));
             if (!inPlace.empty()) {
                 if (start != std::string_view::npos)
                     inPlace.append(text.substr(start));
                 owned.swap(inPlace);
                 text = owned;
-                if (usesScreenBuffer())
+                if (m_session.m_altScreen.usesScreenBuffer())
                     continue;
                 startInlineRegion(true);
                 m_regionScreen = true;
                 continue;
             }
-            if (start == std::string_view::npos || usesScreenBuffer())
+            if (start == std::string_view::npos || m_session.m_altScreen.usesScreenBuffer())
                 break;
             text.remove_prefix(start);
             startInlineRegion(false);
@@ -91,7 +96,8 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             end = mark.end;
         else if (mark.start != std::string_view::npos)
             end = mark.start;
-        if (const std::size_t off = text.substr(0, end).find(EscapeScan::kFocusReportingOff); off != std::string_view::npos)
+        if (const std::size_t off = text.substr(0, end).find(EscapeScan::kFocusReportingOff);
+            off != std::string_view::npos)
             end = off + EscapeScan::kFocusReportingOff.size();
         const std::string_view piece = text.substr(0, end);
         if (mark.start == 0 && mark.kind == 'A' && (m_regionPromptSeen || !m_regionPrompt)) {
@@ -112,7 +118,8 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
         const bool screenOnlyBefore = m_regionScreen && !m_regionFocus && !m_regionPrompt;
         if (const std::shared_ptr<InlineRegion> region = currentInlineRegion())
             region->setStopsWhenScrolledOff(
-                screenOnlyBefore ? std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1) : 0);
+                screenOnlyBefore ? std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1)
+                                 : 0);
         if (std::optional<std::string> rest = processInlinePiece(piece)) {
             endInlineRegion();
             rest->append(text.substr(end));
@@ -132,19 +139,20 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
         if (screenOnly
             && (!m_regionScreen
                 || (!screenOnlyBefore
-                    && region->appendedRows() >= std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1))))
+                    && region->appendedRows()
+                        >= std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1))))
             endInlineRegion();
     }
     return true;
 }
 
-std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
+std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_view text)
 {
     std::shared_ptr<InlineRegion> region = currentInlineRegion();
     if (!region)
         return std::nullopt;
-    if (m_outputTap)
-        m_outputTap(Route::Inline, text);
+    if (m_session.m_outputRoad.m_outputTap)
+        m_session.m_outputRoad.m_outputTap(PTYSession::Route::Inline, text);
 
     const std::size_t carried = m_inlineSequenceCarry.size();
     m_inlineSequenceInput.assign(m_inlineSequenceCarry);
@@ -154,8 +162,8 @@ std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
     // Where each query ends in `text` (the cursor's position, the status,
     // the device's attributes, the colours); one cut by the last read ends
     // in this one. All but the position are answered as they are read.
-    const std::vector<EscapeScan::Query> queries =
-        EscapeScan::findQueries(whole, carried, [this] { return paintedColors(false); });
+    const std::vector<EscapeScan::Query> queries = EscapeScan::findQueries(
+        whole, carried, [this] { return m_session.m_altScreen.paintedColors(false); });
     // A longer unfinished sequence is let go: its rest arrives as text,
     // which the extraction skips.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
@@ -175,8 +183,8 @@ std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
         // ESC [ 3 J dropped the lines scrolled off before it; the committed
         // ones go too.
         if (region->takeScrollbackCleared())
-            clearScrollbackKeeping(0, region->takeDroppedLines());
-        m_screenErased = region->takeScreenErased() || m_screenErased;
+            m_session.m_outputRoad.clearScrollbackKeeping(0, region->takeDroppedLines());
+        m_session.m_outputRoad.m_screenErased = region->takeScreenErased() || m_session.m_outputRoad.m_screenErased;
         bufferRegionLines(std::move(lines));
         // The prompt's rows reach above their top, or the whole screen: the
         // region takes the screen over and goes on from there.
@@ -185,8 +193,8 @@ std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
             region = currentInlineRegion();
             bufferRegionLines(region->process(rest));
             if (region->takeScrollbackCleared())
-                clearScrollbackKeeping(0, region->takeDroppedLines());
-            m_screenErased = region->takeScreenErased() || m_screenErased;
+                m_session.m_outputRoad.clearScrollbackKeeping(0, region->takeDroppedLines());
+            m_session.m_outputRoad.m_screenErased = region->takeScreenErased() || m_session.m_outputRoad.m_screenErased;
         }
     };
     std::size_t from = 0;
@@ -196,10 +204,10 @@ std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
         if (scrolledOffRest)
             break;
         if (!reply.empty()) {
-            writeInput(reply, false);
+            m_session.writeInput(reply, false);
         } else {
             const auto [row, col] = region->cursorPosition();
-            writeInput(EscapeScan::positionReport(regionTop(*region) + row + 1, col + 1), false);
+            m_session.writeInput(EscapeScan::positionReport(regionTop(*region) + row + 1, col + 1), false);
         }
     }
     if (!scrolledOffRest && (from < text.size() || queries.empty()))
@@ -209,16 +217,17 @@ std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
     // The session's own sequences in what the region read; those in the text
     // it left are the line model's.
     const std::size_t read = scrolledOffRest ? carried + text.size() - scrolledOffRest->size() : whole.size();
-    if (const std::string sequences = InlineRegion::extractSessionSequences(whole.substr(0, std::min(read, whole.size())));
+    if (const std::string sequences = InlineRegion::extractSessionSequences(
+            whole.substr(0, std::min(read, whole.size())));
         !sequences.empty())
         applyInlineSessionSequences(sequences, *region);
-    m_announcedCommand.regionDrew(*region);
+    m_session.m_outputRoad.m_announcedCommand.regionDrew(*region);
     publishRegionCursor(*region);
-    scheduleFlush(false);
+    m_session.m_outputRoad.scheduleFlush(false);
 
     // A switch to the alternate screen that reached here inside a stray
     // exit sequence's piece ends the region as a routed one would.
-    if (usesScreenBuffer())
+    if (m_session.m_altScreen.usesScreenBuffer())
         endInlineRegion();
     // The text left holds the sequence the carry kept: the line model reads it.
     if (scrolledOffRest)
@@ -226,31 +235,36 @@ std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
     return scrolledOffRest;
 }
 
-void PTYSession::startInlineRegion(bool holdsScreen)
+void SessionInlineRegion::startInlineRegion(bool holdsScreen)
 {
-    auto region = std::make_shared<InlineRegion>(std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1),
-                                                 std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1));
+    auto region = std::make_shared<InlineRegion>(
+        std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1),
+        std::max<int>(m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed), 1));
     // The region is the screen: the committed lines on it are taken back
     // and drawn again above the line that was live, whose colours and
     // cursor go on inside it. The model's own live line is the newest: the
     // published copy of a long one may lag.
-    m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
-    m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
+    m_session.m_outputRoad.m_normalScreen.setColumns(
+        m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed));
+    m_session.m_outputRoad.m_normalScreen.setRows(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed));
     if (holdsScreen) {
         int firstRow = 0;
         const std::vector<std::string> screenLines = screenLinesAboveLiveLine(firstRow);
-        retractLines(screenLines.size());
+        m_session.m_outputRoad.retractLines(screenLines.size());
         m_screenTail.clear();
-        region->seedScreen(screenLines, firstRow, m_normalScreen.liveLine(), m_normalScreen.liveCursorRow(),
-                           m_normalScreen.liveCursorColumn());
+        region->seedScreen(screenLines, firstRow, m_session.m_outputRoad.m_normalScreen.liveLine(),
+                           m_session.m_outputRoad.m_normalScreen.liveCursorRow(),
+                           m_session.m_outputRoad.m_normalScreen.liveCursorColumn());
         m_regionTop = 0;
     } else {
         // A prompt's region starts on the live line's row and keeps the lines
         // above it committed, where search and copies find them; it takes
         // the screen over only when its program reaches above it.
-        region->seedLine(m_normalScreen.liveLine(), m_normalScreen.liveCursorRow(), m_normalScreen.liveCursorColumn());
+        region->seedLine(m_session.m_outputRoad.m_normalScreen.liveLine(),
+                         m_session.m_outputRoad.m_normalScreen.liveCursorRow(),
+                         m_session.m_outputRoad.m_normalScreen.liveCursorColumn());
         region->setStopsAtScreenOperations(true);
-        m_regionTop = m_normalScreen.rowsAboveLiveLine();
+        m_regionTop = m_session.m_outputRoad.m_normalScreen.rowsAboveLiveLine();
     }
     region->setHoldsScreen(holdsScreen);
     bufferRegionLines(region->process({}));
@@ -262,24 +276,25 @@ void PTYSession::startInlineRegion(bool holdsScreen)
     m_regionPrompt = false;
     m_regionPromptSeen = false;
     m_regionScreen = false;
-    m_announcedCommand.reset();
-    resetLineEditor();
+    m_session.m_outputRoad.m_announcedCommand.reset();
+    m_session.m_outputRoad.resetLineEditor();
     publishRegionCursor(*region);
 }
 
-void PTYSession::promoteInlineRegion(const InlineRegion& prompt)
+void SessionInlineRegion::promoteInlineRegion(const InlineRegion& prompt)
 {
-    auto region = std::make_shared<InlineRegion>(std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1),
-                                                 std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1));
+    auto region = std::make_shared<InlineRegion>(
+        std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1),
+        std::max<int>(m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed), 1));
     const int top = regionTop(prompt);
     int firstRow = 0;
     const std::vector<std::string> screenLines = screenLinesAbove(top, firstRow);
-    retractLines(screenLines.size());
+    m_session.m_outputRoad.retractLines(screenLines.size());
     m_screenTail.clear();
     region->seedScreen(screenLines, firstRow, {}, 0, 0);
     region->adoptRows(prompt, top);
     // The prompt's end moves down with its rows.
-    m_announcedCommand.rowsMoved(top);
+    m_session.m_outputRoad.m_announcedCommand.rowsMoved(top);
     region->setHoldsScreen(true);
     m_regionTop = 0;
     bufferRegionLines(region->process({}));
@@ -292,11 +307,11 @@ void PTYSession::promoteInlineRegion(const InlineRegion& prompt)
 
 // The screen row of the region's top: a prompt's region moves up as the
 // screen scrolls once its rows reach the bottom, and never back down.
-int PTYSession::regionTop(const InlineRegion& region)
+int SessionInlineRegion::regionTop(const InlineRegion& region)
 {
     if (region.holdsScreen())
         return 0;
-    const int rows = std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1);
+    const int rows = std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1);
     m_regionTop = std::clamp(std::min(m_regionTop, rows - region.shownRowCount()), 0, rows - 1);
     return m_regionTop;
 }
@@ -304,35 +319,35 @@ int PTYSession::regionTop(const InlineRegion& region)
 // While a region lasts, the cursor's line is the live line (what is being
 // typed at a prompt, for the command capture, a copy, the snapshot) and the
 // region's cursor is the pane's cursor.
-void PTYSession::publishRegionCursor(const InlineRegion& region)
+void SessionInlineRegion::publishRegionCursor(const InlineRegion& region)
 {
     std::string line = region.cursorLine();
     {
-        std::lock_guard guard(m_pendingLock);
-        m_pendingOutputStore.swap(line);
-        m_pendingPieced = false;
-        m_pendingTaken = false;
-        m_pendingStale = false;
+        std::lock_guard guard(m_session.m_outputRoad.m_pendingLock);
+        m_session.m_outputRoad.m_pendingOutputStore.swap(line);
+        m_session.m_outputRoad.m_pendingPieced = false;
+        m_session.m_outputRoad.m_pendingTaken = false;
+        m_session.m_outputRoad.m_pendingStale = false;
     }
     const auto [row, col] = region.cursorPosition();
-    const int top = m_screenErased ? regionTop(region) : -1;
-    std::lock_guard guard(m_pendingCursorLock);
-    m_pendingCursorStore = {col, row};
-    m_screenRowsAboveStore = top;
+    const int top = m_session.m_outputRoad.m_screenErased ? regionTop(region) : -1;
+    std::lock_guard guard(m_session.m_outputRoad.m_pendingCursorLock);
+    m_session.m_outputRoad.m_pendingCursorStore = {col, row};
+    m_session.m_outputRoad.m_screenRowsAboveStore = top;
 }
 
 // The region draws the screen; titles, the directory, prompt marks, modes
 // and the cursor shape still belong to the session. The live line is empty
 // while a region is active, so the normal screen's own escape handling reads
 // them as a live line of nothing else, and is emptied again after.
-void PTYSession::applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region)
+void SessionInlineRegion::applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region)
 {
     std::vector<std::string> completed;
     std::vector<LiveLineEvent> events;
-    m_normalScreen.setDetectsInPlace(false);
-    m_normalScreen.process(sequences, completed, events);
-    m_normalScreen.setDetectsInPlace(true);
-    resetLineEditor();
+    m_session.m_outputRoad.m_normalScreen.setDetectsInPlace(false);
+    m_session.m_outputRoad.m_normalScreen.process(sequences, completed, events);
+    m_session.m_outputRoad.m_normalScreen.setDetectsInPlace(true);
+    m_session.m_outputRoad.resetLineEditor();
     if (events.empty())
         return;
     // No line of the region's output is committed from here: the lines of
@@ -342,41 +357,41 @@ void PTYSession::applyInlineSessionSequences(std::string_view sequences, const I
     for (LiveLineEvent& event : events) {
         event.line = 0;
         if (event.kind == LiveLineEvent::Kind::InputStart)
-            m_announcedCommand.inputStarted(region);
+            m_session.m_outputRoad.m_announcedCommand.inputStarted(region);
         if (event.kind != LiveLineEvent::Kind::CommandStart)
             continue;
-        if (std::optional<std::string> command = m_announcedCommand.commandStarted(region)) {
+        if (std::optional<std::string> command = m_session.m_outputRoad.m_announcedCommand.commandStarted(region)) {
             event.text = std::move(*command);
             event.on = true;
         } else
             event.text = region.lineAboveCursor();
     }
-    applyLiveLineEvents(
+    m_session.m_outputRoad.applyLiveLineEvents(
         events, [](std::size_t) {}, region.linesAboveCursorLine());
 }
 
-void PTYSession::bufferRegionLines(std::vector<std::string> lines)
+void SessionInlineRegion::bufferRegionLines(std::vector<std::string> lines)
 {
     if (lines.empty())
         return;
     for (std::string& line : lines)
-        if (line.size() > kMaxCommittedLineBytes)
-            line = LineText::truncateLine(line, kMaxCommittedLineBytes);
+        if (line.size() > PTYSession::kMaxCommittedLineBytes)
+            line = LineText::truncateLine(line, PTYSession::kMaxCommittedLineBytes);
     std::size_t bytes = 0;
     {
-        std::lock_guard guard(m_bufferLock);
+        std::lock_guard guard(m_session.m_outputRoad.m_bufferLock);
         for (const std::string& line : lines) {
-            m_completedLinesBuffer.push_back(line);
+            m_session.m_outputRoad.m_completedLinesBuffer.push_back(line);
             bytes += line.size();
         }
     }
-    holdReadingIfBehind(bytes, lines.size());
+    m_session.m_outputRoad.holdReadingIfBehind(bytes, lines.size());
 }
 
-void PTYSession::endInlineRegion()
+void SessionInlineRegion::endInlineRegion()
 {
-    if (m_outputTap)
-        m_outputTap(Route::EndInline, {});
+    if (m_session.m_outputRoad.m_outputTap)
+        m_session.m_outputRoad.m_outputTap(PTYSession::Route::EndInline, {});
     std::shared_ptr<InlineRegion> region;
     {
         std::lock_guard guard(m_inlineRegionLock);
@@ -384,7 +399,7 @@ void PTYSession::endInlineRegion()
     }
     if (!region)
         return;
-    m_announcedCommand.regionEnding(*region);
+    m_session.m_outputRoad.m_announcedCommand.regionEnding(*region);
     const std::string unfinished = std::exchange(m_inlineSequenceCarry, {});
     m_regionFocus = false;
     m_regionPrompt = false;
@@ -401,36 +416,73 @@ void PTYSession::endInlineRegion()
         m_screenTail.assign(ending.lines.begin(), ending.lines.end());
     else
         m_screenTail.insert(m_screenTail.end(), ending.lines.begin(), ending.lines.end());
-    while (m_screenTail.size() > std::max<std::size_t>(m_modelRows.load(std::memory_order_relaxed), 1))
+    while (m_screenTail.size()
+           > std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1))
         m_screenTail.pop_front();
     bufferRegionLines(region->process({}));
     bufferRegionLines(std::move(ending.lines));
-    m_normalScreen.setColumns(m_modelCols.load(std::memory_order_relaxed));
-    m_normalScreen.setRows(m_modelRows.load(std::memory_order_relaxed));
-    m_normalScreen.continueLine(
+    m_session.m_outputRoad.m_normalScreen.setColumns(
+        m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed));
+    m_session.m_outputRoad.m_normalScreen.setRows(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed));
+    m_session.m_outputRoad.m_normalScreen.continueLine(
         ending.liveLine, ending.cursorColumn, ending.pen,
         std::uint16_t(std::clamp(top + ending.liveRow + 1, 1, std::max(region->rowCount(), 1))));
     if (!unfinished.empty())
-        m_normalScreen.continueSequence(unfinished);
-    publishLiveLine();
+        m_session.m_outputRoad.m_normalScreen.continueSequence(unfinished);
+    m_session.m_outputRoad.publishLiveLine();
     // As any output: at a command's start the pane flushes on its own beat.
-    scheduleFlush(false);
-    MainThread::async(weak_from_this(), [](PTYSession& s) {
-        if (!s.hasInlineRegion())
-            s.clearInlineRegionLines();
+    m_session.m_outputRoad.scheduleFlush(false);
+    MainThread::async(m_session.weak_from_this(), [](PTYSession& s) {
+        if (!s.m_inlineRegion.hasInlineRegion())
+            s.m_inlineRegion.clearInlineRegionLines();
     });
+}
+
+void SessionInlineRegion::rememberScreenLines(const LineBatch& lines)
+{
+    const std::size_t rows = std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed),
+                                                   1);
+    // A flood's read holds many screenfuls: only its last one is kept.
+    const std::size_t first = lines.size() > rows ? lines.size() - rows : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        if (m_screenTail.size() >= rows) {
+            // The oldest string takes the new text, so a flood allocates none.
+            std::string recycled = std::move(m_screenTail.front());
+            m_screenTail.pop_front();
+            recycled.assign(lines[i]);
+            m_screenTail.push_back(std::move(recycled));
+        } else {
+            m_screenTail.emplace_back(lines[i]);
+        }
+    }
+}
+
+std::vector<std::string> SessionInlineRegion::screenLinesAboveLiveLine(int& firstRow) const
+{
+    return screenLinesAbove(m_session.m_outputRoad.m_normalScreen.rowsAboveLiveLine(), firstRow);
+}
+
+std::vector<std::string> SessionInlineRegion::screenLinesAbove(int above, int& firstRow) const
+{
+    const int cols = std::max<int>(m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed), 1);
+    int rows = 0;
+    std::size_t taken = 0;
+    for (auto line = m_screenTail.rbegin(); line != m_screenTail.rend() && rows < above; ++line, ++taken)
+        rows += int(LineText::rowCount(*line, cols));
+    firstRow = above - rows;
+    return {m_screenTail.end() - std::ptrdiff_t(taken), m_screenTail.end()};
 }
 
 // main thread
 
-std::optional<InlineRegion::Ending> PTYSession::inlineRegionEnding() const
+std::optional<InlineRegion::Ending> SessionInlineRegion::inlineRegionEnding() const
 {
     if (const std::shared_ptr<InlineRegion> region = currentInlineRegion())
         return region->end();
     return std::nullopt;
 }
 
-void PTYSession::resizeInlineRegion(std::uint16_t rows, std::uint16_t cols)
+void SessionInlineRegion::resizeInlineRegion(std::uint16_t rows, std::uint16_t cols)
 {
     if (rows == 0 || cols == 0)
         return;
@@ -441,13 +493,13 @@ void PTYSession::resizeInlineRegion(std::uint16_t rows, std::uint16_t cols)
     }
 }
 
-void PTYSession::setLastInlineRegionRevision(std::int64_t revision)
+void SessionInlineRegion::setLastInlineRegionRevision(std::int64_t revision)
 {
     if (m_lastInlineRegionRevision != revision)
         m_lastInlineRegionRevision = revision;
 }
 
-void PTYSession::clearInlineRegionLines()
+void SessionInlineRegion::clearInlineRegionLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     setLastInlineRegionRevision(-1);
@@ -460,7 +512,7 @@ void PTYSession::clearInlineRegionLines()
     emit inlineRegionRevisionChanged();
 }
 
-void PTYSession::publishInlineRegionLines(bool force)
+void SessionInlineRegion::publishInlineRegionLines(bool force)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     const std::shared_ptr<InlineRegion> region = currentInlineRegion();
@@ -488,7 +540,7 @@ void PTYSession::publishInlineRegionLines(bool force)
     if (!region->holdsScreen())
         while (int(rows.size()) > m_inlineSnapshot.cursorRow + 1 && rows.back().empty())
             rows.pop_back();
-    const Color color = AppTheme::terminalTextColor(m_defaultTextColorHex);
+    const Color color = AppTheme::terminalTextColor(m_session.m_outputRoad.m_defaultTextColorHex);
     const Color background = AppTheme::terminalBackground();
     std::vector<StyledText> styled;
     styled.reserve(rows.size());
@@ -498,43 +550,15 @@ void PTYSession::publishInlineRegionLines(bool force)
             styled.push_back(std::move(m_inlineRegionLines[i]));
         else
             styled.push_back(rows[i].empty() ? StyledText()
-                                             : ANSIParser::parse(rows[i], color, background, m_currentFontName,
-                                                                 m_currentFontSize, true));
+                                             : ANSIParser::parse(rows[i], color, background,
+                                                                 m_session.m_outputRoad.m_currentFontName,
+                                                                 m_session.m_outputRoad.m_currentFontSize, true));
     }
     m_inlineRawRows = std::move(rows);
     m_inlineRegionLines = std::move(styled);
     ++m_inlineRegionRevision;
     emit inlineRegionLinesChanged();
     emit inlineRegionRevisionChanged();
-}
-
-// pastes and mouse reports
-
-void PTYSession::pasteToPTY(std::string_view text, bool escapeShell)
-{
-    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    const std::string bytes = PasteText::textToSend(text, escapeShell, m_bracketedPaste);
-    if (!bytes.empty())
-        writeInput(bytes, true);
-}
-
-void PTYSession::writeBytes(std::string_view bytes)
-{
-    if (bytes.empty() || (!m_writeSink && !m_process.hasDescriptor()))
-        return;
-    if (MainThread::isMainThread())
-        m_typedLine.generatedInputSent();
-    if (m_writeSink) {
-        m_writeSink(bytes, false);
-        return;
-    }
-    std::weak_ptr<PTYSession> weak = weak_from_this();
-    m_process.writeRaw(std::string(bytes), [weak](const WriteResult& result) {
-        if (result.outcome == WriteResult::Outcome::Failed)
-            MainThread::async(weak, [code = result.error](PTYSession& session) { session.reportWriteFailure(code); });
-        else if (result.outcome == WriteResult::Outcome::Stalled)
-            MainThread::async(weak, [](PTYSession& session) { session.reportInputDropped(); });
-    });
 }
 
 } // namespace vantile

@@ -2,10 +2,12 @@
 // the read queue, interpreted in batches and published on the main thread,
 // with the normal screen put aside while it is on and brought back after.
 
+#include "sessions/SessionAltScreen.h"
+
+#include "emulation/EscapeScan.h"
 #include "sessions/PTYSession.h"
 
 #include "emulation/Color.h"
-#include "emulation/EscapeScan.h"
 #include "emulation/LineText.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
@@ -20,40 +22,44 @@
 
 namespace vantile {
 
+SessionAltScreen::SessionAltScreen(PTYSession& session)
+    : m_session(session)
+{
+}
 
-int PTYSession::altScreenScrollbackLimit(int maxLines)
+int SessionAltScreen::altScreenScrollbackLimit(int maxLines)
 {
     return std::min(std::max(maxLines, 0), kMaxAltScreenScrollback);
 }
 
-std::shared_ptr<ScreenBuffer> PTYSession::screenBuffer() const
+std::shared_ptr<ScreenBuffer> SessionAltScreen::screenBuffer() const
 {
     std::lock_guard guard(m_screenBufferLock);
     return m_screenBufferStore;
 }
 
-bool PTYSession::isAltScreenPublicationPending() const
+bool SessionAltScreen::isAltScreenPublicationPending() const
 {
     std::lock_guard guard(m_altBufferLock);
     return m_altFlushPending;
 }
 
-std::size_t PTYSession::altScreenRawBufferBytes() const
+std::size_t SessionAltScreen::altScreenRawBufferBytes() const
 {
     std::lock_guard guard(m_altBufferLock);
     return m_altScreenRawBufferStore.size();
 }
 
-void PTYSession::updateGridSettings()
+void SessionAltScreen::updateGridSettings()
 {
-    const int limit = altScreenScrollbackLimit(m_maxLines);
+    const int limit = altScreenScrollbackLimit(m_session.m_outputRoad.m_maxLines);
     std::shared_ptr<ScreenBuffer> grid;
     bool limitChanged;
     {
         std::lock_guard guard(m_screenBufferLock);
-        m_gridFontName = m_currentFontName;
-        m_gridFontSize = m_currentFontSize;
-        m_gridTextColorHex = m_defaultTextColorHex;
+        m_gridFontName = m_session.m_outputRoad.m_currentFontName;
+        m_gridFontSize = m_session.m_outputRoad.m_currentFontSize;
+        m_gridTextColorHex = m_session.m_outputRoad.m_defaultTextColorHex;
         limitChanged = limit != m_gridScrollbackLimit;
         m_gridScrollbackLimit = limit;
         grid = m_screenBufferStore;
@@ -67,7 +73,7 @@ void PTYSession::updateGridSettings()
     }
 }
 
-TerminalColors PTYSession::paintedColors(bool alternate) const
+TerminalColors SessionAltScreen::paintedColors(bool alternate) const
 {
     std::string hex;
     {
@@ -83,11 +89,11 @@ TerminalColors PTYSession::paintedColors(bool alternate) const
 
 // read queue
 
-void PTYSession::enterScreenBuffer()
+void SessionAltScreen::enterScreenBuffer()
 {
-    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
-    const int rows = std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1);
-    const int cols = std::max<int>(m_modelCols.load(std::memory_order_relaxed), 1);
+    VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
+    const int rows = std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1);
+    const int cols = std::max<int>(m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed), 1);
     std::shared_ptr<ScreenBuffer> grid;
     {
         std::lock_guard guard(m_screenBufferLock);
@@ -107,25 +113,26 @@ void PTYSession::enterScreenBuffer()
 
     // Lines completed before the switch and not yet committed belong to the
     // normal screen put aside; they take their ids now.
-    std::vector<std::string> drained = drainCompletedLinesBuffer();
+    std::vector<std::string> drained = m_session.m_outputRoad.drainCompletedLinesBuffer();
     std::int64_t firstID;
     {
-        std::lock_guard guard(m_bufferLock);
-        firstID = m_completedLineCountStore;
-        m_completedLineCountStore += std::int64_t(drained.size());
+        std::lock_guard guard(m_session.m_outputRoad.m_bufferLock);
+        firstID = m_session.m_outputRoad.m_completedLineCountStore;
+        m_session.m_outputRoad.m_completedLineCountStore += std::int64_t(drained.size());
     }
-    MainThread::async(weak_from_this(), [grid, drained = std::move(drained), firstID](PTYSession& session) mutable {
-        session.finishEnteringScreenBuffer(std::move(grid), std::move(drained), firstID);
-    });
-    if (m_outputTap)
-        m_outputTap(Route::EnterAltScreen, {});
+    MainThread::async(m_session.weak_from_this(),
+                      [grid, drained = std::move(drained), firstID](PTYSession& session) mutable {
+                          session.m_altScreen.finishEnteringScreenBuffer(std::move(grid), std::move(drained), firstID);
+                      });
+    if (m_session.m_outputRoad.m_outputTap)
+        m_session.m_outputRoad.m_outputTap(PTYSession::Route::EnterAltScreen, {});
 }
 
-void PTYSession::feedAltScreen(std::string_view text)
+void SessionAltScreen::feedAltScreen(std::string_view text)
 {
-    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
-    if (m_outputTap)
-        m_outputTap(Route::AltScreen, text);
+    VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
+    if (m_session.m_outputRoad.m_outputTap)
+        m_session.m_outputRoad.m_outputTap(PTYSession::Route::AltScreen, text);
 
     std::string rest = std::exchange(m_altSequenceCarry, {});
     rest.append(text);
@@ -135,17 +142,18 @@ void PTYSession::feedAltScreen(std::string_view text)
     }
     // Modes the session keeps itself; the grid sees the rest.
     if (EscapeScan::mayHoldPrivateMode(rest)) {
-        rest = SessionEscapes::applyingPrivateMode(1, rest, [this](bool on) { setApplicationCursorKeys(on); });
+        rest = SessionEscapes::applyingPrivateMode(1, rest,
+                                                   [this](bool on) { m_session.setApplicationCursorKeys(on); });
         std::optional<bool> paste;
         rest = SessionEscapes::applyingPrivateMode(2004, rest, [&](bool on) { paste = on; });
         if (paste)
-            MainThread::async(weak_from_this(), [on = *paste](PTYSession& s) { s.setBracketedPaste(on); });
+            MainThread::async(m_session.weak_from_this(), [on = *paste](PTYSession& s) { s.setBracketedPaste(on); });
         static constexpr std::array<int, 5> kMouseModes{9, 1000, 1002, 1003, 1006};
         std::vector<std::pair<int, bool>> mouse;
         rest = SessionEscapes::applyingPrivateModes(kMouseModes, rest,
                                                     [&](int mode, bool on) { mouse.emplace_back(mode, on); });
         if (!mouse.empty())
-            MainThread::async(weak_from_this(), [mouse = std::move(mouse)](PTYSession& s) {
+            MainThread::async(m_session.weak_from_this(), [mouse = std::move(mouse)](PTYSession& s) {
                 for (const auto& [mode, on] : mouse)
                     s.applyMouseMode(mode, on);
             });
@@ -163,7 +171,7 @@ void PTYSession::feedAltScreen(std::string_view text)
         m_altScreenRawBufferStore += rest;
         if (m_altScreenRawBufferStore.size() > std::size_t(kMaxAltRawBufferBytes))
             m_altScreenRawBufferStore = EscapeScan::trimmingAtSequenceBoundary(m_altScreenRawBufferStore,
-                                                                   std::size_t(kMaxAltRawBufferBytes));
+                                                                               std::size_t(kMaxAltRawBufferBytes));
         if (interpretNow)
             taken.swap(m_altScreenRawBufferStore);
     }
@@ -175,35 +183,36 @@ void PTYSession::feedAltScreen(std::string_view text)
     scheduleAltScreenFlush();
 }
 
-void PTYSession::interpretForGrid(const std::string& text)
+void SessionAltScreen::interpretForGrid(const std::string& text)
 {
     std::shared_ptr<ScreenBuffer> grid = screenBuffer();
     if (!grid) {
         // Nobody draws this text; a program waiting for its position still
         // gets an answer.
         if (text.find(EscapeScan::kPositionQuery) != std::string::npos)
-            writeInput(EscapeScan::positionReport(1, 1), false);
+            m_session.writeInput(EscapeScan::positionReport(1, 1), false);
         return;
     }
     std::string replies;
     grid->processOutput(text, &replies);
     // One write per reply, however the queries were batched.
     for (const std::string_view reply : EscapeScan::splitReplies(replies))
-        writeInput(reply, false);
+        m_session.writeInput(reply, false);
 }
 
-void PTYSession::screenBufferExitAltScreen()
+void SessionAltScreen::screenBufferExitAltScreen()
 {
-    VANTILE_ASSERT_THREAD(m_process.isOnReadQueue());
+    VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     if (!m_useScreenBuffer.load())
         return;
     dropScreenBuffer();
-    MainThread::async(weak_from_this(), [](PTYSession& session) { session.finishLeavingScreenBuffer(); });
-    if (m_outputTap)
-        m_outputTap(Route::ExitAltScreen, {});
+    MainThread::async(m_session.weak_from_this(),
+                      [](PTYSession& session) { session.m_altScreen.finishLeavingScreenBuffer(); });
+    if (m_session.m_outputRoad.m_outputTap)
+        m_session.m_outputRoad.m_outputTap(PTYSession::Route::ExitAltScreen, {});
 }
 
-void PTYSession::dropScreenBuffer()
+void SessionAltScreen::dropScreenBuffer()
 {
     m_useScreenBuffer = false;
     {
@@ -221,7 +230,7 @@ void PTYSession::dropScreenBuffer()
 
 // the batched flush
 
-void PTYSession::scheduleAltScreenFlush()
+void SessionAltScreen::scheduleAltScreenFlush()
 {
     std::uint64_t generation;
     {
@@ -235,11 +244,12 @@ void PTYSession::scheduleAltScreenFlush()
     if (MainThread::isMainThread())
         startAltScreenFlushTimer(generation);
     else
-        MainThread::async(weak_from_this(),
-                          [generation](PTYSession& session) { session.startAltScreenFlushTimer(generation); });
+        MainThread::async(m_session.weak_from_this(), [generation](PTYSession& session) {
+            session.m_altScreen.startAltScreenFlushTimer(generation);
+        });
 }
 
-void PTYSession::cancelPendingAltScreenFlush()
+void SessionAltScreen::cancelPendingAltScreenFlush()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     m_altScreenFlushTask.cancel();
@@ -247,10 +257,10 @@ void PTYSession::cancelPendingAltScreenFlush()
     m_altFlushPending = false;
 }
 
-void PTYSession::startAltScreenFlushTimer(std::uint64_t generation)
+void SessionAltScreen::startAltScreenFlushTimer(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    std::weak_ptr<PTYSession> weak = weak_from_this();
+    std::weak_ptr<PTYSession> weak = m_session.weak_from_this();
     // Output after a pause goes out at once, a moment late so that the rest
     // of a screen written at once comes with it; while output keeps coming,
     // at most once per kAltScreenFlushDelay. A timer started only as each
@@ -258,25 +268,26 @@ void PTYSession::startAltScreenFlushTimer(std::uint64_t generation)
     // with a program's own frame rate and show every other frame. A hidden
     // grid keeps the plain interval.
     Clock& clock = Clock::shared();
-    Clock::Duration delay = m_isDisplayed ? Clock::Duration(kAltScreenSettleDelay) : Clock::Duration(kAltScreenFlushDelay);
+    Clock::Duration delay = m_session.m_isDisplayed ? Clock::Duration(kAltScreenSettleDelay)
+                                                    : Clock::Duration(kAltScreenFlushDelay);
     if (m_lastAltScreenFlush && clock.now() < *m_lastAltScreenFlush + kAltScreenFlushDelay)
         delay = std::max<Clock::Duration>(delay, *m_lastAltScreenFlush + kAltScreenFlushDelay - clock.now());
     m_altScreenFlushTask = clock.schedule(delay, [weak, generation] {
         auto session = weak.lock();
         if (!session)
             return;
-        session->m_altScreenFlushTask.detach();
-        session->m_lastAltScreenFlush = Clock::shared().now();
+        session->m_altScreen.m_altScreenFlushTask.detach();
+        session->m_altScreen.m_lastAltScreenFlush = Clock::shared().now();
         // Interpreted on the read queue, in order with the text it reads and
         // with what a position query interprets at once.
-        session->readQueue().async([weak, generation] {
+        session->m_shell.readQueue().async([weak, generation] {
             if (auto strong = weak.lock())
-                strong->runAltScreenFlush(generation);
+                strong->m_altScreen.runAltScreenFlush(generation);
         });
     });
 }
 
-void PTYSession::runAltScreenFlush(std::uint64_t generation)
+void SessionAltScreen::runAltScreenFlush(std::uint64_t generation)
 {
     std::string taken;
     {
@@ -288,11 +299,11 @@ void PTYSession::runAltScreenFlush(std::uint64_t generation)
     }
     if (!taken.empty())
         interpretForGrid(taken);
-    MainThread::async(weak_from_this(),
-                      [generation](PTYSession& session) { session.finishAltScreenFlush(generation); });
+    MainThread::async(m_session.weak_from_this(),
+                      [generation](PTYSession& session) { session.m_altScreen.finishAltScreenFlush(generation); });
 }
 
-void PTYSession::finishAltScreenFlush(std::uint64_t generation)
+void SessionAltScreen::finishAltScreenFlush(std::uint64_t generation)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
@@ -315,7 +326,7 @@ void PTYSession::finishAltScreenFlush(std::uint64_t generation)
 
 // main thread
 
-void PTYSession::publishAltScreenOutput()
+void SessionAltScreen::publishAltScreenOutput()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_isAlternateScreen)
@@ -328,8 +339,8 @@ void PTYSession::publishAltScreenOutput()
         m_altFrame = ScreenBuffer::Frame();
         m_publishedGrid = grid;
     }
-    const ScreenBuffer::FrameChanges changes = grid->publish(m_altFrame, Color::fromHex(m_defaultTextColorHex),
-                                                             AppTheme::alternateScreenBackground);
+    const ScreenBuffer::FrameChanges changes = grid->publish(
+        m_altFrame, Color::fromHex(m_session.m_outputRoad.m_defaultTextColorHex), AppTheme::alternateScreenBackground);
     m_screenCursor = {grid->cursorRow(), grid->cursorCol(), m_altFrame.cursorVisible};
     if (changes.linesReplaced || !changes.rows.empty())
         emit screenBufferLinesChanged();
@@ -339,36 +350,38 @@ void PTYSession::publishAltScreenOutput()
         m_screenBufferScrollbackRevision = m_altFrame.scrollbackRevision;
         emit screenBufferScrollbackRevisionChanged();
     }
-    setCursorVisible(m_altFrame.cursorVisible);
+    m_session.setCursorVisible(m_altFrame.cursorVisible);
 }
 
-void PTYSession::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, std::vector<std::string> drained,
-                                            std::int64_t firstID)
+void SessionAltScreen::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, std::vector<std::string> drained,
+                                                  std::int64_t firstID)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     // A rendering started before the switch must not land on the lines the
     // switch empties.
-    ++m_renderEpoch;
-    m_savedRawLines.assign(std::make_move_iterator(m_rawLines.begin()), std::make_move_iterator(m_rawLines.end()));
-    m_savedLineIDs.assign(m_lineIDs.begin(), m_lineIDs.end());
+    ++m_session.m_outputRoad.m_renderEpoch;
+    m_savedRawLines.assign(std::make_move_iterator(m_session.m_outputRoad.m_rawLines.begin()),
+                           std::make_move_iterator(m_session.m_outputRoad.m_rawLines.end()));
+    m_savedLineIDs.assign(m_session.m_outputRoad.m_lineIDs.begin(), m_session.m_outputRoad.m_lineIDs.end());
     for (std::size_t i = 0; i < drained.size(); ++i) {
         m_savedRawLines.push_back(std::move(drained[i]));
         m_savedLineIDs.push_back(firstID + std::int64_t(i));
     }
-    noteLineIDsTaken(firstID + std::int64_t(drained.size()));
+    m_session.m_outputRoad.noteLineIDsTaken(firstID + std::int64_t(drained.size()));
     {
         // The newest live line the read queue handed over, which a flush
         // may not have taken yet.
-        std::lock_guard guard(m_pendingLock);
-        m_savedRawCurrentLine = m_pendingTaken ? m_rawCurrentLine : m_pendingOutputStore;
+        std::lock_guard guard(m_session.m_outputRoad.m_pendingLock);
+        m_savedRawCurrentLine = m_session.m_outputRoad.m_pendingTaken ? m_session.m_outputRoad.m_rawCurrentLine
+                                                                      : m_session.m_outputRoad.m_pendingOutputStore;
     }
-    m_rawLines.clear();
-    m_lines.clear();
-    m_lineIDs.clear();
-    m_currentLine = StyledText();
-    m_pendingCursorColumn = 0;
-    m_pendingCursorRow = 0;
-    m_rawCurrentLine.clear();
+    m_session.m_outputRoad.m_rawLines.clear();
+    m_session.m_outputRoad.m_lines.clear();
+    m_session.m_outputRoad.m_lineIDs.clear();
+    m_session.m_outputRoad.m_currentLine = StyledText();
+    m_session.m_outputRoad.m_pendingCursorColumn = 0;
+    m_session.m_outputRoad.m_pendingCursorRow = 0;
+    m_session.m_outputRoad.m_rawCurrentLine.clear();
 
     m_altLines.clear();
     m_altRawLines.clear();
@@ -376,7 +389,7 @@ void PTYSession::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, 
     m_altRawCurrentLine.clear();
 
     m_isAlternateScreen = true;
-    placePromptMarkers(); // on the lines the switch committed
+    m_session.m_outputRoad.placePromptMarkers(); // on the lines the switch committed
     m_publishedGrid.reset();
     if (grid == screenBuffer())
         publishAltScreenOutput();
@@ -384,16 +397,17 @@ void PTYSession::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, 
         // Left again already: the view shows an empty grid until the leave
         // that follows in this turn.
         m_altFrame = ScreenBuffer::Frame();
-        m_altFrame.lines = grid->getLines(Color::fromHex(m_defaultTextColorHex), AppTheme::alternateScreenBackground);
+        m_altFrame.lines = grid->getLines(Color::fromHex(m_session.m_outputRoad.m_defaultTextColorHex),
+                                          AppTheme::alternateScreenBackground);
         m_screenBufferScrollbackRevision = grid->scrollbackRevision();
         emit screenBufferLinesChanged();
     }
-    emit linesChanged();
-    emit currentLineChanged();
+    emit m_session.linesChanged();
+    emit m_session.currentLineChanged();
     emit isAlternateScreenChanged();
 }
 
-void PTYSession::finishLeavingScreenBuffer()
+void SessionAltScreen::finishLeavingScreenBuffer()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_isAlternateScreen)
@@ -417,7 +431,7 @@ void PTYSession::finishLeavingScreenBuffer()
     emit isAlternateScreenChanged();
 }
 
-void PTYSession::leaveAltScreenFromLiveLine()
+void SessionAltScreen::leaveAltScreenFromLiveLine()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_isAlternateScreen)
@@ -426,31 +440,33 @@ void PTYSession::leaveAltScreenFromLiveLine()
     finishLeavingScreenBuffer();
 }
 
-void PTYSession::restoreNormalScreenFromSnapshot()
+void SessionAltScreen::restoreNormalScreenFromSnapshot()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
-    ++m_renderEpoch;
-    m_rawLines.assign(std::make_move_iterator(m_savedRawLines.begin()), std::make_move_iterator(m_savedRawLines.end()));
-    m_lineIDs.assign(m_savedLineIDs.begin(), m_savedLineIDs.end());
-    m_rawCurrentLine = std::move(m_savedRawCurrentLine);
-    m_lines.clear();
-    if (m_isDisplayed) {
-        for (const std::string& raw : m_rawLines)
-            m_lines.push_back(renderLine(raw, true));
-        m_currentLine = parseLiveLine(m_rawCurrentLine);
+    ++m_session.m_outputRoad.m_renderEpoch;
+    m_session.m_outputRoad.m_rawLines.assign(std::make_move_iterator(m_savedRawLines.begin()),
+                                             std::make_move_iterator(m_savedRawLines.end()));
+    m_session.m_outputRoad.m_lineIDs.assign(m_savedLineIDs.begin(), m_savedLineIDs.end());
+    m_session.m_outputRoad.m_rawCurrentLine = std::move(m_savedRawCurrentLine);
+    m_session.m_outputRoad.m_lines.clear();
+    if (m_session.m_isDisplayed) {
+        for (const std::string& raw : m_session.m_outputRoad.m_rawLines)
+            m_session.m_outputRoad.m_lines.push_back(m_session.m_outputRoad.renderLine(raw, true));
+        m_session.m_outputRoad.m_currentLine = m_session.m_outputRoad.parseLiveLine(
+            m_session.m_outputRoad.m_rawCurrentLine);
     } else {
-        m_currentLine = StyledText();
-        setNeedsReparse(true);
+        m_session.m_outputRoad.m_currentLine = StyledText();
+        m_session.m_outputRoad.setNeedsReparse(true);
     }
-    refreshPublishedCursor();
+    m_session.m_outputRoad.refreshPublishedCursor();
     m_savedRawLines.clear();
     m_savedLineIDs.clear();
     m_savedRawCurrentLine.clear();
-    emit linesChanged();
-    emit currentLineChanged();
+    emit m_session.linesChanged();
+    emit m_session.currentLineChanged();
 }
 
-void PTYSession::resizeScreenBuffer(int rows, int cols)
+void SessionAltScreen::resizeScreenBuffer(int rows, int cols)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     std::shared_ptr<ScreenBuffer> grid = screenBuffer();
@@ -468,7 +484,7 @@ void PTYSession::resizeScreenBuffer(int rows, int cols)
     scheduleAltScreenFlush();
 }
 
-void PTYSession::clearAltScreenScrollback()
+void SessionAltScreen::clearAltScreenScrollback()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     // What the user cleared does not come back when the program leaves.
