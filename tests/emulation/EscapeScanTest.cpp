@@ -70,11 +70,19 @@ TEST(EscapeScanTest, SequencesCutByTheEndOfAReadAreFound)
         std::size_t start; // unfinishedSequenceStart
         std::size_t tail; // unfinishedSequenceTail
     } rows[] = {
-        {"plain", 5, 0},           {"ab\x1b", 2, 1},
-        {"ab\x1b[", 2, 2},         {"ab\x1b[?10", 2, 5},
-        {"ab\x1b[>1;2", 2, 6},     {"ab\x1b[31m", 7, 0},
-        {"ab\x1b]0;title", 2, 0}, // an OSC: the grid frames it itself
-        {"\x1b[1mab\x1b[6", 6, 3}, {"x\x1b[" + std::string(40, '1'), 1, 0}, // longer than a held tail
+        {"plain", 5, 0},
+        {"ab\x1b", 2, 1},
+        {"ab\x1b[", 2, 2},
+        {"ab\x1b[?10", 2, 5},
+        {"ab\x1b[>1;2", 2, 6},
+        {"ab\x1b[31m", 7, 0},
+        {"ab\x1b]0;title", 2, 0},       // an OSC: the grid frames it itself
+        {"\x1b[1mab\x1b[6", 6, 3},
+        {"x\x1b[" + std::string(40, '1'), 1, 0}, // longer than a held tail
+        // ESC, CAN and SUB cancel a control sequence; an ESC begins the next.
+        {"\x1b[\x1b]133;C?", 2, 0},
+        {"ab\x1b[1\x1b[3", 5, 3},
+        {"a\x1b[1\x18" "b", 6, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
