@@ -299,21 +299,71 @@ ShellProcess::WindowSizeResult ShellProcess::setWindowSize(std::uint16_t rows, s
 
 void ShellProcess::write(std::string bytes, std::function<void(const WriteResult&)> onResult)
 {
-    writeQueue().async([bytes = std::move(bytes), master = m_master, owed = m_owedInput, timeout = m_writeStallTimeout,
-                        onResult = std::move(onResult)] {
-        const WriteResult result = writeText(bytes, *owed, *master, timeout);
-        if (onResult)
-            onResult(result);
-    });
+    std::unique_lock guard(m_writes->lock);
+    if (m_writes->queued == 0 && m_writes->owed.empty()) {
+        // Whatever the descriptor takes at once; no wait for room here.
+        std::size_t offset = 0;
+        int error = 0;
+        {
+            std::lock_guard master(m_master->lock);
+            if (m_master->fd < 0)
+                error = EBADF;
+            while (m_master->fd >= 0 && offset < bytes.size()) {
+                const ssize_t written = ::write(m_master->fd, bytes.data() + offset, bytes.size() - offset);
+                if (written > 0)
+                    offset += std::size_t(written);
+                else if (written < 0 && errno == EINTR)
+                    continue;
+                else {
+                    error = written < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : 0;
+                    break;
+                }
+            }
+        }
+        const bool closed = error == EBADF && offset == 0;
+        if (offset == bytes.size() || closed || error != 0) {
+            guard.unlock();
+            if (onResult) {
+                using Outcome = WriteResult::Outcome;
+                onResult(closed ? WriteResult{Outcome::Closed, 0, 0}
+                                : error != 0 ? WriteResult{Outcome::Failed, error, offset}
+                                             : WriteResult{Outcome::Written, 0, offset});
+            }
+            return;
+        }
+        // The descriptor is full: the rest waits for room on the queue (a
+        // partial write never splits what the shell reads in a way the
+        // queue's own writes would not).
+        bytes.erase(0, offset);
+    }
+    // Queued while still locked: no write from another thread slips in
+    // between the part written and the rest.
+    enqueueWrite(std::move(bytes), false, std::move(onResult));
 }
 
 void ShellProcess::writeRaw(std::string bytes, std::function<void(const WriteResult&)> onResult)
 {
-    writeQueue().async([bytes = std::move(bytes), master = m_master, owed = m_owedInput, timeout = m_writeStallTimeout,
-                        onResult = std::move(onResult)] {
-        std::string joined = std::exchange(*owed, std::string());
-        joined.append(bytes);
-        const WriteResult result = writeAll(joined, *master, timeout);
+    std::lock_guard guard(m_writes->lock);
+    enqueueWrite(std::move(bytes), true, std::move(onResult));
+}
+
+void ShellProcess::enqueueWrite(std::string bytes, bool raw, std::function<void(const WriteResult&)> onResult)
+{
+    ++m_writes->queued;
+    writeQueue().async([bytes = std::move(bytes), raw, master = m_master, writes = m_writes,
+                        timeout = m_writeStallTimeout, onResult = std::move(onResult)] {
+        WriteResult result;
+        if (raw) {
+            std::string joined = std::exchange(writes->owed, std::string());
+            joined.append(bytes);
+            result = writeAll(joined, *master, timeout);
+        } else {
+            result = writeText(bytes, writes->owed, *master, timeout);
+        }
+        {
+            std::lock_guard guard(writes->lock);
+            --writes->queued;
+        }
         if (onResult)
             onResult(result);
     });

@@ -114,8 +114,12 @@ public:
     enum class WindowSizeResult { Applied, NoDescriptor, Refused };
     WindowSizeResult setWindowSize(std::uint16_t rows, std::uint16_t cols);
 
-    // Queues `bytes` on the write queue, in call order; `onResult` runs on
-    // the write queue with the outcome.
+    // Writes `bytes` in call order. With nothing queued or owed before them
+    // they go to the descriptor at once from the calling thread (a typed key
+    // does not wait for the write queue's thread to wake), as far as the
+    // descriptor takes them without waiting; the rest, or all of them when
+    // earlier writes are under way, goes through the write queue. `onResult`
+    // runs with the outcome on the calling thread or on the write queue.
     void write(std::string bytes, std::function<void(const WriteResult&)> onResult);
     // The same for bytes that are not text (a mouse report's raw values):
     // written as they stand, after the rest of a character still owed, and
@@ -140,7 +144,18 @@ private:
     const std::string m_writeQueueLabel;
     std::shared_ptr<PTYMasterFD> m_master = std::make_shared<PTYMasterFD>();
     std::chrono::milliseconds m_writeStallTimeout = kWriteStallTimeout;
-    std::shared_ptr<std::string> m_owedInput = std::make_shared<std::string>(); // write queue only
+    // The writes not yet done and the start of a character still owed to
+    // the shell after a stall; a write goes straight to the descriptor only
+    // while nothing is queued (under `lock`), so writes never overtake each
+    // other and `owed` has one user at a time.
+    struct WriteState {
+        std::mutex lock;
+        int queued = 0; // under `lock`
+        std::string owed; // by the write under way
+    };
+    std::shared_ptr<WriteState> m_writes = std::make_shared<WriteState>();
+    // Under m_writes->lock.
+    void enqueueWrite(std::string bytes, bool raw, std::function<void(const WriteResult&)> onResult);
     std::atomic<pid_t> m_pid{0};
     std::shared_ptr<ReadAheadSource> m_readSource;
     // Set as reading starts, while the queue may already be handing on.

@@ -46,7 +46,15 @@ StatRing::StatRing(StatRingKind kind, const QString& label, QWidget* parent)
 
 int StatRing::arcSpan(double progress)
 {
-    return int(std::lround(std::clamp(progress, 0.0, 1.0) * 360 * 16));
+    // In steps of a quarter point of the arc's length: a finer move changes
+    // no pixel worth a frame (the memory share moves by hair's breadths at
+    // every sample, and would repaint the ring each time).
+    constexpr double circumference = std::numbers::pi * (kDiameter - kLineWidth);
+    constexpr double sixteenthsPerStep = 360.0 * 16 * kArcQuantum / circumference;
+    const double sixteenths = std::clamp(progress, 0.0, 1.0) * 360 * 16;
+    if (sixteenths >= 360 * 16)
+        return 360 * 16;
+    return int(std::min(std::lround(std::lround(sixteenths / sixteenthsPerStep) * sixteenthsPerStep), 360L * 16 - 1));
 }
 
 void StatRing::progressShown(double progress)

@@ -15,7 +15,7 @@ namespace vantile {
 // and the label below. A new progress eases out over 0.8 s from the arc on
 // screen; reduce motion makes it jump, and so does a ring nobody watches (the
 // program in the background, the ring hidden). Frames come only as often as
-// the arc moves by a point, and repaint only when the drawn arc changes.
+// the arc moves by kArcStep, and repaint only when the drawn arc changes.
 class StatRing final : public QWidget {
     Q_OBJECT
 public:
@@ -23,8 +23,11 @@ public:
     static constexpr double kLineWidth = 4.5;
     static constexpr double kLabelSpacing = 5;
     static constexpr double kAnimationSeconds = 0.8;
-    // The smallest move of the arc's end worth a frame, in points.
-    static constexpr double kArcStep = 1.0;
+    // The smallest move of the arc's end worth a frame, in points: each
+    // frame costs the idle program a wake-up and a round trip to the display.
+    static constexpr double kArcStep = 2.0;
+    // The finest move of the arc's end that is drawn, in points.
+    static constexpr double kArcQuantum = 0.25;
 
     StatRing(StatRingKind kind, const QString& label, QWidget* parent = nullptr);
 
@@ -59,7 +62,8 @@ public:
     // repaint nothing).
     int arcUpdateCount() const { return m_arcUpdates; }
 
-    // The arc as drawn: its span in sixteenths of a degree.
+    // The arc as drawn: its span in sixteenths of a degree, in steps of
+    // kArcQuantum along the arc (the full circle stays whole).
     static int arcSpan(double progress);
 
 protected:

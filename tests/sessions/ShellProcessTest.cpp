@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,4 +69,53 @@ TEST(ShellProcessTest, AFloodIsReadWholeAndInOrderAtMostTheBoundAWakeUp)
     EXPECT_TRUE(received == flood) << received.size() << " bytes of " << flood.size();
     const std::string read = "read " + std::to_string(kBound);
     EXPECT_EQ(events, (std::vector<std::string>{read, "block", read, "block", read, "block", read, "block", "end"}));
+}
+
+// Writes go to the descriptor at once while nothing waits before them, and to
+// the write queue once it is full: what the shell reads keeps the order of the
+// calls, and each call's outcome is told once.
+TEST(ShellProcessTest, WritesKeepTheirOrderWhenTheDescriptorFills)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    const int small = 4096;
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ShellProcess process("test.read", "test.write");
+    // The far end is the "shell"; its reads come below, not from the process.
+    process.startReading(ends[0], [](const char*, std::size_t) {}, [](std::optional<int>) {});
+    process.pauseReading();
+
+    std::mutex lock;
+    std::vector<ShellProcess::WriteResult::Outcome> outcomes;
+    const auto told = [&](const ShellProcess::WriteResult& result) {
+        std::lock_guard guard(lock);
+        outcomes.push_back(result.outcome);
+    };
+    const std::string big(256 * 1024, 'a');
+    std::string expected;
+    process.write(big, told); // fills the descriptor: the rest is queued
+    expected += big;
+    for (const std::string& text : {std::string("b"), std::string("cd"), std::string(3000, 'e'), std::string("f")}) {
+        process.write(text, told);
+        expected += text;
+    }
+    process.writeRaw("g", told);
+    expected += "g";
+
+    std::string read;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        char buffer[65536];
+        const ssize_t n = ::read(ends[1], buffer, sizeof buffer);
+        if (n > 0)
+            read.append(buffer, std::size_t(n));
+        else
+            ::usleep(1000);
+    }
+    ::close(ends[1]);
+    EXPECT_EQ(read.size(), expected.size());
+    EXPECT_TRUE(read == expected) << "the calls' bytes came out of order";
+    ASSERT_TRUE(process.writeQueue().sync([] {}));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(outcomes, std::vector<ShellProcess::WriteResult::Outcome>(6, ShellProcess::WriteResult::Outcome::Written));
 }

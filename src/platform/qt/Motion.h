@@ -51,8 +51,8 @@ public:
     // The smallest change worth a frame, in the value's units (0, the
     // default: a frame at every display refresh). A short move then takes
     // fewer frames, further apart (never slower than kSlowestFrameInterval):
-    // a gauge that moves by a few points wakes the program a dozen times
-    // instead of fifty.
+    // a gauge that moves by a point or two wakes the program two or three
+    // times instead of fifty.
     void setResolution(double units) { m_resolution = units; }
     // The interval between the frames of the animation under way.
     Clock::Duration frameInterval() const { return m_interval; }
@@ -65,8 +65,10 @@ public:
 
     // The frame interval (about 60 Hz).
     static constexpr Clock::Duration kFrameInterval = std::chrono::microseconds(16667);
-    // The longest interval a coarse resolution stretches frames to (10 Hz).
-    static constexpr Clock::Duration kSlowestFrameInterval = std::chrono::milliseconds(100);
+    // The longest interval a coarse resolution stretches frames to: half of
+    // a gauge's ease, so the smallest visible move still shows a step on the
+    // way (an idle machine's figures move so at every sample).
+    static constexpr Clock::Duration kSlowestFrameInterval = std::chrono::milliseconds(400);
 
 private:
     void step();

@@ -209,7 +209,7 @@ TEST_F(MotionTest, AResolutionSpacesTheFramesOfShortMovesAndKeepsTheirTiming)
         Clock::Duration interval;
     };
     // An ease of 0.8 s: frames for a step of the resolution at twice the
-    // mean speed, between the display's rate and 10 a second.
+    // mean speed, between the display's rate and 2.5 a second.
     const Case cases[] = {
         {1.0, 0.0, Motion::kFrameInterval},
         {1.0, 0.001, Motion::kFrameInterval},
