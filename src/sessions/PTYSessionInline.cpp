@@ -11,6 +11,7 @@
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
 #include "emulation/PasteText.h"
+#include "emulation/PenTransitions.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -218,7 +219,11 @@ bool PTYSession::processInlinePiece(std::string_view text)
     m_inlineSequenceInput.append(text);
     const std::size_t cut = unfinishedSequenceStart(m_inlineSequenceInput);
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
-    if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
+    // Most output holds no sequence either search below looks for (strings,
+    // private modes, cursor styles, resets, the queries ending in n and c).
+    const bool plainOnly = SGR::holdsOnlyPlainSequences(whole, "nc");
+    if (const std::string sequences = plainOnly ? std::string() : InlineRegion::extractSessionSequences(whole);
+        !sequences.empty())
         applyInlineSessionSequences(sequences, *region);
     // Where each query ends in `text` (the cursor's position, the status,
     // the device's attributes, the colours); one cut by the last read ends
@@ -228,7 +233,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
         std::string reply; // empty: the cursor's position
     };
     std::vector<Query> queries;
-    if (whole.find('\x1b') != std::string_view::npos) {
+    if (!plainOnly) {
         EscapeScanner scanner(whole, {});
         EscapeToken token;
         while (scanner.next(token)) {
