@@ -748,9 +748,6 @@ public:
     std::size_t altScreenRawBufferBytes() const;
     // The grid while the alternate screen is on, else null (tests, tools).
     std::shared_ptr<ScreenBuffer> screenBuffer() const;
-    // The tail of `text` within `limit` UTF-8 bytes, begun at an escape
-    // sequence when one starts in its first 257 characters.
-    static std::string trimmingAtSequenceBoundary(std::string_view text, std::size_t limit);
     // The grid's scrollback limit for a session keeping `maxLines` lines.
     static int altScreenScrollbackLimit(int maxLines);
 

@@ -5,6 +5,7 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/Color.h"
+#include "emulation/EscapeScan.h"
 #include "emulation/LineText.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
@@ -19,72 +20,10 @@
 
 namespace vantile {
 
-namespace {
-
-constexpr std::string_view kPositionQuery = "\x1b[6n";
-
-// Sequences the grid answers; seeing one of these means the text up to it
-// must be interpreted now, not after the batching delay. A look-alike
-// ("16n") only costs an early interpretation. A colour query is known by
-// its start, or by its end when a read cut it.
-bool mayHoldQuery(std::string_view text)
-{
-    return text.find("6n") != std::string_view::npos || text.find("5n") != std::string_view::npos
-        || text.find("\x1b]1") != std::string_view::npos || text.find("\x1b]4;") != std::string_view::npos
-        || text.find("?\x07") != std::string_view::npos || text.find("?\x1b\\") != std::string_view::npos;
-}
-
-// The end of `text` that may begin a control sequence the session reads
-// (a mode switch, a position query) cut by the end of the read: held back so
-// that the next read sees it whole. Empty when there is none.
-std::size_t unfinishedSequenceTail(std::string_view text)
-{
-    constexpr std::size_t kMaxHeld = 32;
-    const std::size_t from = text.size() > kMaxHeld ? text.size() - kMaxHeld : 0;
-    const std::size_t esc = text.rfind('\x1b');
-    if (esc == std::string_view::npos || esc < from)
-        return 0;
-    std::string_view tail = text.substr(esc + 1);
-    if (tail.empty())
-        return text.size() - esc;
-    if (tail.front() != '[')
-        return 0;
-    tail.remove_prefix(1);
-    if (!tail.empty() && (tail.front() == '?' || tail.front() == '>'))
-        tail.remove_prefix(1);
-    for (const char c : tail)
-        if (!((c >= '0' && c <= '9') || c == ';'))
-            return 0;
-    return text.size() - esc;
-}
-
-} // namespace
 
 int PTYSession::altScreenScrollbackLimit(int maxLines)
 {
     return std::min(std::max(maxLines, 0), kMaxAltScreenScrollback);
-}
-
-std::string PTYSession::trimmingAtSequenceBoundary(std::string_view text, std::size_t limit)
-{
-    std::string kept = LineText::keepTail(text, limit);
-    if (kept.size() == text.size())
-        return kept;
-    // Start at a sequence rather than inside one, when that costs little.
-    constexpr std::size_t kLookAhead = 256;
-    std::size_t position = 0; // in characters
-    for (std::size_t i = 0; i < kept.size() && position <= kLookAhead; ++i) {
-        const auto byte = static_cast<unsigned char>(kept[i]);
-        if ((byte & 0xC0) == 0x80)
-            continue; // a continuation byte is not a character of its own
-        if (byte == 0x1b) {
-            if (position >= 1)
-                kept.erase(0, i);
-            break;
-        }
-        ++position;
-    }
-    return kept;
 }
 
 std::shared_ptr<ScreenBuffer> PTYSession::screenBuffer() const
@@ -190,12 +129,12 @@ void PTYSession::feedAltScreen(std::string_view text)
 
     std::string rest = std::exchange(m_altSequenceCarry, {});
     rest.append(text);
-    if (const std::size_t held = unfinishedSequenceTail(rest)) {
+    if (const std::size_t held = EscapeScan::unfinishedSequenceTail(rest)) {
         m_altSequenceCarry.assign(rest, rest.size() - held, held);
         rest.resize(rest.size() - held);
     }
     // Modes the session keeps itself; the grid sees the rest.
-    if (rest.find("\x1b[?") != std::string::npos) {
+    if (EscapeScan::mayHoldPrivateMode(rest)) {
         rest = SessionEscapes::applyingPrivateMode(1, rest, [this](bool on) { setApplicationCursorKeys(on); });
         std::optional<bool> paste;
         rest = SessionEscapes::applyingPrivateMode(2004, rest, [&](bool on) { paste = on; });
@@ -217,13 +156,13 @@ void PTYSession::feedAltScreen(std::string_view text)
     // A position query is answered as of everything before it: the text
     // still waiting goes into the grid now, with this read, and the replies
     // go out in order once it has.
-    const bool interpretNow = mayHoldQuery(rest);
+    const bool interpretNow = EscapeScan::mayHoldQuery(rest);
     std::string taken;
     {
         std::lock_guard guard(m_altBufferLock);
         m_altScreenRawBufferStore += rest;
         if (m_altScreenRawBufferStore.size() > std::size_t(kMaxAltRawBufferBytes))
-            m_altScreenRawBufferStore = trimmingAtSequenceBoundary(m_altScreenRawBufferStore,
+            m_altScreenRawBufferStore = EscapeScan::trimmingAtSequenceBoundary(m_altScreenRawBufferStore,
                                                                    std::size_t(kMaxAltRawBufferBytes));
         if (interpretNow)
             taken.swap(m_altScreenRawBufferStore);
@@ -242,24 +181,15 @@ void PTYSession::interpretForGrid(const std::string& text)
     if (!grid) {
         // Nobody draws this text; a program waiting for its position still
         // gets an answer.
-        if (text.find(kPositionQuery) != std::string::npos)
-            writeInput("\x1b[1;1R", false);
+        if (text.find(EscapeScan::kPositionQuery) != std::string::npos)
+            writeInput(EscapeScan::positionReport(1, 1), false);
         return;
     }
     std::string replies;
     grid->processOutput(text, &replies);
-    // One write per reply, however the queries were batched; the ESC of an
-    // ST ends a reply rather than begins one.
-    std::size_t begin = 0;
-    while (begin < replies.size()) {
-        std::size_t end = replies.find('\x1b', begin + 1);
-        while (end != std::string::npos && end + 1 < replies.size() && replies[end + 1] == '\\')
-            end = replies.find('\x1b', end + 2);
-        if (end == std::string::npos)
-            end = replies.size();
-        writeInput(std::string_view(replies).substr(begin, end - begin), false);
-        begin = end;
-    }
+    // One write per reply, however the queries were batched.
+    for (const std::string_view reply : EscapeScan::splitReplies(replies))
+        writeInput(reply, false);
 }
 
 void PTYSession::screenBufferExitAltScreen()

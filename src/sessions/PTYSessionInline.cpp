@@ -8,10 +8,9 @@
 #include "emulation/ANSIParser.h"
 #include "emulation/Color.h"
 #include "emulation/ColorQuery.h"
-#include "emulation/EscapeScanner.h"
+#include "emulation/EscapeScan.h"
 #include "emulation/LineText.h"
 #include "emulation/PasteText.h"
-#include "emulation/PenTransitions.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -20,84 +19,6 @@
 
 namespace vantile {
 
-namespace {
-
-constexpr std::string_view kFocusReportingOn = "\x1b[?1004h";
-constexpr std::string_view kFocusReportingOff = "\x1b[?1004l";
-
-// Where focus reporting is turned on first, found by its "?": coloured
-// output has an ESC every few bytes, each of which a search for the whole
-// sequence would stop at, and hardly a "?".
-std::size_t findFocusReportingOn(std::string_view text)
-{
-    constexpr std::size_t kMark = 2;
-    static_assert(kFocusReportingOn[kMark] == '?');
-    for (std::size_t mark = text.find('?', kMark); mark != std::string_view::npos; mark = text.find('?', mark + 1)) {
-        if (text.substr(mark - kMark).starts_with(kFocusReportingOn))
-            return mark - kMark;
-    }
-    return std::string_view::npos;
-}
-
-bool entersAltScreen(std::string_view text)
-{
-    for (const std::string_view sequence : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
-        if (text.find(sequence) != std::string_view::npos)
-            return true;
-    return false;
-}
-
-// A shell-integration mark, OSC 133 ; kind: where it starts, where it ends
-// (the text's end when its terminator has not come yet) and its kind.
-struct PromptMark {
-    std::size_t start = std::string_view::npos;
-    std::size_t end = std::string_view::npos;
-    char kind = 0;
-};
-
-// Found by its "]", which busy coloured output has far fewer of than ESC.
-PromptMark findPromptMark(std::string_view text, std::size_t from)
-{
-    constexpr std::string_view kIntroducer = "\x1b]133;";
-    for (std::size_t at = text.find(']', from + 1); at != std::string_view::npos; at = text.find(']', at + 1)) {
-        const std::size_t start = at - 1;
-        if (start < from || !text.substr(start).starts_with(kIntroducer))
-            continue;
-        PromptMark mark;
-        mark.start = start;
-        const std::size_t body = start + kIntroducer.size();
-        mark.kind = body < text.size() ? text[body] : 0;
-        const std::size_t terminator = text.find_first_of("\x07\x1b", body);
-        if (terminator == std::string_view::npos)
-            mark.end = text.size();
-        else if (text[terminator] == '\x07')
-            mark.end = terminator + 1;
-        else if (terminator + 1 == text.size() || text[terminator + 1] == '\\')
-            mark.end = std::min(terminator + 2, text.size()); // ST, or an ESC the next read tells
-        else
-            mark.end = terminator; // an ESC that starts the next sequence breaks the mark off
-        return mark;
-    }
-    return {};
-}
-
-// Where a sequence cut off by the end of `text` starts; the size of the
-// text when none is.
-std::size_t unfinishedSequenceStart(std::string_view text)
-{
-    if (text.find('\x1b') == std::string_view::npos)
-        return text.size();
-    EscapeScanner scanner(text, {});
-    EscapeToken token;
-    EscapeToken last;
-    while (scanner.next(token))
-        last = token;
-    if (last.kind != EscapeToken::Kind::Text && !last.complete && last.end == text.size())
-        return last.begin;
-    return text.size();
-}
-
-} // namespace
 
 // read queue
 
@@ -129,10 +50,10 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
         if (!currentInlineRegion()) {
             // Most reads neither start a region nor find one: two searches
             // say so, and the line model takes the read whole.
-            const std::size_t focus = findFocusReportingOn(text);
+            const std::size_t focus = EscapeScan::findFocusReportingOn(text);
             std::size_t prompt = std::string_view::npos;
-            for (PromptMark mark = findPromptMark(text, 0); mark.start != std::string_view::npos;
-                 mark = findPromptMark(text, mark.end))
+            for (EscapeScan::PromptMark mark = EscapeScan::findPromptMark(text, 0); mark.start != std::string_view::npos;
+                 mark = EscapeScan::findPromptMark(text, mark.end))
                 if (mark.kind == 'A') {
                     prompt = mark.start;
                     break;
@@ -140,7 +61,7 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             std::size_t start = std::min(focus, prompt);
             // A full-screen program that also asks for focus reports gets
             // the alternate screen, not a region.
-            if (start == focus && start != std::string_view::npos && entersAltScreen(text))
+            if (start == focus && start != std::string_view::npos && EscapeScan::entersAltScreen(text))
                 start = std::string_view::npos;
             std::string inPlace = processLineModelOutput(text.substr(0, start));
             if (!inPlace.empty()) {
@@ -158,21 +79,21 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
                 break;
             text.remove_prefix(start);
             startInlineRegion(false);
-            if (text.starts_with(kFocusReportingOn))
+            if (text.starts_with(EscapeScan::kFocusReportingOn))
                 m_regionFocus = true;
             else
                 m_regionPrompt = true;
         }
         // A piece runs to the next prompt mark, which goes alone, or to the
         // end of focus reporting.
-        const PromptMark mark = findPromptMark(text, 0);
+        const EscapeScan::PromptMark mark = EscapeScan::findPromptMark(text, 0);
         std::size_t end = text.size();
         if (mark.start == 0)
             end = mark.end;
         else if (mark.start != std::string_view::npos)
             end = mark.start;
-        if (const std::size_t off = text.substr(0, end).find(kFocusReportingOff); off != std::string_view::npos)
-            end = off + kFocusReportingOff.size();
+        if (const std::size_t off = text.substr(0, end).find(EscapeScan::kFocusReportingOff); off != std::string_view::npos)
+            end = off + EscapeScan::kFocusReportingOff.size();
         const std::string_view piece = text.substr(0, end);
         if (mark.start == 0 && mark.kind == 'A' && (m_regionPromptSeen || !m_regionPrompt)) {
             // A prompt starts again before a command did, after a program
@@ -184,14 +105,14 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
         }
         if (mark.start == 0 && mark.kind == 'A')
             m_regionPromptSeen = true;
-        if (piece.find(kFocusReportingOn) != std::string_view::npos)
+        if (piece.find(EscapeScan::kFocusReportingOn) != std::string_view::npos)
             m_regionFocus = true;
         processInlinePiece(piece);
         text.remove_prefix(end);
         const std::shared_ptr<InlineRegion> region = currentInlineRegion();
         if (!region)
             continue; // the alternate screen took over
-        if (piece.ends_with(kFocusReportingOff))
+        if (piece.ends_with(EscapeScan::kFocusReportingOff))
             m_regionFocus = false;
         if (mark.start == 0 && mark.kind == 'C')
             m_regionPrompt = false;
@@ -217,47 +138,15 @@ bool PTYSession::processInlinePiece(std::string_view text)
     const std::size_t carried = m_inlineSequenceCarry.size();
     m_inlineSequenceInput.assign(m_inlineSequenceCarry);
     m_inlineSequenceInput.append(text);
-    const std::size_t cut = unfinishedSequenceStart(m_inlineSequenceInput);
+    const std::size_t cut = EscapeScan::unfinishedSequenceStart(m_inlineSequenceInput);
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
-    // Most output holds no sequence either search below looks for (strings,
-    // private modes, cursor styles, resets, the queries ending in n and c).
-    const bool plainOnly = SGR::holdsOnlyPlainSequences(whole, "nc");
-    if (const std::string sequences = plainOnly ? std::string() : InlineRegion::extractSessionSequences(whole);
-        !sequences.empty())
+    if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
         applyInlineSessionSequences(sequences, *region);
     // Where each query ends in `text` (the cursor's position, the status,
     // the device's attributes, the colours); one cut by the last read ends
     // in this one. All but the position are answered as they are read.
-    struct Query {
-        std::size_t end;
-        std::string reply; // empty: the cursor's position
-    };
-    std::vector<Query> queries;
-    if (!plainOnly) {
-        EscapeScanner scanner(whole, {});
-        EscapeToken token;
-        while (scanner.next(token)) {
-            if (!token.complete || token.end <= carried)
-                continue;
-            if (token.kind == EscapeToken::Kind::String && token.introducer == ']') {
-                const std::size_t end = token.end - (token.final == '\\' ? 2 : 1);
-                const std::string_view content = whole.substr(token.begin + 2, end - token.begin - 2);
-                if (ColorQuery::mayBeQuery(content))
-                    if (std::string reply = ColorQuery::replies(content, token.final == '\x07', paintedColors(false));
-                        !reply.empty())
-                        queries.push_back({token.end - carried, std::move(reply)});
-                continue;
-            }
-            if (token.kind != EscapeToken::Kind::CSI || !token.valid)
-                continue;
-            if (token.final == 'n' && token.parameters == "6")
-                queries.push_back({token.end - carried, {}});
-            else if (token.final == 'n' && token.parameters == "5")
-                queries.push_back({token.end - carried, "\x1b[0n"});
-            else if (token.final == 'c' && (token.parameters.empty() || token.parameters == "0"))
-                queries.push_back({token.end - carried, std::string(SessionEscapes::kPrimaryDeviceAttributes)});
-        }
-    }
+    const std::vector<EscapeScan::Query> queries =
+        EscapeScan::findQueries(whole, carried, [this] { return paintedColors(false); });
     // A longer unfinished sequence is let go: its rest arrives as text,
     // which the extraction skips.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
@@ -296,8 +185,7 @@ bool PTYSession::processInlinePiece(std::string_view text)
             writeInput(reply, false);
         } else {
             const auto [row, col] = region->cursorPosition();
-            writeInput("\x1b[" + std::to_string(regionTop(*region) + row + 1) + ";" + std::to_string(col + 1) + "R",
-                       false);
+            writeInput(EscapeScan::positionReport(regionTop(*region) + row + 1, col + 1), false);
         }
     }
     if (from < text.size() || queries.empty())

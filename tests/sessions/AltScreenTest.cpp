@@ -214,37 +214,6 @@ TEST_F(AltScreenTest, AReplyComesBeforeThePublication)
     EXPECT_EQ(session->screenBufferCursor(), (PTYSession::ScreenCursor{2, 3, true}));
 }
 
-TEST_F(AltScreenTest, TrimmingKeepsTheTailFromASequence)
-{
-    const std::string esc = "\x1b[1m";
-    const std::string e = "\xC3\xA9"; // two bytes, one character
-    std::string eAcutes;
-    for (int i = 0; i < 300; ++i)
-        eAcutes += e;
-    const struct {
-        const char* name;
-        std::string text;
-        std::size_t limit;
-        std::string expected;
-    } cases[] = {
-        {"within the limit", "a" + esc + "b", 100, "a" + esc + "b"},
-        {"no escape", "abcdef", 4, "cdef"},
-        {"escape soon after the cut", std::string(10, 'x') + esc + "B", 8, esc + "B"},
-        {"escape at the cut", std::string(10, 'x') + esc + "B", 5, esc + "B"},
-        {"escape at 256", std::string(300, 'x') + esc + "B", 256 + esc.size() + 1, esc + "B"},
-        {"escape at 257", std::string(300, 'x') + esc + "B", 257 + esc.size() + 1, std::string(257, 'x') + esc + "B"},
-        {"never a split character", e + e + e, 5, e + e},
-        {"counted in characters", eAcutes + esc, 500 + esc.size(), esc}, // 250 characters in
-        {"too far in characters", eAcutes + eAcutes + esc, 600 + esc.size(), std::string(eAcutes, 0, 600) + esc},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string kept = PTYSession::trimmingAtSequenceBoundary(c.text, c.limit);
-        EXPECT_EQ(kept, c.expected);
-        EXPECT_LE(kept.size(), c.limit);
-    }
-}
-
 TEST_F(AltScreenTest, TheRawBufferIsBounded)
 {
     feed(kEnter);

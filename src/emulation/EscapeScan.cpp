@@ -1,0 +1,182 @@
+#include "emulation/EscapeScan.h"
+
+#include "emulation/EscapeScanner.h"
+#include "emulation/LineText.h"
+#include "emulation/PenTransitions.h"
+#include "emulation/SessionEscapes.h"
+
+#include <algorithm>
+
+namespace vantile::EscapeScan {
+
+// Found by its "?": coloured output has an ESC every few bytes, each of
+// which a search for the whole sequence would stop at, and hardly a "?".
+std::size_t findFocusReportingOn(std::string_view text)
+{
+    constexpr std::size_t kMark = 2;
+    static_assert(kFocusReportingOn[kMark] == '?');
+    for (std::size_t mark = text.find('?', kMark); mark != std::string_view::npos; mark = text.find('?', mark + 1)) {
+        if (text.substr(mark - kMark).starts_with(kFocusReportingOn))
+            return mark - kMark;
+    }
+    return std::string_view::npos;
+}
+
+bool entersAltScreen(std::string_view text)
+{
+    for (const std::string_view sequence : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
+        if (text.find(sequence) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// Found by its "]", which busy coloured output has far fewer of than ESC.
+PromptMark findPromptMark(std::string_view text, std::size_t from)
+{
+    constexpr std::string_view kIntroducer = "\x1b]133;";
+    for (std::size_t at = text.find(']', from + 1); at != std::string_view::npos; at = text.find(']', at + 1)) {
+        const std::size_t start = at - 1;
+        if (start < from || !text.substr(start).starts_with(kIntroducer))
+            continue;
+        PromptMark mark;
+        mark.start = start;
+        const std::size_t body = start + kIntroducer.size();
+        mark.kind = body < text.size() ? text[body] : 0;
+        const std::size_t terminator = text.find_first_of("\x07\x1b", body);
+        if (terminator == std::string_view::npos)
+            mark.end = text.size();
+        else if (text[terminator] == '\x07')
+            mark.end = terminator + 1;
+        else if (terminator + 1 == text.size() || text[terminator + 1] == '\\')
+            mark.end = std::min(terminator + 2, text.size()); // ST, or an ESC the next read tells
+        else
+            mark.end = terminator; // an ESC that starts the next sequence breaks the mark off
+        return mark;
+    }
+    return {};
+}
+
+std::size_t unfinishedSequenceStart(std::string_view text)
+{
+    if (text.find('\x1b') == std::string_view::npos)
+        return text.size();
+    EscapeScanner scanner(text, {});
+    EscapeToken token;
+    EscapeToken last;
+    while (scanner.next(token))
+        last = token;
+    if (last.kind != EscapeToken::Kind::Text && !last.complete && last.end == text.size())
+        return last.begin;
+    return text.size();
+}
+
+std::size_t unfinishedSequenceTail(std::string_view text)
+{
+    constexpr std::size_t kMaxHeld = 32;
+    const std::size_t from = text.size() > kMaxHeld ? text.size() - kMaxHeld : 0;
+    const std::size_t esc = text.rfind('\x1b');
+    if (esc == std::string_view::npos || esc < from)
+        return 0;
+    std::string_view tail = text.substr(esc + 1);
+    if (tail.empty())
+        return text.size() - esc;
+    if (tail.front() != '[')
+        return 0;
+    tail.remove_prefix(1);
+    if (!tail.empty() && (tail.front() == '?' || tail.front() == '>'))
+        tail.remove_prefix(1);
+    for (const char c : tail)
+        if (!((c >= '0' && c <= '9') || c == ';'))
+            return 0;
+    return text.size() - esc;
+}
+
+bool mayHoldQuery(std::string_view text)
+{
+    return text.find("6n") != std::string_view::npos || text.find("5n") != std::string_view::npos
+        || text.find("\x1b]1") != std::string_view::npos || text.find("\x1b]4;") != std::string_view::npos
+        || text.find("?\x07") != std::string_view::npos || text.find("?\x1b\\") != std::string_view::npos;
+}
+
+bool mayHoldPrivateMode(std::string_view text)
+{
+    return text.find("\x1b[?") != std::string_view::npos;
+}
+
+std::string trimmingAtSequenceBoundary(std::string_view text, std::size_t limit)
+{
+    std::string kept = LineText::keepTail(text, limit);
+    if (kept.size() == text.size())
+        return kept;
+    // Start at a sequence rather than inside one, when that costs little.
+    constexpr std::size_t kLookAhead = 256;
+    std::size_t position = 0; // in characters
+    for (std::size_t i = 0; i < kept.size() && position <= kLookAhead; ++i) {
+        const auto byte = static_cast<unsigned char>(kept[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte is not a character of its own
+        if (byte == 0x1b) {
+            if (position >= 1)
+                kept.erase(0, i);
+            break;
+        }
+        ++position;
+    }
+    return kept;
+}
+
+std::vector<std::string_view> splitReplies(std::string_view replies)
+{
+    std::vector<std::string_view> out;
+    std::size_t begin = 0;
+    while (begin < replies.size()) {
+        std::size_t end = replies.find('\x1b', begin + 1);
+        while (end != std::string_view::npos && end + 1 < replies.size() && replies[end + 1] == '\\')
+            end = replies.find('\x1b', end + 2);
+        if (end == std::string_view::npos)
+            end = replies.size();
+        out.push_back(replies.substr(begin, end - begin));
+        begin = end;
+    }
+    return out;
+}
+
+std::vector<Query> findQueries(std::string_view whole, std::size_t carried,
+                               const std::function<TerminalColors()>& colors)
+{
+    std::vector<Query> queries;
+    // Most output holds only plain sequences that ask nothing (colours,
+    // cursor moves): a quick look says so without the scanner.
+    if (SGR::holdsOnlyPlainSequences(whole, "nc"))
+        return queries;
+    EscapeScanner scanner(whole, {});
+    EscapeToken token;
+    while (scanner.next(token)) {
+        if (!token.complete || token.end <= carried)
+            continue;
+        if (token.kind == EscapeToken::Kind::String && token.introducer == ']') {
+            const std::size_t end = token.end - (token.final == '\\' ? 2 : 1);
+            const std::string_view content = whole.substr(token.begin + 2, end - token.begin - 2);
+            if (ColorQuery::mayBeQuery(content))
+                if (std::string reply = ColorQuery::replies(content, token.final == '\x07', colors()); !reply.empty())
+                    queries.push_back({token.end - carried, std::move(reply)});
+            continue;
+        }
+        if (token.kind != EscapeToken::Kind::CSI || !token.valid)
+            continue;
+        if (token.final == 'n' && token.parameters == "6")
+            queries.push_back({token.end - carried, {}});
+        else if (token.final == 'n' && token.parameters == "5")
+            queries.push_back({token.end - carried, "\x1b[0n"});
+        else if (token.final == 'c' && (token.parameters.empty() || token.parameters == "0"))
+            queries.push_back({token.end - carried, std::string(SessionEscapes::kPrimaryDeviceAttributes)});
+    }
+    return queries;
+}
+
+std::string positionReport(int row, int col)
+{
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "R";
+}
+
+} // namespace vantile::EscapeScan
