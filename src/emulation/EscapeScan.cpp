@@ -63,8 +63,19 @@ std::size_t unfinishedSequenceStart(std::string_view text)
     EscapeScanner scanner(text, {});
     EscapeToken token;
     EscapeToken last;
-    while (scanner.next(token))
+    while (scanner.next(token)) {
+        // ESC, CAN and SUB cancel a control sequence they fall into, and an
+        // ESC begins the next one, as the region reads them.
+        if (token.kind == EscapeToken::Kind::CSI && !token.valid) {
+            const std::size_t cancel = text.find_first_of("\x1b\x18\x1a", token.begin + 2);
+            if (cancel < token.end) {
+                scanner.seek(text[cancel] == '\x1b' ? cancel : cancel + 1);
+                last = EscapeToken();
+                continue;
+            }
+        }
         last = token;
+    }
     if (last.kind != EscapeToken::Kind::Text && !last.complete && last.end == text.size())
         return last.begin;
     return text.size();

@@ -165,7 +165,14 @@ void InlineRegion::processLocked(std::string_view text)
     while (scanner.next(token)) {
         switch (token.kind) {
         case EscapeToken::Kind::Text: writeText(text.substr(token.begin, token.end - token.begin)); break;
-        case EscapeToken::Kind::Control: control(text[token.begin]); break;
+        case EscapeToken::Kind::Control:
+            control(text[token.begin]);
+            if (m_scrollOffLimit > 0 && text[token.begin] == '\n' && m_appendedRows >= m_scrollOffLimit) {
+                m_scrolledOff = true;
+                m_scrolledOffRest.assign(text.substr(token.end));
+                return;
+            }
+            break;
         case EscapeToken::Kind::CSI: {
             // ESC, CAN and SUB end a sequence they fall into, as in every
             // terminal: its controls before them act, and an ESC begins the
@@ -407,6 +414,19 @@ void InlineRegion::putCluster(std::string_view cluster)
     if (width == 0) {
         attach(cluster);
         return;
+    }
+    // A cell's character that is more than one grapheme (a format character
+    // after it) is its first grapheme with the rest attached one by one, as
+    // when they come in another read: only what joins it stays.
+    if (!Unicode::isSingleGrapheme(cluster)) {
+        Unicode::GraphemeIterator it(cluster);
+        std::string_view grapheme;
+        if (it.next(grapheme) && grapheme.size() < cluster.size()) {
+            const std::size_t rest = grapheme.size();
+            putCluster(grapheme);
+            Unicode::forEachGrapheme(cluster.substr(rest), [&](std::string_view next) { putCluster(next); });
+            return;
+        }
     }
     put(boundedCharacter(cluster), width);
 }
@@ -662,6 +682,22 @@ void InlineRegion::setStopsAtScreenOperations(bool on)
 {
     std::lock_guard lock(m_lock);
     m_stopsAtScreenOperations = on;
+}
+
+void InlineRegion::setStopsWhenScrolledOff(int rows)
+{
+    std::lock_guard lock(m_lock);
+    m_scrollOffLimit = std::max(rows, 0);
+}
+
+bool InlineRegion::takeScrolledOff(std::string& rest)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_scrolledOff)
+        return false;
+    m_scrolledOff = false;
+    rest = std::exchange(m_scrolledOffRest, {});
+    return true;
 }
 
 std::string InlineRegion::takeScreenRest()

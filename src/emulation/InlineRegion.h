@@ -144,6 +144,13 @@ public:
     // there on to the region that takes the whole screen over.
     void setStopsAtScreenOperations(bool on);
     std::string takeScreenRest();
+    // With a count above 0, process() stops after the line feed that brings
+    // appendedRows() to it: nothing redrawn in place is left on the screen,
+    // and the text after that line feed is the caller's (takeScrolledOff).
+    // The place depends on the bytes alone, never on how they were cut.
+    void setStopsWhenScrolledOff(int rows);
+    // Whether process() stopped so, and the text it left; read once.
+    bool takeScrolledOff(std::string& rest);
     // Whether row 0 is the screen's top, where erasing down from the corner
     // erases the screen into the scrollback.
     void setAtScreenTop(bool on);
@@ -304,6 +311,9 @@ private:
     bool m_atScreenTop = true;
     bool m_holdsScreen = false;
     std::string m_screenRest;
+    int m_scrollOffLimit = 0;
+    bool m_scrolledOff = false;
+    std::string m_scrolledOffRest;
     // The scroll region (DECSTBM), inclusive rows.
     int m_scrollTop = 0;
     int m_scrollBottom = 0;

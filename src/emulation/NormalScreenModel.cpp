@@ -909,6 +909,14 @@ void NormalScreenModel::clear()
     m_pen = SGRStyle();
 }
 
+void NormalScreenModel::continueSequence(std::string_view unfinished)
+{
+    if (unfinished.size() <= kMaxHeldBytes)
+        m_held.assign(unfinished);
+    else
+        m_discarded.begin(unfinished);
+}
+
 void NormalScreenModel::continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen,
                                      std::uint16_t startRow)
 {

@@ -133,6 +133,10 @@ public:
     // where an in-place region left the cursor, output goes on.
     // `row`: the terminal row (1-based) the line starts on.
     void continueLine(std::string_view raw, int cursorColumn, const SGRStyle& pen, std::uint16_t row);
+    // Takes an escape sequence another reader left unfinished (a region
+    // that ended inside it) as one this model's last read cut: its rest,
+    // in the next read, is the sequence's, never text.
+    void continueSequence(std::string_view unfinished);
 
 private:
     void resetEditor();

@@ -21,6 +21,9 @@ constexpr std::size_t kLongestTail = 32;
 
 bool isSwitchMode(std::string_view mode)
 {
+    // A parameter is a number: "047" is 47.
+    while (mode.size() > 1 && mode.front() == '0')
+        mode.remove_prefix(1);
     return mode == "1049" || mode == "1047" || mode == "47";
 }
 

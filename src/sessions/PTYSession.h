@@ -406,7 +406,9 @@ public:
 private:
     std::shared_ptr<InlineRegion> currentInlineRegion() const;
     void resizeInlineRegion(std::uint16_t rows, std::uint16_t cols); // main
-    bool processInlinePiece(std::string_view text); // read queue
+    // The text after the point where a region redrawn in place ended, when
+    // it did (read queue).
+    std::optional<std::string> processInlinePiece(std::string_view text);
     // `holdsScreen`: seeded with the whole screen, the committed lines on it
     // taken back; else with the live line alone, its top on the live line's
     // row (a prompt, a program asking for focus reports).

@@ -19,7 +19,6 @@
 
 namespace vantile {
 
-
 // read queue
 
 std::shared_ptr<InlineRegion> PTYSession::currentInlineRegion() const
@@ -107,7 +106,20 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
             m_regionPromptSeen = true;
         if (piece.find(EscapeScan::kFocusReportingOn) != std::string_view::npos)
             m_regionFocus = true;
-        processInlinePiece(piece);
+        // Output redrawn in place lasts until a prompt, or until plain
+        // output has scrolled all of it off the screen: the region stops at
+        // the line feed that does, wherever the reads end.
+        const bool screenOnlyBefore = m_regionScreen && !m_regionFocus && !m_regionPrompt;
+        if (const std::shared_ptr<InlineRegion> region = currentInlineRegion())
+            region->setStopsWhenScrolledOff(
+                screenOnlyBefore ? std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1) : 0);
+        if (std::optional<std::string> rest = processInlinePiece(piece)) {
+            endInlineRegion();
+            rest->append(text.substr(end));
+            owned.swap(*rest);
+            text = owned;
+            continue;
+        }
         text.remove_prefix(end);
         const std::shared_ptr<InlineRegion> region = currentInlineRegion();
         if (!region)
@@ -117,21 +129,20 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
         if (mark.start == 0 && mark.kind == 'C')
             m_regionPrompt = false;
         const bool screenOnly = !m_regionFocus && !m_regionPrompt;
-        // Output redrawn in place lasts until a prompt, or until plain
-        // output has scrolled all of it off the screen.
         if (screenOnly
             && (!m_regionScreen
-                || region->appendedRows() >= std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1)))
+                || (!screenOnlyBefore
+                    && region->appendedRows() >= std::max<int>(m_modelRows.load(std::memory_order_relaxed), 1))))
             endInlineRegion();
     }
     return true;
 }
 
-bool PTYSession::processInlinePiece(std::string_view text)
+std::optional<std::string> PTYSession::processInlinePiece(std::string_view text)
 {
     std::shared_ptr<InlineRegion> region = currentInlineRegion();
     if (!region)
-        return false;
+        return std::nullopt;
     if (m_outputTap)
         m_outputTap(Route::Inline, text);
 
@@ -140,8 +151,6 @@ bool PTYSession::processInlinePiece(std::string_view text)
     m_inlineSequenceInput.append(text);
     const std::size_t cut = EscapeScan::unfinishedSequenceStart(m_inlineSequenceInput);
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
-    if (const std::string sequences = InlineRegion::extractSessionSequences(whole); !sequences.empty())
-        applyInlineSessionSequences(sequences, *region);
     // Where each query ends in `text` (the cursor's position, the status,
     // the device's attributes, the colours); one cut by the last read ends
     // in this one. All but the position are answered as they are read.
@@ -156,10 +165,13 @@ bool PTYSession::processInlinePiece(std::string_view text)
 
     // Each query is answered with the cursor where the output before it
     // left it, as a terminal does, whatever the reads.
+    std::optional<std::string> scrolledOffRest;
     const auto processPart = [&](std::string_view part) {
         if (!region->holdsScreen())
             region->setAtScreenTop(regionTop(*region) == 0);
         std::vector<std::string> lines = region->process(part);
+        if (std::string rest; region->takeScrolledOff(rest))
+            scrolledOffRest = std::move(rest);
         // ESC [ 3 J dropped the lines scrolled off before it; the committed
         // ones go too.
         if (region->takeScrollbackCleared())
@@ -181,6 +193,8 @@ bool PTYSession::processInlinePiece(std::string_view text)
     for (const auto& [end, reply] : queries) {
         processPart(text.substr(from, end - from));
         from = end;
+        if (scrolledOffRest)
+            break;
         if (!reply.empty()) {
             writeInput(reply, false);
         } else {
@@ -188,8 +202,16 @@ bool PTYSession::processInlinePiece(std::string_view text)
             writeInput(EscapeScan::positionReport(regionTop(*region) + row + 1, col + 1), false);
         }
     }
-    if (from < text.size() || queries.empty())
+    if (!scrolledOffRest && (from < text.size() || queries.empty()))
         processPart(text.substr(from));
+    else if (scrolledOffRest)
+        scrolledOffRest->append(text.substr(from));
+    // The session's own sequences in what the region read; those in the text
+    // it left are the line model's.
+    const std::size_t read = scrolledOffRest ? carried + text.size() - scrolledOffRest->size() : whole.size();
+    if (const std::string sequences = InlineRegion::extractSessionSequences(whole.substr(0, std::min(read, whole.size())));
+        !sequences.empty())
+        applyInlineSessionSequences(sequences, *region);
     m_announcedCommand.regionDrew(*region);
     publishRegionCursor(*region);
     scheduleFlush(false);
@@ -198,7 +220,10 @@ bool PTYSession::processInlinePiece(std::string_view text)
     // exit sequence's piece ends the region as a routed one would.
     if (usesScreenBuffer())
         endInlineRegion();
-    return true;
+    // The text left holds the sequence the carry kept: the line model reads it.
+    if (scrolledOffRest)
+        m_inlineSequenceCarry.clear();
+    return scrolledOffRest;
 }
 
 void PTYSession::startInlineRegion(bool holdsScreen)
@@ -360,7 +385,7 @@ void PTYSession::endInlineRegion()
     if (!region)
         return;
     m_announcedCommand.regionEnding(*region);
-    m_inlineSequenceCarry.clear();
+    const std::string unfinished = std::exchange(m_inlineSequenceCarry, {});
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;
@@ -385,6 +410,8 @@ void PTYSession::endInlineRegion()
     m_normalScreen.continueLine(
         ending.liveLine, ending.cursorColumn, ending.pen,
         std::uint16_t(std::clamp(top + ending.liveRow + 1, 1, std::max(region->rowCount(), 1))));
+    if (!unfinished.empty())
+        m_normalScreen.continueSequence(unfinished);
     publishLiveLine();
     // As any output: at a command's start the pane flushes on its own beat.
     scheduleFlush(false);

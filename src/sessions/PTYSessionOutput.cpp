@@ -229,6 +229,13 @@ void PTYSession::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
                 id -= droppedBuffered;
         const auto end = std::size_t(std::lower_bound(s.m_lineIDs.begin(), s.m_lineIDs.end(), endID)
                                      - s.m_lineIDs.begin());
+        // So do marks on lines taken back into a region, which wait at the
+        // places those lines were to come back to.
+        std::erase_if(s.m_promptMarkers,
+                      [&](int marker) { return marker >= int(end) && marker < int(end) + int(droppedBuffered); });
+        for (int& marker : s.m_promptMarkers)
+            if (marker >= int(end) + int(droppedBuffered))
+                marker -= int(droppedBuffered);
         const std::size_t drop = end - std::min(keepMain, end);
         if (drop == 0)
             return;
@@ -754,7 +761,9 @@ void PTYSession::flushNow()
     releaseCommitLines();
     const bool cursorMoved = refreshPublishedCursor();
     const std::string pending = takePublishedLiveLine();
-    if (pending != m_rawCurrentLine) {
+    if (m_isAlternateScreen) {
+        m_savedRawCurrentLine = pending;
+    } else if (pending != m_rawCurrentLine) {
         m_rawCurrentLine = pending;
         m_currentLine = parseTakenLiveLine(pending);
         emit currentLineChanged();
@@ -889,6 +898,12 @@ StyledText PTYSession::parseTakenLiveLine(std::string_view raw) const
 
 void PTYSession::updateCurrentLine(const std::string& raw)
 {
+    // The normal screen's live line, handed over before a switch to the
+    // alternate screen and taken after it, waits with the screen put aside.
+    if (m_isAlternateScreen) {
+        m_savedRawCurrentLine = raw;
+        return;
+    }
     // The cursor first: a move of the cursor alone (Left at a prompt) is a
     // change of the live line too.
     const bool cursorMoved = refreshPublishedCursor();

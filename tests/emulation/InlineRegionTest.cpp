@@ -650,6 +650,35 @@ TEST(InlineRegionTest, EscCanAndSubCutAControlSequence)
     }
 }
 
+// A character that joins nothing (a bidirectional override, a zero-width
+// space) is dropped after a cell's character, whether it comes in the same
+// read or the next; one that does join stays.
+TEST(InlineRegionTest, OnlyWhatJoinsACharacterStaysInItsCellHoweverTheReadsCutIt)
+{
+    const struct {
+        int cols;
+        const char* output;
+        const char* row;
+    } cases[] = {
+        {1, "\xEF\xBF\xBD\xE2\x80\xAD", "\xEF\xBF\xBD"},
+        {4, "\xE4\xB8\xAD\xE2\x80\xAD" "a", "\xE4\xB8\xAD" "a"},
+        {4, "a\xE2\x80\x8B" "b", "ab"},
+        {4, "e\xCC\x81x", "e\xCC\x81x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.output)));
+        const std::string_view output(c.output);
+        for (std::size_t split = 0; split <= output.size(); ++split) {
+            if (split < output.size() && (static_cast<unsigned char>(output[split]) & 0xC0) == 0x80)
+                continue; // reads end between whole scalars
+            InlineRegion region(1, c.cols);
+            region.process(output.substr(0, split));
+            region.process(output.substr(split));
+            EXPECT_EQ(shown(region)[0], c.row) << "split at " << split;
+        }
+    }
+}
+
 // A spinner of ever new characters of several scalars in one cell: the
 // ones no cell shows any more are collected, and a clear screen empties
 // the table.

@@ -44,6 +44,8 @@ void expectSameEveryWay(const std::string& stream, std::uint16_t cols = 80, std:
 struct CutCase {
     const char* name;
     std::string stream;
+    std::uint16_t cols = 80;
+    std::uint16_t rows = 24;
 };
 
 TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
@@ -59,10 +61,18 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a line's text before a switch and back", "one\r\ntwo" + esc("[?1049h") + "x" + esc("[?1049l") + "\r\n"},
         {"a title and a directory", esc("]0;t\x07") + esc("]7;file://h/tmp\x07") + "$ "},
         {"a position query after a prompt", a + "$ " + esc("[6n") + esc("[c") + esc("[5n")},
+        {"a live line before a switch to the alternate screen", " " + esc("[?1049h")},
+        {"a prompt mark a region ended inside", esc("]133;A") + esc("]133;C[K")},
+        {"a prompt mark that cancels a control sequence cut before it", esc("]133;A") + esc("[") + esc("]133;C?4")},
+        {"a switch whose mode has a leading zero", esc("[?047h") + "0"},
+        {"a prompt's line taken back into a region and cleared with the scrollback",
+         a + "\n" + c + "H" + esc("[2J") + esc("[3J"), 22, 6},
+        {"output redrawn in place scrolled off by line feeds that keep the column", esc("[A") + "#\n\n\n# \n\n\n  ", 18,
+         3},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
-        expectSameEveryWay(scene.stream);
+        expectSameEveryWay(scene.stream, scene.cols, scene.rows);
     }
 }
 
