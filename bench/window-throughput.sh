@@ -20,6 +20,7 @@
 #
 #   bench/window-throughput.sh BUILD_DIR [BUILD_DIR ...]
 #   MIB=16 ROUNDS=3 PAYLOADS="dense lines wide" SIZES="100x40 56x17" SETTLE=1 PEERS="st xterm"
+#   DISPLAY_NUM=99 (the first X display number tried; a busy one is skipped)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -117,7 +118,7 @@ cc -O2 -o "$work/writer" bench/peers/throughput-writer.c
 peers=${PEERS-"st xterm"}
 uptime
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 3000x2000x24" "$0" --inside "$work" "${builds[@]}" $peers
+xvfb-run -a -n "${DISPLAY_NUM:-99}" -s "-screen 0 3000x2000x24" "$0" --inside "$work" "${builds[@]}" $peers
 
 echo "window throughput, $MIB MiB a payload, median of $ROUNDS rounds (MiB/s; CPU ms per MiB, every thread, until the reply + ${SETTLE} s)"
 uptime

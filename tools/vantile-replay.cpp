@@ -19,6 +19,7 @@
 #include "platform/qt/DefaultsStore.h"
 #include "sessions/PTYSession.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -261,6 +262,7 @@ int main(int argc, char** argv)
     // Chunks go to the read queue as reads would, without waiting for the
     // main thread, which commits in parallel; a few chunks may be in flight.
     constexpr int kChunksInFlight = 4;
+    QAbstractEventDispatcher* const mainDispatcher = QAbstractEventDispatcher::instance();
     std::atomic<int> inFlight{0};
     const auto settle = [&] {
         // A flush that found the live line stale asks the read queue for the
@@ -289,12 +291,15 @@ int main(int argc, char** argv)
         }
         if (nextFrame < arguments.frames.size())
             length = std::min(length, arguments.frames[nextFrame] - offset);
+        // Waits asleep for a chunk to finish: a loop polling for it would
+        // take a core from the read queue it waits for.
         while (inFlight.load() >= kChunksInFlight)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ++inFlight;
         session->shell().readQueue().async([&, offset, length] {
             session->outputRoad().ingestOutput(input.data() + offset, length);
             --inFlight;
+            mainDispatcher->wakeUp();
         });
         QCoreApplication::processEvents();
         clock.advance(PTYSession::kVisibleFlushDelay);

@@ -228,4 +228,41 @@ inline LineBytes lineBytes(std::string_view text)
     return found;
 }
 
+// First byte at or after `from` that may change which character set plain
+// text shows: SO or SI, or an ESC followed by ( or ) or ending the text (the
+// rest of its designation is in the next read); npos when there is none.
+// Coloured output has an ESC every few bytes, so the pair is looked for a
+// block at a time rather than one search per ESC.
+inline std::size_t findCharsetShift(std::string_view text, std::size_t from = 0)
+{
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    const auto isShift = [&](std::size_t i) {
+        const char c = p[i];
+        if (c == '\x0E' || c == '\x0F')
+            return true;
+        return c == '\x1B' && (i + 1 == n || p[i + 1] == '(' || p[i + 1] == ')');
+    };
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Each block is compared with the bytes one further on too, so the ESC
+    // and the byte after it are tested together.
+    for (; i + 17 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i shifts
+            = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(0x0E)), _mm_cmpeq_epi8(block, _mm_set1_epi8(0x0F)));
+        const __m128i designates = _mm_and_si128(
+            _mm_cmpeq_epi8(block, _mm_set1_epi8(0x1B)),
+            _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('(')), _mm_cmpeq_epi8(next, _mm_set1_epi8(')'))));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(shifts, designates)))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (isShift(i))
+            return i;
+    return npos;
+}
+
 } // namespace vantile::ByteSearch

@@ -1,4 +1,5 @@
 #include "emulation/CharsetTranslator.h"
+#include "emulation/ByteSearch.h"
 
 #include "emulation/SequenceFramer.h"
 #include "platform/Unicode.h"
@@ -119,13 +120,7 @@ std::string_view CharsetTranslator::translate(std::string_view text, std::string
     // or SI, which shift between the two), so the text is searched for those.
     std::size_t at = 0;
     if (m_state == State::ground && m_g0 == Charset::ascii && m_g1 == Charset::ascii) {
-        at = text.find_first_of("\x0E\x0F");
-        for (std::size_t esc = text.find('\x1b'); esc < at; esc = text.find('\x1b', esc + 1)) {
-            if (esc + 1 == text.size() || text[esc + 1] == '(' || text[esc + 1] == ')') {
-                at = esc;
-                break;
-            }
-        }
+        at = ByteSearch::findCharsetShift(text);
         if (at == std::string_view::npos)
             return text;
     }

@@ -2,6 +2,7 @@
 
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
+#include "emulation/PenTransitions.h"
 #include "emulation/SessionEscapes.h"
 
 #include <algorithm>
@@ -155,7 +156,9 @@ std::vector<Query> findQueries(std::string_view whole, std::size_t carried,
                                const std::function<TerminalColors()>& colors)
 {
     std::vector<Query> queries;
-    if (whole.find('\x1b') == std::string_view::npos)
+    // Most output holds only plain sequences that ask nothing (colours,
+    // cursor moves): a quick look says so without the scanner.
+    if (SGR::holdsOnlyPlainSequences(whole, "nc"))
         return queries;
     EscapeScanner scanner(whole, {});
     EscapeToken token;

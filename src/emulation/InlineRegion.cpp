@@ -4,6 +4,7 @@
 #include "emulation/CommandText.h"
 #include "emulation/ControlFunction.h"
 #include "emulation/EscapeScanner.h"
+#include "emulation/PenTransitions.h"
 #include "platform/CellIterator.h"
 #include "platform/Unicode.h"
 
@@ -1431,7 +1432,8 @@ std::vector<std::string> InlineRegion::rawRows(const Snapshot& snapshot, bool cu
 std::string InlineRegion::extractSessionSequences(std::string_view text)
 {
     std::string out;
-    if (text.find(kEsc) == std::string_view::npos)
+    // Plain sequences (colours, cursor moves) are never the session's.
+    if (SGR::holdsOnlyPlainSequences(text, {}))
         return out;
     EscapeScanner scanner(text, {});
     EscapeToken token;

@@ -53,6 +53,28 @@ inline std::size_t plainParametersEnd(std::string_view line, std::size_t from, s
     return k;
 }
 
+// Whether every ESC in `text` begins a whole control sequence of plain
+// parameters (ESC [, digits, ";" and ":", a final byte) whose final is none
+// of `finals`: text with no other sequence (coloured output, a screen drawn
+// from cursor moves and colours) asks nothing of readers that look for
+// strings, private modes or the finals named.
+inline bool holdsOnlyPlainSequences(std::string_view text, std::string_view finals)
+{
+    const std::size_t n = text.size();
+    for (std::size_t at = ByteSearch::findAny(text, 0, '\x1B'); at != ByteSearch::npos;
+         at = ByteSearch::findNear(text, at, '\x1B')) {
+        if (at + 1 >= n || text[at + 1] != '[')
+            return false;
+        std::uint64_t packed;
+        const std::size_t k = plainParametersEnd(text, at + 2, packed);
+        if (k >= n || framing::kCSIByteClasses[static_cast<unsigned char>(text[k])] != framing::kFinalByte
+            || finals.find(text[k]) != std::string_view::npos)
+            return false;
+        at = k + 1;
+    }
+    return true;
+}
+
 // Coloured output repeats a handful of sequences ("01;34", "0") on a handful
 // of pens: what a short SGR does to a pen is kept aside (per thread, by its
 // users), so that it is worked out once rather than at every sequence. A

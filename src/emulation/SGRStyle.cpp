@@ -127,17 +127,46 @@ bool applySimpleParameters(SGRStyle& pen, std::string_view text)
     // taken apart field by field on every call.
     const SGRStyle saved = pen;
     int code = 0; // an empty code counts as 0
+    bool digits = false;
+    // A 256-colour pick in the semicolon form ("38;5;N", "48;5;N"), the most
+    // common extended colour, is read in the same walk: the colour it sets
+    // and where its selector and index stand. Any other form goes the long way.
+    SGRStyle::ColorSpec* extended = nullptr;
+    enum class Stage : std::uint8_t { plain, selector, index } stage = Stage::plain;
+    const auto endCode = [&] {
+        switch (stage) {
+        case Stage::plain:
+            if (code == 38 || code == 48) {
+                extended = code == 38 ? &pen.foreground : &pen.background;
+                stage = Stage::selector;
+                return true;
+            }
+            return SGR::applyPlainCode(pen, code);
+        case Stage::selector:
+            stage = Stage::index;
+            return digits && code == 5;
+        case Stage::index:
+            stage = Stage::plain;
+            if (!digits || code > 255)
+                return false;
+            *extended = SGRStyle::ColorSpec::indexed(code);
+            return true;
+        }
+        return false;
+    };
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
             code = std::min(code * 10 + (c - '0'), kMaxParameterValue);
-        } else if (c != ';' || !SGR::applyPlainCode(pen, code)) {
+            digits = true;
+        } else if (c != ';' || !endCode()) {
             pen = saved;
             return false;
         } else {
             code = 0;
+            digits = false;
         }
     }
-    if (!SGR::applyPlainCode(pen, code)) {
+    if (!endCode() || stage != Stage::plain) {
         pen = saved;
         return false;
     }

@@ -202,13 +202,20 @@ void StyledText::appendSlice(const StyledText& other, std::size_t begin, std::si
     }
 }
 
-// Searched from the last one kept: a line whose every cell has colours of its
-// own meets its newest styles again soonest. Kept once each: a text edited
-// in place at its end (removing characters keeps its styles) does not grow.
+// Searched from the last one kept, and only among the newest few while the
+// list is short beside the runs: a line whose every cell has colours of its
+// own meets its newest styles again soonest, and searching all of them at
+// every cell would cost the square of its length. A style met again past
+// those is kept twice, which only costs room; past that room the whole list
+// is searched, so a text edited in place at its end (removing characters
+// keeps its styles) does not grow without bound.
 std::uint32_t StyledText::ownStyle(const TextStyle& style)
 {
+    constexpr std::size_t kRecent = 32;
     std::vector<TextStyle>& styles = m_ownStyles.make();
-    for (std::size_t index = styles.size(); index-- > 0;)
+    const bool roomy = styles.size() <= 2 * runCount() + 2 * kRecent;
+    const std::size_t stop = roomy && styles.size() > kRecent ? styles.size() - kRecent : 0;
+    for (std::size_t index = styles.size(); index-- > stop;)
         if (styles[index] == style)
             return std::uint32_t(index) | kOwnStyle;
     styles.push_back(style);

@@ -71,5 +71,37 @@ TEST(FindNear, FindsTheFirstFromAnyStart)
     }
 }
 
+// SO, SI and ESC ( or ESC ) at every place of texts up to 40 bytes long,
+// beside ESCs that designate nothing, and a lone ESC at the end (its
+// designation may be in the next read): the first found from every start.
+TEST(FindCharsetShift, FindsTheFirstShiftFromAnyStart)
+{
+    const std::string shifts[] = {"\x0E", "\x0F", "\x1B(", "\x1B)"};
+    const auto reference = [](std::string_view text, std::size_t from) {
+        for (std::size_t i = from; i < text.size(); ++i) {
+            if (text[i] == '\x0E' || text[i] == '\x0F')
+                return i;
+            if (text[i] == '\x1B' && (i + 1 == text.size() || text[i + 1] == '(' || text[i + 1] == ')'))
+                return i;
+        }
+        return npos;
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string noise;
+        for (std::size_t i = 0; i < length; ++i)
+            noise += i % 5 == 2 ? '\x1B' : i % 5 == 3 ? '[' : static_cast<char>('(' + i % 3);
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& shift : shifts) {
+                std::string text = noise.substr(0, at) + shift + noise.substr(at);
+                for (std::size_t from = 0; from <= text.size(); ++from)
+                    ASSERT_EQ(findCharsetShift(text, from), reference(text, from))
+                        << "length " << length << ", at " << at << ", from " << from;
+                text.push_back('\x1B');
+                ASSERT_EQ(findCharsetShift(text, at + shift.size()), reference(text, at + shift.size()));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vantile::ByteSearch

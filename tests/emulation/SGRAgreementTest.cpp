@@ -226,6 +226,12 @@ TEST(SGRAgreementTest, NamedInputsGiveOnePenOnEveryRoad)
          "1;2;3;4;5;7;8;9;22;23;24;25;27;28;29;31;42;1;3;38;5;9;48;2;1;2;3",
          {.foreground = ColorSpec::indexed(9), .background = ColorSpec::rgb(1, 2, 3), .bold = true, .italic = true}},
         {"unknown codes change nothing", busy, "10;26;54;99;1000000", busy},
+        {"two indexes and a code", {}, "38;5;12;48;5;0;1",
+         {.foreground = ColorSpec::indexed(12), .background = ColorSpec::indexed(0), .bold = true}},
+        {"an index with leading zeros", {}, "38;05;0255", {.foreground = ColorSpec::indexed(255)}},
+        {"an index, then one out of range", {}, "48;5;7;38;5;256", {.background = ColorSpec::indexed(7)}},
+        {"an index after a reset", busy, "0;48;5;200", {.background = ColorSpec::indexed(200)}},
+        {"an index whose selector is absent", busy, "48;;5", busyBlink},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

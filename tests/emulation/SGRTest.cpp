@@ -1,6 +1,7 @@
 #include "emulation/SGR.h"
 
 #include "emulation/AnsiPalette.h"
+#include "emulation/PenTransitions.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,39 @@ TEST(SGRTest, ExtendedColoursAndHowFarTheyMoveTheIndex)
         EXPECT_EQ(SGR::extendedColor(*list, index), row.colour) << row.text;
         EXPECT_EQ(index, row.end) << row.text;
     }
+}
+
+// What a reader looking for strings, private modes and queries may skip:
+// only texts whose every sequence is a whole plain one with another final.
+TEST(SGRTest, TextsHoldingOnlyPlainSequences)
+{
+    struct Row {
+        std::string_view text;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"", true},
+        {"plain text", true},
+        {"\x1b[01;34mdir\x1b[0m  \x1b[mfile", true},
+        {"\x1b[H\x1b[38;5;9;48;5;200mX\x1b[2J\x1b[3;4H", true},
+        {"\x1b[38:2::1:2:3mX", true},
+        {"\x1b[6n", false},
+        {"\x1b[c", false},
+        {"\x1b[0c", false},
+        {"\x1b[?25l", false},
+        {"\x1b[>4;1m", false},
+        {"\x1b[2 q", false},
+        {"\x1b]0;title\x07", false},
+        {"\x1b(0", false},
+        {"\x1b" "c", false},
+        {"a\x1b", false},
+        {"a\x1b[", false},
+        {"a\x1b[31", false},
+        {"\x1b[3\x07" "1m", false},
+        {"\x1b[31mX\x1b[1", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(SGR::holdsOnlyPlainSequences(row.text, "nc"), row.expected) << testing::PrintToString(row.text);
 }
 
 } // namespace
