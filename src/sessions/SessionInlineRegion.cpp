@@ -191,10 +191,12 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
         if (std::string rest = region->takeScreenRest(); !rest.empty()) {
             promoteInlineRegion(*region);
             region = currentInlineRegion();
-            bufferRegionLines(region->process(rest));
+            // The lines the rest scrolled off after an ESC [ 3 J in it stay.
+            std::vector<std::string> restLines = region->process(rest);
             if (region->takeScrollbackCleared())
                 m_session.m_outputRoad.clearScrollbackKeeping(0, region->takeDroppedLines());
             m_session.m_outputRoad.m_screenErased = region->takeScreenErased() || m_session.m_outputRoad.m_screenErased;
+            bufferRegionLines(std::move(restLines));
         }
     };
     std::size_t from = 0;

@@ -69,6 +69,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          a + "\n" + c + "H" + esc("[2J") + esc("[3J"), 22, 6},
         {"output redrawn in place scrolled off by line feeds that keep the column", esc("[A") + "#\n\n\n# \n\n\n  ", 18,
          3},
+        {"a screen cleared and then its scrollback, cut between the two",
+         esc("]133;A") + esc("[2J") + esc("[3J") + "\nrow tww" + std::string(30, ' '), 9, 5},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
