@@ -88,35 +88,41 @@ struct SettingKey {
 
     constexpr SettingKey withFlag(bool value) const
     {
-        return changed([&](SettingKey& k) { k.flag = value; });
+        SettingKey k = *this;
+        k.flag = value;
+        return k;
     }
     constexpr SettingKey withNumber(double value) const
     {
-        return changed([&](SettingKey& k) { k.number = value; });
+        SettingKey k = *this;
+        k.number = value;
+        return k;
     }
     constexpr SettingKey withText(const char* value) const
     {
-        return changed([&](SettingKey& k) { k.text = value; });
+        SettingKey k = *this;
+        k.text = value;
+        return k;
     }
     constexpr SettingKey bounded(double low, double high, Clamp how) const
     {
-        return changed([&](SettingKey& k) { k.min = low, k.max = high, k.clamp = how; });
+        SettingKey k = *this;
+        k.min = low;
+        k.max = high;
+        k.clamp = how;
+        return k;
     }
     constexpr SettingKey perLayout() const
     {
-        return changed([](SettingKey& k) { k.family = true; });
+        SettingKey k = *this;
+        k.family = true;
+        return k;
     }
     constexpr SettingKey unmirrored() const
     {
-        return changed([](SettingKey& k) { k.hasProperty = false; });
-    }
-
-private:
-    template <typename Change> constexpr SettingKey changed(Change&& change) const
-    {
-        SettingKey copy = *this;
-        change(copy);
-        return copy;
+        SettingKey k = *this;
+        k.hasProperty = false;
+        return k;
     }
 };
 

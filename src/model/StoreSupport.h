@@ -67,10 +67,10 @@ void assignDrawn(Owner& owner, Observed<T>& field, T value, void (Owner::*signal
 {
     const bool changed = field.store(std::move(value));
     handler();
-    if (!changed)
-        return;
-    emit(owner.*signal)();
-    AppearanceNotifier::shared().notify(change);
+    if (changed) {
+        emit(owner.*signal)();
+        AppearanceNotifier::shared().notify(change);
+    }
 }
 
 // The one debounce: cancels the slot's pending task and starts a new one
