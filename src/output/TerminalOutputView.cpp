@@ -465,7 +465,7 @@ void TerminalOutputView::onLiveLineChanged()
 
 void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor)
 {
-    for (const QRectF& cursor : {oldCursor, cursorViewportRect()})
+    for (const QRectF& cursor : {m_shownCursor, oldCursor, cursorViewportRect()})
         if (!cursor.isEmpty())
             dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
     dirty &= viewport()->rect();
@@ -865,6 +865,8 @@ void TerminalOutputView::paintEvent(QPaintEvent* event)
     qCDebug(lcOutputPaint) << "paint" << m_paneIndex << event->rect();
     QPainter painter(viewport());
     paintContent(painter, QRectF(event->rect()));
+    if (const QRectF cursor = cursorViewportRect(); cursor.intersects(QRectF(event->rect())))
+        m_shownCursor = cursor;
 }
 
 QImage TerminalOutputView::renderViewport(qreal devicePixelRatio)

@@ -339,6 +339,10 @@ private:
     // The rows redrawn in place as last repainted.
     std::vector<StyledText> m_shownInlineRows;
     QRegion m_paintedRegion;
+    // Where the cursor was last painted: a region's cursor row is read live
+    // from the session, so by the time a change arrives the old place can no
+    // longer be computed.
+    QRectF m_shownCursor;
 };
 
 } // namespace vantile

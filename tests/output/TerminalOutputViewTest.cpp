@@ -389,6 +389,24 @@ TEST_F(OutputRepaint, ATypedCharacterRepaintsItsRowAndTheCursorOnly)
     }
 }
 
+// A region's cursor row is read live from the session: when output moves the
+// cursor down (a command run on a cleared screen), its old cell is repainted
+// too, or a stale block stays behind after the command.
+TEST_F(OutputRepaint, ACursorMovedByOutputInARegionRepaintsItsOldCell)
+{
+    makeSession(1000);
+    session->outputRoad().setModelSize(8, 80);
+    makeView(QSize(640, 400));
+    feed("\x1b[2 qone\r\nvm# \x1b[H\x1b[Jvm# \x1b[Kecho two");
+    ASSERT_FALSE(session->inlineRegion().inlineRegionLines().empty());
+    paintedAfter("");
+    const QRegion before = QRegion(view->cursorViewportRect().toAlignedRect()).intersected(view->viewport()->rect());
+    ASSERT_FALSE(before.isEmpty());
+    const QRegion painted = paintedAfter("\r\r\ntwo\r\nvm# ");
+    EXPECT_FALSE(QRegion(view->cursorViewportRect().toAlignedRect()).intersects(before));
+    EXPECT_EQ(painted.intersected(before), before);
+}
+
 class OutputSelectionTest : public OutputViewFixture {};
 
 TEST_F(OutputSelectionTest, DragsSelectClustersAndJoinLinesWithOneLineFeed)
