@@ -700,6 +700,177 @@ bool InlineRegion::takeScrolledOff(std::string& rest)
     return true;
 }
 
+namespace {
+
+// A pen of colours alone, as the plain SGR sequences below set it.
+bool isPlainPen(const SGRStyle& style)
+{
+    using Kind = SGRStyle::ColorSpec::Kind;
+    const auto plain = [](const SGRStyle::ColorSpec& color) { return color.kind() != Kind::rgb; };
+    SGRStyle colours;
+    colours.foreground = style.foreground;
+    colours.background = style.background;
+    return style == colours && plain(style.foreground) && plain(style.background);
+}
+
+// The parameters of an SGR sequence that sets colours alone: resets, the
+// 16 colours and 256-colour indexes, as every model reads them alike.
+bool isPlainSGR(std::string_view parameters)
+{
+    int expect = 0; // 2: the "5" of 38;5 or 48;5, 1: its index
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = std::min(parameters.find(';', at), parameters.size());
+        const std::string_view field = parameters.substr(at, end - at);
+        if (field.size() > 3)
+            return false;
+        int n = 0;
+        for (const char c : field) {
+            if (c < '0' || c > '9')
+                return false;
+            n = n * 10 + (c - '0');
+        }
+        if (expect == 2) {
+            if (n != 5 || field.empty())
+                return false;
+            expect = 1;
+        } else if (expect == 1) {
+            if (n > 255 || field.empty())
+                return false;
+            expect = 0;
+        } else if (n == 38 || n == 48) {
+            expect = 2;
+        } else if (!(n == 0 || (n >= 30 && n <= 37) || n == 39 || (n >= 40 && n <= 47) || n == 49
+                     || (n >= 90 && n <= 97) || (n >= 100 && n <= 107))) {
+            return false;
+        }
+        if (end == parameters.size())
+            return expect == 0;
+        at = end + 1;
+    }
+}
+
+// The length of a plain SGR sequence at the start of `text`, or 0.
+std::size_t plainSGRLength(std::string_view text)
+{
+    if (text.size() < 3 || text[0] != kEsc || text[1] != '[')
+        return 0;
+    std::size_t end = 2;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';'))
+        ++end;
+    if (end == text.size() || text[end] != 'm' || !isPlainSGR(text.substr(2, end - 2)))
+        return 0;
+    return end + 1;
+}
+
+bool isPrintableAscii(char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+// Row text of plain cells: printable ASCII and plain SGR sequences.
+bool isPlainRowText(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (isPrintableAscii(text[i])) {
+            ++i;
+        } else if (const std::size_t length = plainSGRLength(text.substr(i))) {
+            i += length;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bytes a plain cell takes at most in row text: its character and a pen of
+// two 256-colour indexes after a reset.
+constexpr std::size_t kMaxPlainCellBytes = 24;
+// Lines that long stay far below any cut of a committed line, whichever
+// model writes them.
+constexpr std::size_t kMaxPlainLineBytes = 12000;
+constexpr std::size_t kMaxPlainLineCells = kMaxPlainLineBytes / kMaxPlainCellBytes;
+
+} // namespace
+
+std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) const
+{
+    std::lock_guard lock(m_lock);
+    // A screen drawn by plain lines down to a fresh bottom row, as the
+    // scroll-off leaves it.
+    if (!m_holdsScreen || m_rows < 2 || !isWholeScreen() || m_cursorRow != m_rows - 1 || m_cursorCol != 0
+        || m_wrapPending || !m_carry.empty() || !isPlainPen(m_activeStyle) || m_partial.size() > kMaxPlainLineBytes / 2
+        || !isPlainRowText(m_partial))
+        return std::nullopt;
+    // Each line on the screen, as committed when the region ends, stays
+    // short of any cut.
+    std::size_t lineBytes = m_partial.size();
+    for (int r = 0; r < m_rows; ++r) {
+        for (const Cell& cell : m_grid[static_cast<std::size_t>(r)]) {
+            const std::uint32_t value = GlyphWord::value(cell.glyph);
+            if (GlyphWord::isCluster(cell.glyph) || GlyphWord::width(cell.glyph) != 1 || value < 0x20 || value > 0x7E
+                || !isPlainPen(cell.style))
+                return std::nullopt;
+        }
+        if (r > 0 && !m_wrapped[static_cast<std::size_t>(r) - 1])
+            lineBytes = 0;
+        lineBytes += static_cast<std::size_t>(m_cols) * kMaxPlainCellBytes;
+        if (lineBytes > kMaxPlainLineBytes)
+            return std::nullopt;
+    }
+    const std::size_t cols = static_cast<std::size_t>(m_cols);
+    const auto rowsOf = [cols](std::size_t cells) { return cells == 0 ? std::size_t{1} : (cells + cols - 1) / cols; };
+    // Every line the line model would commit must still be on the screen at
+    // the home, where the new region takes it back.
+    const auto screen = static_cast<std::size_t>(m_rows);
+    std::size_t rows = 0;
+    std::size_t cells = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < rest.size();) {
+        const char c = rest[i];
+        if (isPrintableAscii(c)) {
+            ++cells;
+            ++bytes;
+            ++i;
+        } else if (c == '\r') {
+            // Only ending a line: a CR within one would draw over it.
+            std::size_t j = i;
+            while (j < rest.size() && rest[j] == '\r')
+                ++j;
+            if (j == rest.size() || rest[j] != '\n')
+                return std::nullopt;
+            rows += rowsOf(cells);
+            if (rows > screen - 1)
+                return std::nullopt;
+            cells = 0;
+            bytes = 0;
+            i = j + 1;
+        } else if (rest.substr(i).starts_with("\x1b[H")) {
+            return rows + rowsOf(cells) <= screen ? std::optional(i) : std::nullopt;
+        } else if (const std::size_t length = plainSGRLength(rest.substr(i))) {
+            bytes += length;
+            i += length;
+        } else {
+            return std::nullopt;
+        }
+        if (cells > kMaxPlainLineCells || bytes > kMaxPlainLineBytes)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void InlineRegion::forgetSavedCursor()
+{
+    std::lock_guard lock(m_lock);
+    m_savedCursor.reset();
+}
+
+SGRStyle InlineRegion::pen() const
+{
+    std::lock_guard lock(m_lock);
+    return m_activeStyle;
+}
+
 std::string InlineRegion::takeScreenRest()
 {
     std::lock_guard lock(m_lock);

@@ -151,6 +151,20 @@ public:
     void setStopsWhenScrolledOff(int rows);
     // Whether process() stopped so, and the text it left; read once.
     bool takeScrolledOff(std::string& rest);
+    // Where process() stopped so, the length of the start of `rest` that the
+    // region may go on drawing instead of ending: plain lines (printable
+    // ASCII in plain colours, each ended by CR LF) and the start of one more,
+    // up to a cursor home (ESC [ H). Ending the region there would hand those
+    // lines to the line model and start a new region at the home, seeded
+    // with them; going on ends in the same rows and the same committed
+    // lines, for they all still stand on the screen at the home and every
+    // cell, the pen and the rows scrolled off are plain. None when that does
+    // not hold (or the home is not in `rest`): the region ends as before.
+    std::optional<std::size_t> plainRunToHome(std::string_view rest) const;
+    // Forgets the saved cursor: a region started afresh has none.
+    void forgetSavedCursor();
+    // The pen output goes on with.
+    SGRStyle pen() const;
     // Whether row 0 is the screen's top, where erasing down from the corner
     // erases the screen into the scrollback.
     void setAtScreenTop(bool on);

@@ -306,8 +306,10 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
         return;
     }
     m_held = std::move(held);
-    if (completed.size() > m_firstCompleted)
+    if (completed.size() > m_firstCompleted) {
         m_lastCompleted.assign(completed.back());
+        m_lastCompletedSource.reset();
+    }
     readyEditor();
     m_editor.updateRendering(m_live);
 
@@ -333,11 +335,36 @@ void NormalScreenModel::finishAtInPlace(std::string_view text, const LineBatch& 
     m_inPlaceRest.assign(text.substr(std::size_t(m_stopAt - text.data())));
     m_stopAt = nullptr;
     m_held.clear();
-    if (completed.size() > m_firstCompleted)
+    if (completed.size() > m_firstCompleted) {
         m_lastCompleted.assign(completed.back());
+        m_lastCompletedSource.reset();
+    }
     readyEditor();
     m_editor.updateRendering(m_live);
     m_input.clear();
+}
+
+void NormalScreenModel::setLastCompletedSource(const SGRStyle& pen, std::string line, std::size_t index)
+{
+    m_lastCompletedSource = LastCompletedSource{pen, std::move(line), index};
+}
+
+const std::string& NormalScreenModel::lastCompletedLine()
+{
+    if (!m_lastCompletedSource)
+        return m_lastCompleted;
+    // Read as this model would have read it: the first line goes on from
+    // where the region left the cursor, a later one after another line.
+    const LastCompletedSource source = *std::exchange(m_lastCompletedSource, std::nullopt);
+    NormalScreenModel model;
+    model.setColumns(m_columns);
+    model.setRows(m_rows);
+    model.continueLine({}, 0, source.pen, m_rows);
+    std::vector<std::string> completed;
+    model.process(source.index == 0 ? source.line : "\r\n" + source.line, completed);
+    if (!completed.empty())
+        m_lastCompleted = std::move(completed.back());
+    return m_lastCompleted;
 }
 
 std::string NormalScreenModel::takeInPlaceRest()
@@ -852,7 +879,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                                  m_localHostName, [&](Kind kind, std::string detail) {
                                      if (kind == Kind::CommandStart)
                                          detail = completed.size() > m_firstCompleted ? std::string(completed.back())
-                                                                                      : m_lastCompleted;
+                                                                                      : lastCompletedLine();
                                      event(kind, 0, false, std::move(detail));
                                  });
             continue;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,12 @@ public:
     // that ended inside it) as one this model's last read cut: its rest,
     // in the next read, is the sequence's, never text.
     void continueSequence(std::string_view unfinished);
+    // An in-place region drew lines this model would have read after the
+    // region's end (continueLine) and committed: `line` (ending in CR LF) is
+    // the last of them, the `index`th (0-based), and `pen` the pen it began
+    // in. It counts as the line committed last, made only if a command start
+    // asks for it.
+    void setLastCompletedSource(const SGRStyle& pen, std::string line, std::size_t index);
 
 private:
     void resetEditor();
@@ -159,9 +166,17 @@ private:
     // before it first, so that the cursor it asks about is current.
     bool redrawsInPlace(const EscapeToken& token, std::string& pending);
     void finishAtInPlace(std::string_view text, const LineBatch& completed);
+    const std::string& lastCompletedLine();
+
+    struct LastCompletedSource {
+        SGRStyle pen;
+        std::string line;
+        std::size_t index = 0;
+    };
 
     std::string m_live;
     std::string m_lastCompleted;
+    std::optional<LastCompletedSource> m_lastCompletedSource;
     std::size_t m_firstCompleted = 0;
     bool m_editorFresh = true;
     // A line was committed and the editor not yet started again with the

@@ -17,6 +17,8 @@
 #include "platform/qt/MainThread.h"
 #include "theme/AppTheme.h"
 
+#include <algorithm>
+
 namespace vantile {
 
 SessionInlineRegion::SessionInlineRegion(PTYSession& session)
@@ -121,8 +123,9 @@ bool SessionInlineRegion::processInlineTUIOutput(std::string_view text)
                 screenOnlyBefore ? std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1)
                                  : 0);
         if (std::optional<std::string> rest = processInlinePiece(piece)) {
-            endInlineRegion();
             rest->append(text.substr(end));
+            if (!drawPlainRunToHome(*rest))
+                endInlineRegion();
             owned.swap(*rest);
             text = owned;
             continue;
@@ -235,6 +238,45 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
     if (scrolledOffRest)
         m_inlineSequenceCarry.clear();
     return scrolledOffRest;
+}
+
+// Frames redrawn from the cursor home on a screen too small for them (their
+// lines scroll a screenful off each time): the lines between the scroll-off
+// and the next home would go to the line model, to be taken back into the
+// region the home starts. Drawn by the region itself they end the same, at a
+// fraction of the cost; the region is left as a new one would be.
+bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
+{
+    const std::shared_ptr<InlineRegion> region = currentInlineRegion();
+    if (!region)
+        return false;
+    const std::optional<std::size_t> run = region->plainRunToHome(rest);
+    if (!run)
+        return false;
+    region->forgetSavedCursor();
+    m_regionPromptSeen = false;
+    SessionOutputRoad& road = m_session.m_outputRoad;
+    road.m_announcedCommand.reset();
+    // The line model would have drawn at the screen's bottom row: the screen is full.
+    road.m_screenErased = false;
+    road.m_normalScreen.setCursorRow(road.m_modelRows.load(std::memory_order_relaxed));
+    region->setStopsWhenScrolledOff(0);
+    const std::string_view lines = std::string_view(rest).substr(0, *run);
+    // The last whole line counts as the line model's last, as it would have.
+    if (const std::size_t end = lines.rfind('\n'); end != std::string_view::npos) {
+        const std::size_t before = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
+        const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+        if (start > 0)
+            processInlinePiece(lines.substr(0, start));
+        road.m_normalScreen.setLastCompletedSource(
+            region->pen(), std::string(lines.substr(start, end + 1 - start)),
+            std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(start), '\n')));
+        processInlinePiece(lines.substr(start));
+    } else if (!lines.empty()) {
+        processInlinePiece(lines);
+    }
+    rest.erase(0, *run);
+    return true;
 }
 
 void SessionInlineRegion::startInlineRegion(bool holdsScreen)

@@ -70,6 +70,11 @@ private:
     // The text after the point where a region redrawn in place ended, when
     // it did (read queue).
     std::optional<std::string> processInlinePiece(std::string_view text);
+    // After the region stopped where plain output scrolled it off: draws the
+    // plain lines up to the next cursor home in it and keeps it, where
+    // ending it would come to the same; false when the region must end. The
+    // lines drawn leave `rest` (read queue).
+    bool drawPlainRunToHome(std::string& rest);
     // `holdsScreen`: seeded with the whole screen, the committed lines on it
     // taken back; else with the live line alone, its top on the live line's
     // row (a prompt, a program asking for focus reports).

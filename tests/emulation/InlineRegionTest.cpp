@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -698,6 +699,74 @@ TEST(InlineRegionTest, TheClusterTableHoldsWhatTheCellsShowWithinItsBound)
     region.process("\033[2J");
     EXPECT_EQ(region.clusterTableSize(), 0u);
     EXPECT_EQ(shown(region), (Rows{"", ""}));
+}
+
+// Where plain lines have scrolled a region's screen off, the plain lines up
+// to the next cursor home may be drawn by the region itself; anything the
+// line model might read otherwise, or lines that would leave the screen
+// before the home, end the region as before.
+TEST(InlineRegionTest, APlainRunToTheNextHomeIsFoundAfterAScrollOff)
+{
+    struct Case {
+        const char* name;
+        std::string lastLine; // after the last line scrolled off (its pen goes on)
+        std::string rest; // after the line feed that scrolls the screen off
+        bool goesOn;
+    };
+    const std::string home = "\033[H";
+    const std::string pen = "\033[38;5;200;48;5;3m";
+    const std::vector<Case> cases = {
+        {"lines and the start of one", "", "ab\r\ncd\r\nef" + home + "x", true},
+        {"coloured cells, each its own pen", pen, pen + "a\033[31;42mb\033[0m\r\n\033[97;100;39;49mc" + home, true},
+        {"lines ended by CR CR LF", "", "ab\r\r\ncd" + home, true},
+        {"the home at once", "", home, true},
+        {"a screen's rows but one, and one more", "", "a\r\nb\r\nc\r\nd" + home, true},
+        {"a wrapped line counts its rows", "", "0123456789ab\r\nc\r\nd" + home, true},
+        {"no home yet", "", "ab\r\ncd", false},
+        {"lines that would leave the screen", "", "a\r\nb\r\nc\r\nd\r\n" + home, false},
+        {"a last line that would scroll one off", "", "a\r\nb\r\nc\r\nde" + std::string(8, 'f') + home, false},
+        {"a bold pen", "", "\033[1mab\r\n" + home, false},
+        {"a direct colour", "", "\033[38;2;1;2;3mab" + home, false},
+        {"a cut 256-colour pen", "", "\033[38;5mab" + home, false},
+        {"a return within a line", "", "ab\rc\r\n" + home, false},
+        {"a line feed alone", "", "ab\n" + home, false},
+        {"a tab", "", "a\tb" + home, false},
+        {"a wide character", "", "a\u4E2D" + home, false},
+        {"a home with its row and column", "", "ab\033[1;1H", false},
+        {"a cursor move", "", "ab\033[A" + home, false},
+        {"a bold pen going on", "\033[1m", "\033[0mab" + home, false},
+        {"a wide character on the screen", "\u4E2D", "ab" + home, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineRegion region(4, 8);
+        region.setHoldsScreen(true);
+        region.setStopsWhenScrolledOff(4);
+        std::string stream = home;
+        for (int i = 0; i < 7; ++i)
+            stream += "r" + std::to_string(i) + (i == 6 ? c.lastLine : "") + "\r\n";
+        region.process(stream + c.rest);
+        std::string rest;
+        ASSERT_TRUE(region.takeScrolledOff(rest));
+        ASSERT_EQ(rest, c.rest);
+        EXPECT_EQ(region.plainRunToHome(rest), c.goesOn ? std::optional(rest.find(home)) : std::nullopt);
+    }
+}
+
+// A region stopped elsewhere than at the start of its bottom row, or one
+// of a prompt's rows, never goes on.
+TEST(InlineRegionTest, APlainRunNeedsTheCursorAtTheStartOfTheBottomRow)
+{
+    InlineRegion screen(4, 8);
+    screen.setHoldsScreen(true);
+    screen.process("\033[Hab\r\ncd");
+    EXPECT_EQ(screen.plainRunToHome("ef\033[H"), std::nullopt);
+    screen.process("\r\n\r\n\r\n");
+    EXPECT_EQ(screen.plainRunToHome("ef\033[H"), std::optional<std::size_t>(2));
+
+    InlineRegion prompt(4, 8);
+    prompt.process("\r\n\r\n\r\n");
+    EXPECT_EQ(prompt.plainRunToHome("ef\033[H"), std::nullopt);
 }
 
 TEST(InlineRegionTest, ProcessingAndCopyingMayOverlap)

@@ -658,3 +658,52 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
                 << "cut at " << cut << " of " << testing::PrintToString(c.stream);
     }
 }
+
+// Plain lines an in-place region drew where this model would have read them
+// after the region's end count as its last committed line, as this model
+// would have written it: a command start with no line of its own reads it.
+TEST(NormalScreenModelTest, ALastLineDrawnElsewhereReadsAsOneReadHere)
+{
+    const std::string pen = "\x1b[38;5;200;48;5;3m";
+    const std::vector<std::vector<std::string>> runs = {
+        {"ab\r\n"},
+        {"\r\n"},
+        {pen + "a\x1b[0mb\r\n"},
+        {"\x1b[38;5;3mab\x1b[0m\r\n", "\x1b[41mcd\r\r\n"},
+        {"x\r\n", pen + "y\r\n", "\x1b[44mz z\x1b[49m  \r\n"},
+        {"0123456789abcdef01\r\n", "\x1b[32m0123456789\r\n"},
+    };
+    const auto commandStart = [](NormalScreenModel& model) {
+        std::vector<std::string> lines;
+        std::vector<LiveLineEvent> events;
+        model.process("\x1b]133;C\x07", lines, events);
+        for (const LiveLineEvent& event : events)
+            if (event.kind == LiveLineEvent::Kind::CommandStart)
+                return event.text;
+        return std::string("(none)");
+    };
+    SGRStyle coloured;
+    coloured.apply("38;5;200;48;5;3");
+    for (const SGRStyle& startPen : {SGRStyle(), coloured}) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(testing::PrintToString(run));
+            const auto fresh = [&] {
+                NormalScreenModel model;
+                model.setColumns(8);
+                model.setRows(4);
+                model.continueLine({}, 0, startPen, 4);
+                return model;
+            };
+            NormalScreenModel read = fresh();
+            std::vector<std::string> lines;
+            for (std::size_t i = 0; i + 1 < run.size(); ++i)
+                read.process(run[i], lines);
+            const SGRStyle lastPen = run.size() > 1 ? read.carriedPen() : startPen;
+            read.process(run.back(), lines);
+
+            NormalScreenModel drawn = fresh();
+            drawn.setLastCompletedSource(lastPen, run.back(), run.size() - 1);
+            EXPECT_EQ(commandStart(drawn), commandStart(read));
+        }
+    }
+}

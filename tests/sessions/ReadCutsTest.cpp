@@ -124,6 +124,76 @@ TEST(ReadCutsTest, RecordedSessionsEndTheSameCutAnywhere)
     }
 }
 
+// Frames drawn from the cursor home, every cell its own pen, on a screen too
+// small for them: each scrolls the screen off before the next home. Whether
+// the lines between go through the line model and back into the next
+// frame's region (a read ending before the home) or the region draws them
+// on (the home in the same read), the session ends the same.
+TEST(ReadCutsTest, FramesScrolledOffBeforeTheNextHomeEndTheSameHoweverRead)
+{
+    // `lines` lines of `width` cells, the last without its line end.
+    const auto frames = [](int count, int lines, int width, const std::string& lineEnd) {
+        std::string stream;
+        for (int n = 0; n < count; ++n) {
+            stream += esc("[H");
+            for (int line = 0; line < lines; ++line) {
+                for (int col = 0; col < width; ++col) {
+                    const int cell = line * width + col + n;
+                    stream += esc("[38;5;" + std::to_string(cell * 7 % 256) + ";48;5;" + std::to_string(cell % 256)
+                                  + "m")
+                        + char('!' + cell % 94);
+                }
+                if (line + 1 < lines)
+                    stream += lineEnd;
+            }
+        }
+        return stream + esc("[0m");
+    };
+    struct FramesCase {
+        const char* name;
+        std::string stream;
+        std::uint16_t cols;
+        std::uint16_t rows;
+    };
+    const std::vector<FramesCase> cases = {
+        {"lines of two rows", frames(4, 8, 16, "\r\n"), 10, 6},
+        {"lines ended by CR CR LF, as a cooked terminal sends them", frames(4, 8, 16, "\r\r\n"), 10, 6},
+        {"the last line empty", frames(3, 8, 16, "\r\n") + "\r\n" + frames(2, 8, 16, "\r\n"), 10, 6},
+        {"lines of one row", frames(3, 9, 6, "\r\n"), 8, 4},
+        {"more lines after the scroll-off than the screen holds", frames(3, 14, 16, "\r\n"), 10, 6},
+        // The region going on keeps nothing a new one would not have.
+        {"a saved cursor restored after the frames",
+         esc("[H") + "x\r\n\r\n\r\n\r\n\r\n\r\n" + esc("[H") + esc("7") + "saved\r\n" + frames(3, 8, 16, "\r\n")
+             + esc("8") + "back",
+         10, 6},
+        {"a bold pen going on", frames(2, 8, 16, "\r\n") + esc("[1m") + frames(2, 8, 16, "\r\n"), 10, 6},
+    };
+    std::mt19937 random(20261216);
+    for (const FramesCase& scene : cases) {
+        SCOPED_TRACE(scene.name);
+        const RoadModel whole = feedWhole(scene.stream, scene.cols, scene.rows);
+        ASSERT_FALSE(whole.lines.empty());
+        ReadCuts beforeHomes;
+        for (std::size_t at = scene.stream.find(esc("[H"), 1); at != std::string::npos;
+             at = scene.stream.find(esc("[H"), at + 1))
+            beforeHomes.ends.push_back(at);
+        const RoadModel cut = feedCut(scene.stream, beforeHomes, scene.cols, scene.rows);
+        ASSERT_TRUE(cut == whole) << "cut before each home\n" << cut.differences(whole);
+        for (int round = 0; round < 8; ++round) {
+            ReadCuts cuts;
+            for (std::size_t at = 0; at < scene.stream.size();) {
+                at += 1 + random() % 400;
+                cuts.ends.push_back(at);
+                cuts.settles.push_back(random() % 3 == 0);
+            }
+            const RoadModel randomCut = feedCut(scene.stream, cuts, scene.cols, scene.rows);
+            ASSERT_TRUE(randomCut == whole) << "round " << round << "\n" << randomCut.differences(whole);
+        }
+    }
+    // One small stream cut at every byte.
+    expectSameEveryWay(frames(3, 7, 3, "\r\n"), 3, 3);
+}
+
 // What the differential fuzz target kept, cut as it cuts them.
 TEST(ReadCutsTest, TheFuzzCorpusEndsTheSameCutAsItsHashCutsIt)
 {
