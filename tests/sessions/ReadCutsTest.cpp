@@ -40,6 +40,22 @@ void expectSameEveryWay(const std::string& stream, std::uint16_t cols = 80, std:
     }
 }
 
+// The committed lines' bytes after the reads.
+std::vector<std::string> rawLines(std::string_view stream, const ReadCuts& cuts, std::uint16_t cols,
+                                  std::uint16_t rows)
+{
+    SessionRoad road(cols, rows);
+    std::size_t from = 0;
+    for (const std::size_t end : cuts.ends) {
+        road.read(stream.substr(from, end - from));
+        from = end;
+    }
+    road.read(stream.substr(from));
+    road.settle();
+    const auto& lines = road.session().rawLines();
+    return {lines.begin(), lines.end()};
+}
+
 // The smallest streams that once ended differently when cut.
 struct CutCase {
     const char* name;
@@ -162,9 +178,9 @@ TEST(ReadCutsTest, FramesScrolledOffBeforeTheNextHomeEndTheSameHoweverRead)
         {"lines of one row", frames(3, 9, 6, "\r\n"), 8, 4},
         {"more lines after the scroll-off than the screen holds", frames(3, 14, 16, "\r\n"), 10, 6},
         // The region going on keeps nothing a new one would not have.
-        {"a saved cursor restored after the frames",
-         esc("[H") + "x\r\n\r\n\r\n\r\n\r\n\r\n" + esc("[H") + esc("7") + "saved\r\n" + frames(3, 8, 16, "\r\n")
-             + esc("8") + "back",
+        {"a cursor saved before the frames, restored after a home",
+         esc("[H") + "x\r\n\r\n\r\n\r\n\r\n\r\n" + esc("[H") + "saved\r\n" + esc("7") + frames(3, 8, 16, "\r\n")
+             + esc("[H") + esc("8") + "back",
          10, 6},
         {"a bold pen going on", frames(2, 8, 16, "\r\n") + esc("[1m") + frames(2, 8, 16, "\r\n"), 10, 6},
     };
@@ -179,6 +195,9 @@ TEST(ReadCutsTest, FramesScrolledOffBeforeTheNextHomeEndTheSameHoweverRead)
             beforeHomes.ends.push_back(at);
         const RoadModel cut = feedCut(scene.stream, beforeHomes, scene.cols, scene.rows);
         ASSERT_TRUE(cut == whole) << "cut before each home\n" << cut.differences(whole);
+        // The lines kept are the same bytes too (copies and restored sessions read them).
+        EXPECT_EQ(rawLines(scene.stream, beforeHomes, scene.cols, scene.rows),
+                  rawLines(scene.stream, {}, scene.cols, scene.rows));
         for (int round = 0; round < 8; ++round) {
             ReadCuts cuts;
             for (std::size_t at = 0; at < scene.stream.size();) {
