@@ -261,20 +261,30 @@ bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
     road.m_screenErased = false;
     road.m_normalScreen.setCursorRow(road.m_modelRows.load(std::memory_order_relaxed));
     region->setStopsWhenScrolledOff(0);
+    // Plain lines hold no query, no sequence of the session's and nothing
+    // that ends the region: they are drawn alone, and the home's piece that
+    // follows them in `rest` publishes the cursor.
+    const auto draw = [&](std::string_view part) {
+        if (part.empty())
+            return;
+        if (road.m_outputTap)
+            road.m_outputTap(PTYSession::Route::Inline, part);
+        bufferRegionLines(region->process(part));
+    };
     const std::string_view lines = std::string_view(rest).substr(0, *run);
     // The last whole line counts as the line model's last, as it would have.
     if (const std::size_t end = lines.rfind('\n'); end != std::string_view::npos) {
         const std::size_t before = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
         const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
-        if (start > 0)
-            processInlinePiece(lines.substr(0, start));
+        draw(lines.substr(0, start));
         road.m_normalScreen.setLastCompletedSource(
             region->pen(), std::string(lines.substr(start, end + 1 - start)),
             std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(start), '\n')));
-        processInlinePiece(lines.substr(start));
-    } else if (!lines.empty()) {
-        processInlinePiece(lines);
+        draw(lines.substr(start));
+    } else {
+        draw(lines);
     }
+    road.scheduleFlush(false);
     rest.erase(0, *run);
     return true;
 }
