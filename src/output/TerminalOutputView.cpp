@@ -590,7 +590,13 @@ double TerminalOutputView::contentHeight() const
             + std::max(double(viewport()->height()), 2 * kContentInset + screen * rowHeight() + kBottomAnchorHeight);
     }
     const int rows = committedRowTotal() + liveRowCount();
-    return 2 * kContentInset + rows * rowHeight() + kBottomAnchorHeight;
+    const double height = 2 * kContentInset + rows * rowHeight() + kBottomAnchorHeight;
+    // Whole blank rows leave the viewport's bottom a part row short: the
+    // rest is made up so that at the bottom an erased screen's first row
+    // sits at the top inset, where the terminal's first row is.
+    if (const std::optional<double> screenTop = m_rows.erasedScreenTopContentY())
+        return std::max(height, *screenTop - kContentInset + viewport()->height());
+    return height;
 }
 
 std::pair<int, int> TerminalOutputView::committedLineAt(double contentY) const
@@ -653,11 +659,11 @@ void TerminalOutputView::outputAreaResized()
         m_rows.clearCache();
     }
     m_inputView->setGeometry(outputArea());
-    // Rows to the viewport's bottom, a part row counted whole: at the bottom
-    // the screen's first row then stands at the top, no scrollback above it.
+    // Whole rows to the viewport's bottom; contentHeight makes up the part
+    // row left, so that the rows never push the screen's top above the inset.
     if (rowHeight() > 0)
         m_rows.setViewportRows(
-            int(std::ceil((viewport()->height() - 2 * kContentInset - kBottomAnchorHeight) / rowHeight())));
+            int(std::floor((viewport()->height() - 2 * kContentInset - kBottomAnchorHeight) / rowHeight() + 1e-6)));
     layoutLiveLine();
     updateBlink();
     relayout();
@@ -856,6 +862,7 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
     highlight.setAlpha(110);
     frame.selectionColor = highlight;
     frame.cursorBlinkOn = m_blink.isBlinkOn();
+    frame.atBottom = scrollY() >= maxScrollY();
     m_rows.paint(painter, area, frame);
 }
 
