@@ -436,6 +436,15 @@ void TerminalOutputView::updateBlink()
     m_blink.setCursorStyle(m_session ? m_session->cursorStyle() : 0);
     m_blink.setVisible(shown && live->cursor->drawing.isVisible);
     m_blink.setEpoch(std::uint64_t(rowEpoch()));
+    // Output that moves the cursor (a prompt drawn after a clear) shows it
+    // at once; else it may wait out an "off" phase at its new place.
+    if (shown) {
+        const QPointF place = cursorViewportRect().topLeft() + QPointF(0, scrollY());
+        if (place != m_blinkPlace) {
+            m_blinkPlace = place;
+            m_blink.moved();
+        }
+    }
 }
 
 void TerminalOutputView::onLiveLineChanged()

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -343,6 +344,8 @@ private:
     // from the session, so by the time a change arrives the old place can no
     // longer be computed.
     QRectF m_shownCursor;
+    // Where the blink last saw the cursor, in content coordinates.
+    std::optional<QPointF> m_blinkPlace;
 };
 
 } // namespace vantile
