@@ -359,6 +359,60 @@ TEST_F(OutputPixels, AnErasedScreenShowsFromItsFirstRowWithNothingAbove)
     }
 }
 
+// An erase paints the erased cells in the pen's background (back colour erase,
+// as xterm and tmux do), up to the terminal's right edge and no further: on
+// the line model's lines and on a screen redrawn in place. Rows count from
+// the viewport's top, which is the screen's after a clear.
+TEST_F(OutputPixels, ErasedCellsTakeThePensBackground)
+{
+    constexpr int kCols = 20;
+    const QColor none;
+    const QColor terminal = toQColor(AppTheme::terminalBackground());
+    const QColor red = ansi(1);
+    const QColor green = ansi(2);
+    const QColor yellow = ansi(3);
+    const QColor blue = ansi(4);
+    const std::vector<PaintCase> cases = {
+        {"a line erased to its end, then written in the default pen",
+         "one\r\n\x1b[41m\x1b[K\x1b[0mtwo\r\n$ ",
+         false,
+         {{1, 0, {}, terminal}, {1, 2, {}, terminal}, {1, 3, none, red}, {1, kCols - 1, none, red},
+          {1, kCols, none, terminal}, {0, 3, none, terminal}}},
+        {"an erase after text, and text in the same pen after it",
+         "a\x1b[41m\x1b[K\x1b[0m\r\n\x1b[43mx\x1b[Kb\x1b[0m\r\n$ ",
+         false,
+         {{0, 0, {}, terminal}, {0, 1, none, red}, {0, kCols - 1, none, red}, {1, 1, {}, yellow},
+          {1, 2, none, yellow}, {1, kCols - 1, none, yellow}, {2, 5, none, terminal}}},
+        {"characters erased", "ab\x1b[42m\x1b[3X\x1b[0m\r\n$ ", false,
+         {{0, 1, {}, terminal}, {0, 2, none, green}, {0, 4, none, green}, {0, 5, none, terminal}}},
+        {"the whole screen erased in blue",
+         "one\r\n\x1b[44m\x1b[2J\x1b[H\x1b[0m$ ",
+         false,
+         {{0, 0, {}, terminal}, {0, 3, none, blue}, {0, kCols - 1, none, blue}, {2, 0, none, blue},
+          {4, 10, none, blue}, {4, kCols, none, terminal}}},
+        {"a row of a screen redrawn in place",
+         "\x1b[H\x1b[2Jtop\x1b[3;1H\x1b[42m\x1b[K\x1b[0mload\x1b[1;4H",
+         false,
+         {{0, 0, {}, terminal}, {0, 5, none, terminal}, {2, 0, {}, terminal}, {2, 4, none, green},
+          {2, kCols - 1, none, green}, {3, 4, none, terminal}}},
+    };
+    for (const PaintCase& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (bytewise ? ", a byte at a time" : ", whole"));
+            start(c.light);
+            session->outputRoad().setModelSize(5, kCols);
+            session->outputRoad().flushNow();
+            bytewise ? feedBytewise(c.bytes) : feedWhole(c.bytes);
+            makeView(m_size);
+            view->setTerminalSize(kCols, 5);
+            settle();
+            ASSERT_EQ(view->rowAreaColumns(), kCols);
+            const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+            expectCells(image, c.checks);
+        }
+    }
+}
+
 TEST_F(OutputPixels, ABlockCursorShowsItsCharacterInverse)
 {
     for (const bool light : {false, true}) {
