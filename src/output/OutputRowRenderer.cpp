@@ -428,12 +428,17 @@ void OutputRowRenderer::paint(QPainter& painter, const QRectF& area, const Frame
     static const std::unordered_set<int> kNoMatches;
     const std::string& query = frame.searchQuery ? *frame.searchQuery : kNoQuery;
     const std::unordered_set<int>& matches = frame.searchMatches ? *frame.searchMatches : kNoMatches;
+    const std::unordered_set<int>& regionMatches = frame.searchRegionMatches ? *frame.searchRegionMatches : kNoMatches;
     ++m_paintGeneration;
     for (const VisibleRow& row : rows) {
         const OutputRowPaint& paint = rowPaint(row, frame);
         const QPointF origin(m_contentInset, row.top - scroll);
-        const bool dimmed = row.kind == Committed
-            && !isOutputLineHighlighted(row.lineIndex, frame.showSearch, query, matches);
+        // A screen redrawn in place (top, a pager) is searched as the lines
+        // are, row by row.
+        const bool dimmed = (row.kind == Committed
+                             && !isOutputLineHighlighted(row.lineIndex, frame.showSearch, query, matches))
+            || (row.kind == InlineRow
+                && !isOutputLineHighlighted(int(row.id), frame.showSearch, query, regionMatches));
         if (dimmed)
             painter.setOpacity(kDimmedLineOpacity);
         paintOutputRow(painter, paint, origin, *m_glyphs);

@@ -56,6 +56,8 @@ public:
         bool showSearch = false;
         const std::string* searchQuery = nullptr;
         const std::unordered_set<int>* searchMatches = nullptr;
+        // The same for the rows of a screen redrawn in place, by row.
+        const std::unordered_set<int>* searchRegionMatches = nullptr;
         const std::optional<OutputSelectionRange>* selection = nullptr;
         QColor selectionColor;
         bool cursorBlinkOn = true;

@@ -315,12 +315,14 @@ void TerminalOutputView::setPaneContext(WidgetDataStore& widgetData, LayoutStore
     updateLayers();
 }
 
-void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices)
+void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices,
+                                   std::unordered_set<int> regionMatchIndices)
 {
     m_showSearch = showSearch;
     m_searchQuery = query;
     m_searchQueryUtf8 = query.toStdString();
     m_searchMatches = std::move(matchIndices);
+    m_searchRegionMatches = std::move(regionMatchIndices);
     m_scroller.follow().setSearchActive(m_showSearch && !m_searchQuery.isEmpty());
     m_overlays->setSearchQuery(query);
     updateLayers();
@@ -383,6 +385,7 @@ std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) cons
         return std::nullopt;
     PTYOutputLine row;
     row.attributedLine = m_session->inlineRegion().inlineRegionLines()[std::size_t(index)];
+    row.isHighlighted = isOutputLineHighlighted(index, m_showSearch, m_searchQueryUtf8, m_searchRegionMatches);
     return row;
 }
 
@@ -866,6 +869,7 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
     frame.showSearch = m_showSearch;
     frame.searchQuery = &m_searchQueryUtf8;
     frame.searchMatches = &m_searchMatches;
+    frame.searchRegionMatches = &m_searchRegionMatches;
     frame.selection = &m_selection;
     QColor highlight = palette().color(QPalette::Highlight);
     highlight.setAlpha(110);

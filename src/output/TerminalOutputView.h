@@ -109,7 +109,10 @@ public:
     void setTerminalSize(std::uint16_t cols, std::uint16_t rows);
     void setTerminalFont(const QString& name, double size);
     void setTerminalOpacity(double opacity);
-    void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices);
+    // `matchIndices` name committed lines, `regionMatchIndices` the rows of
+    // a screen redrawn in place.
+    void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices,
+                   std::unordered_set<int> regionMatchIndices = {});
     void setImeMarkedText(const QString& text);
     // The "Copied" toast over the rows, shown while the pane says so.
     void setShowCopiedToast(bool show);
@@ -319,6 +322,7 @@ private:
     QString m_searchQuery;
     std::string m_searchQueryUtf8;
     std::unordered_set<int> m_searchMatches;
+    std::unordered_set<int> m_searchRegionMatches;
     QString m_markedText;
     bool m_pinned = false;
 
