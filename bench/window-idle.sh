@@ -8,7 +8,8 @@
 # or keys) is the rest before measuring. Prints the time from start until the
 # window is mapped (its first frame), then over SECONDS (20 by default), for
 # each program: the CPU time of all its threads as a share of one core
-# (/proc/PID/task/*/stat), its wake-ups a second (context switches of all its
+# (/proc/PID/task/*/stat, and exactly from the scheduler's nanoseconds in
+# /proc/PID/task/*/schedstat), its wake-ups a second (context switches of all its
 # threads, /proc/PID/task/*/status), the pictures the X server showed of its
 # window (bench/peers/frame-counter.c) and its resident memory; and for
 # `vantile` the same per thread, so that a timer that still ticks shows whose
@@ -48,13 +49,16 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   xtermWindow=$(wait_window . "$xtermPid"); stWindow=$(wait_window . "$stPid")
   xdotool windowraise "$window" windowfocus --sync "$window" 2>/dev/null || true
   sleep "$settle"
-  # tasks PID: "TID TICKS SWITCHES NAME" per thread.
+  # tasks PID: "TID TICKS SWITCHES NANOSECONDS NAME" per thread; the
+  # nanoseconds on a CPU from schedstat weigh a rare short wake-up
+  # that the 10 ms ticks round to 0 or 1.
   tasks() {
     local task
     for task in /proc/$1/task/*; do
       awk -v tid="${task##*/}" -v name="$(tr " " _ <"$task/comm" 2>/dev/null)" \
-        "FILENAME ~ /stat\$/ { t = \$14 + \$15 } /ctxt_switches/ { s += \$2 } END { print tid, t, s, name }" \
-        "$task/stat" "$task/status" 2>/dev/null || true
+        "FILENAME ~ /\/stat\$/ { t = \$14 + \$15 } FILENAME ~ /schedstat\$/ { ns = \$1 } /ctxt_switches/ { s += \$2 }
+         END { print tid, t, s, ns, name }" \
+        "$task/stat" "$task/schedstat" "$task/status" 2>/dev/null || true
     done
   }
   for p in $pid $xtermPid $stPid; do tasks "$p" >"$work/before.$p"; done
@@ -64,19 +68,19 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   wait $counter
   hz=$(getconf CLK_TCK)
   printf "over %d s at rest (threads alive at both ends):\n" "$seconds"
-  printf "%-10s %9s %12s %16s %8s\n" program "CPU %" "wake-ups/s" "X pictures/s" "RSS MiB"
+  printf "%-10s %9s %11s %12s %16s %8s\n" program "CPU %" "CPU % (ns)" "wake-ups/s" "X pictures/s" "RSS MiB"
   i=0
   for entry in "vantile $pid" "xterm $xtermPid" "st $stPid"; do
     set -- $entry
     pictures=$(awk -v i=$i "\$1 == i && \$2 == \"window\" { print \$3 }" "$work/frames")
     rss=$(awk "/^VmRSS/ { printf \"%.1f\", \$2 / 1024 }" /proc/$2/status)
     join "$work/before.$2" "$work/after.$2" | awk -v hz=$hz -v s=$seconds -v label=$1 -v pictures="$pictures" -v rss="$rss" \
-      "{ t += \$5 - \$2; w += \$6 - \$3 }
-       END { printf \"%-10s %9.3f %12.1f %16.2f %8s\n\", label, 100 * t / hz / s, w / s, pictures / s, rss }"
+      "{ t += \$6 - \$2; w += \$7 - \$3; ns += \$8 - \$4 }
+       END { printf \"%-10s %9.3f %11.4f %12.1f %16.2f %8s\n\", label, 100 * t / hz / s, 100 * ns / 1e9 / s, w / s, pictures / s, rss }"
     i=$((i + 1))
   done
-  echo "vantile by thread (CPU ticks of 1/$hz s, wake-ups a second):"
+  echo "vantile by thread (CPU ticks of 1/$hz s, CPU ms, wake-ups a second):"
   join "$work/before.$pid" "$work/after.$pid" | awk -v s=$seconds \
-    "{ printf \"  %-8s %-18s %5d %8.1f\n\", \$1, \$4, \$5 - \$2, (\$6 - \$3) / s }" | sort -k4 -g -r
+    "{ printf \"  %-8s %-18s %5d %8.2f %8.1f\n\", \$1, \$5, \$6 - \$2, (\$8 - \$4) / 1e6, (\$7 - \$3) / s }" | sort -k5 -g -r
 ' "$app" "$seconds" "${SETTLE:-12}" "$home"
 uptime

@@ -76,6 +76,11 @@ TerminalOutputView::TerminalOutputView(std::shared_ptr<PTYSession> session, Term
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    // Every repaint replaces each pixel it covers (the background is put
+    // down, not blended, however translucent), so what lies behind the view
+    // need not be painted first: an echo repaints its row, not the pane and
+    // the window beneath it too.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Terminal output"));
     setTerminalFont(m_fontName, m_fontSize);
 
@@ -470,9 +475,16 @@ void TerminalOutputView::onLiveLineChanged()
     QRegion dirty;
     if (!m_session || m_session->inlineRegion().inlineRegionLines().empty()) {
         const double top = std::min(oldTop, liveTopContentY()) - scrollY();
-        dirty = QRectF(0, top, viewport()->width(), std::max(oldRows, liveRowCount()) * rowHeight()).toAlignedRect();
+        dirty = rowsRect(top, double(std::max(oldRows, liveRowCount())));
     }
     updateCursorMove(dirty, oldCursor);
+}
+
+QRect TerminalOutputView::rowsRect(double top, double rows) const
+{
+    // Rows draw only between the insets: the margins beside them, and the
+    // pane's ring lying over their edge, need no repaint.
+    return QRectF(kContentInset, top, viewport()->width() - 2 * kContentInset, rows * rowHeight()).toAlignedRect();
 }
 
 void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor)
@@ -507,7 +519,7 @@ void TerminalOutputView::onInlineRegionChanged()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] == m_shownInlineRows[i])
             continue;
-        dirty |= QRectF(0, top + double(i) * rowHeight(), viewport()->width(), rowHeight()).toAlignedRect();
+        dirty |= rowsRect(top + double(i) * rowHeight(), 1);
         m_shownInlineRows[i] = rows[i];
     }
     updateCursorMove(dirty, oldCursor);

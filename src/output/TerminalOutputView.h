@@ -271,6 +271,8 @@ private:
     void onLiveLineChanged();
     void onInlineRegionChanged();
     // Repaints `dirty` and the cursor's old and new places.
+    // The viewport's area of `rows` rows from `top`, between the insets.
+    QRect rowsRect(double top, double rows) const;
     void updateCursorMove(QRegion dirty, const QRectF& oldCursor);
     void observeSession();
     void perform(const OutputFollowState::Actions& actions);

@@ -99,18 +99,39 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
                 readError = n < 0 ? errno : 0;
                 break;
             }
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             if (cancelled)
                 return;
             pending.append(buffer.data(), length);
             if (end) {
                 ended = true;
                 error = readError;
+            } else if (deliverHereIfIdle(lock)) {
+                continue;
             }
             queueDelivery();
             if (end)
                 return;
         }
+    }
+
+    // A little output (an echo, a prompt) reaching an idle queue is handed
+    // on from this thread, as the queue would, sparing the wake-up of the
+    // queue's thread; more waits for the queue, so this thread reads on
+    // meanwhile. Takes the lock held and gives it back held unless it
+    // delivered.
+    bool deliverHereIfIdle(std::unique_lock<std::mutex>& lock)
+    {
+        constexpr std::size_t kHandedOnHere = 1024;
+        if (deliveryQueued || paused || pending.empty() || pending.size() > kHandedOnHere)
+            return false;
+        deliveryQueued = true; // no hand-off is queued meanwhile
+        lock.unlock();
+        if (queue->runHereIfIdle([this] { deliver(); }))
+            return true;
+        lock.lock();
+        deliveryQueued = false;
+        return false;
     }
 
     // On the queue, once cancelled: the thread is gone before the cancel

@@ -16,7 +16,10 @@ class SerialQueue;
 // writer going at the pace a bare reader gets.
 //
 // The bytes reach the queue in order, at most `maxBatch` a hand-off, with the
-// queue's other blocks free to run between two hand-offs. Once the descriptor
+// queue's other blocks free to run between two hand-offs. A small read that
+// finds the queue idle is handed on from the reading thread itself, as one of
+// the queue's blocks (see SerialQueue::runHereIfIdle): an echo reaches the
+// screen a thread wake-up sooner. Once the descriptor
 // reports the end (end of file or an error other than EINTR and EAGAIN) and
 // every byte before it has been handed on, the end handler runs once, on the
 // queue. When `maxAhead` bytes wait, the thread stops reading until the queue

@@ -36,6 +36,9 @@ struct SerialQueue::State {
     std::deque<Block> blocks;
     std::vector<std::shared_ptr<ReadSource::Shared>> sources;
     bool stopping = false;
+    bool busy = false; // the thread runs a block or a source's handler
+    bool lent = false; // another thread runs a block by runHereIfIdle
+    bool waitingForLoan = false; // the thread waits for the loan to end
     int wakeFd = -1;
     std::thread thread;
 
@@ -70,9 +73,15 @@ struct SerialQueue::State {
             Block block;
             {
                 std::unique_lock lock(state->mutex);
-                if (!state->blocks.empty()) {
+                if (state->lent) {
+                    // Nothing starts until the borrower is done; it wakes us.
+                    state->waitingForLoan = true;
+                    fds.assign(1, pollfd{state->wakeFd, POLLIN, 0});
+                    watched.clear();
+                } else if (!state->blocks.empty()) {
                     block = std::move(state->blocks.front());
                     state->blocks.pop_front();
+                    state->busy = true;
                 } else if (state->stopping) {
                     break;
                 } else {
@@ -87,6 +96,9 @@ struct SerialQueue::State {
             }
             if (block) {
                 block();
+                block = nullptr; // its captures go before the queue looks idle
+                std::lock_guard lock(state->mutex);
+                state->busy = false;
                 continue;
             }
             const int ready = ::poll(fds.data(), fds.size(), -1);
@@ -100,11 +112,17 @@ struct SerialQueue::State {
                 bool live;
                 {
                     std::lock_guard lock(state->mutex);
-                    live = !watched[i - 1]->cancelled;
+                    // A handler earlier in this round may have cancelled the
+                    // source; one lent meanwhile holds it back (level-
+                    // triggered, it comes again).
+                    live = !watched[i - 1]->cancelled && !state->lent;
+                    state->busy = live;
                 }
-                // A handler earlier in this round may have cancelled the source.
-                if (live)
+                if (live) {
                     watched[i - 1]->eventHandler();
+                    std::lock_guard lock(state->mutex);
+                    state->busy = false;
+                }
             }
             watched.clear();
         }
@@ -129,9 +147,10 @@ SerialQueue::~SerialQueue()
             source->resumed = false;
     }
     m_state->wake();
-    if (m_state->thread.get_id() == std::this_thread::get_id()) {
-        // Destroyed by one of our own blocks: the thread holds the state and
-        // drains what is left without touching this object again.
+    if (m_state->thread.get_id() == std::this_thread::get_id() || tCurrentQueue == this) {
+        // Destroyed by one of our own blocks (or a lent one, whose thread
+        // the queue's waits for): the thread holds the state and drains what
+        // is left without touching this object again.
         tCurrentQueue = nullptr;
         m_state->thread.detach();
     } else {
@@ -151,6 +170,32 @@ void SerialQueue::async(Block block)
         m_state->blocks.push_back(std::move(block));
     }
     m_state->wake();
+}
+
+bool SerialQueue::runHereIfIdle(const Block& block)
+{
+    // The state is held here: the block may let go of the queue itself.
+    const std::shared_ptr<State> state = m_state;
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->busy || state->lent || state->stopping || !state->blocks.empty() || isCurrent())
+            return false;
+        state->lent = true;
+    }
+    SerialQueue* const outer = tCurrentQueue;
+    tCurrentQueue = this;
+    block();
+    tCurrentQueue = outer;
+    bool wake;
+    {
+        std::lock_guard lock(state->mutex);
+        state->lent = false;
+        wake = state->waitingForLoan;
+        state->waitingForLoan = false;
+    }
+    if (wake)
+        state->wake();
+    return true;
 }
 
 bool SerialQueue::sync(const Block& block)
@@ -190,7 +235,7 @@ std::shared_ptr<ReadSource> SerialQueue::makeReadSource(int fd, Block eventHandl
 
 bool SerialQueue::isCurrent() const
 {
-    return m_state->thread.get_id() == std::this_thread::get_id();
+    return tCurrentQueue == this || m_state->thread.get_id() == std::this_thread::get_id();
 }
 
 SerialQueue* SerialQueue::current()

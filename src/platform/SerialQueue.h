@@ -55,6 +55,14 @@ public:
 
     void async(Block block);
 
+    // Runs the block at once on the calling thread, as one of the queue's
+    // own, when the queue has nothing queued and runs nothing; returns false
+    // (block not run) otherwise. Saves the wake-up of the queue's thread for
+    // a small piece of work that would have run alone anyway (the echo of a
+    // key). Meanwhile the queue starts nothing else, and isCurrent() and
+    // current() answer for the caller as on the queue's thread.
+    bool runHereIfIdle(const Block& block);
+
     // Runs the block on the queue after every earlier block and waits for it.
     // Refused (returns false, block not run) when called from the queue's own
     // thread, which would wait for itself forever.
@@ -64,7 +72,8 @@ public:
     // does not own the descriptor: closing it is the cancel handler's job.
     std::shared_ptr<ReadSource> makeReadSource(int fd, Block eventHandler, Block cancelHandler);
 
-    // True when the caller runs on this queue's thread.
+    // True when the caller runs on this queue's thread, or runs one of its
+    // blocks by runHereIfIdle.
     bool isCurrent() const;
 
     // The queue whose block is running on the calling thread, or null.

@@ -167,15 +167,39 @@ void StatRing::paintEvent(QPaintEvent*)
         painter.drawArc(circle, 90 * 16, -span);
     }
 
-    painter.setFont(valueFont());
-    painter.setPen(toQColor(AppTheme::textPrimary()));
+    painter.drawPixmap(0, 0, texts(painter.device()->devicePixelRatioF()));
+}
+
+const QPixmap& StatRing::texts(double devicePixelRatio)
+{
+    // Laid out once per value: an arc's frame while it eases (several a
+    // sample) only puts the texts back, instead of laying them out anew.
+    const TextsKey key{m_value,
+                       m_label,
+                       valueFont(),
+                       labelFont(),
+                       toQColor(AppTheme::textPrimary()),
+                       toQColor(AppTheme::textSecondary()),
+                       size(),
+                       devicePixelRatio};
+    if (!m_texts.isNull() && key == m_textsKey)
+        return m_texts;
+    m_textsKey = key;
+    m_texts = QPixmap((QSizeF(size()) * devicePixelRatio).toSize());
+    m_texts.setDevicePixelRatio(devicePixelRatio);
+    m_texts.fill(Qt::transparent);
+    QPainter painter(&m_texts);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(key.valueFont);
+    painter.setPen(key.valueColor);
     painter.drawText(QRectF((width() - kDiameter) / 2, 0, kDiameter, kDiameter), Qt::AlignCenter | Qt::TextSingleLine,
                      m_value);
 
-    painter.setFont(labelFont());
-    painter.setPen(toQColor(AppTheme::textSecondary()));
+    painter.setFont(key.labelFont);
+    painter.setPen(key.labelColor);
     painter.drawText(QRectF(0, kDiameter + kLabelSpacing, width(), height() - kDiameter - kLabelSpacing),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_label);
+    return m_texts;
 }
 
 const QPixmap& StatRing::track(double devicePixelRatio)

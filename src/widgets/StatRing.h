@@ -3,6 +3,7 @@
 #include "model/RingColorPreset.h"
 #include "platform/qt/Motion.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -76,6 +77,8 @@ private:
     bool isWatched() const;
     QRect squareRect() const;
     const QPixmap& track(double devicePixelRatio);
+    // The value and the label, drawn once per change.
+    const QPixmap& texts(double devicePixelRatio);
 
     StatRingKind m_kind;
     QString m_label;
@@ -85,6 +88,19 @@ private:
     // at every frame of the arc cost more than the arc.
     QPixmap m_track;
     QColor m_trackColor;
+    struct TextsKey {
+        QString value;
+        QString label;
+        QFont valueFont;
+        QFont labelFont;
+        QColor valueColor;
+        QColor labelColor;
+        QSize size;
+        double devicePixelRatio = 0;
+        bool operator==(const TextsKey&) const = default;
+    };
+    QPixmap m_texts;
+    TextsKey m_textsKey;
     int m_drawnSpan = 0;
     int m_arcUpdates = 0;
     bool m_applicationActive = true;

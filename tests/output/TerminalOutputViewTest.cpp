@@ -385,6 +385,10 @@ TEST_F(OutputRepaint, ATypedCharacterRepaintsItsRowAndTheCursorOnly)
         EXPECT_EQ(rowsTouched(painted), 1) << painted.boundingRect().height();
         const QRect row = painted.boundingRect();
         EXPECT_NEAR(row.center().y(), view->cursorViewportRect().center().y(), view->rowHeight() / 2);
+        // Inside the insets: the pane's ring over the view's edge stays.
+        const int inset = int(TerminalOutputView::kContentInset);
+        EXPECT_GE(row.left(), inset - 1);
+        EXPECT_LE(row.right(), view->viewport()->width() - inset);
         EXPECT_EQ(rowsTouched(paintedAfter("s")), 1);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -116,6 +117,56 @@ TEST(ReadAheadSourceTest, ReadsAheadOfABusyQueueUpToTheBoundThenDeliversInOrderA
     EXPECT_EQ(record.ends, 1);
     EXPECT_EQ(record.cancels, 1);
     EXPECT_FALSE(record.offQueue);
+}
+
+// A small read finding the queue idle is handed on by the reading thread
+// itself, as the queue's own block; one finding it busy waits for the
+// queue's thread. Either way the bytes come in order.
+TEST(ReadAheadSourceTest, ASmallReadReachingAnIdleQueueIsHandedOnWithoutWakingTheQueue)
+{
+    Pipe pipe;
+    SerialQueue queue("com.vantile.test.echo");
+    std::mutex mutex;
+    std::string received;
+    std::vector<std::string> threads;
+    bool offQueue = false;
+    auto source = ReadAheadSource::start(
+        queue, pipe.fds[0], {},
+        [&](const char* bytes, std::size_t length) {
+            char name[32] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            std::lock_guard lock(mutex);
+            offQueue = offQueue || !queue.isCurrent();
+            received.append(bytes, length);
+            threads.emplace_back(name);
+        },
+        [](int) {}, [] {});
+    const auto got = [&](const std::string& text) {
+        return eventually([&] {
+            std::lock_guard lock(mutex);
+            return received == text;
+        });
+    };
+    ASSERT_EQ(::write(pipe.fds[1], "a", 1), 1);
+    ASSERT_TRUE(got("a"));
+
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::promise<void> held;
+    queue.async([&held, gate] {
+        held.set_value();
+        gate.wait();
+    });
+    held.get_future().wait();
+    ASSERT_EQ(::write(pipe.fds[1], "b", 1), 1);
+    ASSERT_TRUE(eventually([&] { return waiting(pipe.fds[0]) == 0; }));
+    release.set_value();
+    ASSERT_TRUE(got("ab"));
+    source->cancel();
+    queue.sync([] {});
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(offQueue);
+    EXPECT_EQ(threads, (std::vector<std::string>{"vantile.readahd", "com.vantile.tes"}));
 }
 
 // Once cancelled nothing more is handed on, even bytes already read ahead;

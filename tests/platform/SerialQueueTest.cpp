@@ -105,6 +105,112 @@ TEST(SerialQueueTest, DestroyedFromItsOwnBlockFinishesTheRestWithoutDeadlock)
     EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
+// A block lent to an idle queue runs on the caller's thread as the queue's
+// own; a queue with work (running or queued) refuses, and nothing it is given
+// meanwhile starts before the lent block ends.
+TEST(SerialQueueTest, RunHereIfIdleRunsOnTheCallerOnlyWhenTheQueueHasNothingElse)
+{
+    SerialQueue queue("com.vantile.test.lend");
+    bool onCaller = false;
+    bool current = false;
+    ASSERT_TRUE(queue.runHereIfIdle([&] {
+        onCaller = true;
+        current = queue.isCurrent() && SerialQueue::current() == &queue;
+        // Nested: the queue is taken.
+        EXPECT_FALSE(queue.runHereIfIdle([] { ADD_FAILURE() << "ran while lent"; }));
+    }));
+    EXPECT_TRUE(onCaller);
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_EQ(SerialQueue::current(), nullptr);
+
+    // A running block, then one queued behind it: refused both times.
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    std::promise<void> started;
+    queue.async([&started, gate] {
+        started.set_value();
+        gate.wait();
+    });
+    started.get_future().wait();
+    EXPECT_FALSE(queue.runHereIfIdle([] { ADD_FAILURE() << "ran beside a running block"; }));
+    std::atomic<bool> queuedRan{false};
+    queue.async([&] { queuedRan = true; });
+    release.set_value();
+    EXPECT_TRUE(test::eventually([&] { return queuedRan.load(); }));
+
+    // While lent, a block given from another thread waits for the loan.
+    std::atomic<bool> lentDone{false};
+    std::atomic<bool> afterSawLentDone{false};
+    std::promise<void> afterRan;
+    ASSERT_TRUE(test::eventually([&] {
+        return queue.runHereIfIdle([&] {
+            std::thread([&] {
+                queue.async([&] {
+                    afterSawLentDone = lentDone.load();
+                    afterRan.set_value();
+                });
+            }).join();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lentDone = true;
+        });
+    }));
+    EXPECT_EQ(afterRan.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(afterSawLentDone);
+}
+
+// Blocks lent and blocks queued from several threads never overlap.
+TEST(SerialQueueTest, LentAndQueuedBlocksNeverRunTogether)
+{
+    SerialQueue queue("com.vantile.test.lendmix");
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    long total = 0; // guarded by the queue alone
+    const auto work = [&] {
+        if (inside.fetch_add(1) != 0)
+            ++overlaps;
+        ++total;
+        inside.fetch_sub(1);
+    };
+    std::atomic<int> lent{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if ((t + i) % 2 != 0) {
+                    queue.async(work);
+                    continue;
+                }
+                while (!queue.runHereIfIdle(work))
+                    std::this_thread::yield();
+                ++lent;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    queue.sync([] {});
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(total, 8000);
+    EXPECT_EQ(lent.load(), 4000);
+}
+
+TEST(SerialQueueTest, DestroyedFromALentBlockFinishesTheRestWithoutDeadlock)
+{
+    auto queue = std::make_unique<SerialQueue>("com.vantile.test.lendself");
+    std::promise<void> lastRan;
+    auto done = lastRan.get_future();
+    SerialQueue* raw = queue.get();
+    auto future = std::async(std::launch::async, [&] {
+        return raw->runHereIfIdle([&] {
+            std::thread([&] { raw->async([&] { lastRan.set_value(); }); }).join();
+            queue.reset();
+        });
+    });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(future.get());
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
 using test::Pipe;
 
 TEST(SerialQueueTest, ReadSourceDeliversOnTheQueueUntilCancelledThenRunsCancelOnce)
