@@ -9,6 +9,7 @@
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/RasterFillThreads.h"
+#include "platform/qt/X11Images.h"
 #include "sessions/CrashReporter.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     // Before the application object, which needs a display.
     if (const std::optional<int> status = vantile::CommandLine::answer(argc, argv))
         return *status;
+    vantile::sendX11ImagesOverTheConnection();
     QApplication app(argc, argv);
     vantile::configureApplicationIdentity();
     vantile::limitRasterFillThreads();

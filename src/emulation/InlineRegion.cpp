@@ -609,7 +609,7 @@ void InlineRegion::scrollUp(int top, int bottom, int n, bool intoScrollback)
         std::rotate(m_grid.begin() + first, m_grid.begin() + first + 1, m_grid.begin() + last);
         std::rotate(m_extent.begin() + first, m_extent.begin() + first + 1, m_extent.begin() + last);
         std::rotate(m_wrapped.begin() + first, m_wrapped.begin() + first + 1, m_wrapped.begin() + last);
-        blankRow(bottom);
+        eraseRow(bottom);
     }
     // The row above the region no longer continues into it.
     if (top > 0)
@@ -627,7 +627,7 @@ void InlineRegion::scrollDown(int top, int bottom, int n)
     std::rotate(m_extent.begin() + first, m_extent.begin() + last - n, m_extent.begin() + last);
     std::rotate(m_wrapped.begin() + first, m_wrapped.begin() + last - n, m_wrapped.begin() + last);
     for (int r = top; r < top + n; ++r)
-        blankRow(r);
+        eraseRow(r);
     m_wrapped[static_cast<std::size_t>(bottom)] = 0;
     if (top > 0)
         m_wrapped[static_cast<std::size_t>(top) - 1] = 0;
@@ -649,7 +649,7 @@ void InlineRegion::eraseScreenIntoScrollback()
         pushOut(m_grid[static_cast<std::size_t>(r)], m_wrapped[static_cast<std::size_t>(r)] != 0);
     }
     for (int r = 0; r < m_rows; ++r)
-        blankRow(r);
+        eraseRow(r);
     // No cell names a cluster any more.
     releaseClusters();
 }
@@ -949,8 +949,8 @@ void InlineRegion::escape(EscapeFunction op)
     case EscapeFunction::RIS:
         // The modes are the session's; the screen is erased as by ED 2 and
         // the pen, the margins and the saved cursor start again.
-        eraseScreenIntoScrollback();
         m_activeStyle = SGRStyle();
+        eraseScreenIntoScrollback();
         resetScrollRegion();
         m_savedCursor.reset();
         m_cursorRow = 0;
@@ -1196,6 +1196,37 @@ void InlineRegion::blankRow(int row)
     clearCells(0, m_cols - 1, row);
 }
 
+void InlineRegion::eraseRow(int row)
+{
+    eraseCells(0, m_cols - 1, row);
+}
+
+// Erased cells take the pen's background and nothing else of it (back colour
+// erase, as xterm and tmux do): `ESC[44m ESC[2J` paints the screen blue.
+void InlineRegion::eraseCells(int from, int to, int row)
+{
+    Cell erased;
+    erased.style.background = m_activeStyle.background;
+    if (erased == Cell()) {
+        clearCells(from, to, row);
+        return;
+    }
+    if (row < 0 || row >= m_rows)
+        return;
+    from = std::max(from, 0);
+    to = std::min(to, m_cols - 1);
+    if (from > to)
+        return;
+    if (from == 0 && to == m_cols - 1)
+        m_wrapped[static_cast<std::size_t>(row)] = 0;
+    Row& cells = m_grid[static_cast<std::size_t>(row)];
+    breakWide(cells, from);
+    breakWide(cells, to);
+    std::fill(cells.begin() + from, cells.begin() + to + 1, erased);
+    int& extent = m_extent[static_cast<std::size_t>(row)];
+    extent = std::max(extent, to + 1);
+}
+
 void InlineRegion::clearCells(int from, int to, int row)
 {
     if (row < 0 || row >= m_rows)
@@ -1296,8 +1327,8 @@ void InlineRegion::apply(const ControlFunction& fn)
         unwrapErasedRow(fn.selector());
         if (fn.selector() == 1) {
             for (int r = 0; r < m_cursorRow; ++r)
-                blankRow(r);
-            clearCells(0, m_cursorCol, m_cursorRow);
+                eraseRow(r);
+            eraseCells(0, m_cursorCol, m_cursorRow);
         } else if (fn.selector() == 2
                    || (fn.selector() == 0 && m_atScreenTop && m_cursorRow == 0 && m_cursorCol == 0)) {
             // Erasing from the top-left corner down erases the screen: its
@@ -1311,22 +1342,22 @@ void InlineRegion::apply(const ControlFunction& fn)
             m_partial.clear();
             m_partialRows = 0;
         } else {
-            clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
+            eraseCells(m_cursorCol, m_cols - 1, m_cursorRow);
             m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 0;
             for (int r = m_cursorRow + 1; r < m_rows; ++r)
-                blankRow(r);
+                eraseRow(r);
         }
         break;
     case Mnemonic::EL:
         unwrapErasedRow(fn.selector());
         if (fn.selector() == 1)
-            clearCells(0, m_cursorCol, m_cursorRow);
+            eraseCells(0, m_cursorCol, m_cursorRow);
         else if (fn.selector() == 2)
-            clearCells(0, m_cols - 1, m_cursorRow);
+            eraseCells(0, m_cols - 1, m_cursorRow);
         else
-            clearCells(m_cursorCol, m_cols - 1, m_cursorRow);
+            eraseCells(m_cursorCol, m_cols - 1, m_cursorRow);
         break;
-    case Mnemonic::ECH: clearCells(m_cursorCol, std::min(m_cursorCol + n - 1, m_cols - 1), m_cursorRow); break;
+    case Mnemonic::ECH: eraseCells(m_cursorCol, std::min(m_cursorCol + n - 1, m_cols - 1), m_cursorRow); break;
     case Mnemonic::DCH: {
         const auto at = row.begin() + m_cursorCol;
         const int shift = std::min(n, m_cols - m_cursorCol);

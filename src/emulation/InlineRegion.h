@@ -285,6 +285,9 @@ private:
     void breakWide(Row& row, int col);
     void sanitizeWide(Row& row);
     void blankRow(int row);
+    // What the terminal's erases and scrolls blank: in the pen's background.
+    void eraseCells(int from, int to, int row);
+    void eraseRow(int row);
     void stashCarry(std::string_view sequence, bool isString);
     void resizeLocked(int rows, int cols);
     // Hands a row that scrolled off to m_pushedOut, joined with the rows it

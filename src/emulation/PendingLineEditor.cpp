@@ -3,6 +3,7 @@
 #include "emulation/ControlFunction.h"
 #include "emulation/EscapeScanner.h"
 #include "emulation/SGR.h"
+#include "emulation/SGRStyle.h"
 
 #include "platform/Unicode.h"
 
@@ -577,7 +578,13 @@ void PendingLineEditor::apply(const ControlFunction& fn)
         }
         break;
     case Mnemonic::EL:
-        if (wrapped) {
+        if (const std::uint32_t pen = wrapped ? erasePen() : 0; pen != 0) {
+            // The erased cells stand in the pen's background up to the
+            // row's edge, past the line's end too.
+            const int start = rowStart();
+            const int last = first == 1 ? effectiveCursor() : start + m_width - 1;
+            eraseRange(first == 1 || first == 2 || first == 3 ? start : effectiveCursor(), last, pen);
+        } else if (wrapped) {
             const int start = rowStart();
             if (first == 2 || first == 3)
                 blankRange(start, rowEnd());
@@ -620,7 +627,10 @@ void PendingLineEditor::apply(const ControlFunction& fn)
         }
         break;
     case Mnemonic::ECH:
-        if (wrapped) {
+        if (const std::uint32_t pen = wrapped ? erasePen() : 0; pen != 0) {
+            const int c = effectiveCursor();
+            eraseRange(c, std::min(c + n - 1, rowStart() + m_width - 1), pen);
+        } else if (wrapped) {
             const int c = effectiveCursor();
             blankRange(c, std::min({c + n - 1, size() - 1, rowEnd()}));
             trimTrailingBlanks();
@@ -804,6 +814,47 @@ void PendingLineEditor::blank(int index)
 {
     m_cells[index] = Cell{};
     markDirty(index);
+}
+
+std::uint32_t PendingLineEditor::erasePen()
+{
+    // Back colour erase, as xterm and tmux have it: the erased cells take
+    // the pen's background and nothing else of it.
+    if (m_pen.empty() || !styleHasBackground(m_pen))
+        return 0;
+    SGRStyle pen;
+    const std::string_view text = m_pen;
+    for (std::size_t at = text.find("\x1b["); at != std::string_view::npos; at = text.find("\x1b[", at + 2)) {
+        const std::size_t end = text.find('m', at + 2);
+        if (end == std::string_view::npos)
+            break;
+        pen.apply(text.substr(at + 2, end - at - 2));
+    }
+    SGRStyle erased;
+    erased.background = pen.background;
+    return erased.isDefault() ? 0 : intern(erased.serialization());
+}
+
+void PendingLineEditor::eraseRange(int first, int last, std::uint32_t pen)
+{
+    if (first > last)
+        return;
+    // The line may grow up to its bound; a drop at the front moves the
+    // range with it.
+    const int before = m_cursor;
+    makeRoom(last + 1);
+    first -= before - m_cursor;
+    last -= before - m_cursor;
+    if (last < 0)
+        return;
+    first = std::max(first, 0);
+    if (last >= size())
+        m_cells.resize(static_cast<std::size_t>(last + 1));
+    breakPairAt(first);
+    breakPairAt(last + 1);
+    std::fill(m_cells.begin() + first, m_cells.begin() + (last + 1), Cell{GlyphWord::kBlank, pen});
+    markDirty(first);
+    settleTabs(first, last);
 }
 
 void PendingLineEditor::blankRange(int first, int last)

@@ -200,6 +200,11 @@ private:
     int effectiveCursor() const;
     int rowStart() const;
     int rowEnd() const;
+    // The pen an erase leaves in the cells (its background alone); 0 when
+    // that is the default pen.
+    std::uint32_t erasePen();
+    // Cells `first` to `last` blank in `pen`, the line grown to reach them.
+    void eraseRange(int first, int last, std::uint32_t pen);
     int column() const;
 
     void writeScalar(char32_t scalar);

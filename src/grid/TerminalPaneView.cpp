@@ -903,7 +903,7 @@ std::shared_ptr<PTYSession> TerminalPaneView::shownSession() const
 void TerminalPaneView::updateSearchView()
 {
     if (m_output)
-        m_output->setSearch(m_showSearch, m_searchQuery, m_searchMatchIndices);
+        m_output->setSearch(m_showSearch, m_searchQuery, m_searchMatchIndices, m_searchRegionMatchIndices);
 }
 
 void TerminalPaneView::openSearch()
@@ -948,6 +948,7 @@ void TerminalPaneView::refreshSearchMatches()
     m_searchDebounceTask.cancel();
     if (m_searchQuery.isEmpty()) {
         m_searchMatchIndices.clear();
+        m_searchRegionMatchIndices.clear();
         updateSearchView();
         return;
     }
@@ -956,6 +957,13 @@ void TerminalPaneView::refreshSearchMatches()
     m_searchDebounceTask = Clock::shared().schedule(kSearchDebounce, [this, query] {
         const auto s = shownSession();
         m_searchMatchIndices = s ? matchIndices(query, s->lines(), s->rawLines()) : std::unordered_set<int>();
+        // The rows a program redraws in place (top) have not scrolled into
+        // the lines yet: they are searched as they show now.
+        std::vector<std::string> regionRows;
+        if (s)
+            for (const StyledText& row : s->inlineRegion().inlineRegionLines())
+                regionRows.push_back(row.text());
+        m_searchRegionMatchIndices = matchIndices(query, regionRows);
         updateSearchView();
     });
 }

@@ -126,6 +126,8 @@ public:
     bool showSearch() const { return m_showSearch; }
     const QString& searchQuery() const { return m_searchQuery; }
     const std::unordered_set<int>& searchMatchIndices() const { return m_searchMatchIndices; }
+    // Rows of a screen redrawn in place that hold the query.
+    const std::unordered_set<int>& searchRegionMatchIndices() const { return m_searchRegionMatchIndices; }
     bool isSearchFieldFocused() const { return m_isSearchFieldFocused; }
     // Jumps to the previous (direction below 0) or next prompt the shell
     // marked; past the last one, back to the bottom.
@@ -255,6 +257,7 @@ private:
     bool m_showSearch = false;
     QString m_searchQuery;
     std::unordered_set<int> m_searchMatchIndices;
+    std::unordered_set<int> m_searchRegionMatchIndices;
     TaskHandle m_searchDebounceTask;
     bool m_isSearchFieldFocused = false;
     int m_promptNavRequest = 0;

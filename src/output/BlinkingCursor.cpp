@@ -98,6 +98,11 @@ void BlinkingCursor::setEpoch(std::uint64_t epoch)
     if (epoch == m_epoch)
         return;
     m_epoch = epoch;
+    moved();
+}
+
+void BlinkingCursor::moved()
+{
     if (!m_isBlinkOn) {
         m_isBlinkOn = true;
         if (m_onPhaseChanged)

@@ -61,8 +61,9 @@ private:
 // The blink phase of one cursor. It listens to the shared tick only while its
 // shape blinks and it is visible; a tick flips the phase and asks for a
 // repaint of the cursor alone. Reduce motion leaves the phase where it is (a
-// cursor caught "off" stays off until the line changes). A new live line
-// (another epoch) shows the cursor at once rather than mid-blink.
+// cursor caught "off" stays off until it moves or the line changes). A new
+// live line (another epoch) or a cursor that moved shows the cursor at once
+// rather than mid-blink.
 //
 // As in other Linux terminals, a cursor left alone for kIdleStop (no output,
 // no key) stops blinking, shown, and the pane stops waking the program; the
@@ -80,6 +81,9 @@ public:
     void setCursorStyle(int cursorStyle);
     void setVisible(bool isVisible);
     void setEpoch(std::uint64_t epoch);
+    // The cursor stands somewhere else now (a key typed, a clear): the eye
+    // looks for it there, so it shows at once.
+    void moved();
     // Output shown or a key typed in the cursor's pane.
     void noteActivity();
 

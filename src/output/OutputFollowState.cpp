@@ -36,6 +36,10 @@ OutputFollowState::Actions OutputFollowState::observe(const Snapshot& now)
         || now.inlineRegionRevision != before.inlineRegionRevision;
     if (screenChanged && !isScrollLocked())
         actions.followToBottom = true;
+    // Rows redrawn in place are searched too: a new frame of them is
+    // searched again.
+    if (now.inlineRegionRevision != before.inlineRegionRevision)
+        actions.refreshSearch = actions.refreshSearch || m_isSearchActive;
     return actions;
 }
 

@@ -195,12 +195,21 @@ int OutputRowRenderer::liveRowCount() const
     // Rows are counted as the terminal wraps them: a view of another width
     // (for the moment of a resize) has no screen to fill, nor one that
     // does not know its height yet.
-    const int above = m_session->outputRoad().screenRowsAboveLiveLine();
-    if (above < 0 || committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
+    if (!erasedScreenTopContentY())
         return rows;
     // The screen's top stands at the viewport's: a pane a row or two taller
     // than its terminal shows them blank below, not lines above the screen.
-    return std::max(rows, m_viewportRows - above);
+    return std::max(rows, m_viewportRows - m_session->outputRoad().screenRowsAboveLiveLine());
+}
+
+std::optional<double> OutputRowRenderer::erasedScreenTopContentY() const
+{
+    if (!m_session)
+        return std::nullopt;
+    const int above = m_session->outputRoad().screenRowsAboveLiveLine();
+    if (above < 0 || committedRowTotal() <= above || m_columns != int(m_session->currentTermCols()))
+        return std::nullopt;
+    return liveTopContentY() - above * m_rowHeight;
 }
 
 bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)
@@ -408,18 +417,28 @@ void OutputRowRenderer::paint(QPainter& painter, const QRectF& area, const Frame
     const QRectF rowArea(m_contentInset, 0, std::max(0.0, width - 2 * m_contentInset), frame.viewportSize.height());
     painter.setClipRect(rowArea.intersected(area));
     const double scroll = frame.scrollY;
-    const std::vector<VisibleRow> rows = visibleRows(scroll + area.top(), scroll + area.bottom(), alternate);
+    double top = scroll + area.top();
+    // The scrollback's last row would peek into the top inset above an
+    // erased screen's first row; a terminal shows nothing there.
+    if (const std::optional<double> screenTop = erasedScreenTopContentY(); screenTop && frame.atBottom && !alternate)
+        top = std::max(top, *screenTop);
+    const std::vector<VisibleRow> rows = visibleRows(top, scroll + area.bottom(), alternate);
     const bool hasSelection = frame.selection && frame.selection->has_value();
     static const std::string kNoQuery;
     static const std::unordered_set<int> kNoMatches;
     const std::string& query = frame.searchQuery ? *frame.searchQuery : kNoQuery;
     const std::unordered_set<int>& matches = frame.searchMatches ? *frame.searchMatches : kNoMatches;
+    const std::unordered_set<int>& regionMatches = frame.searchRegionMatches ? *frame.searchRegionMatches : kNoMatches;
     ++m_paintGeneration;
     for (const VisibleRow& row : rows) {
         const OutputRowPaint& paint = rowPaint(row, frame);
         const QPointF origin(m_contentInset, row.top - scroll);
-        const bool dimmed = row.kind == Committed
-            && !isOutputLineHighlighted(row.lineIndex, frame.showSearch, query, matches);
+        // A screen redrawn in place (top, a pager) is searched as the lines
+        // are, row by row.
+        const bool dimmed = (row.kind == Committed
+                             && !isOutputLineHighlighted(row.lineIndex, frame.showSearch, query, matches))
+            || (row.kind == InlineRow
+                && !isOutputLineHighlighted(int(row.id), frame.showSearch, query, regionMatches));
         if (dimmed)
             painter.setOpacity(kDimmedLineOpacity);
         paintOutputRow(painter, paint, origin, *m_glyphs);

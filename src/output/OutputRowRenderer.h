@@ -56,9 +56,13 @@ public:
         bool showSearch = false;
         const std::string* searchQuery = nullptr;
         const std::unordered_set<int>* searchMatches = nullptr;
+        // The same for the rows of a screen redrawn in place, by row.
+        const std::unordered_set<int>* searchRegionMatches = nullptr;
         const std::optional<OutputSelectionRange>* selection = nullptr;
         QColor selectionColor;
         bool cursorBlinkOn = true;
+        // Scrolled to the bottom: an erased screen shows from its top row.
+        bool atBottom = false;
     };
 
     // `contentInset` is the margin around the rows in content coordinates.
@@ -92,9 +96,15 @@ public:
     // Wrapped rows of the committed line at an index.
     int wrappedRows(int index) const;
     int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }
-    // Whole rows the viewport shows: the blank rows below the live line fill
-    // the screen down to no further than the pane's bottom.
+    // Whole rows the viewport holds below its top inset: the blank rows
+    // below the live line fill the screen down to no further than the
+    // pane's bottom.
     void setViewportRows(int rows) { m_viewportRows = std::max(rows, 0); }
+    // Content y of the screen's top row while the view stands in for an
+    // erased screen's blank rows (see liveRowCount); none otherwise. At the
+    // bottom the view puts this row at its top inset, as the terminal's
+    // first row, with nothing of the scrollback above it.
+    std::optional<double> erasedScreenTopContentY() const;
     // Wrapped rows above the committed line at an index (all of them for an
     // index past the last).
     int rowsBeforeLine(std::size_t index) const { return m_prefix[std::min(index, m_prefix.size() - 1)]; }

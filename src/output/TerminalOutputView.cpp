@@ -320,12 +320,14 @@ void TerminalOutputView::setPaneContext(WidgetDataStore& widgetData, LayoutStore
     updateLayers();
 }
 
-void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices)
+void TerminalOutputView::setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices,
+                                   std::unordered_set<int> regionMatchIndices)
 {
     m_showSearch = showSearch;
     m_searchQuery = query;
     m_searchQueryUtf8 = query.toStdString();
     m_searchMatches = std::move(matchIndices);
+    m_searchRegionMatches = std::move(regionMatchIndices);
     m_scroller.follow().setSearchActive(m_showSearch && !m_searchQuery.isEmpty());
     m_overlays->setSearchQuery(query);
     updateLayers();
@@ -388,6 +390,7 @@ std::optional<PTYOutputLine> TerminalOutputView::inlineRegionRow(int index) cons
         return std::nullopt;
     PTYOutputLine row;
     row.attributedLine = m_session->inlineRegion().inlineRegionLines()[std::size_t(index)];
+    row.isHighlighted = isOutputLineHighlighted(index, m_showSearch, m_searchQueryUtf8, m_searchRegionMatches);
     return row;
 }
 
@@ -441,6 +444,15 @@ void TerminalOutputView::updateBlink()
     m_blink.setCursorStyle(m_session ? m_session->cursorStyle() : 0);
     m_blink.setVisible(shown && live->cursor->drawing.isVisible);
     m_blink.setEpoch(std::uint64_t(rowEpoch()));
+    // Output that moves the cursor (a prompt drawn after a clear) shows it
+    // at once; else it may wait out an "off" phase at its new place.
+    if (shown) {
+        const QPointF place = cursorViewportRect().topLeft() + QPointF(0, scrollY());
+        if (place != m_blinkPlace) {
+            m_blinkPlace = place;
+            m_blink.moved();
+        }
+    }
 }
 
 void TerminalOutputView::onLiveLineChanged()
@@ -602,7 +614,13 @@ double TerminalOutputView::contentHeight() const
             + std::max(double(viewport()->height()), 2 * kContentInset + screen * rowHeight() + kBottomAnchorHeight);
     }
     const int rows = committedRowTotal() + liveRowCount();
-    return 2 * kContentInset + rows * rowHeight() + kBottomAnchorHeight;
+    const double height = 2 * kContentInset + rows * rowHeight() + kBottomAnchorHeight;
+    // Whole blank rows leave the viewport's bottom a part row short: the
+    // rest is made up so that at the bottom an erased screen's first row
+    // sits at the top inset, where the terminal's first row is.
+    if (const std::optional<double> screenTop = m_rows.erasedScreenTopContentY())
+        return std::max(height, *screenTop - kContentInset + viewport()->height());
+    return height;
 }
 
 std::pair<int, int> TerminalOutputView::committedLineAt(double contentY) const
@@ -665,11 +683,11 @@ void TerminalOutputView::outputAreaResized()
         m_rows.clearCache();
     }
     m_inputView->setGeometry(outputArea());
-    // Rows to the viewport's bottom, a part row counted whole: at the bottom
-    // the screen's first row then stands at the top, no scrollback above it.
+    // Whole rows to the viewport's bottom; contentHeight makes up the part
+    // row left, so that the rows never push the screen's top above the inset.
     if (rowHeight() > 0)
         m_rows.setViewportRows(
-            int(std::ceil((viewport()->height() - 2 * kContentInset - kBottomAnchorHeight) / rowHeight())));
+            int(std::floor((viewport()->height() - 2 * kContentInset - kBottomAnchorHeight) / rowHeight() + 1e-6)));
     layoutLiveLine();
     updateBlink();
     relayout();
@@ -863,11 +881,13 @@ void TerminalOutputView::paintContent(QPainter& painter, const QRectF& area)
     frame.showSearch = m_showSearch;
     frame.searchQuery = &m_searchQueryUtf8;
     frame.searchMatches = &m_searchMatches;
+    frame.searchRegionMatches = &m_searchRegionMatches;
     frame.selection = &m_selection;
     QColor highlight = palette().color(QPalette::Highlight);
     highlight.setAlpha(110);
     frame.selectionColor = highlight;
     frame.cursorBlinkOn = m_blink.isBlinkOn();
+    frame.atBottom = scrollY() >= maxScrollY();
     m_rows.paint(painter, area, frame);
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -108,7 +109,10 @@ public:
     void setTerminalSize(std::uint16_t cols, std::uint16_t rows);
     void setTerminalFont(const QString& name, double size);
     void setTerminalOpacity(double opacity);
-    void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices);
+    // `matchIndices` name committed lines, `regionMatchIndices` the rows of
+    // a screen redrawn in place.
+    void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices,
+                   std::unordered_set<int> regionMatchIndices = {});
     void setImeMarkedText(const QString& text);
     // The "Copied" toast over the rows, shown while the pane says so.
     void setShowCopiedToast(bool show);
@@ -320,6 +324,7 @@ private:
     QString m_searchQuery;
     std::string m_searchQueryUtf8;
     std::unordered_set<int> m_searchMatches;
+    std::unordered_set<int> m_searchRegionMatches;
     QString m_markedText;
     bool m_pinned = false;
 
@@ -345,6 +350,8 @@ private:
     // from the session, so by the time a change arrives the old place can no
     // longer be computed.
     QRectF m_shownCursor;
+    // Where the blink last saw the cursor, in content coordinates.
+    std::optional<QPointF> m_blinkPlace;
 };
 
 } // namespace vantile

@@ -360,13 +360,22 @@ void SessionAltScreen::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> 
     // A rendering started before the switch must not land on the lines the
     // switch empties.
     ++m_session.m_outputRoad.m_renderEpoch;
-    m_savedRawLines.assign(std::make_move_iterator(m_session.m_outputRoad.m_rawLines.begin()),
-                           std::make_move_iterator(m_session.m_outputRoad.m_rawLines.end()));
-    m_savedLineIDs.assign(m_session.m_outputRoad.m_lineIDs.begin(), m_session.m_outputRoad.m_lineIDs.end());
+    // Lines a flush committed before this turn from after the way back (the
+    // read queue may have switched back already) come after the drained
+    // ones, as their ids say.
+    auto& rawLines = m_session.m_outputRoad.m_rawLines;
+    const auto& lineIDs = m_session.m_outputRoad.m_lineIDs;
+    const auto later = std::size_t(std::lower_bound(lineIDs.begin(), lineIDs.end(), firstID) - lineIDs.begin());
+    m_savedRawLines.assign(std::make_move_iterator(rawLines.begin()),
+                           std::make_move_iterator(rawLines.begin() + std::ptrdiff_t(later)));
+    m_savedLineIDs.assign(lineIDs.begin(), lineIDs.begin() + std::ptrdiff_t(later));
     for (std::size_t i = 0; i < drained.size(); ++i) {
         m_savedRawLines.push_back(std::move(drained[i]));
         m_savedLineIDs.push_back(firstID + std::int64_t(i));
     }
+    m_savedRawLines.insert(m_savedRawLines.end(), std::make_move_iterator(rawLines.begin() + std::ptrdiff_t(later)),
+                           std::make_move_iterator(rawLines.end()));
+    m_savedLineIDs.insert(m_savedLineIDs.end(), lineIDs.begin() + std::ptrdiff_t(later), lineIDs.end());
     m_session.m_outputRoad.noteLineIDsTaken(firstID + std::int64_t(drained.size()));
     {
         // The newest live line the read queue handed over, which a flush

@@ -625,7 +625,9 @@ void SessionOutputRoad::commitBufferedOutput()
     m_lastCommit = Clock::shared().now();
     if (isFloodCommit(fresh))
         m_lastFloodCommit = m_lastCommit;
-    if (!fresh.empty()) {
+    if (!fresh.empty() && m_session.m_altScreen.m_isAlternateScreen) {
+        putCommittedLinesAside(base);
+    } else if (!fresh.empty()) {
         const bool wasInStep = linesInStep();
         const std::size_t total = m_rawLines.size() + fresh.size();
         const std::size_t excess = total > std::size_t(m_maxLines) ? total - std::size_t(m_maxLines) : 0;
@@ -671,6 +673,18 @@ void SessionOutputRoad::commitBufferedOutput()
     m_pendingFlushTask.detach();
 }
 
+void SessionOutputRoad::putCommittedLinesAside(std::int64_t base)
+{
+    // The read queue completed them after switching back: they follow the
+    // normal screen put aside, and come back with it.
+    SessionAltScreen& alt = m_session.m_altScreen;
+    m_commitLines.forEach(0, [&](const LineBatch& batch, std::size_t i) { alt.m_savedRawLines.emplace_back(batch[i]); });
+    for (std::size_t i = 0; i < m_commitLines.size(); ++i)
+        alt.m_savedLineIDs.push_back(base + std::int64_t(i));
+    noteLineIDsTaken(base + std::int64_t(m_commitLines.size()));
+    placePromptMarkers();
+}
+
 void SessionOutputRoad::trimFront(std::size_t excess, bool emptyOutOfStepLines)
 {
     if (excess == 0)
@@ -707,7 +721,9 @@ void SessionOutputRoad::flushNow()
     cancelPendingFlush();
     const std::int64_t base = takeCompletedLines();
     const LineBatchList& fresh = m_commitLines;
-    if (!fresh.empty()) {
+    if (!fresh.empty() && m_session.m_altScreen.m_isAlternateScreen) {
+        putCommittedLinesAside(base);
+    } else if (!fresh.empty()) {
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
         noteLineIDsTaken(base + std::int64_t(fresh.size()));

@@ -189,6 +189,8 @@ private:
     void restyleAllLines();
     bool linesInStep() const { return m_lines.size() == m_rawLines.size(); }
     void rebuildLinesNow();
+    // Lines committed while the normal screen is put aside join it (main).
+    void putCommittedLinesAside(std::int64_t base);
     void trimFront(std::size_t excess, bool emptyOutOfStepLines);
     // trimFront's work past the raw lines, which the caller dropped already;
     // `wasInStep`: whether the lines stood beside the raw lines before.

@@ -132,8 +132,12 @@ TEST(InlineRegionTest, InterpretsOutput)
         {3, 3, "abc\r\ndef\r\nghi\033[2;2H\033[J", {"abc", "d", ""}, 1, 1},
         {3, 3, "abc\r\ndef\r\nghi\033[2;2H\033[1J", {"", "  f", "ghi"}, 1, 1},
         {3, 3, "abc\r\ndef\r\nghi\033[2;2H\033[2J", {"", "", ""}, 1, 1},
-        // Blanks are default-style, whatever the pen.
-        {1, 6, "abcdef\033[3G\033[41m\033[K", {"ab"}, 0, 2},
+        // Erased cells take the pen's background alone, to the row's edge
+        // (back colour erase, as xterm and tmux).
+        {1, 6, "abcdef\033[3G\033[41m\033[K", {"ab\033[41m    \033[0m"}, 0, 2},
+        {1, 6, "abcdef\033[3G\033[1;4;41m\033[K", {"ab\033[41m    \033[0m"}, 0, 2},
+        {1, 6, "abcdef\033[3G\033[41m\033[2X\033[0m", {"ab\033[41m  \033[0mef"}, 0, 2},
+        {2, 3, "abc\r\ndef\033[44m\033[2J", {"\033[44m   \033[0m", "\033[44m   \033[0m"}, 1, 2},
         // Delete and insert characters.
         {1, 6, "abcdef\033[2G\033[2P", {"adef"}, 0, 1},
         {1, 6, "abcdef\033[2G\033[2@", {"a  bcd"}, 0, 1},

@@ -106,6 +106,12 @@ TEST(PendingLineEditorTest, EditsLandWhereATerminalPutsThem)
         {80, 0, "abc" CSI "2J", {"", 3, false, 3, 0}},
         {80, 0, "abc" CSI "2Jd", {"   d", 4, false, 4, 0}},
         {80, 0, "abc" CSI "2K", {"", 3, false, 3, 0}},
+        // Erased cells take the pen's background alone, up to the row's edge
+        // (back colour erase); without one they are nothing.
+        {10, 0, "abc" CSI "1D" CSI "1;41m" CSI "K", {"ab" CSI "41m        " CSI "0m" CSI "1;41m", 2, false, 2, 0}},
+        {10, 0, CSI "41m" CSI "K" CSI "0mab", {"ab" CSI "41m        " CSI "0m", 2, false, 2, 0}},
+        {10, 0, "abcdef" CSI "3G" CSI "44m" CSI "2X" CSI "m", {"ab" CSI "44m  " CSI "0mef", 2, false, 2, 0}},
+        {5, 0, "abcdefg" CSI "42m" CSI "1K", {"abcde" CSI "42m   ", 7, false, 2, 1}},
         {80, 0, "abc" CSI "5Gx", {"abc x", 5, false, 5, 0}},
         {10, 0, "ab" CSI "99999Cx", {"ab       x", 10, true, 9, 0}},
         {5, 0, "abcdefg" CSI "0A", {"abcdefg", 2, false, 2, 0}},

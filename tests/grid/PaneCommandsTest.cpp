@@ -5,6 +5,7 @@
 #include "input/TerminalInputWidget.h"
 #include "model/AppStateFixture.h"
 #include "output/CopiedToastView.h"
+#include "output/OutputRowPainter.h"
 #include "output/TerminalOutputView.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/BackgroundQueue.h"
@@ -201,6 +202,62 @@ TEST_F(PaneCommandsTest, SearchRunsOnceAfterThePauseAndFollowsNewOutput)
     w.type(Qt::Key_F, Qt::MetaModifier);
     EXPECT_TRUE(pane.showSearch());
     EXPECT_TRUE(pane.searchQuery().isEmpty());
+}
+
+// A screen a program redraws in place (top without the alternate screen) has
+// not scrolled into the committed lines; the find searches its rows as they
+// show, fades those without the query, and follows each new frame.
+TEST_F(PaneCommandsTest, SearchFindsTheRowsOfAScreenRedrawnInPlace)
+{
+    PaneWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    auto session = pane.session();
+    const std::string frame = "\x1b[H\x1b[2Jtop - 10:00:01 up 1 day\r\n\r\n  PID USER     COMMAND\r\n"
+                              "    1 root     init\r\n  812 root     sshd\r\n 1204 user     bash\x1b[H";
+    feed(session, "before\r\n" + frame);
+    ASSERT_GE(session->inlineRegion().inlineRegionLines().size(), 6u);
+    TerminalOutputView* output = pane.outputView();
+    ASSERT_NE(output, nullptr);
+    w.type(Qt::Key_F, Qt::MetaModifier);
+    QCoreApplication::processEvents();
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("SSHD"));
+    advance(TerminalPaneView::kSearchDebounce);
+    EXPECT_EQ(pane.searchRegionMatchIndices(), (std::unordered_set<int>{4}));
+
+    // What the rows show: the matching row at full strength, the others
+    // faded, read off the pixels of each row's text.
+    const auto contrast = [&](int row) {
+        const QImage image = output->renderViewport().convertToFormat(QImage::Format_RGB32);
+        const double top = output->geometryBox()->geometry.liveTopY.value_or(0) + row * output->rowHeight();
+        const QColor blank = toQColor(AppTheme::terminalBackground());
+        int most = 0;
+        for (int y = int(top) + 1; y < int(top + output->rowHeight()) - 1; ++y)
+            for (int x = int(TerminalOutputView::kContentInset); x < int(TerminalOutputView::kContentInset + 20 * output->cellWidth()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                most = std::max(most, std::abs(c.red() - blank.red()) + std::abs(c.green() - blank.green())
+                                          + std::abs(c.blue() - blank.blue()));
+            }
+        return most;
+    };
+    const int match = contrast(4);
+    EXPECT_GT(match, contrast(3) + 60) << "the row without the query fades";
+    EXPECT_GT(match, contrast(5) + 60);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(output->inlineRegionRow(row)->isHighlighted, row == 4) << "row " << row;
+
+    // The next frame moves the process: the search follows it.
+    feed(session, "\x1b[5;1H 1204 user     bash\x1b[K\x1b[6;1H  812 root     sshd\x1b[K\x1b[H");
+    advance(TerminalPaneView::kSearchDebounce);
+    EXPECT_EQ(pane.searchRegionMatchIndices(), (std::unordered_set<int>{5}));
+    EXPECT_GT(contrast(5), contrast(4) + 60);
+
+    // Closed, nothing fades.
+    output->callbacks().onCloseSearch();
+    advance(TerminalPaneView::kSearchDebounce);
+    EXPECT_TRUE(output->inlineRegionRow(4)->isHighlighted);
+    EXPECT_NEAR(contrast(4), contrast(5), 30);
 }
 
 // prompt jumps

@@ -148,6 +148,27 @@ TEST_F(BlinkingCursorTest, NewLiveLineShowsTheCursorAtOnce)
     EXPECT_TRUE(probe.cursor->isBlinkOn());
 }
 
+TEST_F(BlinkingCursorTest, AMovedCursorShowsAtOnceEvenWithReducedMotion)
+{
+    Probe probe(1);
+    clock.advance(530ms);
+    ASSERT_FALSE(probe.cursor->isBlinkOn());
+    const int before = probe.repaints;
+    probe.cursor->moved();
+    EXPECT_TRUE(probe.cursor->isBlinkOn());
+    EXPECT_EQ(probe.repaints, before + 1);
+    probe.cursor->moved(); // shown already: nothing to repaint
+    EXPECT_EQ(probe.repaints, before + 1);
+    // Frozen "off" by reduced motion, a move still shows it.
+    clock.advance(530ms);
+    probe.reduceMotion = true;
+    ASSERT_FALSE(probe.cursor->isBlinkOn());
+    probe.cursor->moved();
+    EXPECT_TRUE(probe.cursor->isBlinkOn());
+    clock.advance(530ms * 3);
+    EXPECT_TRUE(probe.cursor->isBlinkOn());
+}
+
 TEST_F(BlinkingCursorTest, HiddenCursorLeavesTheBlinkAndComesBackShown)
 {
     Probe probe(1);

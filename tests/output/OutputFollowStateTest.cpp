@@ -147,6 +147,21 @@ TEST(OutputFollowState, FollowsAtTheLineCap)
     EXPECT_FALSE(state.observe(s).refreshSearch);
 }
 
+TEST(OutputFollowState, ANewFrameOfRowsRedrawnInPlaceRerunsAnOpenSearch)
+{
+    OutputFollowState state;
+    Snapshot s;
+    s.inlineRegionRevision = 1;
+    state.observe(s);
+    state.setSearchActive(true);
+    s.inlineRegionRevision = 2;
+    EXPECT_TRUE(state.observe(s).refreshSearch);
+    EXPECT_FALSE(state.observe(s).refreshSearch) << "the same frame";
+    state.setSearchActive(false);
+    s.inlineRegionRevision = 3;
+    EXPECT_FALSE(state.observe(s).refreshSearch);
+}
+
 TEST(OutputFollowState, PromptTargetSurvivesOnlyWhileLocked)
 {
     OutputFollowState state;

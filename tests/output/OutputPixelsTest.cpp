@@ -8,6 +8,7 @@
 #include "output/OutputViewFixture.h"
 #include "theme/ThemePreset.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cmath>
@@ -267,6 +268,149 @@ TEST_F(OutputPixels, TheAlternateScreenShowsExactlyItsRowsFromTheTop)
         for (int y = 0; y < int(kInset) - 1; ++y)
             ASSERT_EQ(image.pixelColor(x, y).rgb(), QColor(Qt::black).rgb()) << x << "," << y;
     EXPECT_EQ(view->geometryBox()->geometry.liveTopY, kInset);
+}
+
+// After the screen is erased (a shell's Ctrl-L, `clear`) the pane shows the
+// terminal's screen from its first row, as tmux does for the same bytes at the
+// same size: the screen's top row at the terminal's first row, nothing of the
+// scrollback above it, whatever part of a row the pane's height leaves over.
+TEST_F(OutputPixels, AnErasedScreenShowsFromItsFirstRowWithNothingAbove)
+{
+    const auto readFixture = [](const char* name) {
+        QFile file(QStringLiteral(VANTILE_SOURCE_DIR "/tests/output/fixtures/") + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll().toStdString();
+    };
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += std::to_string(i) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> screen; // tmux's rows, from the top
+    };
+    const std::vector<Case> cases = {
+        {"clear", lines + "\x1b[H\x1b[2J$ ", {"$"}},
+        // zsh -f at 56x17: `seq 30`, Ctrl-L, `ls fi` and Tab twice.
+        {"zsh's Ctrl-L and a completion list below the prompt",
+         readFixture("zsh-clear-then-complete.in"),
+         {"vm# ls file",
+          "file1-abcdefgh   file22-abcdefgh  file35-abcdefgh",
+          "file10-abcdefgh  file23-abcdefgh  file36-abcdefgh",
+          "file11-abcdefgh  file24-abcdefgh  file37-abcdefgh",
+          "file12-abcdefgh  file25-abcdefgh  file38-abcdefgh",
+          "file13-abcdefgh  file26-abcdefgh  file39-abcdefgh",
+          "file14-abcdefgh  file27-abcdefgh  file4-abcdefgh",
+          "file15-abcdefgh  file28-abcdefgh  file40-abcdefgh",
+          "file16-abcdefgh  file29-abcdefgh  file5-abcdefgh",
+          "file17-abcdefgh  file3-abcdefgh   file6-abcdefgh",
+          "file18-abcdefgh  file30-abcdefgh  file7-abcdefgh",
+          "file19-abcdefgh  file31-abcdefgh  file8-abcdefgh",
+          "file2-abcdefgh   file32-abcdefgh  file9-abcdefgh",
+          "file20-abcdefgh  file33-abcdefgh",
+          "file21-abcdefgh  file34-abcdefgh"}},
+    };
+    constexpr int kCols = 56;
+    constexpr int kRows = 17;
+    for (const Case& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            // Every height from the terminal's rows to two rows more, by the
+            // pixel (a few of them a byte at a time).
+            for (int extra = 0; extra < 34; extra += bytewise ? 11 : 1) {
+                SCOPED_TRACE(testing::Message() << c.name << (bytewise ? ", a byte at a time" : ", whole")
+                                                << ", " << extra << " px over");
+                start(false);
+                session->outputRoad().setModelSize(kRows, kCols);
+                session->outputRoad().flushNow();
+                makeView(QSize(640, 400));
+                view->setTerminalSize(kCols, kRows);
+                bytewise ? feedBytewise(c.bytes) : feedWhole(c.bytes);
+                // The viewport holds the terminal's rows and `extra` pixels
+                // (the strips the output brought taken off).
+                const QSize chrome = view->size() - view->viewport()->size();
+                const double rowArea = 2 * kInset + 4;
+                view->resize(int(std::ceil(rowArea + kCols * view->cellWidth())) + chrome.width(),
+                             int(std::ceil(rowArea + kRows * view->rowHeight())) + extra + chrome.height());
+                settle();
+                ASSERT_EQ(view->rowAreaColumns(), kCols);
+                ASSERT_EQ(view->geometryBox()->geometry.rows, kRows + int(extra / view->rowHeight()));
+                ASSERT_EQ(session->outputRoad().screenRowsAboveLiveLine(), 0);
+                EXPECT_EQ(view->geometryBox()->geometry.liveTopY, kInset);
+                const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+                const QColor background = toQColor(AppTheme::terminalBackground());
+                bool blankAbove = true;
+                for (int y = 0; y < int(kInset); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        blankAbove = blankAbove && distance(image.pixelColor(x, y), background) <= 12;
+                EXPECT_TRUE(blankAbove) << "the scrollback shows above the screen";
+                const QRectF cursor = view->cursorViewportRect();
+                for (int row = 0; row < kRows; ++row) {
+                    const std::string text = row < int(c.screen.size()) ? c.screen[std::size_t(row)] : "";
+                    for (int col = 0; col < kCols; ++col) {
+                        if (cursor.contains(QRectF(cellBox(row, col)).center()))
+                            continue;
+                        const bool inked = col < int(text.size()) && text[std::size_t(col)] != ' ';
+                        const CellLook seen = look(image, cellBox(row, col));
+                        ASSERT_EQ(seen.ink.has_value(), inked) << "row " << row << " col " << col << " of '" << text << "'";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// An erase paints the erased cells in the pen's background (back colour erase,
+// as xterm and tmux do), up to the terminal's right edge and no further: on
+// the line model's lines and on a screen redrawn in place. Rows count from
+// the viewport's top, which is the screen's after a clear.
+TEST_F(OutputPixels, ErasedCellsTakeThePensBackground)
+{
+    constexpr int kCols = 20;
+    const QColor none;
+    const QColor terminal = toQColor(AppTheme::terminalBackground());
+    const QColor red = ansi(1);
+    const QColor green = ansi(2);
+    const QColor yellow = ansi(3);
+    const QColor blue = ansi(4);
+    const std::vector<PaintCase> cases = {
+        {"a line erased to its end, then written in the default pen",
+         "one\r\n\x1b[41m\x1b[K\x1b[0mtwo\r\n$ ",
+         false,
+         {{1, 0, {}, terminal}, {1, 2, {}, terminal}, {1, 3, none, red}, {1, kCols - 1, none, red},
+          {1, kCols, none, terminal}, {0, 3, none, terminal}}},
+        {"an erase after text, and text in the same pen after it",
+         "a\x1b[41m\x1b[K\x1b[0m\r\n\x1b[43mx\x1b[Kb\x1b[0m\r\n$ ",
+         false,
+         {{0, 0, {}, terminal}, {0, 1, none, red}, {0, kCols - 1, none, red}, {1, 1, {}, yellow},
+          {1, 2, none, yellow}, {1, kCols - 1, none, yellow}, {2, 5, none, terminal}}},
+        {"characters erased", "ab\x1b[42m\x1b[3X\x1b[0m\r\n$ ", false,
+         {{0, 1, {}, terminal}, {0, 2, none, green}, {0, 4, none, green}, {0, 5, none, terminal}}},
+        {"the whole screen erased in blue",
+         "one\r\n\x1b[44m\x1b[2J\x1b[H\x1b[0m$ ",
+         false,
+         {{0, 0, {}, terminal}, {0, 3, none, blue}, {0, kCols - 1, none, blue}, {2, 0, none, blue},
+          {4, 10, none, blue}, {4, kCols, none, terminal}}},
+        {"a row of a screen redrawn in place",
+         "\x1b[H\x1b[2Jtop\x1b[3;1H\x1b[42m\x1b[K\x1b[0mload\x1b[1;4H",
+         false,
+         {{0, 0, {}, terminal}, {0, 5, none, terminal}, {2, 0, {}, terminal}, {2, 4, none, green},
+          {2, kCols - 1, none, green}, {3, 4, none, terminal}}},
+    };
+    for (const PaintCase& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (bytewise ? ", a byte at a time" : ", whole"));
+            start(c.light);
+            session->outputRoad().setModelSize(5, kCols);
+            session->outputRoad().flushNow();
+            bytewise ? feedBytewise(c.bytes) : feedWhole(c.bytes);
+            makeView(m_size);
+            view->setTerminalSize(kCols, 5);
+            settle();
+            ASSERT_EQ(view->rowAreaColumns(), kCols);
+            const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+            expectCells(image, c.checks);
+        }
+    }
 }
 
 TEST_F(OutputPixels, ABlockCursorShowsItsCharacterInverse)

@@ -411,6 +411,59 @@ TEST_F(OutputRepaint, ACursorMovedByOutputInARegionRepaintsItsOldCell)
     EXPECT_EQ(painted.intersected(before), before);
 }
 
+// Output that moves a blinking cursor shows it at its new place at once, in
+// whatever phase the blink was: after zsh's Ctrl-L the prompt's cursor is
+// there to see, not hidden until the next tick (or, with reduced motion, the
+// next line).
+TEST_F(OutputRepaint, ACursorMovedByOutputShowsAtOnceWhateverTheBlinksPhase)
+{
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += std::to_string(i) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string moving;
+    };
+    const std::vector<Case> cases{
+        {"zsh's Ctrl-L", lines + "vm# ", "\x1b[H\x1b[J\x1b[0m\x1b[27m\x1b[24m\x1b[Jvm# \x1b[K"},
+        {"clear", lines + "$ ", "clear\r\n\x1b[H\x1b[2J$ "},
+        {"a typed character", "$ ", "l"},
+        {"a new prompt", "$ ", "ls\r\na b\r\n$ "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession(1000);
+        session->outputRoad().setModelSize(17, 56);
+        session->outputRoad().flushNow();
+        makeView(QSize(480, 400));
+        view->setTerminalSize(56, 17);
+        feed("\x1b[1 q" + c.before);
+        paintedAfter("");
+        // Awake (a key that sends nothing), then caught in the blink's "off"
+        // phase.
+        QTest::keyClick(view->inputView(), Qt::Key_Shift);
+        for (int tick = 0; tick < 3 && view->blinkingCursor().isBlinkOn(); ++tick) {
+            clock.advance(SharedBlinkTimer::kInterval);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(view->blinkingCursor().isBlinkOn());
+        const QRegion painted = paintedAfter(c.moving);
+        const QRect cursor = view->cursorViewportRect().toAlignedRect();
+        ASSERT_FALSE(cursor.isEmpty());
+        EXPECT_TRUE(view->blinkingCursor().isBlinkOn());
+        EXPECT_EQ(painted.intersected(cursor), QRegion(cursor));
+        // The block is painted over the blank cell after the prompt.
+        const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        const QColor blank = toQColor(AppTheme::terminalBackground());
+        const QColor centre = image.pixelColor(cursor.center());
+        EXPECT_GT(std::abs(centre.red() - blank.red()) + std::abs(centre.green() - blank.green())
+                      + std::abs(centre.blue() - blank.blue()),
+                  60)
+            << centre.name().toStdString();
+    }
+}
+
 class OutputSelectionTest : public OutputViewFixture {};
 
 TEST_F(OutputSelectionTest, DragsSelectClustersAndJoinLinesWithOneLineFeed)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <unistd.h>
@@ -123,6 +124,38 @@ TEST_F(AltScreenTest, LinesWaitingForAFlushJoinTheNormalScreenPutAside)
     settle();
     ASSERT_FALSE(session->outputRoad().lineIDs().empty());
     EXPECT_EQ(session->outputRoad().lineIDs().back(), 6);
+}
+
+// The main thread may run a flush whose timer came due before it took the
+// switch back, or even the switch itself, from the read queue: lines completed
+// after the way back are then committed while the normal screen is still put
+// aside (or not yet). They stay, in their order, once it comes back.
+TEST_F(AltScreenTest, LinesCommittedBeforeTheMainThreadTakesTheSwitchBackStay)
+{
+    for (const bool takesTheEnter : {true, false}) {
+        SCOPED_TRACE(takesTheEnter ? "the main thread has switched" : "the switch is still on its way");
+        restart();
+        feed("before\r\n$ ");
+        settle();
+        const auto onReadQueue = [&](const std::string& bytes) {
+            session->shell().readQueue().sync(
+                [&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
+        };
+        feed("a"); // a flush is due, not yet run
+        if (takesTheEnter)
+            feed(std::string("\r\nb") + kEnter + "X");
+        else
+            onReadQueue(std::string("\r\nb") + kEnter + "X");
+        onReadQueue(std::string(kLeave) + "Y\r\nnext");
+        clock.advance(1s); // the flush runs first
+        settle();
+        EXPECT_FALSE(session->isAlternateScreen());
+        EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"before", "$ a", "bY"}));
+        EXPECT_EQ(plain(session->rawCurrentLine()), "next");
+        const auto& ids = session->outputRoad().lineIDs();
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        expectLinesInOrder();
+    }
 }
 
 TEST_F(AltScreenTest, SwitchingIsPublishedWithSignals)

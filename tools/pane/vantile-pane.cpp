@@ -19,6 +19,7 @@
 
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/RasterFillThreads.h"
+#include "platform/qt/X11Images.h"
 #include "platform/qt/SystemAppearance.h"
 #include "platform/qt/SystemStats.h"
 
@@ -30,8 +31,9 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     // Paints as the program does.
+    vantile::sendX11ImagesOverTheConnection();
+    QApplication app(argc, argv);
     vantile::limitRasterFillThreads();
     vantile::FramePacer::paceApplicationWindows();
     QCommandLineParser parser;
