@@ -702,19 +702,19 @@ bool InlineRegion::takeScrolledOff(std::string& rest)
 
 namespace {
 
-// A pen of colours alone, as the plain SGR sequences below set it.
+// A pen of a foreground colour alone, as the plain SGR sequences below set
+// it. No background: rows scrolled in take the pen's (back colour erase),
+// where the region a home starts is seeded without scrolling them in.
 bool isPlainPen(const SGRStyle& style)
 {
-    using Kind = SGRStyle::ColorSpec::Kind;
-    const auto plain = [](const SGRStyle::ColorSpec& color) { return color.kind() != Kind::rgb; };
-    SGRStyle colours;
-    colours.foreground = style.foreground;
-    colours.background = style.background;
-    return style == colours && plain(style.foreground) && plain(style.background);
+    SGRStyle plain;
+    plain.foreground = style.foreground;
+    return style == plain && style.foreground.kind() != SGRStyle::ColorSpec::Kind::rgb;
 }
 
-// The parameters of an SGR sequence that sets colours alone: resets, the
-// 16 colours and 256-colour indexes, as every model reads them alike.
+// The parameters of an SGR sequence that sets a foreground colour alone:
+// resets, the 16 colours and 256-colour indexes, as every model reads them
+// alike.
 bool isPlainSGR(std::string_view parameters)
 {
     int expect = 0; // 2: the "5" of 38;5 or 48;5, 1: its index
@@ -738,10 +738,9 @@ bool isPlainSGR(std::string_view parameters)
             if (n > 255 || field.empty())
                 return false;
             expect = 0;
-        } else if (n == 38 || n == 48) {
+        } else if (n == 38) {
             expect = 2;
-        } else if (!(n == 0 || (n >= 30 && n <= 37) || n == 39 || (n >= 40 && n <= 47) || n == 49
-                     || (n >= 90 && n <= 97) || (n >= 100 && n <= 107))) {
+        } else if (!(n == 0 || (n >= 30 && n <= 37) || n == 39 || n == 49 || (n >= 90 && n <= 97))) {
             return false;
         }
         if (end == parameters.size())
@@ -783,8 +782,8 @@ bool isPlainRowText(std::string_view text)
     return true;
 }
 
-// Bytes a plain cell takes at most in row text: its character and a pen of
-// two 256-colour indexes after a reset.
+// Bytes a plain cell takes at most in row text: its character and a pen
+// (two 256-colour indexes at most) after a reset.
 constexpr std::size_t kMaxPlainCellBytes = 24;
 // Lines that long stay far below any cut of a committed line, whichever
 // model writes them.

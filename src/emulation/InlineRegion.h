@@ -153,7 +153,7 @@ public:
     bool takeScrolledOff(std::string& rest);
     // Where process() stopped so, the length of the start of `rest` that the
     // region may go on drawing instead of ending: plain lines (printable
-    // ASCII in plain colours, each ended by CR LF) and the start of one more,
+    // ASCII in foreground colours, each ended by CR LF) and the start of one more,
     // up to a cursor home (ESC [ H). Ending the region there would hand those
     // lines to the line model and start a new region at the home, seeded
     // with them; going on ends in the same rows and the same committed

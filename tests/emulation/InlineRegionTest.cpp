@@ -718,10 +718,10 @@ TEST(InlineRegionTest, APlainRunToTheNextHomeIsFoundAfterAScrollOff)
         bool goesOn;
     };
     const std::string home = "\033[H";
-    const std::string pen = "\033[38;5;200;48;5;3m";
+    const std::string pen = "\033[38;5;200m";
     const std::vector<Case> cases = {
         {"lines and the start of one", "", "ab\r\ncd\r\nef" + home + "x", true},
-        {"coloured cells, each its own pen", pen, pen + "a\033[31;42mb\033[0m\r\n\033[97;100;39;49mc" + home, true},
+        {"coloured cells, each its own pen", pen, pen + "a\033[31mb\033[0m\r\n\033[97;39;49mc" + home, true},
         {"lines ended by CR CR LF", "", "ab\r\r\ncd" + home, true},
         {"the home at once", "", home, true},
         {"a screen's rows but one, and one more", "", "a\r\nb\r\nc\r\nd" + home, true},
@@ -730,6 +730,11 @@ TEST(InlineRegionTest, APlainRunToTheNextHomeIsFoundAfterAScrollOff)
         {"lines that would leave the screen", "", "a\r\nb\r\nc\r\nd\r\n" + home, false},
         {"a last line that would scroll one off", "", "a\r\nb\r\nc\r\nde" + std::string(8, 'f') + home, false},
         {"a bold pen", "", "\033[1mab\r\n" + home, false},
+        // Rows scrolled in would take a background, where a new region is
+        // seeded without scrolling them in.
+        {"a background", "", "\033[42mab\r\n" + home, false},
+        {"a 256-colour background", "", "\033[48;5;3mab" + home, false},
+        {"a background going on", "\033[44m", "ab" + home, false},
         {"a direct colour", "", "\033[38;2;1;2;3mab" + home, false},
         {"a cut 256-colour pen", "", "\033[38;5mab" + home, false},
         {"a return within a line", "", "ab\rc\r\n" + home, false},

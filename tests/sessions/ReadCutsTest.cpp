@@ -147,16 +147,17 @@ TEST(ReadCutsTest, RecordedSessionsEndTheSameCutAnywhere)
 // on (the home in the same read), the session ends the same.
 TEST(ReadCutsTest, FramesScrolledOffBeforeTheNextHomeEndTheSameHoweverRead)
 {
-    // `lines` lines of `width` cells, the last without its line end.
-    const auto frames = [](int count, int lines, int width, const std::string& lineEnd) {
+    // `lines` lines of `width` cells, the last without its line end; with
+    // `backgrounds`, every cell has one too.
+    const auto frames = [](int count, int lines, int width, const std::string& lineEnd, bool backgrounds = false) {
         std::string stream;
         for (int n = 0; n < count; ++n) {
             stream += esc("[H");
             for (int line = 0; line < lines; ++line) {
                 for (int col = 0; col < width; ++col) {
                     const int cell = line * width + col + n;
-                    stream += esc("[38;5;" + std::to_string(cell * 7 % 256) + ";48;5;" + std::to_string(cell % 256)
-                                  + "m")
+                    stream += esc("[38;5;" + std::to_string(cell * 7 % 256)
+                                  + (backgrounds ? ";48;5;" + std::to_string(cell % 256) : std::string()) + "m")
                         + char('!' + cell % 94);
                 }
                 if (line + 1 < lines)
@@ -183,6 +184,7 @@ TEST(ReadCutsTest, FramesScrolledOffBeforeTheNextHomeEndTheSameHoweverRead)
              + esc("[H") + esc("8") + "back",
          10, 6},
         {"a bold pen going on", frames(2, 8, 16, "\r\n") + esc("[1m") + frames(2, 8, 16, "\r\n"), 10, 6},
+        {"every cell with a background", frames(4, 8, 16, "\r\n", true), 10, 6},
     };
     std::mt19937 random(20261216);
     for (const FramesCase& scene : cases) {
