@@ -609,7 +609,10 @@ void InlineRegion::scrollUp(int top, int bottom, int n, bool intoScrollback)
         std::rotate(m_grid.begin() + first, m_grid.begin() + first + 1, m_grid.begin() + last);
         std::rotate(m_extent.begin() + first, m_extent.begin() + first + 1, m_extent.begin() + last);
         std::rotate(m_wrapped.begin() + first, m_wrapped.begin() + first + 1, m_wrapped.begin() + last);
-        eraseRow(bottom);
+        if (m_scrollsInBlank)
+            blankRow(bottom);
+        else
+            eraseRow(bottom);
     }
     // The row above the region no longer continues into it.
     if (top > 0)
@@ -702,19 +705,18 @@ bool InlineRegion::takeScrolledOff(std::string& rest)
 
 namespace {
 
-// A pen of a foreground colour alone, as the plain SGR sequences below set
-// it. No background: rows scrolled in take the pen's (back colour erase),
-// where the region a home starts is seeded without scrolling them in.
+// A pen of colours alone, as the plain SGR sequences below set it.
 bool isPlainPen(const SGRStyle& style)
 {
-    SGRStyle plain;
-    plain.foreground = style.foreground;
-    return style == plain && style.foreground.kind() != SGRStyle::ColorSpec::Kind::rgb;
+    using Kind = SGRStyle::ColorSpec::Kind;
+    SGRStyle colours;
+    colours.foreground = style.foreground;
+    colours.background = style.background;
+    return style == colours && style.foreground.kind() != Kind::rgb && style.background.kind() != Kind::rgb;
 }
 
-// The parameters of an SGR sequence that sets a foreground colour alone:
-// resets, the 16 colours and 256-colour indexes, as every model reads them
-// alike.
+// The parameters of an SGR sequence that sets colours alone: resets, the
+// 16 colours and 256-colour indexes, as every model reads them alike.
 bool isPlainSGR(std::string_view parameters)
 {
     int expect = 0; // 2: the "5" of 38;5 or 48;5, 1: its index
@@ -738,9 +740,10 @@ bool isPlainSGR(std::string_view parameters)
             if (n > 255 || field.empty())
                 return false;
             expect = 0;
-        } else if (n == 38) {
+        } else if (n == 38 || n == 48) {
             expect = 2;
-        } else if (!(n == 0 || (n >= 30 && n <= 37) || n == 39 || n == 49 || (n >= 90 && n <= 97))) {
+        } else if (!(n == 0 || (n >= 30 && n <= 37) || n == 39 || (n >= 40 && n <= 47) || n == 49
+                     || (n >= 90 && n <= 97) || (n >= 100 && n <= 107))) {
             return false;
         }
         if (end == parameters.size())
@@ -789,6 +792,7 @@ constexpr std::size_t kMaxPlainCellBytes = 24;
 // model writes them.
 constexpr std::size_t kMaxPlainLineBytes = 12000;
 constexpr std::size_t kMaxPlainLineCells = kMaxPlainLineBytes / kMaxPlainCellBytes;
+constexpr std::size_t kMaxPlainLineRows = 2;
 
 } // namespace
 
@@ -803,7 +807,10 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
         return std::nullopt;
     // Each line on the screen, as committed when the region ends, stays
     // short of any cut.
+    // and of two rows at most: a new region is seeded with them from its top
+    // row down, and a longer line at the top would scroll rows in there.
     std::size_t lineBytes = m_partial.size();
+    std::size_t lineRows = m_partialRows;
     for (int r = 0; r < m_rows; ++r) {
         for (const Cell& cell : m_grid[static_cast<std::size_t>(r)]) {
             const std::uint32_t value = GlyphWord::value(cell.glyph);
@@ -811,10 +818,12 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
                 || !isPlainPen(cell.style))
                 return std::nullopt;
         }
-        if (r > 0 && !m_wrapped[static_cast<std::size_t>(r) - 1])
+        if (r > 0 && !m_wrapped[static_cast<std::size_t>(r) - 1]) {
             lineBytes = 0;
+            lineRows = 0;
+        }
         lineBytes += static_cast<std::size_t>(m_cols) * kMaxPlainCellBytes;
-        if (lineBytes > kMaxPlainLineBytes)
+        if (lineBytes > kMaxPlainLineBytes || ++lineRows > kMaxPlainLineRows)
             return std::nullopt;
     }
     const std::size_t cols = static_cast<std::size_t>(m_cols);
@@ -839,13 +848,14 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
             if (j == rest.size() || rest[j] != '\n')
                 return std::nullopt;
             rows += rowsOf(cells);
-            if (rows > screen - 1)
+            if (rows > screen - 1 || rowsOf(cells) > kMaxPlainLineRows)
                 return std::nullopt;
             cells = 0;
             bytes = 0;
             i = j + 1;
         } else if (rest.substr(i).starts_with("\x1b[H")) {
-            return rows + rowsOf(cells) <= screen ? std::optional(i) : std::nullopt;
+            return rows + rowsOf(cells) <= screen && rowsOf(cells) <= kMaxPlainLineRows ? std::optional(i)
+                                                                                        : std::nullopt;
         } else if (const std::size_t length = plainSGRLength(rest.substr(i))) {
             bytes += length;
             i += length;
@@ -856,6 +866,12 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+void InlineRegion::setScrollsInBlank(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_scrollsInBlank = on;
 }
 
 void InlineRegion::forgetSavedCursor()

@@ -153,7 +153,8 @@ public:
     bool takeScrolledOff(std::string& rest);
     // Where process() stopped so, the length of the start of `rest` that the
     // region may go on drawing instead of ending: plain lines (printable
-    // ASCII in foreground colours, each ended by CR LF) and the start of one more,
+    // ASCII in plain colours, each ended by CR LF, none over two rows) and
+    // the start of one more,
     // up to a cursor home (ESC [ H). Ending the region there would hand those
     // lines to the line model and start a new region at the home, seeded
     // with them; going on ends in the same rows and the same committed
@@ -163,6 +164,9 @@ public:
     std::optional<std::size_t> plainRunToHome(std::string_view rest) const;
     // Forgets the saved cursor: a region started afresh has none.
     void forgetSavedCursor();
+    // Rows that line feeds and wraps scroll in are blank, not in the pen's
+    // background: as a region seeded with the lines drawn has them.
+    void setScrollsInBlank(bool on);
     // The pen output goes on with.
     SGRStyle pen() const;
     // Whether row 0 is the screen's top, where erasing down from the corner
@@ -330,6 +334,7 @@ private:
     std::string m_screenRest;
     int m_scrollOffLimit = 0;
     bool m_scrolledOff = false;
+    bool m_scrollsInBlank = false;
     std::string m_scrolledOffRest;
     // The scroll region (DECSTBM), inclusive rows.
     int m_scrollTop = 0;

@@ -273,14 +273,20 @@ bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
     };
     const std::string_view lines = std::string_view(rest).substr(0, *run);
     // The last whole line counts as the line model's last, as it would have.
+    // The whole lines' rows are blank where nothing was drawn, as the new
+    // region would be seeded with them; the line the home finds scrolls its
+    // rows in as it would there.
     if (const std::size_t end = lines.rfind('\n'); end != std::string_view::npos) {
         const std::size_t before = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
         const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+        region->setScrollsInBlank(true);
         draw(lines.substr(0, start));
         road.m_normalScreen.setLastCompletedSource(
             region->pen(), std::string(lines.substr(start, end + 1 - start)),
             std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(start), '\n')));
-        draw(lines.substr(start));
+        draw(lines.substr(start, end + 1 - start));
+        region->setScrollsInBlank(false);
+        draw(lines.substr(end + 1));
     } else {
         draw(lines);
     }

@@ -730,11 +730,13 @@ TEST(InlineRegionTest, APlainRunToTheNextHomeIsFoundAfterAScrollOff)
         {"lines that would leave the screen", "", "a\r\nb\r\nc\r\nd\r\n" + home, false},
         {"a last line that would scroll one off", "", "a\r\nb\r\nc\r\nde" + std::string(8, 'f') + home, false},
         {"a bold pen", "", "\033[1mab\r\n" + home, false},
-        // Rows scrolled in would take a background, where a new region is
-        // seeded without scrolling them in.
-        {"a background", "", "\033[42mab\r\n" + home, false},
-        {"a 256-colour background", "", "\033[48;5;3mab" + home, false},
-        {"a background going on", "\033[44m", "ab" + home, false},
+        {"a background", "", "\033[42mab\r\n" + home, true},
+        {"a 256-colour background", "", "\033[48;5;3mab" + home, true},
+        {"a background going on", "\033[44m", "ab" + home, true},
+        // A new region is seeded from its top row down: a longer line
+        // there would scroll rows in.
+        {"a line over two rows", "", "0123456789abcdefghi\r\n" + home, false},
+        {"a line over two rows at the home", "", "0123456789abcdefghi" + home, false},
         {"a direct colour", "", "\033[38;2;1;2;3mab" + home, false},
         {"a cut 256-colour pen", "", "\033[38;5mab" + home, false},
         {"a return within a line", "", "ab\rc\r\n" + home, false},
