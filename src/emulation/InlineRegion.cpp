@@ -1226,14 +1226,8 @@ void InlineRegion::eraseCells(int from, int to, int row)
         clearCells(from, to, row);
         return;
     }
-    if (row < 0 || row >= m_rows)
+    if (!takeSpan(from, to, row))
         return;
-    from = std::max(from, 0);
-    to = std::min(to, m_cols - 1);
-    if (from > to)
-        return;
-    if (from == 0 && to == m_cols - 1)
-        m_wrapped[static_cast<std::size_t>(row)] = 0;
     Row& cells = m_grid[static_cast<std::size_t>(row)];
     breakWide(cells, from);
     breakWide(cells, to);
@@ -1242,16 +1236,24 @@ void InlineRegion::eraseCells(int from, int to, int row)
     extent = std::max(extent, to + 1);
 }
 
-void InlineRegion::clearCells(int from, int to, int row)
+bool InlineRegion::takeSpan(int& from, int& to, int row)
 {
     if (row < 0 || row >= m_rows)
-        return;
+        return false;
     from = std::max(from, 0);
     to = std::min(to, m_cols - 1);
     if (from > to)
-        return;
+        return false;
+    // A whole row erased no longer goes on into the next.
     if (from == 0 && to == m_cols - 1)
         m_wrapped[static_cast<std::size_t>(row)] = 0;
+    return true;
+}
+
+void InlineRegion::clearCells(int from, int to, int row)
+{
+    if (!takeSpan(from, to, row))
+        return;
     // Cells at and past the row's extent are blank already: erasing to the
     // end of a short line costs its written part only.
     int& extent = m_extent[static_cast<std::size_t>(row)];

@@ -285,6 +285,8 @@ private:
     // tmux and VTE keep them, and the screen is blank.
     void eraseScreenIntoScrollback();
     void resetScrollRegion();
+    // Clamps [from, to] to row `row`; false when nothing of it is left.
+    bool takeSpan(int& from, int& to, int row);
     void clearCells(int from, int to, int row);
     void breakWide(Row& row, int col);
     void sanitizeWide(Row& row);
