@@ -172,14 +172,7 @@ void SessionShell::writeInput(std::string_view text, bool trackTypedLine)
         m_writeSink(text, trackTypedLine);
         return;
     }
-    std::weak_ptr<PTYSession> weak = m_session.weak_from_this();
-    m_process.write(std::string(text), [weak](const WriteResult& result) {
-        if (result.outcome == WriteResult::Outcome::Failed)
-            MainThread::async(weak,
-                              [code = result.error](PTYSession& session) { session.m_shell.reportWriteFailure(code); });
-        else if (result.outcome == WriteResult::Outcome::Stalled)
-            MainThread::async(weak, [](PTYSession& session) { session.m_shell.reportInputDropped(); });
-    });
+    m_process.write(std::string(text), reportingOutcome());
 }
 
 bool SessionShell::isEchoDisabled() const
@@ -194,6 +187,18 @@ bool SessionShell::typedInputReachesShell() const
     if (m_process.pid() <= 0)
         return true;
     return m_process.shellIsForegroundProcess();
+}
+
+std::function<void(const SessionShell::WriteResult&)> SessionShell::reportingOutcome()
+{
+    // A failed or stalled write is told on the main thread, however it ended.
+    return [weak = m_session.weak_from_this()](const WriteResult& result) {
+        if (result.outcome == WriteResult::Outcome::Failed)
+            MainThread::async(weak,
+                              [code = result.error](PTYSession& session) { session.m_shell.reportWriteFailure(code); });
+        else if (result.outcome == WriteResult::Outcome::Stalled)
+            MainThread::async(weak, [](PTYSession& session) { session.m_shell.reportInputDropped(); });
+    };
 }
 
 void SessionShell::reportWriteFailure(int error)
@@ -229,14 +234,7 @@ void SessionShell::writeBytes(std::string_view bytes)
         m_writeSink(bytes, false);
         return;
     }
-    std::weak_ptr<PTYSession> weak = m_session.weak_from_this();
-    m_process.writeRaw(std::string(bytes), [weak](const WriteResult& result) {
-        if (result.outcome == WriteResult::Outcome::Failed)
-            MainThread::async(weak,
-                              [code = result.error](PTYSession& session) { session.m_shell.reportWriteFailure(code); });
-        else if (result.outcome == WriteResult::Outcome::Stalled)
-            MainThread::async(weak, [](PTYSession& session) { session.m_shell.reportInputDropped(); });
-    });
+    m_process.writeRaw(std::string(bytes), reportingOutcome());
 }
 
 pid_t SessionShell::foregroundProcessGroup() const

@@ -94,6 +94,8 @@ private:
     void startShell();
     std::weak_ptr<PTYSession> outputHandlers(ShellProcess::OutputHandler& onOutput, ShellProcess::EndHandler& onEnd);
     void endOfOutput(std::optional<int> readError);
+    // What a write reports when it ends: a failure or a stall, on the main thread.
+    std::function<void(const WriteResult&)> reportingOutcome();
     void reportWriteFailure(int error); // main
     void reportInputDropped(); // main
 

@@ -1,31 +1,19 @@
 #include "sessions/SessionRestoreData.h"
 
+#include "sessions/SessionRestoreSample.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
-
 using namespace vantile;
+using test::sampleRestoreData;
 
 namespace {
 
 const char* const kKeys[] = {"rawLines",    "rawCurrentLine", "currentWorkingDirectory", "terminalTitle",
                              "cursorStyle", "altRawLines",    "altRawCurrentLine"};
-
-SessionRestoreData sample()
-{
-    SessionRestoreData data;
-    data.rawLines = {"\x1b[32mgreen\x1b[0m", "plain", ""};
-    data.rawCurrentLine = "user$ ";
-    data.currentWorkingDirectory = "/tmp/caf\xC3\xA9";
-    data.terminalTitle = "vim notes.md";
-    data.cursorStyle = 5;
-    data.altRawLines = {"alt one", "alt two"};
-    data.altRawCurrentLine = "~";
-    return data;
-}
 
 QJsonObject withValue(QJsonObject object, const char* key, const QJsonValue& value)
 {
@@ -53,15 +41,15 @@ TEST(SessionRestoreDataTest, EncodesEverySevenKeysAndDecodesBackTheSameRecord)
     EXPECT_EQ(empty.value("terminalTitle"), QJsonValue(QString()));
 
     // Through the text form, as the snapshot file holds it.
-    const QByteArray text = QJsonDocument(sample().toJson()).toJson();
+    const QByteArray text = QJsonDocument(sampleRestoreData().toJson()).toJson();
     const auto decoded = SessionRestoreData::fromJson(QJsonDocument::fromJson(text).object());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(*decoded, sample());
+    EXPECT_EQ(*decoded, sampleRestoreData());
 }
 
 TEST(SessionRestoreDataTest, DecodingIsStrictAboutEveryKeyAndNamesTheOneAtFault)
 {
-    const QJsonObject good = sample().toJson();
+    const QJsonObject good = sampleRestoreData().toJson();
     const struct {
         const char* name;
         QJsonObject object;

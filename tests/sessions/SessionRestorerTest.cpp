@@ -4,6 +4,7 @@
 #include "platform/SerialQueue.h"
 #include "sessions/PTYSession.h"
 #include "sessions/SessionRestoreData.h"
+#include "sessions/SessionRestoreSample.h"
 
 #include <QDir>
 
@@ -12,21 +13,9 @@
 #include <functional>
 
 using namespace vantile;
+using test::sampleRestoreData;
 
 namespace {
-
-SessionRestoreData sample()
-{
-    SessionRestoreData data;
-    data.rawLines = {"\x1b[32mgreen\x1b[0m", "plain", ""};
-    data.rawCurrentLine = "user$ ";
-    data.currentWorkingDirectory = "/tmp/caf\xC3\xA9";
-    data.terminalTitle = "vim notes.md";
-    data.cursorStyle = 5;
-    data.altRawLines = {"alt one", "alt two"};
-    data.altRawCurrentLine = "~";
-    return data;
-}
 
 void ingest(PTYSession& session, std::string_view bytes)
 {
@@ -81,7 +70,7 @@ TEST(SessionRestorerTest, RestoresTheLastHundredLinesEachCutAtTheCommittedLineBo
 
 TEST(SessionRestorerTest, CopiesTheOtherFieldsWithinTheBoundsOfTheLiveRoad)
 {
-    SessionRestoreData data = sample();
+    SessionRestoreData data = sampleRestoreData();
     auto session = restoredWithoutShell(data);
     EXPECT_EQ(session->rawCurrentLine(), data.rawCurrentLine);
     EXPECT_EQ(session->currentWorkingDirectory(), data.currentWorkingDirectory);
