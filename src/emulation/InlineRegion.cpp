@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantile {
 
@@ -142,6 +143,13 @@ void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> curs
 
 std::vector<std::string> InlineRegion::process(std::string_view chunk)
 {
+    LineBatch lines;
+    process(chunk, lines);
+    return lines.toStrings();
+}
+
+void InlineRegion::process(std::string_view chunk, LineBatch& lines)
+{
     std::lock_guard lock(m_lock);
     ++m_processRevision;
     if (m_carry.empty()) {
@@ -152,9 +160,11 @@ std::vector<std::string> InlineRegion::process(std::string_view chunk)
         m_carry.clear();
         processLocked(m_joined);
     }
-    std::vector<std::string> out;
-    out.swap(m_pushedOut);
-    return out;
+    if (lines.empty())
+        lines.swap(m_pushedOut);
+    else
+        lines.append(m_pushedOut, 0, m_pushedOut.size());
+    m_pushedOut.clear();
 }
 
 void InlineRegion::processLocked(std::string_view text)
@@ -1004,11 +1014,16 @@ int shownWidth(std::span<const InlineRegion::Cell> cells)
 
 // A wrapped row keeps its blanks at the edge: the line goes on after them.
 void appendLineRow(std::string& out, std::span<const InlineRegion::Cell> cells, InlineRegion::ClusterTexts clusters,
-                   bool wrapped)
+                   bool wrapped, std::vector<LinePiece>* pieces = nullptr)
 {
-    InlineRegion::appendRawRow(out, cells, clusters, std::nullopt);
-    if (wrapped)
+    InlineRegion::appendRawRow(out, cells, clusters, std::nullopt, pieces, 0);
+    if (wrapped) {
+        const std::size_t start = out.size();
         out.append(cells.size() - static_cast<std::size_t>(shownWidth(cells)), ' ');
+        if (pieces && out.size() > start)
+            pieces->push_back(
+                LinePiece{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(out.size()), SGRStyle()});
+    }
 }
 
 } // namespace
@@ -1018,13 +1033,16 @@ void InlineRegion::pushOut(const Row& row, bool wrapped)
     // A line longer than any committed line is cut where the session would
     // cut it anyway.
     if (m_partial.size() <= kMaxLineBytes)
-        appendLineRow(m_partial, row, m_clusters, wrapped);
+        appendLineRow(m_partial, row, m_clusters, wrapped, &m_partialPieces);
     if (wrapped) {
         ++m_partialRows;
         return;
     }
-    m_pushedOut.push_back(std::move(m_partial));
+    m_pushedOut.openLine().append(m_partial);
+    m_pushedOut.openPieces().insert(m_pushedOut.openPieces().end(), m_partialPieces.begin(), m_partialPieces.end());
+    m_pushedOut.closeLineWithPieces();
     m_partial.clear();
+    m_partialPieces.clear();
     m_partialRows = 0;
 }
 
@@ -1357,6 +1375,7 @@ void InlineRegion::apply(const ControlFunction& fn)
             m_droppedLines += m_pushedOut.size();
             m_pushedOut.clear();
             m_partial.clear();
+            m_partialPieces.clear();
             m_partialRows = 0;
         } else {
             eraseCells(m_cursorCol, m_cols - 1, m_cursorRow);
@@ -1587,6 +1606,72 @@ std::string InlineRegion::rawRow(std::span<const Cell> cells, ClusterTexts clust
 void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, ClusterTexts clusters,
                                 std::optional<int> cursorCol)
 {
+    appendRawRow(out, cells, clusters, cursorCol, nullptr, 0);
+}
+
+namespace {
+
+// Writes the SGR that takes `previous` to `style` (which differ): a reset
+// alone, or the style's parameters after a reset when the pen was not the
+// default. Colours alone, the usual cell of coloured output, are written in
+// one step; any other pen the long way.
+void appendPenChange(std::string& out, const SGRStyle& style, const SGRStyle& previous)
+{
+    using Kind = SGRStyle::ColorSpec::Kind;
+    if (style.isDefault()) {
+        out += "\x1b[0m";
+        return;
+    }
+    SGRStyle colours;
+    colours.foreground = style.foreground;
+    colours.background = style.background;
+    if (!(colours == style) || style.foreground.kind() == Kind::rgb || style.background.kind() == Kind::rgb) {
+        out += previous.isDefault() ? "\x1b[" : "\x1b[0;";
+        style.appendParameters(out);
+        out += 'm';
+        return;
+    }
+    // As SGRStyle::appendParameters writes colours.
+    char buffer[40];
+    char* at = buffer;
+    const auto put = [&](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    const auto number = [&](int value) {
+        if (value >= 100)
+            *at++ = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            *at++ = static_cast<char>('0' + value / 10 % 10);
+        *at++ = static_cast<char>('0' + value % 10);
+    };
+    put(previous.isDefault() ? std::string_view("\x1b[") : std::string_view("\x1b[0;"));
+    bool first = true;
+    const auto colour = [&](const SGRStyle::ColorSpec& color, bool background) {
+        if (color.kind() == Kind::none)
+            return;
+        if (!first)
+            *at++ = ';';
+        first = false;
+        if (color.kind() == Kind::indexed) {
+            put(background ? "48;5;" : "38;5;");
+            number(color.index());
+        } else {
+            const int n = color.index();
+            number(background ? (n <= 7 ? 40 + n : 92 + n) : (n <= 7 ? 30 + n : 82 + n));
+        }
+    };
+    colour(style.foreground, false);
+    colour(style.background, true);
+    *at++ = 'm';
+    out.append(buffer, at);
+}
+
+} // namespace
+
+void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, ClusterTexts clusters,
+                                std::optional<int> cursorCol, std::vector<LinePiece>* pieces, std::size_t lineStart)
+{
     const int n = static_cast<int>(cells.size());
     const auto at = [&](int i) -> const Cell& { return cells[static_cast<std::size_t>(i)]; };
     int end = -1;
@@ -1605,6 +1690,13 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, C
             --cursor;
     }
     SGRStyle previous;
+    std::size_t textStart = out.size();
+    // The text since the last sequence, in the pen before it.
+    const auto closePiece = [&] {
+        if (pieces && out.size() > textStart)
+            pieces->push_back(LinePiece{static_cast<std::uint32_t>(textStart - lineStart),
+                                        static_cast<std::uint32_t>(out.size() - lineStart), previous});
+    };
     for (int i = 0; i <= end; ++i) {
         const Cell& cell = at(i);
         const bool rightHalf = cell.isContinuation() && i > 0 && at(i - 1).width() == 2;
@@ -1614,14 +1706,9 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, C
         if (i == cursor)
             style.inverse = !style.inverse;
         if (!(style == previous)) {
-            if (style.isDefault()) {
-                out += "\x1b[0m";
-            } else {
-                const std::size_t start = out.size();
-                style.appendSerialization(out);
-                if (!previous.isDefault())
-                    out.insert(start + 2, "0;");
-            }
+            closePiece();
+            appendPenChange(out, style, previous);
+            textStart = out.size();
             previous = style;
         }
         // A right half without its wide character shows as a blank.
@@ -1632,6 +1719,7 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, C
         else
             appendCellText(out, cell, clusters);
     }
+    closePiece();
     if (!previous.isDefault())
         out += "\x1b[0m";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulation/GlyphWord.h"
+#include "emulation/LineBatch.h"
 #include "emulation/SGRStyle.h"
 
 #include <cstddef>
@@ -101,6 +102,10 @@ public:
     // Interprets one chunk of output. Returns the rows that scrolled off the
     // top during it, oldest first, as row text without cursor.
     std::vector<std::string> process(std::string_view chunk);
+    // The same, the rows that scrolled off appended to `lines` with their
+    // text stretches and pens (LineBatch::pieces), so that they are styled
+    // without being read again.
+    void process(std::string_view chunk, LineBatch& lines);
     // Every row as row text, without leading and trailing empty rows. The
     // region is not changed.
     std::vector<std::string> foldRows() const;
@@ -236,6 +241,11 @@ public:
     static std::string rawRow(std::span<const Cell> cells, ClusterTexts clusters, std::optional<int> cursorCol);
     static void appendRawRow(std::string& out, std::span<const Cell> cells, ClusterTexts clusters,
                              std::optional<int> cursorCol);
+    // The same, with the row's text stretches and their pens appended to
+    // `pieces`, as offsets from `lineStart` in `out`: the styler then takes
+    // the row without reading its sequences again.
+    static void appendRawRow(std::string& out, std::span<const Cell> cells, ClusterTexts clusters,
+                             std::optional<int> cursorCol, std::vector<LinePiece>* pieces, std::size_t lineStart);
     // The character a cell shows, appended; nothing for a right half.
     static void appendCellText(std::string& out, const Cell& cell, ClusterTexts clusters);
     // Every row of a snapshot as row text, the cursor drawn when visible.
@@ -324,6 +334,7 @@ private:
     std::vector<char> m_wrapped;
     // Rows scrolled off the top whose line goes on below (wrapped).
     std::string m_partial;
+    std::vector<LinePiece> m_partialPieces;
     std::size_t m_partialRows = 0;
     std::int64_t m_scrolled = 0; // rows scrolled off the top, ever
     int m_appendedRows = 0;
@@ -356,7 +367,7 @@ private:
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_clusterIndex;
     std::size_t m_clusterCollectAt = 0;
     std::int64_t m_processRevision = 0;
-    std::vector<std::string> m_pushedOut;
+    LineBatch m_pushedOut;
 };
 
 } // namespace vantile

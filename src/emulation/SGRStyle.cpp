@@ -48,7 +48,7 @@ void appendColor(std::string& out, const SGRStyle::ColorSpec& color, bool backgr
     }
 }
 
-void appendParameters(std::string& out, const SGRStyle& style)
+void appendStyleParameters(std::string& out, const SGRStyle& style)
 {
     bool first = true;
     auto flag = [&](bool on, std::string_view code) {
@@ -142,9 +142,7 @@ bool applySimpleParameters(SGRStyle& pen, std::string_view text)
                 return true;
             }
             return SGR::applyPlainCode(pen, code);
-        case Stage::selector:
-            stage = Stage::index;
-            return digits && code == 5;
+        case Stage::selector: stage = Stage::index; return digits && code == 5;
         case Stage::index:
             stage = Stage::plain;
             if (!digits || code > 255)
@@ -178,8 +176,13 @@ bool applySimpleParameters(SGRStyle& pen, std::string_view text)
 std::string SGRStyle::parameters() const
 {
     std::string out;
-    appendParameters(out, *this);
+    appendStyleParameters(out, *this);
     return out;
+}
+
+void SGRStyle::appendParameters(std::string& out) const
+{
+    appendStyleParameters(out, *this);
 }
 
 std::string SGRStyle::serialization() const
@@ -194,7 +197,7 @@ void SGRStyle::appendSerialization(std::string& out) const
     if (isDefault())
         return;
     out += "\x1b[";
-    appendParameters(out, *this);
+    appendStyleParameters(out, *this);
     out += 'm';
 }
 

@@ -81,6 +81,8 @@ struct SGRStyle {
     // The style as an SGR parameter list without "ESC [" and "m"; empty for
     // the default style.
     std::string parameters() const;
+    // The same, appended to a buffer the caller owns.
+    void appendParameters(std::string& out) const;
     // ESC [ parameters m, or empty for the default style.
     std::string serialization() const;
     // The same, appended to a buffer the caller owns.

@@ -180,7 +180,7 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
     const auto processPart = [&](std::string_view part) {
         if (!region->holdsScreen())
             region->setAtScreenTop(regionTop(*region) == 0);
-        std::vector<std::string> lines = region->process(part);
+        region->process(part, m_regionLines);
         if (std::string rest; region->takeScrolledOff(rest))
             scrolledOffRest = std::move(rest);
         // ESC [ 3 J dropped the lines scrolled off before it; the committed
@@ -188,7 +188,7 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
         if (region->takeScrollbackCleared())
             m_session.m_outputRoad.clearScrollbackKeeping(0, region->takeDroppedLines());
         m_session.m_outputRoad.m_screenErased = region->takeScreenErased() || m_session.m_outputRoad.m_screenErased;
-        bufferRegionLines(std::move(lines));
+        bufferRegionLines(m_regionLines);
         // The prompt's rows reach above their top, or the whole screen: the
         // region takes the screen over and goes on from there.
         if (std::string rest = region->takeScreenRest(); !rest.empty()) {
@@ -269,7 +269,8 @@ bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
             return;
         if (road.m_outputTap)
             road.m_outputTap(PTYSession::Route::Inline, part);
-        bufferRegionLines(region->process(part));
+        region->process(part, m_regionLines);
+        bufferRegionLines(m_regionLines);
     };
     const std::string_view lines = std::string_view(rest).substr(0, *run);
     // The last whole line counts as the line model's last, as it would have.
@@ -448,6 +449,29 @@ void SessionInlineRegion::bufferRegionLines(std::vector<std::string> lines)
     m_session.m_outputRoad.holdReadingIfBehind(bytes, lines.size());
 }
 
+void SessionInlineRegion::bufferRegionLines(LineBatch& lines)
+{
+    if (lines.empty())
+        return;
+    // A line past the bound is cut as any other, and styled from its bytes.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > PTYSession::kMaxCommittedLineBytes) {
+            std::vector<std::string> strings = lines.toStrings();
+            lines.clear();
+            bufferRegionLines(std::move(strings));
+            return;
+        }
+    }
+    const std::size_t bytes = lines.byteSize();
+    const std::size_t count = lines.size();
+    {
+        std::lock_guard guard(m_session.m_outputRoad.m_bufferLock);
+        m_session.m_outputRoad.m_completedLinesBuffer.append(lines, 0, count);
+    }
+    lines.clear();
+    m_session.m_outputRoad.holdReadingIfBehind(bytes, count);
+}
+
 void SessionInlineRegion::endInlineRegion()
 {
     if (m_session.m_outputRoad.m_outputTap)
@@ -595,7 +619,16 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
     // row shows, blank ones too: the region is the screen, and its bottom
     // row is the pane's. A key typed at a prompt changes a row or two: only
     // those are styled again.
-    std::vector<std::string> rows = InlineRegion::rawRows(m_inlineSnapshot, false);
+    // Each row comes with its text stretches and pens, so that a changed
+    // row is styled without reading its sequences again.
+    std::vector<std::string> rows(m_inlineSnapshot.rows.size());
+    std::vector<LinePiece> pieces;
+    std::vector<std::size_t> pieceEnds(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        InlineRegion::appendRawRow(rows[i], m_inlineSnapshot.rows[i], m_inlineSnapshot.clusters, std::nullopt, &pieces,
+                                   0);
+        pieceEnds[i] = pieces.size();
+    }
     // A prompt's region ends where its program has got to, as the live line does.
     if (!region->holdsScreen())
         while (int(rows.size()) > m_inlineSnapshot.cursorRow + 1 && rows.back().empty())
@@ -609,10 +642,14 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
         if (reuse && i < m_inlineRawRows.size() && rows[i] == m_inlineRawRows[i])
             styled.push_back(std::move(m_inlineRegionLines[i]));
         else
-            styled.push_back(rows[i].empty() ? StyledText()
-                                             : ANSIParser::parse(rows[i], color, background,
-                                                                 m_session.m_outputRoad.m_currentFontName,
-                                                                 m_session.m_outputRoad.m_currentFontSize, true));
+            styled.push_back(rows[i].empty()
+                                 ? StyledText()
+                                 : ANSIParser::parsePieces(
+                                     rows[i],
+                                     std::span<const LinePiece>(pieces).subspan(
+                                         i == 0 ? 0 : pieceEnds[i - 1], pieceEnds[i] - (i == 0 ? 0 : pieceEnds[i - 1])),
+                                     color, background, m_session.m_outputRoad.m_currentFontName,
+                                     m_session.m_outputRoad.m_currentFontSize, true));
     }
     m_inlineRawRows = std::move(rows);
     m_inlineRegionLines = std::move(styled);

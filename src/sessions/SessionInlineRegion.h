@@ -92,6 +92,8 @@ private:
     void applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region); // read queue
     void publishRegionCursor(const InlineRegion& region); // read queue
     void bufferRegionLines(std::vector<std::string> lines); // read queue
+    // The same for lines that come with their pieces; `lines` is emptied.
+    void bufferRegionLines(LineBatch& lines); // read queue
     void clearInlineRegionLines(); // main
     void setLastInlineRegionRevision(std::int64_t revision); // main
 
@@ -126,6 +128,8 @@ private:
     // The newest committed lines, at most a screenful (read queue): those on
     // the screen are what a region starts from.
     std::deque<std::string> m_screenTail;
+    // The rows a region scrolled off in one step, reused (read queue).
+    LineBatch m_regionLines;
     // The region's rows as last rendered, reused while unchanged (main).
     std::vector<std::string> m_inlineRawRows;
 };

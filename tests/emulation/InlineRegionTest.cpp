@@ -1,4 +1,6 @@
 #include "emulation/InlineRegion.h"
+#include "emulation/ANSIParser.h"
+#include "emulation/LineBatch.h"
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +303,43 @@ TEST(InlineRegionTest, ScrolledRowsComeOutOfProcess)
     EXPECT_EQ(region.processRevision(), 3);
 }
 
+// The lines scrolled off come with their text stretches and pens, which
+// the styler takes instead of reading the lines' sequences: styled either
+// way a line is the same, whatever its pens, characters and wraps, and
+// however the output was cut.
+TEST(InlineRegionTest, ScrolledLinesStyleTheSameFromTheirPiecesAsFromTheirBytes)
+{
+    const std::string output = "\033[38;5;196;48;5;17ma\033[38;5;20mb\033[0mc\033[91;104md\r\n"
+                               "\033[1;2;3;4mx\033[21;5;7;8;9;53my\033[0m z\r\n"
+                               "\033[38;2;1;2;3;48;2;250;251;252mrgb\033[m\r\n"
+                               "\u4e2de\u0301\U0001F600 w\033[44m  \r\n"
+                               "\033[32mthis line wraps\033[7m over \033[0mthree rows\r\n"
+                               "\033[35mpen carried\r\nto this line\r\n\033[0m\r\n\r\n\r\n";
+    const auto style = [](std::string_view line) {
+        return ANSIParser::parse(line, Color::white(), Color::black(), "Mono", 12, true);
+    };
+    InlineRegion whole(3, 8);
+    const std::vector<std::string> expected = whole.process(output);
+    ASSERT_EQ(expected.size(), 8u);
+    for (std::size_t cut = 0; cut <= output.size(); ++cut) {
+        // The region reads decoded text: whole characters.
+        if (cut < output.size() && (static_cast<unsigned char>(output[cut]) & 0xC0) == 0x80)
+            continue;
+        InlineRegion region(3, 8);
+        LineBatch lines;
+        region.process(std::string_view(output).substr(0, cut), lines);
+        region.process(std::string_view(output).substr(cut), lines);
+        ASSERT_EQ(lines.toStrings(), expected) << "cut at " << cut;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto pieces = lines.pieces(i);
+            ASSERT_TRUE(pieces.has_value()) << lines[i];
+            EXPECT_EQ(ANSIParser::parsePieces(lines[i], *pieces, Color::white(), Color::black(), "Mono", 12, true),
+                      style(lines[i]))
+                << "cut at " << cut << ": " << lines[i];
+        }
+    }
+}
+
 TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
 {
     using Cell = InlineRegion::Cell;
@@ -336,6 +375,17 @@ TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
         // A cursor past the row draws nothing but keeps the row.
         {{a, blank}, 7, "a "},
         {{}, 0, ""},
+        // Colours of each kind, and a pen that follows another one starts
+        // from a reset.
+        {{Cell{
+              GlyphWord::of(U'x', 1),
+              SGRStyle{.foreground = SGRStyle::ColorSpec::indexed(196), .background = SGRStyle::ColorSpec::indexed(7)}},
+          Cell{GlyphWord::of(U'y', 1),
+               SGRStyle{.foreground = SGRStyle::ColorSpec::palette(9), .background = SGRStyle::ColorSpec::palette(12)}},
+          Cell{GlyphWord::of(U'z', 1), SGRStyle{.background = SGRStyle::ColorSpec::rgb(1, 20, 255)}},
+          Cell{GlyphWord::of(U'w', 1), SGRStyle{.foreground = SGRStyle::ColorSpec::palette(0), .bold = true}}, a},
+         std::nullopt,
+         "\033[38;5;196;48;5;7mx\033[0;91;104my\033[0;48;2;1;20;255mz\033[0;1;30mw\033[0ma"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InlineRegion::rawRow(c.cells, {}, c.cursor), c.expected) << c.expected;
@@ -666,8 +716,15 @@ TEST(InlineRegionTest, OnlyWhatJoinsACharacterStaysInItsCellHoweverTheReadsCutIt
         const char* row;
     } cases[] = {
         {1, "\xEF\xBF\xBD\xE2\x80\xAD", "\xEF\xBF\xBD"},
-        {4, "\xE4\xB8\xAD\xE2\x80\xAD" "a", "\xE4\xB8\xAD" "a"},
-        {4, "a\xE2\x80\x8B" "b", "ab"},
+        {4,
+         "\xE4\xB8\xAD\xE2\x80\xAD"
+         "a",
+         "\xE4\xB8\xAD"
+         "a"},
+        {4,
+         "a\xE2\x80\x8B"
+         "b",
+         "ab"},
         {4, "e\xCC\x81x", "e\xCC\x81x"},
     };
     for (const auto& c : cases) {
