@@ -808,13 +808,26 @@ constexpr std::size_t kMaxPlainLineRows = 2;
 
 std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) const
 {
+    const PlainRun run = scanPlainRun(rest);
+    return run.reachesHome ? std::optional(run.home) : std::nullopt;
+}
+
+bool InlineRegion::plainRunMayReachHome(std::string_view rest) const
+{
+    const PlainRun run = scanPlainRun(rest);
+    return run.reachesHome || run.unfinished;
+}
+
+InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
+{
     std::lock_guard lock(m_lock);
+    PlainRun none;
     // A screen drawn by plain lines down to a fresh bottom row, as the
     // scroll-off leaves it.
     if (!m_holdsScreen || m_rows < 2 || !isWholeScreen() || m_cursorRow != m_rows - 1 || m_cursorCol != 0
         || m_wrapPending || !m_carry.empty() || !isPlainPen(m_activeStyle) || m_partial.size() > kMaxPlainLineBytes / 2
         || !isPlainRowText(m_partial))
-        return std::nullopt;
+        return none;
     // Each line on the screen, as committed when the region ends, stays
     // short of any cut.
     // and of two rows at most: a new region is seeded with them from its top
@@ -826,7 +839,7 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
             const std::uint32_t value = GlyphWord::value(cell.glyph);
             if (GlyphWord::isCluster(cell.glyph) || GlyphWord::width(cell.glyph) != 1 || value < 0x20 || value > 0x7E
                 || !isPlainPen(cell.style))
-                return std::nullopt;
+                return none;
         }
         if (r > 0 && !m_wrapped[static_cast<std::size_t>(r) - 1]) {
             lineBytes = 0;
@@ -834,7 +847,7 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
         }
         lineBytes += static_cast<std::size_t>(m_cols) * kMaxPlainCellBytes;
         if (lineBytes > kMaxPlainLineBytes || ++lineRows > kMaxPlainLineRows)
-            return std::nullopt;
+            return none;
     }
     const std::size_t cols = static_cast<std::size_t>(m_cols);
     const auto rowsOf = [cols](std::size_t cells) { return cells == 0 ? std::size_t{1} : (cells + cols - 1) / cols; };
@@ -844,6 +857,9 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
     std::size_t rows = 0;
     std::size_t cells = 0;
     std::size_t bytes = 0;
+    // Text that stops before it could go on as such a run: more may follow.
+    PlainRun unfinished;
+    unfinished.unfinished = true;
     for (std::size_t i = 0; i < rest.size();) {
         const char c = rest[i];
         if (isPrintableAscii(c)) {
@@ -855,27 +871,40 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
             std::size_t j = i;
             while (j < rest.size() && rest[j] == '\r')
                 ++j;
-            if (j == rest.size() || rest[j] != '\n')
-                return std::nullopt;
+            if (j == rest.size())
+                return unfinished;
+            if (rest[j] != '\n')
+                return none;
             rows += rowsOf(cells);
             if (rows > screen - 1 || rowsOf(cells) > kMaxPlainLineRows)
-                return std::nullopt;
+                return none;
             cells = 0;
             bytes = 0;
             i = j + 1;
         } else if (rest.substr(i).starts_with("\x1b[H")) {
-            return rows + rowsOf(cells) <= screen && rowsOf(cells) <= kMaxPlainLineRows ? std::optional(i)
-                                                                                        : std::nullopt;
+            if (rows + rowsOf(cells) > screen || rowsOf(cells) > kMaxPlainLineRows)
+                return none;
+            PlainRun home;
+            home.reachesHome = true;
+            home.home = i;
+            return home;
         } else if (const std::size_t length = plainSGRLength(rest.substr(i))) {
             bytes += length;
             i += length;
         } else {
-            return std::nullopt;
+            // A home or a colour sequence the end of the text cut.
+            const std::string_view tail = rest.substr(i);
+            if (tail.size() < 3 && std::string_view("\x1b[H").starts_with(tail))
+                return unfinished;
+            if (tail.size() >= 2 && tail.starts_with("\x1b[")
+                && tail.find_first_not_of("0123456789;", 2) == std::string_view::npos)
+                return unfinished;
+            return none;
         }
         if (cells > kMaxPlainLineCells || bytes > kMaxPlainLineBytes)
-            return std::nullopt;
+            return none;
     }
-    return std::nullopt;
+    return unfinished;
 }
 
 void InlineRegion::setScrollsInBlank(bool on)
@@ -1664,7 +1693,7 @@ void appendPenChange(std::string& out, const SGRStyle& style, const SGRStyle& pr
     colour(style.foreground, false);
     colour(style.background, true);
     *at++ = 'm';
-    out.append(buffer, at);
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 } // namespace

@@ -167,6 +167,10 @@ public:
     // cell, the pen and the rows scrolled off are plain. None when that does
     // not hold (or the home is not in `rest`): the region ends as before.
     std::optional<std::size_t> plainRunToHome(std::string_view rest) const;
+    // Whether plainRunToHome() finds such a run in `rest`, or finds none
+    // only because `rest` ends first: what came so far may still be a run
+    // once the text that follows it comes.
+    bool plainRunMayReachHome(std::string_view rest) const;
     // Forgets the saved cursor: a region started afresh has none.
     void forgetSavedCursor();
     // Rows that line feeds and wraps scroll in are blank, not in the pen's
@@ -260,6 +264,12 @@ public:
     static std::string extractSessionSequences(std::string_view text);
 
 private:
+    struct PlainRun {
+        bool reachesHome = false;
+        std::size_t home = 0;
+        bool unfinished = false;
+    };
+    PlainRun scanPlainRun(std::string_view rest) const;
     void processLocked(std::string_view text);
     void writeText(std::string_view run);
     void putCluster(std::string_view cluster);

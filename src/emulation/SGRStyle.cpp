@@ -142,7 +142,9 @@ bool applySimpleParameters(SGRStyle& pen, std::string_view text)
                 return true;
             }
             return SGR::applyPlainCode(pen, code);
-        case Stage::selector: stage = Stage::index; return digits && code == 5;
+        case Stage::selector:
+            stage = Stage::index;
+            return digits && code == 5;
         case Stage::index:
             stage = Stage::plain;
             if (!digits || code > 255)

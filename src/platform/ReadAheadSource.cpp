@@ -244,6 +244,12 @@ bool ReadAheadSource::isPaused() const
     return m_state->paused;
 }
 
+bool ReadAheadSource::hasPendingBytes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return !m_state->cancelled && !m_state->pending.empty();
+}
+
 void ReadAheadSource::cancel()
 {
     {

@@ -58,6 +58,9 @@ public:
     void pause();
     void resume();
     bool isPaused() const;
+    // Whether bytes read wait to be handed on after those being handed on
+    // now (any thread): a handler learns that more output follows at once.
+    bool hasPendingBytes() const;
 
     ~ReadAheadSource();
     ReadAheadSource(const ReadAheadSource&) = delete;

@@ -107,6 +107,7 @@ bool PTYSession::processInlineTUIOutput(std::string_view text)
 
 void PTYSession::endInlineRegion()
 {
+    m_inlineRegion.releaseHeldPlainRun();
     m_inlineRegion.endInlineRegion();
 }
 

@@ -45,9 +45,24 @@ bool SessionInlineRegion::processInlineTUIOutput(std::string_view text)
     std::string translated;
     if (!m_session.m_altScreen.usesScreenBuffer())
         text = m_normalCharsets.translate(text, translated);
+    routeNormalOutput(text);
+    return true;
+}
+
+void SessionInlineRegion::routeNormalOutput(std::string_view text)
+{
     // What redraws in place from where the line model stopped, joined with
     // the rest of the read (rare: once per region).
     std::string owned;
+    // Plain lines held back at the end of the last read go on with this one,
+    // from where the region left them.
+    if (std::exchange(m_holdsPlainRun, false)) {
+        owned = std::exchange(m_heldPlainRun, {});
+        owned.append(text);
+        if (!goOnAfterScrollOff(owned))
+            return;
+        text = owned;
+    }
     while (!text.empty()) {
         if (m_session.m_altScreen.usesScreenBuffer()) {
             m_session.m_altScreen.feedAltScreen(text);
@@ -124,9 +139,9 @@ bool SessionInlineRegion::processInlineTUIOutput(std::string_view text)
                                  : 0);
         if (std::optional<std::string> rest = processInlinePiece(piece)) {
             rest->append(text.substr(end));
-            if (!drawPlainRunToHome(*rest))
-                endInlineRegion();
             owned.swap(*rest);
+            if (!goOnAfterScrollOff(owned))
+                return;
             text = owned;
             continue;
         }
@@ -146,7 +161,34 @@ bool SessionInlineRegion::processInlineTUIOutput(std::string_view text)
                         >= std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1))))
             endInlineRegion();
     }
+}
+
+bool SessionInlineRegion::goOnAfterScrollOff(std::string& rest)
+{
+    if (drawPlainRunToHome(rest))
+        return true;
+    // The home may be in the next read, which follows at once: deciding
+    // there draws the lines in the region, not in the line model and then
+    // in a region again.
+    const std::shared_ptr<InlineRegion> region = currentInlineRegion();
+    if (region && m_session.m_outputRoad.m_moreOutputFollows && region->plainRunMayReachHome(rest)) {
+        m_heldPlainRun = std::move(rest);
+        m_holdsPlainRun = true;
+        return false;
+    }
+    endInlineRegion();
     return true;
+}
+
+void SessionInlineRegion::releaseHeldPlainRun()
+{
+    if (!std::exchange(m_holdsPlainRun, false))
+        return;
+    const std::string held = std::exchange(m_heldPlainRun, {});
+    endInlineRegion();
+    const bool follows = std::exchange(m_session.m_outputRoad.m_moreOutputFollows, false);
+    routeNormalOutput(held);
+    m_session.m_outputRoad.m_moreOutputFollows = follows;
 }
 
 std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_view text)

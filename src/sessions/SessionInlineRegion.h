@@ -75,6 +75,15 @@ private:
     // ending it would come to the same; false when the region must end. The
     // lines drawn leave `rest` (read queue).
     bool drawPlainRunToHome(std::string& rest);
+    // drawPlainRunToHome(), or when the read ended before the home while
+    // more output follows, keeps `rest` for the next read and returns
+    // false; else ends the region (read queue).
+    bool goOnAfterScrollOff(std::string& rest);
+    // The normal screen's output, translated (read queue).
+    void routeNormalOutput(std::string_view text);
+    // Output held back for a home still to come is read as if none came: the
+    // region ends before it (read queue).
+    void releaseHeldPlainRun();
     // `holdsScreen`: seeded with the whole screen, the committed lines on it
     // taken back; else with the live line alone, its top on the live line's
     // row (a prompt, a program asking for focus reports).
@@ -130,6 +139,12 @@ private:
     std::deque<std::string> m_screenTail;
     // The rows a region scrolled off in one step, reused (read queue).
     LineBatch m_regionLines;
+    // Plain lines after a scroll-off that the read ended in before the next
+    // cursor home, waiting for the next read (read queue): bounded as the
+    // run is (InlineRegion::plainRunMayReachHome); it may be empty (the
+    // read ended at the scroll-off).
+    std::string m_heldPlainRun;
+    bool m_holdsPlainRun = false;
     // The region's rows as last rendered, reused while unchanged (main).
     std::vector<std::string> m_inlineRawRows;
 };

@@ -166,13 +166,14 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
     m_session.m_inlineRegion.publishInlineRegionLines(true);
 }
 
-// Rare (a region starting, a scrollback cleared): the lines are copied.
+// A region starting, a scrollback cleared: the lines are copied, with the
+// pieces they came with.
 void SessionOutputRoad::keepBufferedLinesLocked(std::size_t first, std::size_t last)
 {
-    const std::vector<std::string> lines = m_completedLinesBuffer.toStrings();
+    LineBatch lines;
+    m_completedLinesBuffer.copyTo(lines, 0);
     m_completedLinesBuffer.clear();
-    for (std::size_t i = first; i < last; ++i)
-        m_completedLinesBuffer.push_back(lines[i]);
+    m_completedLinesBuffer.append(lines, first, last);
 }
 
 void SessionOutputRoad::clearScrollbackKeeping(std::size_t keep, std::size_t dropped)
@@ -1145,9 +1146,18 @@ void SessionOutputRoad::setModelSize(std::uint16_t rows, std::uint16_t cols)
 
 void SessionOutputRoad::ingestOutput(const char* bytes, std::size_t length)
 {
+    ingestOutput(bytes, length, m_session.m_shell.m_process.hasOutputWaiting());
+}
+
+void SessionOutputRoad::ingestOutput(const char* bytes, std::size_t length, bool moreFollows)
+{
     VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
+    m_moreOutputFollows = moreFollows;
     if (m_utf8Decoder.decode(bytes, length, m_decoded))
         m_router.collectAndAppendOutput(m_decoded, m_session);
+    // Nothing follows for now: what waited is shown as it stands.
+    if (!moreFollows)
+        m_session.m_inlineRegion.releaseHeldPlainRun();
 }
 
 void SessionOutputRoad::setOutputTap(PTYSession::OutputTap tap)

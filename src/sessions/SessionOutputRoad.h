@@ -110,6 +110,11 @@ public:
     // chunk read from the pseudo-terminal. Call on the read queue (or, with no
     // shell, from one thread at a time: the replay tool and tests do).
     void ingestOutput(const char* bytes, std::size_t length);
+    // The same, told whether more output follows at once (as when the
+    // shell's reads are handed on in parts): plain lines that may go on to
+    // a region's next cursor home wait for it there. The last part of the
+    // output says false.
+    void ingestOutput(const char* bytes, std::size_t length, bool moreFollows);
 
     // Where routed output goes until the screens are modelled; tests observe
     // the road through it. Called on the read queue.
@@ -239,6 +244,8 @@ private:
     // A screen was erased into the scrollback, and has not filled since: its
     // rows below the live line stand blank in the view (read queue).
     bool m_screenErased = false;
+    // The read being routed is followed at once by more (read queue).
+    bool m_moreOutputFollows = false;
     bool m_needsReparse = false;
     TaskHandle m_pendingFlushTask; // main
     TaskHandle m_spareReleaseTask; // main

@@ -228,6 +228,12 @@ void ShellProcess::startReading(int fd, OutputHandler onOutput, EndHandler onEnd
         [this](int error) { handleEnd(error); }, [master] { master->close(); });
 }
 
+bool ShellProcess::hasOutputWaiting() const
+{
+    std::lock_guard guard(m_readSourceLock);
+    return m_readSource && m_readSource->hasPendingBytes();
+}
+
 void ShellProcess::pauseReading()
 {
     std::lock_guard guard(m_readSourceLock);

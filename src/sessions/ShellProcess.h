@@ -92,6 +92,8 @@ public:
     void pauseReading();
     void resumeReading();
     bool isReadingPaused() const;
+    // Whether output read ahead waits behind the bytes being handed on now.
+    bool hasOutputWaiting() const;
 
     SerialQueue& readQueue();
     SerialQueue& writeQueue();

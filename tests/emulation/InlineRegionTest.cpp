@@ -716,15 +716,8 @@ TEST(InlineRegionTest, OnlyWhatJoinsACharacterStaysInItsCellHoweverTheReadsCutIt
         const char* row;
     } cases[] = {
         {1, "\xEF\xBF\xBD\xE2\x80\xAD", "\xEF\xBF\xBD"},
-        {4,
-         "\xE4\xB8\xAD\xE2\x80\xAD"
-         "a",
-         "\xE4\xB8\xAD"
-         "a"},
-        {4,
-         "a\xE2\x80\x8B"
-         "b",
-         "ab"},
+        {4, "\xE4\xB8\xAD\xE2\x80\xAD" "a", "\xE4\xB8\xAD" "a"},
+        {4, "a\xE2\x80\x8B" "b", "ab"},
         {4, "e\xCC\x81x", "e\xCC\x81x"},
     };
     for (const auto& c : cases) {

@@ -209,10 +209,69 @@ TEST(ReadCutsTest, FramesScrolledOffBeforeTheNextHomeEndTheSameHoweverRead)
             }
             const RoadModel randomCut = feedCut(scene.stream, cuts, scene.cols, scene.rows);
             ASSERT_TRUE(randomCut == whole) << "round " << round << "\n" << randomCut.differences(whole);
+            // Reads that say more follows: the lines a read ends in after a
+            // scroll-off wait for the home in the next one.
+            cuts.followOn = true;
+            const RoadModel followOn = feedCut(scene.stream, cuts, scene.cols, scene.rows);
+            ASSERT_TRUE(followOn == whole) << "round " << round << ", more following\n" << followOn.differences(whole);
+        }
+        beforeHomes.followOn = true;
+        const RoadModel beforeHomesFollowOn = feedCut(scene.stream, beforeHomes, scene.cols, scene.rows);
+        ASSERT_TRUE(beforeHomesFollowOn == whole) << "cut before each home, more following\n"
+                                                  << beforeHomesFollowOn.differences(whole);
+        ReadCuts bytes = everyByte(scene.stream.size(), false);
+        bytes.followOn = true;
+        const RoadModel byteByByte = feedCut(scene.stream, bytes, scene.cols, scene.rows);
+        ASSERT_TRUE(byteByByte == whole) << "byte by byte, more following\n" << byteByByte.differences(whole);
+        // One read ending anywhere in the second frame's last lines, where
+        // its scroll-off is, the next one following at once.
+        const std::size_t second = scene.stream.find(esc("[H"), 1);
+        const std::size_t third = std::min(scene.stream.find(esc("[H"), second + 1), scene.stream.size());
+        for (std::size_t at = second + (third - second) / 2; at <= third; ++at) {
+            const RoadModel oneCut = feedCut(scene.stream, ReadCuts{{at}, {}, true}, scene.cols, scene.rows);
+            ASSERT_TRUE(oneCut == whole) << "cut at " << at << ", more following\n" << oneCut.differences(whole);
         }
     }
     // One small stream cut at every byte.
     expectSameEveryWay(frames(3, 7, 3, "\r\n"), 3, 3);
+}
+
+// The lines after a scroll-off that a read ends in wait for the next read
+// when it follows at once: the region draws them on to the home, and is not
+// ended and started again. Nothing waits once no read follows.
+TEST(ReadCutsTest, LinesBeforeAHomeInTheNextReadKeepTheRegion)
+{
+    std::string frame = esc("[H");
+    for (int line = 0; line < 8; ++line)
+        frame += esc("[38;5;" + std::to_string(line + 1) + "m") + std::string(16, char('a' + line))
+            + (line < 7 ? "\r\n" : "");
+    const std::string stream = frame + frame + frame + esc("[0m");
+    // Every read ends in the lines after the scroll-off of the frame before.
+    const std::size_t secondHome = stream.find(esc("[H"), 1);
+    const std::size_t thirdHome = stream.find(esc("[H"), secondHome + 1);
+    const ReadCuts cuts{{secondHome - 20, thirdHome - 20}, {}, true};
+    const auto regionEnds = [&](bool follows) {
+        SessionRoad road(10, 6);
+        int ends = 0;
+        road.session().outputRoad().setOutputTap(
+            [&](PTYSession::Route route, std::string_view) { ends += route == PTYSession::Route::EndInline ? 1 : 0; });
+        std::size_t from = 0;
+        for (const std::size_t end : cuts.ends) {
+            road.read(std::string_view(stream).substr(from, end - from), follows);
+            from = end;
+        }
+        road.read(std::string_view(stream).substr(from), false);
+        const RoadModel model = road.model();
+        EXPECT_TRUE(model == feedWhole(stream, 10, 6)) << model.differences(feedWhole(stream, 10, 6));
+        return ends;
+    };
+    // The region ends once, after the last frame, where no home follows.
+    EXPECT_EQ(regionEnds(true), 1);
+    EXPECT_EQ(regionEnds(false), 2);
+    // The last read's lines are shown, not kept waiting.
+    SessionRoad road(10, 6);
+    road.read(std::string_view(stream).substr(0, secondHome - 20), false);
+    EXPECT_TRUE(road.model() == feedWhole(stream.substr(0, secondHome - 20), 10, 6));
 }
 
 // What the differential fuzz target kept, cut as it cuts them.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -122,10 +123,17 @@ public:
     SessionRoad(const SessionRoad&) = delete;
     SessionRoad& operator=(const SessionRoad&) = delete;
 
-    // One read. The main thread may run between reads, or not.
-    void read(std::string_view bytes)
+    // One read. The main thread may run between reads, or not. With
+    // `moreFollows`, the read says whether the next one follows at once, as
+    // a shell's reads handed on in parts do.
+    void read(std::string_view bytes, std::optional<bool> moreFollows = std::nullopt)
     {
-        m_session->shell().readQueue().sync([&] { m_session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
+        m_session->shell().readQueue().sync([&] {
+            if (moreFollows)
+                m_session->outputRoad().ingestOutput(bytes.data(), bytes.size(), *moreFollows);
+            else
+                m_session->outputRoad().ingestOutput(bytes.data(), bytes.size());
+        });
     }
 
     // Lets everything under way finish: flushes, their follow-ups, the
@@ -183,6 +191,8 @@ private:
 struct ReadCuts {
     std::vector<std::size_t> ends;
     std::vector<bool> settles;
+    // Every read but the last says that more follows at once.
+    bool followOn = false;
 };
 
 inline RoadModel feedCut(std::string_view stream, const ReadCuts& cuts, std::uint16_t cols = 80,
@@ -194,13 +204,14 @@ inline RoadModel feedCut(std::string_view stream, const ReadCuts& cuts, std::uin
         const std::size_t end = std::min(cuts.ends[i], stream.size());
         if (end <= from)
             continue;
-        road.read(stream.substr(from, end - from));
+        const bool last = end == stream.size();
+        road.read(stream.substr(from, end - from), cuts.followOn ? std::optional<bool>(!last) : std::nullopt);
         if (i < cuts.settles.size() && cuts.settles[i])
             road.settle();
         from = end;
     }
     if (from < stream.size())
-        road.read(stream.substr(from));
+        road.read(stream.substr(from), cuts.followOn ? std::optional<bool>(false) : std::nullopt);
     return road.model();
 }
 
