@@ -1089,14 +1089,17 @@ int InlineRegion::lineEnd(int row) const
     return row;
 }
 
-std::string InlineRegion::joinedRows(int first, int last) const
+std::string InlineRegion::joinedRows(int first, int last, std::vector<LinePiece>* pieces) const
 {
     std::string out;
-    if (first == 0)
+    if (first == 0) {
         out = m_partial;
+        if (pieces)
+            pieces->assign(m_partialPieces.begin(), m_partialPieces.end());
+    }
     for (int r = first; r <= last; ++r)
         appendLineRow(out, m_grid[static_cast<std::size_t>(r)], m_clusters,
-                      r < last && m_wrapped[static_cast<std::size_t>(r)]);
+                      r < last && m_wrapped[static_cast<std::size_t>(r)], pieces);
     return out;
 }
 
@@ -1196,7 +1199,8 @@ InlineRegion::Ending InlineRegion::end() const
     const int committedEnd = textBelow ? lastShown + 1 : first;
     for (int r = 0; r < committedEnd;) {
         const int end = std::min(lineEnd(r), committedEnd - 1);
-        ending.lines.push_back(joinedRows(r, end));
+        ending.linePieces.emplace_back();
+        ending.lines.push_back(joinedRows(r, end, &ending.linePieces.back()));
         r = end + 1;
     }
     if (textBelow) {

@@ -194,6 +194,8 @@ public:
     // goes on with, its cursor at `cursorColumn` of the wrapped line.
     struct Ending {
         std::vector<std::string> lines;
+        // Each line's text stretches and pens (LineBatch::pieces).
+        std::vector<std::vector<LinePiece>> linePieces;
         std::string liveLine;
         int cursorColumn = 0;
         SGRStyle pen;
@@ -320,7 +322,7 @@ private:
     // wrapped from.
     void pushOut(const Row& row, bool wrapped);
     // The rows [first, last] joined as one line.
-    std::string joinedRows(int first, int last) const;
+    std::string joinedRows(int first, int last, std::vector<LinePiece>* pieces = nullptr) const;
     // The cursor's line, with the blanks up to the cursor.
     std::string lineToCursor() const;
     int lineStart(int row) const;

@@ -171,7 +171,7 @@ bool SessionInlineRegion::goOnAfterScrollOff(std::string& rest)
     // there draws the lines in the region, not in the line model and then
     // in a region again.
     const std::shared_ptr<InlineRegion> region = currentInlineRegion();
-    if (region && m_session.m_outputRoad.m_moreOutputFollows && region->plainRunMayReachHome(rest)) {
+    if (region && region->plainRunMayReachHome(rest) && m_session.m_outputRoad.moreOutputFollows()) {
         m_heldPlainRun = std::move(rest);
         m_holdsPlainRun = true;
         return false;
@@ -186,7 +186,7 @@ void SessionInlineRegion::releaseHeldPlainRun()
         return;
     const std::string held = std::exchange(m_heldPlainRun, {});
     endInlineRegion();
-    const bool follows = std::exchange(m_session.m_outputRoad.m_moreOutputFollows, false);
+    const std::optional<bool> follows = std::exchange(m_session.m_outputRoad.m_moreOutputFollows, false);
     routeNormalOutput(held);
     m_session.m_outputRoad.m_moreOutputFollows = follows;
 }
@@ -546,7 +546,15 @@ void SessionInlineRegion::endInlineRegion()
            > std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1))
         m_screenTail.pop_front();
     bufferRegionLines(region->process({}));
-    bufferRegionLines(std::move(ending.lines));
+    LineBatch& endingLines = m_regionLines;
+    endingLines.clear();
+    for (std::size_t i = 0; i < ending.lines.size(); ++i) {
+        endingLines.openLine().append(ending.lines[i]);
+        endingLines.openPieces().insert(endingLines.openPieces().end(), ending.linePieces[i].begin(),
+                                        ending.linePieces[i].end());
+        endingLines.closeLineWithPieces();
+    }
+    bufferRegionLines(endingLines);
     m_session.m_outputRoad.m_normalScreen.setColumns(
         m_session.m_outputRoad.m_modelCols.load(std::memory_order_relaxed));
     m_session.m_outputRoad.m_normalScreen.setRows(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed));

@@ -1146,18 +1146,30 @@ void SessionOutputRoad::setModelSize(std::uint16_t rows, std::uint16_t cols)
 
 void SessionOutputRoad::ingestOutput(const char* bytes, std::size_t length)
 {
-    ingestOutput(bytes, length, m_session.m_shell.m_process.hasOutputWaiting());
+    ingest(bytes, length, std::nullopt);
 }
 
 void SessionOutputRoad::ingestOutput(const char* bytes, std::size_t length, bool moreFollows)
+{
+    ingest(bytes, length, moreFollows);
+}
+
+void SessionOutputRoad::ingest(const char* bytes, std::size_t length, std::optional<bool> moreFollows)
 {
     VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     m_moreOutputFollows = moreFollows;
     if (m_utf8Decoder.decode(bytes, length, m_decoded))
         m_router.collectAndAppendOutput(m_decoded, m_session);
     // Nothing follows for now: what waited is shown as it stands.
-    if (!moreFollows)
+    if (!moreOutputFollows())
         m_session.m_inlineRegion.releaseHeldPlainRun();
+}
+
+// Asked where it matters, late in the read: a reader that hands on a
+// flood's bytes as they come has more by then.
+bool SessionOutputRoad::moreOutputFollows() const
+{
+    return m_moreOutputFollows ? *m_moreOutputFollows : m_session.m_shell.m_process.hasOutputWaiting();
 }
 
 void SessionOutputRoad::setOutputTap(PTYSession::OutputTap tap)

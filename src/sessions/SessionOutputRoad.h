@@ -141,6 +141,7 @@ private:
     friend class SessionRestorer;
 
     void cancelPendingFlush();
+    void ingest(const char* bytes, std::size_t length, std::optional<bool> moreFollows); // read queue
     std::int64_t takeLineID();
 
     // The normal screen (read queue unless noted).
@@ -244,8 +245,10 @@ private:
     // A screen was erased into the scrollback, and has not filled since: its
     // rows below the live line stand blank in the view (read queue).
     bool m_screenErased = false;
-    // The read being routed is followed at once by more (read queue).
-    bool m_moreOutputFollows = false;
+    // Whether the read being routed is followed at once by more, as its
+    // caller said; when it did not, the shell's reads tell (read queue).
+    std::optional<bool> m_moreOutputFollows;
+    bool moreOutputFollows() const;
     bool m_needsReparse = false;
     TaskHandle m_pendingFlushTask; // main
     TaskHandle m_spareReleaseTask; // main

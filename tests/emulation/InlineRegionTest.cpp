@@ -337,6 +337,18 @@ TEST(InlineRegionTest, ScrolledLinesStyleTheSameFromTheirPiecesAsFromTheirBytes)
                       style(lines[i]))
                 << "cut at " << cut << ": " << lines[i];
         }
+        // The lines a region ending there commits come with theirs too.
+        const InlineRegion::Ending ending = region.end();
+        ASSERT_EQ(ending.linePieces.size(), ending.lines.size());
+        InlineRegion before(3, 8);
+        before.process(std::string_view(output).substr(0, cut));
+        const InlineRegion::Ending midway = before.end();
+        ASSERT_EQ(midway.linePieces.size(), midway.lines.size());
+        for (std::size_t i = 0; i < midway.lines.size(); ++i)
+            EXPECT_EQ(ANSIParser::parsePieces(midway.lines[i], midway.linePieces[i], Color::white(), Color::black(),
+                                              "Mono", 12, true),
+                      style(midway.lines[i]))
+                << "ending at " << cut << ": " << midway.lines[i];
     }
 }
 
