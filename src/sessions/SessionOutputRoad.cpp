@@ -1081,6 +1081,8 @@ void SessionOutputRoad::clearAllScrollback()
     m_session.m_altScreen.clearAltScreenScrollback();
     // The read queue's half of the model is emptied between two chunks.
     m_session.m_shell.m_process.readQueue().sync([this] {
+        // Output held back for a home counts as read before the clear.
+        m_session.m_inlineRegion.releaseHeldPlainRun();
         {
             std::lock_guard guard(m_pendingLock);
             m_pendingOutputStore.clear();
