@@ -65,6 +65,12 @@ void StatRing::progressShown(double progress)
     const int span = arcSpan(progress);
     if (span == m_drawnSpan)
         return;
+    // The frames of an ease come often enough for its fastest part; where it
+    // slows, a frame is drawn only once the arc moved a whole step since the
+    // last one drawn, and the last frame lands on the value.
+    constexpr double stepSpan = 360.0 * 16 * kArcStep / (std::numbers::pi * (kDiameter - kLineWidth));
+    if (progress != m_progress.target() && std::abs(span - m_drawnSpan) < stepSpan)
+        return;
     m_drawnSpan = span;
     ++m_arcUpdates;
     update(squareRect());

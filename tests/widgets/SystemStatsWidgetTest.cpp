@@ -296,3 +296,48 @@ TEST_F(SystemStatsWidgetTest, TheTrackFollowsTheAppearance)
     }
     AppTheme::setLightMode(wasLight);
 }
+
+TEST_F(SystemStatsWidgetTest, AnEasedArcIsDrawnInStepsOfAtLeastAFramesWorthAndLandsOnItsValue)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    StatRing* cpu = widget.ring(StatRingKind::cpu);
+    constexpr double circumference = std::numbers::pi * (StatRing::kDiameter - StatRing::kLineWidth);
+
+    // The progress each paint of the ring shows.
+    struct Painted : QObject {
+        StatRing* ring = nullptr;
+        std::vector<double> shown;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                shown.push_back(ring->shownProgress());
+            return false;
+        }
+    } painted;
+    painted.ring = cpu;
+    for (const auto& [from, to] : std::vector<std::pair<double, double>>{{0.1, 0.3}, {0.3, 0.25}, {0.25, 0.9}}) {
+        SCOPED_TRACE(testing::Message() << from << " to " << to);
+        cpu->setProgress(from, false);
+        QCoreApplication::processEvents();
+        cpu->installEventFilter(&painted);
+        painted.shown = {from};
+        cpu->setProgress(to);
+        ASSERT_TRUE(cpu->isAnimating());
+        while (cpu->isAnimating()) {
+            m_clock.advance(Motion::kFrameInterval);
+            QCoreApplication::processEvents();
+        }
+        cpu->removeEventFilter(&painted);
+        ASSERT_GE(painted.shown.size(), 3u) << "the arc moves on the way";
+        EXPECT_DOUBLE_EQ(painted.shown.back(), to);
+        const double points = std::abs(to - from) * circumference;
+        EXPECT_LE(painted.shown.size() - 1, std::size_t(points / StatRing::kArcStep) + 1);
+        for (std::size_t i = 1; i + 1 < painted.shown.size(); ++i)
+            EXPECT_GE(std::abs(painted.shown[i] - painted.shown[i - 1]) * circumference, StatRing::kArcStep - 0.25)
+                << "frame " << i;
+    }
+}
