@@ -289,6 +289,7 @@ TEST_F(SystemStatsWidgetTest, TheTrackFollowsTheAppearance)
         SCOPED_TRACE(light);
         AppTheme::setLightMode(light);
         AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+        EXPECT_EQ(disk->backdrop(), SidebarWidgetCard::backgroundColor()) << "the card's colour of the appearance";
         const QColor track = ringPixel(*disk, 270);
         const QColor expected = disk->trackColor();
         EXPECT_NEAR(track.red(), expected.red(), 20);
