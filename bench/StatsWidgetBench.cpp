@@ -4,8 +4,9 @@
 //
 // The card shown in a window over the real sampler (published by hand), then
 // for each sample: one publication that changes every figure, and every
-// frame of the 0.8 s arc animation that follows, painted. Prints the main
-// thread's CPU time per sample and the frames each sample painted.
+// frame of the 0.8 s arc animation that follows, painted; then samples of an
+// idle machine, whose figures move by a hair. Prints the main thread's CPU
+// time per sample and the frames each sample painted.
 
 #include "BenchSupport.h"
 
@@ -83,5 +84,24 @@ int main(int argc, char** argv)
     std::printf("samples: %d, main-thread CPU per sample (publication and 0.8 s of arc frames): %.3f ms\n", samples,
                 seconds * 1000 / samples);
     std::printf("ring paints per sample: %.1f (three rings)\n", double(counter.paints) / samples);
+
+    // An idle machine's samples: the CPU share and the memory in use move by
+    // a hair, the texts change, the arcs barely move.
+    const SharedSystemStats::Sample resting[2] = {
+        {0.03, {0.401, "6.4", "16"}, {0.52, "260", "500"}},
+        {0.04, {0.407, "6.5", "16"}, {0.52, "260", "500"}},
+    };
+    counter.paints = 0;
+    const double restStart = threadSeconds();
+    for (int i = 0; i < samples; ++i) {
+        stats->publish(resting[i & 1]);
+        for (int f = 0; f < framesPerSample; ++f) {
+            clock.advance(frame);
+            QCoreApplication::processEvents();
+        }
+    }
+    const double restSeconds = threadSeconds() - restStart;
+    std::printf("at rest: main-thread CPU per sample: %.3f ms, ring paints per sample: %.1f\n",
+                restSeconds * 1000 / samples, double(counter.paints) / samples);
     return 0;
 }

@@ -14,6 +14,7 @@
 # window (bench/peers/frame-counter.c) and its resident memory; and for
 # `vantile` the same per thread, so that a timer that still ticks shows whose
 # it is.
+#   DISPLAY_NUM=99 (the first X display number tried; a busy one is skipped)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/window-support.sh
@@ -33,7 +34,7 @@ fresh_profile "$home/vantile" steady
 [[ -z ${DEFAULTS:-} ]] || printf '%s\n' "$DEFAULTS" >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
 uptime
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+xvfb-run -a -n "${DISPLAY_NUM:-99}" -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail
   source bench/window-support.sh
   app=$0; seconds=$1; settle=$2; work=$3

@@ -260,8 +260,9 @@ int main(int argc, char** argv)
     };
 
     // Chunks go to the read queue as reads would, without waiting for the
-    // main thread, which commits in parallel; a few chunks may be in flight.
-    constexpr int kChunksInFlight = 4;
+    // main thread, which commits in parallel; as many may be in flight as
+    // the session's reader reads ahead (128 KiB, at the default chunk).
+    constexpr int kChunksInFlight = 8;
     QAbstractEventDispatcher* const mainDispatcher = QAbstractEventDispatcher::instance();
     std::atomic<int> inFlight{0};
     const auto settle = [&] {
@@ -281,6 +282,7 @@ int main(int argc, char** argv)
     QJsonArray frames;
     std::size_t nextFrame = 0;
     const auto started = std::chrono::steady_clock::now();
+    auto lastAdvance = started;
     for (std::size_t offset = 0; offset < input.size();) {
         std::size_t length = std::min(arguments.chunk, input.size() - offset);
         while (nextFrame < arguments.frames.size() && arguments.frames[nextFrame] <= offset) {
@@ -302,7 +304,15 @@ int main(int argc, char** argv)
             mainDispatcher->wakeUp();
         });
         QCoreApplication::processEvents();
-        clock.advance(PTYSession::kVisibleFlushDelay);
+        if (arguments.bench) {
+            // Timed, the flushes come when the application's would: after
+            // the flush delay in real time, however many chunks came in it.
+            const auto now = std::chrono::steady_clock::now();
+            clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(now - lastAdvance));
+            lastAdvance = now;
+        } else {
+            clock.advance(PTYSession::kVisibleFlushDelay);
+        }
         offset += length;
     }
     session->shell().readQueue().sync([] {});

@@ -106,6 +106,9 @@ public:
         m_bytes.reserve(bytes);
         m_ends.reserve(lines);
         m_pieceEnds.reserve(lines);
+        // About a piece per 8 bytes of coloured output: grown a piece at a
+        // time, the pieces were copied over and over as the read was framed.
+        m_pieces.reserve(bytes / 8);
     }
     // Clears, and lets go of capacity past about `bytes`: a batch kept
     // between flushes holds no more than a usual flush.

@@ -460,7 +460,7 @@ void TerminalOutputView::onLiveLineChanged()
     const QRectF oldCursor = cursorViewportRect();
     const double oldTop = liveTopContentY();
     const int oldRows = liveRowCount();
-    const bool heightChanged = layoutLiveLine();
+    const bool heightChanged = layoutLiveLine() || isScrollRangeStale();
     updateBlink();
     if (heightChanged) {
         relayout();
@@ -501,7 +501,7 @@ void TerminalOutputView::onInlineRegionChanged()
 {
     const std::vector<StyledText>& rows = m_session->inlineRegion().inlineRegionLines();
     const QRectF oldCursor = cursorViewportRect();
-    const bool heightChanged = layoutLiveLine();
+    const bool heightChanged = layoutLiveLine() || isScrollRangeStale();
     updateBlink();
     // A prompt being edited changes a row or two a key: those are repainted,
     // not the whole view. A region that grows, shrinks, comes or goes moves
@@ -656,7 +656,8 @@ void TerminalOutputView::relayout()
 
 void TerminalOutputView::updateScrollRange()
 {
-    if (m_scroller.updateRange(contentHeight(), viewport()->height(), rowHeight()))
+    m_rangedContentHeight = contentHeight();
+    if (m_scroller.updateRange(m_rangedContentHeight, viewport()->height(), rowHeight()))
         applyScrollLock();
 }
 

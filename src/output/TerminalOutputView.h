@@ -249,6 +249,10 @@ private:
     void syncLines();
     void relayout();
     void updateScrollRange();
+    // Whether the scroll range was set for another content height: the rows
+    // of an erased screen hang on the lines above the live line, which may
+    // change without the live line's own rows changing.
+    bool isScrollRangeStale() const { return contentHeight() != m_rangedContentHeight; }
     void updateTerminalSize();
     // Where committed lines wrap: the terminal's width, or what fits when
     // the pane is narrower.
@@ -343,6 +347,7 @@ private:
     QMetaObject::Connection m_stateConnections[2];
     bool m_reportedSize = false;
     QSizeF m_lastReportedSize;
+    double m_rangedContentHeight = -1;
     // The rows redrawn in place as last repainted.
     std::vector<StyledText> m_shownInlineRows;
     QRegion m_paintedRegion;

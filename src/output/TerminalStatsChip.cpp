@@ -4,6 +4,7 @@
 #include "output/ViewColors.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -18,10 +19,9 @@ namespace {
 constexpr double kSymbolPoints = 8;
 constexpr double kTextPoints = 9;
 
-QLabel* valueLabel(QWidget* parent)
+FigureLabel* valueLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new FigureLabel(parent);
     label->setFont(Fonts::system(kTextPoints, FontWeight::Medium));
     return label;
 }
@@ -138,7 +138,7 @@ void TerminalStatsChip::updateCpu()
     if (percent == m_cpuPercent)
         return;
     m_cpuPercent = percent;
-    m_cpuLabel->setText(percentText(percent));
+    m_cpuLabel->setFigure(percentText(percent));
     setTextColor(m_cpuLabel, percentColor(percent));
     ++m_rebuilds;
 }
@@ -148,7 +148,7 @@ void TerminalStatsChip::updateMemory()
     const QString text = QString::fromStdString(m_stats.ramLabel());
     if (text == m_memoryLabel->text())
         return;
-    m_memoryLabel->setText(text);
+    m_memoryLabel->setFigure(text);
     ++m_rebuilds;
 }
 

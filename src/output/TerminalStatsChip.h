@@ -14,6 +14,7 @@ class QWidget;
 
 namespace vantile {
 
+class FigureLabel;
 class SymbolIconView;
 
 // The pane's live CPU and memory reading at the end of its status strip:
@@ -61,8 +62,8 @@ private:
     QWidget* m_memoryGroup = nullptr;
     SymbolIconView* m_cpuSymbol = nullptr;
     SymbolIconView* m_memorySymbol = nullptr;
-    QLabel* m_cpuLabel = nullptr;
-    QLabel* m_memoryLabel = nullptr;
+    FigureLabel* m_cpuLabel = nullptr;
+    FigureLabel* m_memoryLabel = nullptr;
     int m_cpuPercent = -1;
     int m_rebuilds = 0;
 };

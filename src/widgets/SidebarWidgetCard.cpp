@@ -209,12 +209,17 @@ void SidebarWidgetCard::refreshHeaderColors()
         m_symbol->setColor(secondary);
 }
 
+QColor SidebarWidgetCard::backgroundColor()
+{
+    return toQColor(AppTheme::cardBackground());
+}
+
 void SidebarWidgetCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(AppTheme::cardBackground()));
+    painter.setBrush(backgroundColor());
     painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
 }
 

@@ -3,6 +3,7 @@
 #include "model/WidgetType.h"
 #include "platform/qt/Motion.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 #include <QToolButton>
@@ -75,6 +76,8 @@ public:
     SidebarWidgetCard(WidgetType type, std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     WidgetType type() const { return m_type; }
+    // The opaque colour the card is filled with, inside its rounded corners.
+    static QColor backgroundColor();
     // Closes open menus and dialogs of the card, then drops its view state.
     void resetState();
     // How many times the card was started afresh (tests read it).

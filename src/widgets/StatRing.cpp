@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -64,6 +65,12 @@ void StatRing::progressShown(double progress)
     const int span = arcSpan(progress);
     if (span == m_drawnSpan)
         return;
+    // The frames of an ease come often enough for its fastest part; where it
+    // slows, a frame is drawn only once the arc moved a whole step since the
+    // last one drawn, and the last frame lands on the value.
+    constexpr double stepSpan = 360.0 * 16 * kArcStep / (std::numbers::pi * (kDiameter - kLineWidth));
+    if (progress != m_progress.target() && std::abs(span - m_drawnSpan) < stepSpan)
+        return;
     m_drawnSpan = span;
     ++m_arcUpdates;
     update(squareRect());
@@ -106,15 +113,26 @@ void StatRing::setProgress(double progress, bool animated)
     }
     if (progress == m_progress.target())
         return;
-    // The memory and disk shares move by hair's breadths at every sample: a
-    // change the arc cannot show (under half a point of its length) takes
-    // its place at once, with no 0.8 s of frames for nothing to see.
+    // The shares of an idle machine move by a point or so of the arc at
+    // every sample: a move shorter than one frame's step (kArcStep) takes
+    // its place at once, in the picture that shows the new value, instead of
+    // waking the program for frames that would show as little.
     const double circumference = std::numbers::pi * (kDiameter - kLineWidth);
-    if (!m_progress.isAnimating() && std::abs(progress - m_progress.value()) * circumference < 0.5) {
+    if (!m_progress.isAnimating() && std::abs(progress - m_progress.value()) * circumference < kArcStep) {
         m_progress.jumpTo(progress);
         return;
     }
     m_progress.animateTo(progress, MotionCurve::easeOut(kAnimationSeconds));
+}
+
+void StatRing::setBackdrop(const QColor& color)
+{
+    const QColor backdrop = color.isValid() && color.alpha() == 255 ? color : QColor();
+    if (backdrop == m_backdrop)
+        return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
+    update();
 }
 
 QColor StatRing::arcColor() const
@@ -151,9 +169,11 @@ QSize StatRing::sizeHint() const
     return {int(std::ceil(width)), int(std::ceil(kDiameter + kLabelSpacing + label.height()))};
 }
 
-void StatRing::paintEvent(QPaintEvent*)
+void StatRing::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    if (m_backdrop.isValid())
+        painter.fillRect(event->rect(), m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = circleRect();
     const QRect square = squareRect();

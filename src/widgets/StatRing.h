@@ -15,8 +15,9 @@ namespace vantile {
 // user's colour and ring opacity read at paint time), the value in the middle
 // and the label below. A new progress eases out over 0.8 s from the arc on
 // screen; reduce motion makes it jump, and so does a ring nobody watches (the
-// program in the background, the ring hidden). Frames come only as often as
-// the arc moves by kArcStep, and repaint only when the drawn arc changes.
+// program in the background, the ring hidden) and a move shorter than
+// kArcStep. Frames come only as often as the arc moves by kArcStep, and
+// repaint only when the drawn arc changes.
 class StatRing final : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,13 @@ public:
     // Animated unless `animated` is false (the first figures show at once)
     // or the change is too small for the arc to show.
     void setProgress(double progress, bool animated = true);
+
+    // The opaque colour the ring lies on (its card's). With one, the ring
+    // paints every pixel of its own, so a frame of the arc repaints the ring
+    // alone instead of the card and the window beneath it as well. Without
+    // one (the default) the ring is see-through.
+    void setBackdrop(const QColor& color);
+    QColor backdrop() const { return m_backdrop; }
 
     // What the rings are painted with now.
     QColor arcColor() const;
@@ -101,6 +109,7 @@ private:
     };
     QPixmap m_texts;
     TextsKey m_textsKey;
+    QColor m_backdrop;
     int m_drawnSpan = 0;
     int m_arcUpdates = 0;
     bool m_applicationActive = true;

@@ -5,6 +5,7 @@
 #include "platform/qt/PlainText.h"
 #include "platform/qt/SystemStats.h"
 #include "theme/AppTheme.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/StatRing.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
@@ -76,6 +77,20 @@ QLabel* makeLabel(double points, FontWeight weight, QWidget* parent)
     return label;
 }
 
+FigureLabel* makeFigureLabel(QWidget* parent)
+{
+    auto* label = new FigureLabel(parent);
+    label->setFont(Fonts::system(8, FontWeight::Regular));
+    return label;
+}
+
+// A tooltip set anew tells the widget and the accessibility tree again.
+void setToolTipIfChanged(QWidget* widget, const QString& toolTip)
+{
+    if (widget->toolTip() != toolTip)
+        widget->setToolTip(toolTip);
+}
+
 } // namespace
 
 SystemStatsWidget::SystemStatsWidget(const SharedSystemStats& stats, std::function<void()> onDismiss, QWidget* parent)
@@ -123,22 +138,17 @@ SystemStatsWidget::SystemStatsWidget(const SharedSystemStats& stats, std::functi
     auto* sizes = new QHBoxLayout;
     sizes->setContentsMargins(0, 0, 0, 0);
     sizes->setSpacing(0);
-    m_ramSize = makeLabel(8, FontWeight::Regular, this);
+    m_ramSize = makeFigureLabel(this);
     m_ramSize->setObjectName(QStringLiteral("ramSize"));
-    m_diskSize = makeLabel(8, FontWeight::Regular, this);
+    m_diskSize = makeFigureLabel(this);
     m_diskSize->setObjectName(QStringLiteral("diskSize"));
     sizes->addWidget(m_ramSize);
     sizes->addStretch(1);
     sizes->addWidget(m_diskSize);
     rows()->addLayout(sizes);
 
-    const auto figuresChanged = [this] { showFigures(true); };
-    connect(&m_stats, &SharedSystemStats::cpuPercentChanged, this, figuresChanged);
-    connect(&m_stats, &SharedSystemStats::ramFractionChanged, this, figuresChanged);
-    connect(&m_stats, &SharedSystemStats::diskFractionChanged, this, figuresChanged);
-    for (auto signal : {&SharedSystemStats::ramUsedGBChanged, &SharedSystemStats::ramTotalGBChanged,
-                        &SharedSystemStats::diskUsedGBChanged, &SharedSystemStats::diskTotalGBChanged})
-        connect(&m_stats, signal, this, figuresChanged);
+    // Once a sample: its changes land in one picture.
+    connect(&m_stats, &SharedSystemStats::figuresChanged, this, [this] { showFigures(true); });
 
     elideMachineTexts();
     showFigures(false);
@@ -171,24 +181,24 @@ void SystemStatsWidget::showFigures(bool animated)
     StatRing* cpuRing = ring(StatRingKind::cpu);
     cpuRing->setValue(QString::number(cpu) + QLatin1Char('%'));
     cpuRing->setProgress(cpu / 100.0, animated);
-    cpuRing->setToolTip(plainToolTip(QStringLiteral("CPU: %1%").arg(cpu)));
+    setToolTipIfChanged(cpuRing, plainToolTip(QStringLiteral("CPU: %1%").arg(cpu)));
 
     const QString ramLabel = text(m_stats.ramLabel());
     StatRing* ramRing = ring(StatRingKind::ram);
     ramRing->setValue(percentText(m_stats.ramFraction()));
     ramRing->setProgress(m_stats.ramFraction(), animated);
-    ramRing->setToolTip(plainToolTip(QStringLiteral("RAM: ") + ramLabel));
+    setToolTipIfChanged(ramRing, plainToolTip(QStringLiteral("RAM: ") + ramLabel));
 
     const QString diskLabel = text(m_stats.diskLabel());
     StatRing* diskRing = ring(StatRingKind::disk);
     diskRing->setValue(percentText(m_stats.diskFraction()));
     diskRing->setProgress(m_stats.diskFraction(), animated);
-    diskRing->setToolTip(plainToolTip(QStringLiteral("Disk: ") + diskLabel));
+    setToolTipIfChanged(diskRing, plainToolTip(QStringLiteral("Disk: ") + diskLabel));
 
-    m_ramSize->setText(ramLabel);
-    m_ramSize->setToolTip(ramRing->toolTip());
-    m_diskSize->setText(diskLabel);
-    m_diskSize->setToolTip(diskRing->toolTip());
+    m_ramSize->setFigure(ramLabel);
+    setToolTipIfChanged(m_ramSize, ramRing->toolTip());
+    m_diskSize->setFigure(diskLabel);
+    setToolTipIfChanged(m_diskSize, diskRing->toolTip());
 }
 
 void SystemStatsWidget::refreshColors()
@@ -196,8 +206,12 @@ void SystemStatsWidget::refreshColors()
     m_machineSymbol->setColor(toQColor(AppTheme::textSecondary()));
     setTextColor(m_osVersion, toQColor(AppTheme::textPrimary()));
     const QColor muted = toQColor(AppTheme::textMuted());
-    for (QLabel* label : {m_machine, m_ramSize, m_diskSize})
+    for (QLabel* label : {m_machine, static_cast<QLabel*>(m_ramSize), static_cast<QLabel*>(m_diskSize)})
         setTextColor(label, muted);
+    // The rings paint the card's colour themselves: an arc's frame then
+    // repaints the ring alone.
+    for (StatRing* ring : m_rings)
+        ring->setBackdrop(backgroundColor());
 }
 
 void SystemStatsWidget::resizeEvent(QResizeEvent* event)

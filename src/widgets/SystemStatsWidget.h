@@ -2,6 +2,7 @@
 
 #include "model/RingColorPreset.h"
 #include "platform/qt/SystemStats.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/SidebarWidgetCard.h"
 
 #include <QString>
@@ -54,8 +55,8 @@ private:
     QLabel* m_osVersion = nullptr;
     QLabel* m_machine = nullptr;
     std::array<StatRing*, 3> m_rings{};
-    QLabel* m_ramSize = nullptr;
-    QLabel* m_diskSize = nullptr;
+    FigureLabel* m_ramSize = nullptr;
+    FigureLabel* m_diskSize = nullptr;
 };
 
 } // namespace vantile

@@ -359,6 +359,46 @@ TEST_F(OutputPixels, AnErasedScreenShowsFromItsFirstRowWithNothingAbove)
     }
 }
 
+// Lines that come after a clear, read by read, stand below the screen's first
+// row, which stays at the top: a nested shell started after `clear` (its
+// greeting, then a command run in it). Each read is shown before the next.
+TEST_F(OutputPixels, AnErasedScreenKeepsItsFirstRowAtTheTopAsLinesComeReadByRead)
+{
+    const std::vector<std::string> reads = {
+        "\x1b]133;A\x07$ \x1b]133;B\x07clear\r\n\x1b]133;C\x07\x1b[H\x1b[2J\x1b[3Jafter\r\n",
+        "\x1b]133;D;0\x07\x1b]133;A\x07$ \x1b]133;B\x07",
+        "fish",
+        "\r\n\x1b]133;C\x07",
+        "Welcome\r\nType help\r\n",
+        "# ls\r\nbin\r\netc\r\n",
+        "# ",
+    };
+    const std::vector<std::string> screen = {"after", "$ fish", "Welcome", "Type help", "# ls", "bin", "etc", "#"};
+    constexpr int kCols = 56;
+    constexpr int kRows = 17;
+    start(false);
+    session->outputRoad().setModelSize(kRows, kCols);
+    session->outputRoad().flushNow();
+    makeView(QSize(640, 400));
+    view->setTerminalSize(kCols, kRows);
+    settle();
+    for (const std::string& read : reads) {
+        feed(read);
+        SCOPED_TRACE(testing::Message() << "after " << testing::PrintToString(read));
+        ASSERT_EQ(view->scrollY(), 0) << "the screen's first row left the top";
+        ASSERT_EQ(view->geometryBox()->geometry.liveTopY,
+                  kInset + std::max(0, session->outputRoad().screenRowsAboveLiveLine()) * view->rowHeight());
+    }
+    const QImage image = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < int(screen.size()); ++row)
+        for (int col = 0; col < 12; ++col) {
+            const bool inked = col < int(screen[std::size_t(row)].size()) && screen[std::size_t(row)][std::size_t(col)] != ' ';
+            if (row == int(screen.size()) - 1 && col >= 1)
+                break; // the cursor
+            ASSERT_EQ(look(image, cellBox(row, col)).ink.has_value(), inked) << "row " << row << " col " << col;
+        }
+}
+
 // An erase paints the erased cells in the pen's background (back colour erase,
 // as xterm and tmux do), up to the terminal's right edge and no further: on
 // the line model's lines and on a screen redrawn in place. Rows count from

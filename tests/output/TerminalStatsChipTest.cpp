@@ -3,8 +3,11 @@
 #include "theme/AppTheme.h"
 #include "platform/qt/SystemStats.h"
 #include "output/ViewColors.h"
+#include "widgets/StatRing.h"
+#include "widgets/SystemStatsWidget.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 
 namespace vantile {
 namespace {
@@ -134,6 +140,134 @@ TEST_F(TerminalStatsChipTest, ColoursFollowTheAppearanceWhenRefreshed)
     AppTheme::setLightMode(false);
     chip->refreshColors();
     EXPECT_EQ(chip->cpuColor(), toQColor(AppTheme::darkTextMuted));
+}
+
+// Every event each widget of a window receives, by type.
+class WindowEvents final : public QObject {
+public:
+    explicit WindowEvents(QWidget& window)
+    {
+        window.installEventFilter(this);
+        for (QWidget* widget : window.findChildren<QWidget*>())
+            widget->installEventFilter(this);
+    }
+    int count(QObject* widget, QEvent::Type type) const
+    {
+        const auto found = m_counts.find({widget, type});
+        return found == m_counts.end() ? 0 : found->second;
+    }
+    int total(QEvent::Type type) const
+    {
+        int sum = 0;
+        for (const auto& [key, count] : m_counts)
+            sum += key.second == type ? count : 0;
+        return sum;
+    }
+    std::set<QObject*> received(QEvent::Type type) const
+    {
+        std::set<QObject*> widgets;
+        for (const auto& [key, count] : m_counts)
+            if (key.second == type)
+                widgets.insert(key.first);
+        return widgets;
+    }
+    void clear() { m_counts.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        ++m_counts[{watched, event->type()}];
+        return false;
+    }
+
+private:
+    std::map<std::pair<QObject*, QEvent::Type>, int> m_counts;
+};
+
+// Whether `widget` is one of `figures` or lies under one (a see-through
+// label repaints what is beneath it).
+bool beneathAny(QObject* widget, const std::vector<QWidget*>& figures)
+{
+    for (QWidget* figure : figures)
+        for (QWidget* at = figure; at; at = at->parentWidget())
+            if (at == widget)
+                return true;
+    return false;
+}
+
+TEST_F(TerminalStatsChipTest, ASampleIsOnePictureOfTheFiguresItChangedAndPlacesNothingAgain)
+{
+    // The statistics card above two panes' strips, over one sampler, as the
+    // window shows them.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* card = new SystemStatsWidget(*stats, [] {}, &window);
+    column->addWidget(card);
+    std::vector<TerminalStatsChip*> chips;
+    for (int pane = 0; pane < 2; ++pane) {
+        auto* paneStrip = new QWidget(&window);
+        auto* row = new QHBoxLayout(paneStrip);
+        row->addWidget(new QLabel(QStringLiteral("Terminal %1").arg(pane + 1), paneStrip));
+        row->addStretch(1);
+        chips.push_back(new TerminalStatsChip(*stats, paneStrip));
+        chips.back()->addTo(row);
+        column->addWidget(paneStrip);
+    }
+    const auto sample = [&](double cpu, const char* ramUsed, double ramFraction) {
+        stats->publish({cpu, {ramFraction, ramUsed, "16"}, {0.25, "100", "400"}});
+    };
+    sample(0.42, "8.0", 0.5);
+    window.resize(360, window.sizeHint().height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    StatRing* cpuRing = card->ring(StatRingKind::cpu);
+    StatRing* ramRing = card->ring(StatRingKind::ram);
+    ASSERT_EQ(cpuRing->value(), QStringLiteral("42%"));
+
+    // The figures each change repaints, by what the sample changed. Texts of
+    // the same glyphs in another order keep their widths.
+    std::vector<QWidget*> cpuFigures{cpuRing};
+    std::vector<QWidget*> ramFigures{ramRing, card->ramSizeLabel()};
+    for (TerminalStatsChip* paneChip : chips) {
+        cpuFigures.push_back(paneChip->cpuGroup()->findChildren<QLabel*>().front());
+        ramFigures.push_back(paneChip->memoryGroup()->findChildren<QLabel*>().front());
+    }
+    struct Case {
+        const char* change;
+        double cpu;
+        const char* ramUsed;
+        double ramFraction;
+        std::vector<QWidget*> figures;
+        int toolTips; // the CPU ring's; the RAM ring's and the size label's
+    };
+    const Case cases[] = {
+        {"a share the texts and arcs cannot show", 0.42, "8.0", 0.5001, {}, 0},
+        {"the CPU", 0.43, "8.0", 0.5001, cpuFigures, 1},
+        {"the memory", 0.43, "0.8", 0.5101, ramFigures, 2},
+    };
+    WindowEvents events(window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        events.clear();
+        sample(c.cpu, c.ramUsed, c.ramFraction);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(cpuRing->isAnimating() || ramRing->isAnimating()) << "a move this short takes no frames";
+        EXPECT_EQ(events.count(&window, QEvent::UpdateRequest), c.figures.empty() ? 0 : 1) << "pictures";
+        EXPECT_EQ(events.total(QEvent::LayoutRequest), 0) << "nothing is placed again";
+        EXPECT_EQ(events.total(QEvent::Move) + events.total(QEvent::Resize), 0);
+        EXPECT_EQ(events.total(QEvent::ToolTipChange), c.toolTips) << "a tooltip is set again only when it changes";
+        for (QWidget* figure : c.figures)
+            EXPECT_EQ(events.count(figure, QEvent::Paint), 1) << figure->metaObject()->className();
+        for (QObject* painted : events.received(QEvent::Paint))
+            EXPECT_TRUE(beneathAny(painted, c.figures))
+                << painted->metaObject()->className() << " " << painted->objectName().toStdString()
+                << " repainted without a changed figure on it";
+        // A ring paints the card's colour itself; a label is see-through.
+        const bool cardLabel = std::find(c.figures.begin(), c.figures.end(), card->ramSizeLabel()) != c.figures.end();
+        EXPECT_EQ(events.count(card, QEvent::Paint), cardLabel ? 1 : 0);
+        EXPECT_EQ(events.count(cpuRing->parentWidget(), QEvent::Paint), 0);
+    }
 }
 
 } // namespace

@@ -55,12 +55,16 @@ protected:
     }
 
     // The colour painted at `degrees` clockwise from the top on the ring's
-    // circle, over a transparent background.
+    // circle, over a transparent background (the card's colour under it
+    // taken away for the while).
     static QColor ringPixel(StatRing& ring, double degrees)
     {
+        const QColor backdrop = ring.backdrop();
+        ring.setBackdrop(QColor());
         QImage image(ring.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         ring.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        ring.setBackdrop(backdrop);
         const QRectF circle = ring.circleRect();
         const double radians = degrees * std::numbers::pi / 180;
         const QPointF at = circle.center() + QPointF(std::sin(radians), -std::cos(radians)) * (circle.width() / 2);
@@ -86,20 +90,24 @@ TEST_F(SystemStatsWidgetTest, RingsShowTheSampledSharesRoundedHalfAwayFromZero)
     EXPECT_LT(ringPixel(*ram, 150).alpha(), 40);
 
     // A new figure eases out from the arc on screen.
-    m_root.memory(16 * kKiBPerGiB, 16 * kKiBPerGiB * 0.625);
-    ASSERT_TRUE(test::waitUntil([&] { return ram->value() == QStringLiteral("38%"); }));
-    EXPECT_DOUBLE_EQ(ram->progress(), 0.375);
+    m_root.memory(16 * kKiBPerGiB, 16 * kKiBPerGiB * 0.605);
+    ASSERT_TRUE(test::waitUntil([&] { return ram->value() == QStringLiteral("40%"); }));
+    EXPECT_NEAR(ram->progress(), 0.395, 1e-6);
     EXPECT_NEAR(ram->shownProgress(), 0.37, 1e-6);
     m_clock.advance(400ms);
     EXPECT_GT(ram->shownProgress(), 0.37);
-    EXPECT_LT(ram->shownProgress(), 0.375);
-    m_clock.advance(450ms);
-    EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.375);
+    EXPECT_LT(ram->shownProgress(), 0.395);
+    // There within a frame after the ease's 0.8 s.
+    m_clock.advance(600ms);
+    EXPECT_DOUBLE_EQ(ram->shownProgress(), ram->progress());
     EXPECT_FALSE(ram->isAnimating()) << "a settled ring runs no timer";
-    // A change the arc cannot show takes its place without frames.
-    ram->setProgress(0.3751);
+    // A move shorter than a frame's step of the arc takes its place without
+    // frames: 1 % of the turn is 1.3 points.
+    ram->setProgress(0.405);
     EXPECT_FALSE(ram->isAnimating());
-    EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.3751);
+    EXPECT_DOUBLE_EQ(ram->shownProgress(), 0.405);
+    ram->setProgress(0.425);
+    EXPECT_TRUE(ram->isAnimating()) << "2 % of the turn is worth frames";
     EXPECT_EQ(SystemStatsWidget::percentText(0.375), QStringLiteral("38%"));
     EXPECT_EQ(SystemStatsWidget::percentText(0.37), QStringLiteral("37%"));
 }
@@ -281,10 +289,56 @@ TEST_F(SystemStatsWidgetTest, TheTrackFollowsTheAppearance)
         SCOPED_TRACE(light);
         AppTheme::setLightMode(light);
         AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+        EXPECT_EQ(disk->backdrop(), SidebarWidgetCard::backgroundColor()) << "the card's colour of the appearance";
         const QColor track = ringPixel(*disk, 270);
         const QColor expected = disk->trackColor();
         EXPECT_NEAR(track.red(), expected.red(), 20);
         EXPECT_NEAR(track.alpha(), expected.alpha(), 2);
     }
     AppTheme::setLightMode(wasLight);
+}
+
+TEST_F(SystemStatsWidgetTest, AnEasedArcIsDrawnInStepsOfAtLeastAFramesWorthAndLandsOnItsValue)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    StatRing* cpu = widget.ring(StatRingKind::cpu);
+    constexpr double circumference = std::numbers::pi * (StatRing::kDiameter - StatRing::kLineWidth);
+
+    // The progress each paint of the ring shows.
+    struct Painted : QObject {
+        StatRing* ring = nullptr;
+        std::vector<double> shown;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                shown.push_back(ring->shownProgress());
+            return false;
+        }
+    } painted;
+    painted.ring = cpu;
+    for (const auto& [from, to] : std::vector<std::pair<double, double>>{{0.1, 0.3}, {0.3, 0.25}, {0.25, 0.9}}) {
+        SCOPED_TRACE(testing::Message() << from << " to " << to);
+        cpu->setProgress(from, false);
+        QCoreApplication::processEvents();
+        cpu->installEventFilter(&painted);
+        painted.shown = {from};
+        cpu->setProgress(to);
+        ASSERT_TRUE(cpu->isAnimating());
+        while (cpu->isAnimating()) {
+            m_clock.advance(Motion::kFrameInterval);
+            QCoreApplication::processEvents();
+        }
+        cpu->removeEventFilter(&painted);
+        ASSERT_GE(painted.shown.size(), 3u) << "the arc moves on the way";
+        EXPECT_DOUBLE_EQ(painted.shown.back(), to);
+        const double points = std::abs(to - from) * circumference;
+        EXPECT_LE(painted.shown.size() - 1, std::size_t(points / StatRing::kArcStep) + 1);
+        for (std::size_t i = 1; i + 1 < painted.shown.size(); ++i)
+            EXPECT_GE(std::abs(painted.shown[i] - painted.shown[i - 1]) * circumference, StatRing::kArcStep - 0.25)
+                << "frame " << i;
+    }
 }

@@ -45,22 +45,62 @@ FramePacer::Window& FramePacer::entryFor(QWidget* window)
     for (Window& entry : m_windows)
         if (entry.widget == window)
             return entry;
-    m_windows.push_back(Window{window, {}, {}});
+    m_windows.push_back(Window{window, {}, {}, 0, {}});
     return m_windows.back();
+}
+
+namespace {
+// A key's echo comes back within a shell's round trip; over a slow link it
+// may take a while. Two frames: a key may repaint something itself (a cursor
+// brought back) before its echo arrives.
+constexpr int kTypedFrames = 2;
+constexpr std::chrono::milliseconds kTypedWindow{250};
+} // namespace
+
+void FramePacer::noteTyped(QWidget* window)
+{
+    Window& entry = entryFor(window);
+    entry.typedFrames = kTypedFrames;
+    entry.typedUntil = Clock::shared().now() + kTypedWindow;
+    // A held request carries the updates made until it is delivered: Qt posts
+    // no other meanwhile, so the echo would wait with it. Deliver it now.
+    if (entry.wait.isPending()) {
+        entry.wait.cancel();
+        QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest));
+    }
+}
+
+bool FramePacer::mayPaintNow(Window& entry, Clock::TimePoint now) const
+{
+    if (now >= entry.lastFrame + intervalFor(entry.widget))
+        return true;
+    if (entry.typedFrames > 0 && now < entry.typedUntil) {
+        --entry.typedFrames;
+        return true;
+    }
+    return false;
 }
 
 bool FramePacer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType())
+    if (!watched->isWidgetType())
         return false;
-    auto* window = static_cast<QWidget*>(watched);
-    if (!window->isWindow())
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) {
+        // Each widget the key goes up through sees it; noting it again changes
+        // nothing.
+        if (event->spontaneous() && widget->window() && !widget->window()->isHidden())
+            noteTyped(widget->window());
         return false;
+    }
+    if (event->type() != QEvent::UpdateRequest || !widget->isWindow())
+        return false;
+    QWidget* window = widget;
     Window& entry = entryFor(window);
     Clock& clock = Clock::shared();
     const Clock::TimePoint now = clock.now();
     const Clock::TimePoint due = entry.lastFrame + intervalFor(window);
-    if (now >= due) {
+    if (mayPaintNow(entry, now)) {
         entry.lastFrame = now;
         entry.wait.cancel();
         return false;

@@ -19,8 +19,10 @@ namespace vantile {
 // window paint at most once per refresh of its screen. A request that comes
 // sooner waits out the rest of that refresh (updates made meanwhile join it,
 // so nothing is lost); a window that painted longer ago than that paints at
-// once, so a typed key after a pause is not held back. Time and the wait are
-// the shared Clock's. Main thread.
+// once, so a typed key after a pause is not held back. A key pressed in a
+// window lets its next few frames skip the wait: the echo of a key that lands
+// just after another frame (a ring's step, a busy pane) shows at once instead
+// of a refresh later. Time and the wait are the shared Clock's. Main thread.
 class FramePacer : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +40,13 @@ private:
         Clock::TimePoint lastFrame;
         // The held request's wait; pending while one is held.
         TaskHandle wait;
+        // Frames that may still skip the wait, until `typedUntil`.
+        int typedFrames = 0;
+        Clock::TimePoint typedUntil;
     };
     Window& entryFor(QWidget* window);
+    void noteTyped(QWidget* window);
+    bool mayPaintNow(Window& entry, Clock::TimePoint now) const;
     std::chrono::microseconds intervalFor(const QWidget* window) const;
 
     std::optional<std::chrono::microseconds> m_interval;

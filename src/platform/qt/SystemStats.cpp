@@ -352,10 +352,12 @@ SharedSystemStats::Watch::~Watch()
 void SharedSystemStats::publish(const Sample& sample)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread() || !m_timer);
-    auto update = [this](auto& field, auto value, void (SharedSystemStats::*signal)()) {
+    bool changed = false;
+    auto update = [this, &changed](auto& field, auto value, void (SharedSystemStats::*signal)()) {
         if (field == value)
             return;
         field = std::move(value);
+        changed = true;
         emit(this->*signal)();
     };
     update(m_cpuPercent, int(std::lround(sample.cpuShare * 100)), &SharedSystemStats::cpuPercentChanged);
@@ -365,6 +367,8 @@ void SharedSystemStats::publish(const Sample& sample)
     update(m_diskFraction, sample.disk.fraction, &SharedSystemStats::diskFractionChanged);
     update(m_diskUsedGB, sample.disk.usedGB, &SharedSystemStats::diskUsedGBChanged);
     update(m_diskTotalGB, sample.disk.totalGB, &SharedSystemStats::diskTotalGBChanged);
+    if (changed)
+        emit figuresChanged();
 }
 
 } // namespace vantile

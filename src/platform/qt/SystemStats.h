@@ -156,6 +156,9 @@ signals:
     void diskFractionChanged();
     void diskUsedGBChanged();
     void diskTotalGBChanged();
+    // Once per publication that changed any field, after the fields' own
+    // signals: a view of several figures shows them all in one go.
+    void figuresChanged();
 
 private:
     struct Sampler;

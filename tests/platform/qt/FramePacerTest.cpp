@@ -86,4 +86,42 @@ TEST_F(FramePacerTest, ASteadyStreamOfUpdatesPaintsOncePerIntervalAndTheLastIsSh
     EXPECT_TRUE(m_window.paints.back().contains(last)) << "the last update is painted";
 }
 
+TEST_F(FramePacerTest, AKeysEchoPaintsAtOnceRightAfterAFrameForTwoFramesOnly)
+{
+    m_window.update(QRect(0, 0, 10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_window.paints.size(), 1u);
+
+    QTest::keyClick(&m_window, Qt::Key_A);
+    for (int echo = 0; echo < 2; ++echo) {
+        m_window.update(QRect(10 * echo, 20, 10, 10));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_window.paints.size(), std::size_t(2 + echo)) << "typed frame " << echo << " is not held";
+    }
+    m_window.update(QRect(50, 50, 10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_window.paints.size(), 3u) << "a third frame waits as any other";
+    pass(kInterval);
+    ASSERT_EQ(m_window.paints.size(), 4u);
+    EXPECT_TRUE(m_window.paints.back().contains(QRect(50, 50, 10, 10)));
+}
+
+TEST_F(FramePacerTest, AKeyPressDeliversAFrameHeldBeforeIt)
+{
+    m_window.update(QRect(0, 0, 10, 10));
+    QCoreApplication::processEvents();
+    m_window.update(QRect(50, 0, 10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_window.paints.size(), 1u) << "held";
+
+    // Qt posts no request of its own while one is held: without the key's
+    // delivery the echo's update would wait with it.
+    QTest::keyClick(&m_window, Qt::Key_A);
+    m_window.update(QRect(100, 50, 10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_window.paints.size(), 2u);
+    EXPECT_TRUE(m_window.paints[1].contains(QRect(50, 0, 10, 10)));
+    EXPECT_TRUE(m_window.paints[1].contains(QRect(100, 50, 10, 10)));
+}
+
 } // namespace
