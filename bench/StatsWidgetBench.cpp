@@ -71,16 +71,21 @@ int main(int argc, char** argv)
     };
     const auto frame = Motion::kFrameInterval;
     const int framesPerSample = int((800ms + 2 * frame) / frame);
-    counter.paints = 0;
-    const double start = threadSeconds();
-    for (int i = 0; i < samples; ++i) {
-        stats->publish(figures[i & 1]);
-        for (int f = 0; f < framesPerSample; ++f) {
-            clock.advance(frame);
-            QCoreApplication::processEvents();
+    // Main-thread seconds for `samples` samples alternating between two,
+    // each followed by 0.8 s of frames; the ring paints counted afresh.
+    const auto publishInTurns = [&](const SharedSystemStats::Sample (&pair)[2]) {
+        counter.paints = 0;
+        const double start = threadSeconds();
+        for (int i = 0; i < samples; ++i) {
+            stats->publish(pair[i & 1]);
+            for (int f = 0; f < framesPerSample; ++f) {
+                clock.advance(frame);
+                QCoreApplication::processEvents();
+            }
         }
-    }
-    const double seconds = threadSeconds() - start;
+        return threadSeconds() - start;
+    };
+    const double seconds = publishInTurns(figures);
     std::printf("samples: %d, main-thread CPU per sample (publication and 0.8 s of arc frames): %.3f ms\n", samples,
                 seconds * 1000 / samples);
     std::printf("ring paints per sample: %.1f (three rings)\n", double(counter.paints) / samples);
@@ -91,16 +96,7 @@ int main(int argc, char** argv)
         {0.03, {0.401, "6.4", "16"}, {0.52, "260", "500"}},
         {0.04, {0.407, "6.5", "16"}, {0.52, "260", "500"}},
     };
-    counter.paints = 0;
-    const double restStart = threadSeconds();
-    for (int i = 0; i < samples; ++i) {
-        stats->publish(resting[i & 1]);
-        for (int f = 0; f < framesPerSample; ++f) {
-            clock.advance(frame);
-            QCoreApplication::processEvents();
-        }
-    }
-    const double restSeconds = threadSeconds() - restStart;
+    const double restSeconds = publishInTurns(resting);
     std::printf("at rest: main-thread CPU per sample: %.3f ms, ring paints per sample: %.1f\n",
                 restSeconds * 1000 / samples, double(counter.paints) / samples);
     return 0;
