@@ -829,9 +829,9 @@ InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
         || !isPlainRowText(m_partial))
         return none;
     // Each line on the screen, as committed when the region ends, stays
-    // short of any cut.
-    // and of two rows at most: a new region is seeded with them from its top
-    // row down, and a longer line at the top would scroll rows in there.
+    // short of any cut and of two rows at most: a new region is seeded with
+    // them from its top row down, and a longer line at the top would scroll
+    // rows in there.
     std::size_t lineBytes = m_partial.size();
     std::size_t lineRows = m_partialRows;
     for (int r = 0; r < m_rows; ++r) {

@@ -2,6 +2,7 @@
 
 #include "emulation/ControlFunction.h"
 #include "emulation/EscapeScanner.h"
+#include "emulation/LineText.h"
 #include "emulation/SGR.h"
 #include "emulation/SGRStyle.h"
 
@@ -823,13 +824,7 @@ std::uint32_t PendingLineEditor::erasePen()
     if (m_pen.empty() || !styleHasBackground(m_pen))
         return 0;
     SGRStyle pen;
-    const std::string_view text = m_pen;
-    for (std::size_t at = text.find("\x1b["); at != std::string_view::npos; at = text.find("\x1b[", at + 2)) {
-        const std::size_t end = text.find('m', at + 2);
-        if (end == std::string_view::npos)
-            break;
-        pen.apply(text.substr(at + 2, end - at - 2));
-    }
+    LineText::scanStyle(m_pen, pen);
     SGRStyle erased;
     erased.background = pen.background;
     return erased.isDefault() ? 0 : intern(erased.serialization());

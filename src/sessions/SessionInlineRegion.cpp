@@ -673,11 +673,12 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
     // row is styled without reading its sequences again.
     std::vector<std::string> rows(m_inlineSnapshot.rows.size());
     std::vector<LinePiece> pieces;
-    std::vector<std::size_t> pieceEnds(rows.size());
+    // Row i's pieces are [pieceStarts[i], pieceStarts[i + 1]).
+    std::vector<std::size_t> pieceStarts(rows.size() + 1, 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         InlineRegion::appendRawRow(rows[i], m_inlineSnapshot.rows[i], m_inlineSnapshot.clusters, std::nullopt, &pieces,
                                    0);
-        pieceEnds[i] = pieces.size();
+        pieceStarts[i + 1] = pieces.size();
     }
     // A prompt's region ends where its program has got to, as the live line does.
     if (!region->holdsScreen())
@@ -696,8 +697,8 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
                                  ? StyledText()
                                  : ANSIParser::parsePieces(
                                      rows[i],
-                                     std::span<const LinePiece>(pieces).subspan(
-                                         i == 0 ? 0 : pieceEnds[i - 1], pieceEnds[i] - (i == 0 ? 0 : pieceEnds[i - 1])),
+                                     std::span<const LinePiece>(pieces).subspan(pieceStarts[i],
+                                                                                pieceStarts[i + 1] - pieceStarts[i]),
                                      color, background, m_session.m_outputRoad.m_currentFontName,
                                      m_session.m_outputRoad.m_currentFontSize, true));
     }

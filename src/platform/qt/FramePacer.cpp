@@ -70,9 +70,9 @@ void FramePacer::noteTyped(QWidget* window)
     }
 }
 
-bool FramePacer::mayPaintNow(Window& entry, Clock::TimePoint now) const
+bool FramePacer::mayPaintNow(Window& entry, Clock::TimePoint now, Clock::TimePoint due)
 {
-    if (now >= entry.lastFrame + intervalFor(entry.widget))
+    if (now >= due)
         return true;
     if (entry.typedFrames > 0 && now < entry.typedUntil) {
         --entry.typedFrames;
@@ -100,7 +100,7 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
     Clock& clock = Clock::shared();
     const Clock::TimePoint now = clock.now();
     const Clock::TimePoint due = entry.lastFrame + intervalFor(window);
-    if (mayPaintNow(entry, now)) {
+    if (mayPaintNow(entry, now, due)) {
         entry.lastFrame = now;
         entry.wait.cancel();
         return false;

@@ -46,7 +46,9 @@ private:
     };
     Window& entryFor(QWidget* window);
     void noteTyped(QWidget* window);
-    bool mayPaintNow(Window& entry, Clock::TimePoint now) const;
+    // Whether a request at `now` paints at once, its interval over at `due`;
+    // a typed frame used is counted.
+    static bool mayPaintNow(Window& entry, Clock::TimePoint now, Clock::TimePoint due);
     std::chrono::microseconds intervalFor(const QWidget* window) const;
 
     std::optional<std::chrono::microseconds> m_interval;
