@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -111,15 +112,74 @@ public:
             return;
         for (auto& entry : m_styles)
             entry.used = false;
+        for (auto& page : m_pairs)
+            page.reset();
         m_color = defaultColor;
         m_background = defaultBackground;
         m_renderBackgrounds = renderBackgrounds;
         m_valid = true;
     }
 
-    // Valid until the next call. Two ways a slot: two pens that a line goes
-    // back and forth between may well hash alike.
+    // Valid until the next call.
     const PooledStyle& style(const SGRStyle& pen)
+    {
+        std::uint32_t* pair = pairSlot(pen);
+        if (pair && *pair != 0) {
+            m_pair.id = *pair - 1;
+            m_pair.style = StylePool::get(m_pair.id);
+            return m_pair;
+        }
+        const PooledStyle& found = hashedStyle(pen);
+        if (pair)
+            *pair = found.id + 1; // none when the table is full: looked up again
+        return found;
+    }
+
+    void apply(SGRStyle& pen, std::string_view text, std::uint64_t packed, SGR::ParameterList& parameters)
+    {
+        m_transitions.apply(pen, text, packed, parameters);
+    }
+
+private:
+    using PenKey = SGR::PenTransitions::PenKey;
+    static PenKey keyOf(const SGRStyle& pen) { return SGR::PenTransitions::keyOf(pen); }
+    static std::size_t slot(std::uint64_t hash, unsigned bits) { return SGR::PenTransitions::slot(hash, bits); }
+
+    // Pens of two colours and nothing else, the cells of coloured output,
+    // are found by their colours in pages of numbers made as the colours
+    // come: output that gives every cell its own pair of the 256 meets tens
+    // of thousands of them, far more than the hashed entries hold.
+    static constexpr std::size_t kColourCodes = 1 + 16 + 256;
+    static std::size_t colourCode(const SGRStyle::ColorSpec& colour)
+    {
+        using Kind = SGRStyle::ColorSpec::Kind;
+        switch (colour.kind()) {
+        case Kind::none: return 0;
+        case Kind::palette: return 1 + std::size_t(colour.index() & 15);
+        case Kind::indexed: return 17 + std::size_t(colour.index());
+        case Kind::rgb: break;
+        }
+        return kColourCodes;
+    }
+    // The pen's number + 1 (0 while unknown), or null for another pen.
+    std::uint32_t* pairSlot(const SGRStyle& pen)
+    {
+        SGRStyle colours;
+        colours.foreground = pen.foreground;
+        colours.background = pen.background;
+        const std::size_t foreground = colourCode(pen.foreground);
+        const std::size_t background = colourCode(pen.background);
+        if (foreground == kColourCodes || background == kColourCodes || !(colours == pen))
+            return nullptr;
+        auto& page = m_pairs[foreground];
+        if (!page)
+            page = std::make_unique<std::array<std::uint32_t, kColourCodes>>();
+        return &(*page)[background];
+    }
+
+    // Two ways a slot: two pens that a line goes back and forth between may
+    // well hash alike.
+    const PooledStyle& hashedStyle(const SGRStyle& pen)
     {
         const PenKey key = keyOf(pen);
         const std::size_t at = slot(key.low * 0x9E3779B97F4A7C15ULL ^ SGR::PenTransitions::hashHigh(key) * 0xC2B2AE3D27D4EB4FULL, kStyleBits)
@@ -140,16 +200,6 @@ public:
         return first.style;
     }
 
-    void apply(SGRStyle& pen, std::string_view text, std::uint64_t packed, SGR::ParameterList& parameters)
-    {
-        m_transitions.apply(pen, text, packed, parameters);
-    }
-
-private:
-    using PenKey = SGR::PenTransitions::PenKey;
-    static PenKey keyOf(const SGRStyle& pen) { return SGR::PenTransitions::keyOf(pen); }
-    static std::size_t slot(std::uint64_t hash, unsigned bits) { return SGR::PenTransitions::slot(hash, bits); }
-
     // Output that gives every cell its own colour cycles through the 256
     // of the palette: a smaller table would have let each go before it
     // comes back.
@@ -161,6 +211,8 @@ private:
         bool used = false;
     };
     std::array<StyleEntry, std::size_t(1) << kStyleBits> m_styles{};
+    std::array<std::unique_ptr<std::array<std::uint32_t, kColourCodes>>, kColourCodes> m_pairs{};
+    PooledStyle m_pair;
     SGR::PenTransitions m_transitions;
     Color m_color;
     Color m_background;

@@ -1644,33 +1644,81 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, C
 
 namespace {
 
+// A row's bytes are written into a buffer on the stack and appended to the
+// string a few kilobytes at a time: a coloured row changes its pen at every
+// cell, and appending each sequence and character to the string on its own
+// costs more than writing them.
+class RowWriter {
+public:
+    // Room for the longest pen change that is written in place and a
+    // character.
+    static constexpr std::size_t kRoom = 32;
+
+    explicit RowWriter(std::string& out)
+        : m_out(out)
+    {
+    }
+    ~RowWriter() { flush(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    std::size_t size() const { return m_out.size() + static_cast<std::size_t>(m_at - m_buffer); }
+    // At least kRoom bytes from the returned place; advance() says how many
+    // were written.
+    char* room()
+    {
+        if (static_cast<std::size_t>(m_buffer + sizeof m_buffer - m_at) < kRoom)
+            flush();
+        return m_at;
+    }
+    void advance(char* to) { m_at = to; }
+    // The string itself, for what is not written in place.
+    std::string& string()
+    {
+        flush();
+        return m_out;
+    }
+
+private:
+    void flush()
+    {
+        m_out.append(m_buffer, static_cast<std::size_t>(m_at - m_buffer));
+        m_at = m_buffer;
+    }
+
+    std::string& m_out;
+    char m_buffer[4096];
+    char* m_at = m_buffer;
+};
+
 // Writes the SGR that takes `previous` to `style` (which differ): a reset
 // alone, or the style's parameters after a reset when the pen was not the
 // default. Colours alone, the usual cell of coloured output, are written in
-// one step; any other pen the long way.
-void appendPenChange(std::string& out, const SGRStyle& style, const SGRStyle& previous)
+// place in one step; any other pen the long way.
+void appendPenChange(RowWriter& writer, const SGRStyle& style, const SGRStyle& previous)
 {
     using Kind = SGRStyle::ColorSpec::Kind;
+    char* at = writer.room();
+    const auto put = [&](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
     if (style.isDefault()) {
-        out += "\x1b[0m";
+        put("\x1b[0m");
+        writer.advance(at);
         return;
     }
     SGRStyle colours;
     colours.foreground = style.foreground;
     colours.background = style.background;
     if (!(colours == style) || style.foreground.kind() == Kind::rgb || style.background.kind() == Kind::rgb) {
+        std::string& out = writer.string();
         out += previous.isDefault() ? "\x1b[" : "\x1b[0;";
         style.appendParameters(out);
         out += 'm';
         return;
     }
-    // As SGRStyle::appendParameters writes colours.
-    char buffer[40];
-    char* at = buffer;
-    const auto put = [&](std::string_view text) {
-        std::memcpy(at, text.data(), text.size());
-        at += text.size();
-    };
+    // As SGRStyle::appendParameters writes colours; at most 22 bytes.
     const auto number = [&](int value) {
         if (value >= 100)
             *at++ = static_cast<char>('0' + value / 100);
@@ -1697,7 +1745,7 @@ void appendPenChange(std::string& out, const SGRStyle& style, const SGRStyle& pr
     colour(style.foreground, false);
     colour(style.background, true);
     *at++ = 'm';
-    out.append(buffer, static_cast<std::size_t>(at - buffer));
+    writer.advance(at);
 }
 
 } // namespace
@@ -1722,13 +1770,14 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, C
         if (cursor > 0 && cursor < n && at(cursor).isContinuation() && at(cursor - 1).width() == 2)
             --cursor;
     }
+    RowWriter writer(out);
     SGRStyle previous;
     std::size_t textStart = out.size();
     // The text since the last sequence, in the pen before it.
     const auto closePiece = [&] {
-        if (pieces && out.size() > textStart)
+        if (pieces && writer.size() > textStart)
             pieces->push_back(LinePiece{static_cast<std::uint32_t>(textStart - lineStart),
-                                        static_cast<std::uint32_t>(out.size() - lineStart), previous});
+                                        static_cast<std::uint32_t>(writer.size() - lineStart), previous});
     };
     for (int i = 0; i <= end; ++i) {
         const Cell& cell = at(i);
@@ -1740,21 +1789,29 @@ void InlineRegion::appendRawRow(std::string& out, std::span<const Cell> cells, C
             style.inverse = !style.inverse;
         if (!(style == previous)) {
             closePiece();
-            appendPenChange(out, style, previous);
-            textStart = out.size();
+            appendPenChange(writer, style, previous);
+            textStart = writer.size();
             previous = style;
         }
         // A right half without its wide character shows as a blank.
-        if (cell.isContinuation())
-            out += ' ';
-        else if (const std::uint32_t ascii = cell.glyph - GlyphWord::of(0, 1); ascii < 0x80)
-            out += static_cast<char>(ascii); // the common case
-        else
-            appendCellText(out, cell, clusters);
+        if (cell.isContinuation()) {
+            char* to = writer.room();
+            *to++ = ' ';
+            writer.advance(to);
+        } else if (const std::uint32_t ascii = cell.glyph - GlyphWord::of(0, 1); ascii < 0x80) {
+            char* to = writer.room(); // the common case
+            *to++ = static_cast<char>(ascii);
+            writer.advance(to);
+        } else {
+            appendCellText(writer.string(), cell, clusters);
+        }
     }
     closePiece();
-    if (!previous.isDefault())
-        out += "\x1b[0m";
+    if (!previous.isDefault()) {
+        char* to = writer.room();
+        std::memcpy(to, "\x1b[0m", 4);
+        writer.advance(to + 4);
+    }
 }
 
 std::vector<std::string> InlineRegion::rawRows(const Snapshot& snapshot, bool cursorVisible)

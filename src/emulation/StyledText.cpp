@@ -9,20 +9,29 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vantile {
 
 namespace StylePool {
 namespace {
 
-// At most this many styles (640 KiB of them): output that sets a new colour
-// on every character fills it, and its lines then keep their own styles.
+// At most this many styles (10 MiB of them), in chunks made as they fill:
+// output that sets a new colour on every character reaches tens of
+// thousands (every pair of the 256 colours), and lines past the last keep
+// their own styles.
 constexpr std::uint32_t kChunkBits = 8;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
-constexpr std::uint32_t kChunks = 64;
+constexpr std::uint32_t kChunks = 1024;
 constexpr std::uint32_t kCapacity = kChunkSize * kChunks;
-constexpr std::uint32_t kSlotBits = 15; // twice the capacity: short probes
-static_assert((1u << kSlotBits) >= 2 * kCapacity);
+// A slot holds a number + 1 in its low bits and bits of the style's hash in
+// the rest.
+constexpr std::uint32_t kIdBits = 19;
+static_assert(kCapacity < (1u << kIdBits));
+constexpr std::uint32_t kIdMask = (1u << kIdBits) - 1;
+// The slots start small and double as the styles fill half of them, so
+// that ordinary output, which uses a few hundred styles, keeps a small table.
+constexpr unsigned kFirstSlotBits = 12;
 
 // Equal styles hash alike: -0 and +0 are equal colours.
 std::uint64_t hashOf(const TextStyle& style)
@@ -52,60 +61,91 @@ std::uint64_t hashOf(const TextStyle& style)
 // Styles are only added, and stay where they are for the life of the
 // program, so a number is read without a lock: whoever holds a number got it
 // from `find` on its own thread or with a text handed over under a lock.
-// The slots are only ever filled, never emptied or moved, so a lookup probes
-// them without the lock too: a style already held, or any style once the
-// table is full, costs no lock. Only adding one takes it.
+// A slot array is only ever filled, never emptied; a fuller table gets a
+// new, larger one, and the old one stays (a lookup may still be probing it).
+// So a lookup probes without the lock: a style already held, or any style
+// once the table is full, costs no lock. Only adding one takes it.
 struct Table {
-    static constexpr std::uint32_t kMask = (1u << kSlotBits) - 1;
+    struct Slots {
+        explicit Slots(unsigned slotBits)
+            : bits(slotBits)
+            , entries(new std::atomic<std::uint32_t>[std::size_t(1) << slotBits] {})
+        {
+        }
+        std::uint32_t mask() const { return (1u << bits) - 1; }
+        std::uint32_t first(std::uint64_t hash) const { return std::uint32_t(hash >> (64 - bits)); }
+
+        const unsigned bits;
+        std::unique_ptr<std::atomic<std::uint32_t>[]> entries;
+    };
+
+    Table() { current.store(grown.emplace_back(std::make_unique<Slots>(kFirstSlotBits)).get()); }
 
     std::mutex lock;
     std::array<std::atomic<TextStyle*>, kChunks> chunks{};
     std::atomic<std::uint32_t> count{0}; // written under the lock
-    // Number + 1 in the low half, 0 when free, and bits of the style's hash
-    // in the high half: a probe passes other styles without reading them.
-    // Written under the lock.
-    static_assert(kCapacity < (1u << 16));
-    std::unique_ptr<std::atomic<std::uint32_t>[]> slots {
-        new std::atomic<std::uint32_t>[std::size_t(1) << kSlotBits] {}
-    };
+    std::atomic<Slots*> current{nullptr}; // written under the lock
+    std::vector<std::unique_ptr<Slots>> grown; // every array made, under the lock
 
-    // Probes from `slot` up to the first free slot, which `slot` is left at.
-    static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash & 0xFFFF) << 16; }
+    static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash) & ~kIdMask; }
 
-    std::optional<std::uint32_t> probe(const TextStyle& style, std::uint32_t tag, std::uint32_t& slot) const
+    // Probes from the style's first slot up to the first free one, which
+    // `slot` is left at.
+    static std::optional<std::uint32_t> probe(const Slots& slots, const TextStyle& style, std::uint64_t hash,
+                                              std::uint32_t& slot)
     {
-        for (;; slot = (slot + 1) & kMask) {
-            const std::uint32_t entry = slots[slot].load(std::memory_order_acquire);
+        const std::uint32_t tag = tagOf(hash);
+        const std::uint32_t mask = slots.mask();
+        for (slot = slots.first(hash);; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = slots.entries[slot].load(std::memory_order_acquire);
             if (entry == 0)
                 return std::nullopt;
-            if ((entry & 0xFFFF0000u) == tag && get((entry & 0xFFFFu) - 1) == style)
-                return (entry & 0xFFFFu) - 1;
+            if ((entry & ~kIdMask) == tag && get((entry & kIdMask) - 1) == style)
+                return (entry & kIdMask) - 1;
         }
+    }
+
+    // A slot array twice as large, holding every style so far.
+    Slots* grow(const Slots& from, std::uint32_t styles)
+    {
+        Slots* slots = grown.emplace_back(std::make_unique<Slots>(from.bits + 1)).get();
+        for (std::uint32_t id = 0; id < styles; ++id) {
+            const std::uint64_t hash = hashOf(get(id));
+            std::uint32_t slot = slots->first(hash);
+            while (slots->entries[slot].load(std::memory_order_relaxed) != 0)
+                slot = (slot + 1) & slots->mask();
+            slots->entries[slot].store((id + 1) | tagOf(hash), std::memory_order_relaxed);
+        }
+        current.store(slots, std::memory_order_release);
+        return slots;
     }
 
     std::uint32_t find(const TextStyle& style, std::uint64_t hash)
     {
-        std::uint32_t slot = std::uint32_t(hash >> (64 - kSlotBits));
-        const std::uint32_t tag = tagOf(hash);
-        if (const auto id = probe(style, tag, slot))
+        std::uint32_t slot = 0;
+        if (const auto id = probe(*current.load(std::memory_order_acquire), style, hash, slot))
             return *id;
         if (count.load(std::memory_order_acquire) == kCapacity)
             return kNone;
         std::lock_guard guard(lock);
-        // Another thread may have filled the free slot, or the ones after it,
-        // since: the slots before it did not hold the style.
-        if (const auto id = probe(style, tag, slot))
+        // Another thread may have added it since, or grown the table.
+        Slots* slots = current.load(std::memory_order_relaxed);
+        if (const auto id = probe(*slots, style, hash, slot))
             return *id;
         const std::uint32_t id = count.load(std::memory_order_relaxed);
         if (id == kCapacity)
             return kNone;
+        if (2 * (std::size_t(id) + 1) > (std::size_t(1) << slots->bits)) {
+            slots = grow(*slots, id);
+            probe(*slots, style, hash, slot);
+        }
         TextStyle* chunk = chunks[id >> kChunkBits].load(std::memory_order_relaxed);
         if (!chunk) {
             chunk = new TextStyle[kChunkSize];
             chunks[id >> kChunkBits].store(chunk, std::memory_order_release);
         }
         chunk[id & (kChunkSize - 1)] = style;
-        slots[slot].store((id + 1) | tag, std::memory_order_release);
+        slots->entries[slot].store((id + 1) | tagOf(hash), std::memory_order_release);
         count.store(id + 1, std::memory_order_release);
         return id;
     }

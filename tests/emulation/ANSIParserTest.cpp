@@ -328,6 +328,19 @@ TEST(ANSIParserTest, StylingDoesNotDependOnTheLinesBefore)
                     + (i % 3 == 0 ? ";7" : "") + "m" + char('!' + i % 94);
             return line;
         }(),
+        // Cells in colours alone, the default foreground and background
+        // among them: the pens found by their two colours.
+        [] {
+            std::string line;
+            for (int i = 0; i < 700; ++i) {
+                const std::string foregrounds[] = {"39", std::to_string(30 + i % 8), std::to_string(90 + i % 8),
+                                                   "38;5;" + std::to_string(i % 256)};
+                const std::string backgrounds[] = {"49", std::to_string(40 + i % 8),
+                                                   "48;5;" + std::to_string(i * 7 % 256)};
+                line += "\x1b[" + foregrounds[i % 4] + ";" + backgrounds[i % 3] + "m" + char('!' + i % 94);
+            }
+            return line;
+        }(),
     };
     struct Defaults {
         Color color;

@@ -403,6 +403,53 @@ TEST(InlineRegionTest, RowTextDrawsTheCursorAndKeepsVisibleBlanks)
         EXPECT_EQ(InlineRegion::rawRow(c.cells, {}, c.cursor), c.expected) << c.expected;
 }
 
+// A row of the widest screen, each cell in a pen of its own of every kind
+// (colour pairs, the reset between them, other attributes, direct colours)
+// with wide characters and characters of several scalars among them, is
+// many times the bytes a row is written in at once: read back by a region,
+// its text gives the same cells, and its pieces style it as its bytes do.
+TEST(InlineRegionTest, AWideRowOfEveryKindOfCellReadsBackAsItsCells)
+{
+    const int cols = InlineRegion::kMaxSize;
+    InlineRegion source(1, cols);
+    std::string output;
+    for (int i = 0; i < 900; ++i) { // one row: wide characters take two columns
+        switch (i % 8) {
+        case 0: output += "\033[38;5;" + std::to_string(i % 256) + ";48;5;" + std::to_string(i * 7 % 256) + "m"; break;
+        case 1: output += "\033[" + std::to_string(30 + i % 8) + ";" + std::to_string(100 + i % 8) + "m"; break;
+        case 2: output += "\033[0m"; break;
+        case 3: output += "\033[1;4;38;5;" + std::to_string(i % 256) + "m"; break;
+        case 4: output += "\033[0;38;2;" + std::to_string(i % 256) + ";2;3;48;2;4;5;" + std::to_string(i % 200) + "m"; break;
+        case 5: output += "\033[7;9;53m"; break;
+        default: break;
+        }
+        output += i % 11 == 0 ? "e\u0301" : i % 13 == 0 ? "\u4e2d" : std::string(1, char('!' + i % 94));
+    }
+    source.process(output);
+    const InlineRegion::Snapshot written = source.snapshot();
+    std::string row = "prefix";
+    std::vector<LinePiece> pieces;
+    InlineRegion::appendRawRow(row, written.rows[0], written.clusters, std::nullopt, &pieces, 6);
+    ASSERT_GT(row.size(), 12000u);
+    const std::string_view line = std::string_view(row).substr(6);
+    EXPECT_EQ(row.substr(0, 6), "prefix");
+    EXPECT_EQ(line, InlineRegion::rawRow(written.rows[0], written.clusters, std::nullopt));
+
+    InlineRegion reader(1, cols);
+    reader.process(line);
+    const InlineRegion::Snapshot read = reader.snapshot();
+    ASSERT_EQ(read.rows[0].size(), written.rows[0].size());
+    for (std::size_t c = 0; c < written.rows[0].size(); ++c) {
+        const InlineRegion::Cell& want = written.rows[0][c];
+        const InlineRegion::Cell& got = read.rows[0][c];
+        ASSERT_EQ(read.text(got), written.text(want)) << "column " << c;
+        ASSERT_EQ(got.width(), want.width()) << "column " << c;
+        ASSERT_TRUE(got.style == want.style) << "column " << c;
+    }
+    EXPECT_EQ(ANSIParser::parsePieces(line, pieces, Color::white(), Color::black(), "Mono", 12, true),
+              ANSIParser::parse(line, Color::white(), Color::black(), "Mono", 12, true));
+}
+
 TEST(InlineRegionTest, FoldDropsEmptyRowsAtBothEnds)
 {
     InlineRegion region(5, 4);

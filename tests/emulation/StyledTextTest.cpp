@@ -256,12 +256,13 @@ TEST(StyledTextTest, RunsMatchThePlainFormUnderAnyEdits)
         expectSameAsReference(sampleStyles(0.25f), seed);
 }
 
-// Lookups probe the table without its lock while other threads add to it:
-// each style still gets one number, whichever thread asked first.
+// Lookups probe the table without its lock while other threads add to it,
+// and grow it: each style still gets one number, whichever thread asked
+// first.
 TEST(StyledTextTest, ThreadsAddingStylesAtOnceAgreeOnTheirNumbers)
 {
     constexpr int kThreads = 4;
-    constexpr std::uint32_t kStyles = 2000;
+    constexpr std::uint32_t kStyles = 20000;
     std::vector<std::vector<std::uint32_t>> ids(kThreads, std::vector<std::uint32_t>(kStyles));
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -295,12 +296,12 @@ TEST(StyledTextTest, ThreadsAddingStylesAtOnceAgreeOnTheirNumbers)
 TEST(StyledTextTest, ATextKeepsItsOwnStylesOnceTheTableIsFull)
 {
     std::uint32_t filled = 0;
-    for (std::uint32_t i = 0; filled < 100'000; ++i, ++filled) {
+    for (std::uint32_t i = 0; filled < 1'000'000; ++i, ++filled) {
         const TextStyle style{.foreground = Color{float(i) / 1e6f, 0.5f, 0.5f, 1}};
         if (StylePool::find(style) == StylePool::kNone)
             break;
     }
-    ASSERT_LT(filled, 100'000u) << "the table takes any number of styles";
+    ASSERT_LT(filled, 1'000'000u) << "the table takes any number of styles";
     // Styles the full table lacks, mixed with one it holds.
     std::vector<TextStyle> styles = sampleStyles(0.75f);
     styles.push_back(TextStyle{.foreground = Color{0, 0.5f, 0.5f, 1}});
