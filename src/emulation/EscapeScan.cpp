@@ -58,8 +58,26 @@ PromptMark findPromptMark(std::string_view text, std::size_t from)
 
 std::size_t unfinishedSequenceStart(std::string_view text)
 {
-    if (text.find('\x1b') == std::string_view::npos)
-        return text.size();
+    // Coloured output: every ESC begins a control sequence of plain
+    // parameters, each framed in one look at its bytes, the last perhaps cut
+    // by the end. Any other sequence is read by the scanner.
+    const std::size_t n = text.size();
+    std::size_t at = ByteSearch::findAny(text, 0, '\x1b');
+    for (; at != ByteSearch::npos; at = ByteSearch::findNear(text, at, '\x1b')) {
+        if (at + 1 == n)
+            return at;
+        if (text[at + 1] != '[')
+            break;
+        std::uint64_t packed;
+        const std::size_t k = SGR::plainParametersEnd(text, at + 2, packed);
+        if (k == n)
+            return at;
+        if (framing::kCSIByteClasses[static_cast<unsigned char>(text[k])] != framing::kFinalByte)
+            break;
+        at = k + 1;
+    }
+    if (at == ByteSearch::npos)
+        return n;
     EscapeScanner scanner(text, {});
     EscapeToken token;
     EscapeToken last;

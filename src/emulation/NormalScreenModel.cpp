@@ -382,30 +382,34 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // From the default pen the line is itself, with no pen put in front:
     // the check reads the pen it leaves as it frames the line's sequences.
     const bool fromDefault = m_pen.isDefault();
-    SGRStyle endPen;
+    // The pen carried in, put in front of a line that does not start with it.
+    m_prefix.clear();
+    m_pen.appendSerialization(m_prefix);
+    SGRStyle endPen = m_pen;
     bool endPenRead = false;
     bool hasCR = false;
     bool framed = false;
-    // A line short enough to keep whole also keeps its pieces, which spare
-    // the commit framing it again.
-    std::vector<LinePiece>* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed.openPieces()
-                                                                                             : nullptr;
+    bool piecesHold = false;
+    // A line short enough to keep whole, with the carried pen in front,
+    // also keeps its pieces, which spare the commit framing it again: read
+    // from the carried pen, they are the pieces of the line it is in front of.
+    std::vector<LinePiece>* pieces = segment.size() + m_prefix.size() <= kMaxCommittedLineBytes
+        ? &completed.openPieces()
+        : nullptr;
+    const std::size_t firstPiece = completed.openPieces().size();
     // A program writing CR LF through the terminal's own LF to CR LF ends
     // its lines with a CR before the CR LF: it only returns the cursor, and
     // the line ends there. Text of no other CR, ESC or TAB is then shown as
     // it came, with no fold to measure its clusters.
     const std::string_view plain = m_editorFresh ? withoutTrailingReturns(segment) : segment;
     if (m_editorFresh
-        && isPlainLine(plain, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, pieces, hasCR,
-                       framed)) {
+        && isPlainLine(plain, std::max<std::size_t>(m_columns, 1), &endPen, pieces, hasCR, framed)) {
         segment = plain;
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
-        m_prefix.clear();
-        if (!fromDefault)
-            m_pen.appendSerialization(m_prefix);
         body = segment;
+        piecesHold = framed;
         if (hasCR) {
             m_cursorColumn = 1;
             folded = LineText::resolveCarriageReturns(segment, m_pen);
@@ -417,6 +421,13 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         // copy: a cut line would lose as many characters.
         prefixed = !m_prefix.empty() && !body.starts_with(m_prefix);
         endPenRead = endPenRead && !prefixed;
+        if (prefixed && piecesHold) {
+            std::vector<LinePiece>& open = completed.openPieces();
+            for (std::size_t i = firstPiece; i < open.size(); ++i) {
+                open[i].begin += std::uint32_t(m_prefix.size());
+                open[i].end += std::uint32_t(m_prefix.size());
+            }
+        }
     } else {
         processLiveText(segment, completed, events, false);
         if (m_stopAt)
@@ -455,9 +466,9 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         out.resize(start);
         out.append(cut);
     }
-    // The pieces hold when the line is its segment as read from the
-    // default pen.
-    if (endPenRead && framed)
+    // The pieces hold when the line is its segment, perhaps with the carried
+    // pen in front, as framed (the bound leaves it whole).
+    if (piecesHold)
         completed.closeLineWithPieces();
     else
         completed.closeLine();

@@ -91,6 +91,31 @@ TEST(EscapeScanTest, SequencesCutByTheEndOfAReadAreFound)
     }
 }
 
+// A read cut anywhere in coloured output, and in the other sequences among
+// it, holds back exactly the sequence the cut falls into.
+TEST(EscapeScanTest, AReadCutInsideASequenceHoldsBackThatSequence)
+{
+    const std::string sequences[] = {
+        "\x1b[38;5;196;48;5;17m", "\x1b[0m", "\x1b[m", "\x1b[1;2:3;4m", "\x1b[H", "\x1b[12;40H",
+        "\x1b]0;title\x07",       "\x1b[?25l", "\x1b[38;2;1;2;3m", "\x1b[0;1;3;4;38;5;7;48;5;200m", "\x1b[K",
+    };
+    std::string stream;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // each sequence's bytes
+    for (int i = 0; i < 40; ++i) {
+        const std::string& sequence = sequences[std::size_t(i * 7) % std::size(sequences)];
+        spans.emplace_back(stream.size(), stream.size() + sequence.size());
+        stream += sequence;
+        stream += std::string(std::size_t(i % 3), char('a' + i % 26));
+    }
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        std::size_t expected = cut;
+        for (const auto& [begin, end] : spans)
+            if (begin < cut && cut < end)
+                expected = begin;
+        ASSERT_EQ(unfinishedSequenceStart(std::string_view(stream).substr(0, cut)), expected) << "cut at " << cut;
+    }
+}
+
 TEST(EscapeScanTest, QueriesAndPrivateModesAreSuspectedCheaply)
 {
     const struct {

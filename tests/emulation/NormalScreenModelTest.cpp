@@ -267,8 +267,12 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
         // ls colours, a plain line and an empty one (styled from their
         // bytes), one of sequences only.
         {"\x1b[01;34mdir\x1b[0m  \x1b[01;32mexe\x1b[0m\r\nplain\r\n\r\n\x1b[31m\x1b[0m\r\n", 2},
-        // The pen carried into the next line sends it the long way.
-        {"\x1b[31mred\r\nstill red\x1b[0m\r\nafter\x1b[1m!\x1b[0m\r\n", 2},
+        // The pen carried into the next line goes in front of it, and its
+        // pieces, read from that pen, follow it; a line that starts with
+        // the pen itself takes none in front; a line of no sequences is
+        // styled from its bytes.
+        {"\x1b[31mred\r\nstill red\x1b[0m\r\nafter\x1b[1m!\x1b[0m\r\n", 3},
+        {"\x1b[1;31mbold red\r\n\x1b[1;31msame pen\r\n\x1b[32mbold green\x1b[22m green\r\nx\r\n\x1b[0m", 3},
         // 256 colours, RGB, colon forms, defaults in between, many parameters.
         {"\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\x1b[0m\n", 1},
         {"\x1b[7minv\x1b[27m \x1b[2mdim\x1b[22m \x1b[1;3;4;9mall\x1b[0m\x1b[39;49m\n", 1},
