@@ -9,17 +9,32 @@
 
 namespace vantile::EscapeScan {
 
+namespace {
+
 // Found by its "?": coloured output has an ESC every few bytes, each of
 // which a search for the whole sequence would stop at, and hardly a "?".
-std::size_t findFocusReportingOn(std::string_view text)
+std::size_t findPrivateMode(std::string_view text, std::string_view sequence)
 {
     constexpr std::size_t kMark = 2;
-    static_assert(kFocusReportingOn[kMark] == '?');
     for (std::size_t mark = text.find('?', kMark); mark != std::string_view::npos; mark = text.find('?', mark + 1)) {
-        if (text.substr(mark - kMark).starts_with(kFocusReportingOn))
+        if (text.substr(mark - kMark).starts_with(sequence))
             return mark - kMark;
     }
     return std::string_view::npos;
+}
+
+} // namespace
+
+std::size_t findFocusReportingOn(std::string_view text)
+{
+    static_assert(kFocusReportingOn[2] == '?');
+    return findPrivateMode(text, kFocusReportingOn);
+}
+
+std::size_t findFocusReportingOff(std::string_view text)
+{
+    static_assert(kFocusReportingOff[2] == '?');
+    return findPrivateMode(text, kFocusReportingOff);
 }
 
 bool entersAltScreen(std::string_view text)
@@ -56,28 +71,33 @@ PromptMark findPromptMark(std::string_view text, std::size_t from)
     return {};
 }
 
-std::size_t unfinishedSequenceStart(std::string_view text)
+std::size_t plainSequencesEnd(std::string_view text, std::string_view finals)
 {
-    // Coloured output: every ESC begins a control sequence of plain
-    // parameters, each framed in one look at its bytes, the last perhaps cut
-    // by the end. Any other sequence is read by the scanner.
     const std::size_t n = text.size();
-    std::size_t at = ByteSearch::findAny(text, 0, '\x1b');
-    for (; at != ByteSearch::npos; at = ByteSearch::findNear(text, at, '\x1b')) {
+    for (std::size_t at = ByteSearch::findAny(text, 0, '\x1b'); at != ByteSearch::npos;
+         at = ByteSearch::findNear(text, at, '\x1b')) {
         if (at + 1 == n)
             return at;
         if (text[at + 1] != '[')
-            break;
+            return std::string_view::npos;
         std::uint64_t packed;
         const std::size_t k = SGR::plainParametersEnd(text, at + 2, packed);
         if (k == n)
             return at;
-        if (framing::kCSIByteClasses[static_cast<unsigned char>(text[k])] != framing::kFinalByte)
-            break;
+        if (framing::kCSIByteClasses[static_cast<unsigned char>(text[k])] != framing::kFinalByte
+            || finals.find(text[k]) != std::string_view::npos)
+            return std::string_view::npos;
         at = k + 1;
     }
-    if (at == ByteSearch::npos)
-        return n;
+    return n;
+}
+
+std::size_t unfinishedSequenceStart(std::string_view text)
+{
+    // Coloured output is framed in one look at each sequence; any other
+    // sequence is read by the scanner.
+    if (const std::size_t end = plainSequencesEnd(text, {}); end != std::string_view::npos)
+        return end;
     EscapeScanner scanner(text, {});
     EscapeToken token;
     EscapeToken last;

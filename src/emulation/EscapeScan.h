@@ -18,8 +18,9 @@ inline constexpr std::string_view kFocusReportingOn = "\x1b[?1004h";
 inline constexpr std::string_view kFocusReportingOff = "\x1b[?1004l";
 inline constexpr std::string_view kPositionQuery = "\x1b[6n";
 
-// Where focus reporting is turned on first; npos when it is not.
+// Where focus reporting is turned on, or off, first; npos when it is not.
 std::size_t findFocusReportingOn(std::string_view text);
+std::size_t findFocusReportingOff(std::string_view text);
 
 // Whether the text switches to the alternate screen (modes 1049, 1047, 47).
 bool entersAltScreen(std::string_view text);
@@ -37,6 +38,11 @@ PromptMark findPromptMark(std::string_view text, std::size_t from);
 // Where a sequence cut off by the end of `text` starts; the size of the
 // text when none is.
 std::size_t unfinishedSequenceStart(std::string_view text);
+// The same for text whose every ESC begins a control sequence of plain
+// parameters (digits, ";" and ":") with a final byte none of `finals`, the
+// last perhaps cut by the end: coloured output, which asks nothing and
+// changes no mode. npos for any other text.
+std::size_t plainSequencesEnd(std::string_view text, std::string_view finals);
 
 // The length of the end of `text` that may begin a control sequence a
 // session reads (a mode switch, a position query) cut by the end of the

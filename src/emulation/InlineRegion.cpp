@@ -730,24 +730,24 @@ bool isPlainPen(const SGRStyle& style)
 bool isPlainSGR(std::string_view parameters)
 {
     int expect = 0; // 2: the "5" of 38;5 or 48;5, 1: its index
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t end = std::min(parameters.find(';', at), parameters.size());
-        const std::string_view field = parameters.substr(at, end - at);
-        if (field.size() > 3)
-            return false;
-        int n = 0;
-        for (const char c : field) {
-            if (c < '0' || c > '9')
+    int n = 0;
+    std::size_t digits = 0;
+    // Read byte by byte: a pen of coloured output is a handful of short
+    // fields, and a search for each ";" would cost more than the field.
+    for (std::size_t at = 0;; ++at) {
+        if (at < parameters.size() && parameters[at] != ';') {
+            const char c = parameters[at];
+            if (c < '0' || c > '9' || ++digits > 3)
                 return false;
             n = n * 10 + (c - '0');
+            continue;
         }
         if (expect == 2) {
-            if (n != 5 || field.empty())
+            if (n != 5 || digits == 0)
                 return false;
             expect = 1;
         } else if (expect == 1) {
-            if (n > 255 || field.empty())
+            if (n > 255 || digits == 0)
                 return false;
             expect = 0;
         } else if (n == 38 || n == 48) {
@@ -756,9 +756,10 @@ bool isPlainSGR(std::string_view parameters)
                      || (n >= 90 && n <= 97) || (n >= 100 && n <= 107))) {
             return false;
         }
-        if (end == parameters.size())
+        if (at == parameters.size())
             return expect == 0;
-        at = end + 1;
+        n = 0;
+        digits = 0;
     }
 }
 

@@ -113,7 +113,7 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
             end = mark.end;
         else if (mark.start != std::string_view::npos)
             end = mark.start;
-        if (const std::size_t off = text.substr(0, end).find(EscapeScan::kFocusReportingOff);
+        if (const std::size_t off = EscapeScan::findFocusReportingOff(text.substr(0, end));
             off != std::string_view::npos)
             end = off + EscapeScan::kFocusReportingOff.size();
         const std::string_view piece = text.substr(0, end);
@@ -127,7 +127,7 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
         }
         if (mark.start == 0 && mark.kind == 'A')
             m_regionPromptSeen = true;
-        if (piece.find(EscapeScan::kFocusReportingOn) != std::string_view::npos)
+        if (EscapeScan::findFocusReportingOn(piece) != std::string_view::npos)
             m_regionFocus = true;
         // Output redrawn in place lasts until a prompt, or until plain
         // output has scrolled all of it off the screen: the region stops at
@@ -202,13 +202,18 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
     const std::size_t carried = m_inlineSequenceCarry.size();
     m_inlineSequenceInput.assign(m_inlineSequenceCarry);
     m_inlineSequenceInput.append(text);
-    const std::size_t cut = EscapeScan::unfinishedSequenceStart(m_inlineSequenceInput);
+    // Coloured output, framed in one look, asks nothing and holds none of
+    // the session's own sequences.
+    const std::size_t plainEnd = EscapeScan::plainSequencesEnd(m_inlineSequenceInput, "nc");
+    const bool plain = plainEnd != std::string_view::npos;
+    const std::size_t cut = plain ? plainEnd : EscapeScan::unfinishedSequenceStart(m_inlineSequenceInput);
     const std::string_view whole = std::string_view(m_inlineSequenceInput).substr(0, cut);
     // Where each query ends in `text` (the cursor's position, the status,
     // the device's attributes, the colours); one cut by the last read ends
     // in this one. All but the position are answered as they are read.
-    const std::vector<EscapeScan::Query> queries = EscapeScan::findQueries(
-        whole, carried, [this] { return m_session.m_altScreen.paintedColors(false); });
+    const std::vector<EscapeScan::Query> queries = plain
+        ? std::vector<EscapeScan::Query>()
+        : EscapeScan::findQueries(whole, carried, [this] { return m_session.m_altScreen.paintedColors(false); });
     // A longer unfinished sequence is let go: its rest arrives as text,
     // which the extraction skips.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
@@ -264,8 +269,8 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
     // The session's own sequences in what the region read; those in the text
     // it left are the line model's.
     const std::size_t read = scrolledOffRest ? carried + text.size() - scrolledOffRest->size() : whole.size();
-    if (const std::string sequences = InlineRegion::extractSessionSequences(
-            whole.substr(0, std::min(read, whole.size())));
+    if (const std::string sequences
+        = plain ? std::string() : InlineRegion::extractSessionSequences(whole.substr(0, std::min(read, whole.size())));
         !sequences.empty())
         applyInlineSessionSequences(sequences, *region);
     m_session.m_outputRoad.m_announcedCommand.regionDrew(*region);

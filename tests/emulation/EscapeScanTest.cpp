@@ -16,21 +16,27 @@ TEST(EscapeScanTest, FocusReportingAndAltScreenAreFoundWhereTheyStart)
         std::string text;
         std::size_t focus;
         bool altScreen;
+        std::size_t focusOff = npos;
     } rows[] = {
         {"", npos, false},
         {"plain ? text ?", npos, false},
         {"\x1b[?1004h", 0, false},
         {"ab\x1b[?1004hcd\x1b[?1004h", 2, false},
-        {"\x1b[?1004l", npos, false},
+        {"\x1b[?1004l", npos, false, 0},
         {"?\x1b[?1004", npos, false}, // cut short
         {"\x1b[?1049h\x1b[?1004h", 8, true},
         {"x\x1b[?1047h", npos, true},
         {"\x1b[?47h", npos, true},
         {"\x1b[?1049l\x1b[?47l", npos, false},
+        {"\x1b[31m?\x1b[?1004h\x1b[0m\x1b[?1004l\x1b[?1004l", 6, false, 18},
+        {"\x1b[?1004l"
+         "\x1b[?1004h",
+         8, false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(findFocusReportingOn(row.text), row.focus);
+        EXPECT_EQ(findFocusReportingOff(row.text), row.focusOff);
         EXPECT_EQ(entersAltScreen(row.text), row.altScreen);
     }
 }
@@ -113,6 +119,39 @@ TEST(EscapeScanTest, AReadCutInsideASequenceHoldsBackThatSequence)
             if (begin < cut && cut < end)
                 expected = begin;
         ASSERT_EQ(unfinishedSequenceStart(std::string_view(stream).substr(0, cut)), expected) << "cut at " << cut;
+    }
+}
+
+TEST(EscapeScanTest, PlainSequencesEndWhereTheLastIsCutOrNowhereForAnyOther)
+{
+    const struct {
+        std::string text;
+        std::string finals;
+        std::size_t end;
+    } rows[] = {
+        {"", "nc", 0},
+        {"plain", "nc", 5},
+        {"\x1b[31mred\x1b[0m \x1b[12;40H\x1b[K\x1b[4:3m", "nc", 30},
+        {"a\x1b[38;5;1", "nc", 1},
+        {"a\x1b", "nc", 1},
+        {"a\x1b[", "nc", 1},
+        {"x\x1b[31m\x1b[2", "nc", 6},
+        // Queries, when asked for, and any other sequence.
+        {"\x1b[6n", "nc", npos},
+        {"\x1b[6n", "", 4},
+        {"\x1b[c\x1b[31m", "nc", npos},
+        {"\x1b[31m\x1b[?25l", "", npos},
+        {"\x1b]0;t\x07", "", npos},
+        {"\x1b[1 q", "", npos},
+        {"\x1b(B", "", npos},
+        {"\x1b[1\x18m", "", npos},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(plainSequencesEnd(row.text, row.finals), row.end);
+        if (row.end != npos) {
+            EXPECT_EQ(unfinishedSequenceStart(row.text), row.end);
+        }
     }
 }
 
