@@ -425,6 +425,7 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     std::vector<LinePiece>* pieces = segment.size() + m_prefix.size() <= kMaxCommittedLineBytes
         ? &completed.openPieces()
         : nullptr;
+    completed.dropOpenPieces(); // those of a line that went on in place
     const std::size_t firstPiece = completed.openPieces().size();
     // A program writing CR LF through the terminal's own LF to CR LF ends
     // its lines with a CR before the CR LF: it only returns the cursor, and
@@ -461,8 +462,12 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         processLiveText(segment, completed, events, false);
         if (m_stopAt)
             return; // the line goes on in place, uncommitted
-        folded = m_editor.renderedLine();
+        // The editor knows each cell's pen: its line comes with pieces,
+        // those the check above framed before it gave up dropped.
+        completed.dropOpenPieces();
+        folded = m_editor.renderedLine(completed.openPieces());
         body = folded;
+        piecesHold = folded.size() <= kMaxCommittedLineBytes;
     }
     std::string& out = completed.openLine();
     const std::size_t start = completed.openLineStart();

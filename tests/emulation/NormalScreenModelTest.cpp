@@ -284,12 +284,30 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
         // TAB, wide characters and a mark inside a run.
         {"a\tb\x1b[32m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m e\xCC\x81\r\n", 1},
         // A mark right after a colour change, other sequences, a CR: the
-        // editor's.
-        {"e\x1b[31m\xCC\x81x\x1b[0m\n\x1b[?25lhidden\x1b[?25h\r\n50%\r\x1b[32m100%\x1b[0m\r\nok\n", 0},
+        // editor lays them out, and renders them with their pieces.
+        {"e\x1b[31m\xCC\x81x\x1b[0m\n\x1b[?25lhidden\x1b[?25h\r\n50%\r\x1b[32m100%\x1b[0m\r\nok\n", 3},
         // Sequences with intermediates or private markers ending in m.
-        {"\x1b[>4;2mkeys\x1b[0m\n\x1b[1 mx\n\x1b[=1my\n", 0},
+        {"\x1b[>4;2mkeys\x1b[0m\n\x1b[1 mx\n\x1b[=1my\n", 3},
+        // Pens the editor builds from many sequences, reset, carried and
+        // taken back, wide characters and a blank it erased in a colour.
+        {"\x1b[1m\x1b[31ma\x1b[4mb\x1b[0;7mc\x1b[27;38;5;200;48;2;1;2;3m\xe4\xb8\xad\x1b[1Dd\x1b[44m\x1b[K\r\n"
+         "\x1b[2mdim\x1b[?1h\x1b[22m\x1b[9mx\x1b[29m\r\n",
+         2},
         // A line past the committed bound is cut, without pieces.
         {"\x1b[1m" + std::string(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x') + "\x1b[0m\r\nz\x1b[2mz\r\n", 1},
+        // More pens than the editor keeps before it drops those no cell
+        // shows, written over after a CR.
+        {[] {
+             std::string line;
+             for (int pass = 0; pass < 2; ++pass) {
+                 for (int i = 0; i < 150 - 60 * pass; ++i)
+                     line += "\x1b[38;5;" + std::to_string((i + pass * 97) % 256) + ";48;5;"
+                         + std::to_string(i * 7 % 256) + "m" + char('a' + i % 26);
+                 line += pass == 0 ? "\r" : "\r\n";
+             }
+             return line;
+         }(),
+         1},
     };
     const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
     // Feeds the reads; returns how many lines came framed.
