@@ -413,7 +413,8 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     const bool fromDefault = m_pen.isDefault();
     // The pen carried in, put in front of a line that does not start with it.
     m_prefix.clear();
-    m_pen.appendSerialization(m_prefix);
+    if (!fromDefault)
+        m_pen.appendSerialization(m_prefix);
     SGRStyle endPen = m_pen;
     bool endPenRead = false;
     bool hasCR = false;
