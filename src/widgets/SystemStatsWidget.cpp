@@ -6,6 +6,7 @@
 #include "platform/qt/SystemStats.h"
 #include "theme/AppTheme.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/FiguresWatch.h"
 #include "widgets/StatRing.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
@@ -150,22 +151,12 @@ SystemStatsWidget::SystemStatsWidget(const SharedSystemStats& stats, std::functi
     // Once a sample: its changes land in one picture.
     connect(&m_stats, &SharedSystemStats::figuresChanged, this, [this] { showFigures(true); });
 
+    // The sampler ticks while some card or strip shows its figures.
+    new FiguresWatch(m_stats, this);
+
     elideMachineTexts();
     showFigures(false);
     refreshColors();
-}
-
-void SystemStatsWidget::showEvent(QShowEvent* event)
-{
-    SidebarWidgetCard::showEvent(event);
-    if (!m_watch)
-        m_watch.emplace(m_stats);
-}
-
-void SystemStatsWidget::hideEvent(QHideEvent* event)
-{
-    SidebarWidgetCard::hideEvent(event);
-    m_watch.reset();
 }
 
 QString SystemStatsWidget::percentText(double fraction)
