@@ -134,12 +134,44 @@ void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion red
     m_startVelocity = std::isfinite(m_velocity) ? m_velocity : 0.0;
     m_settleDistance = std::max(std::abs(target - m_value) * kSettleShare, kSettleFloor);
     const Clock::Duration interval = intervalFor(std::abs(target - m_value), span);
+    if (easesInSteps()) {
+        m_clock = &Clock::shared();
+        m_interval = interval;
+        m_startTime = m_clock->now();
+        m_lastFrameTime = m_startTime;
+        scheduleEaseFrame(m_value);
+        return;
+    }
     if (!m_frames.isPending() || m_clock != &Clock::shared() || interval != m_interval) {
         m_clock = &Clock::shared();
         m_interval = interval;
         m_frames = m_clock->scheduleRepeating(m_interval, [this] { step(); });
     }
     m_startTime = m_clock->now();
+}
+
+void Motion::scheduleEaseFrame(double value)
+{
+    // The share of the way at which the value is a resolution past `value`;
+    // the curve never goes back, so its time is found by halving. Less than
+    // another resolution short of the target, the frame is the landing.
+    const double distance = m_target - m_startValue;
+    const double left = std::abs(m_target - value);
+    const double wanted = left >= 2 * m_resolution ? (value - m_startValue) / distance + m_resolution / std::abs(distance) : 1.0;
+    const QEasingCurve& curve = bezier(m_curve.kind);
+    const double elapsed = std::chrono::duration<double>(m_lastFrameTime - m_startTime).count() / m_curve.duration;
+    double low = std::clamp(elapsed, 0.0, 1.0);
+    double high = 1.0;
+    if (wanted < 1.0) {
+        for (int i = 0; i < 30 && high - low > 1e-6; ++i) {
+            const double middle = (low + high) / 2;
+            (curve.valueForProgress(middle) >= wanted ? high : low) = middle;
+        }
+    }
+    const auto at = m_startTime
+        + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(high * m_curve.duration));
+    const Clock::Duration delay = std::max(at - m_clock->now(), m_lastFrameTime + m_interval - m_clock->now());
+    m_frames = m_clock->schedule(std::max(delay, Clock::Duration(std::chrono::milliseconds(1))), [this] { step(); });
 }
 
 Clock::Duration Motion::intervalFor(double distance, double seconds) const
@@ -186,9 +218,19 @@ void Motion::step()
         }
         const double progress = bezier(m_curve.kind).valueForProgress(t / m_curve.duration);
         const double value = m_startValue + (m_target - m_startValue) * progress;
-        const double frame = std::chrono::duration<double>(m_interval).count();
-        m_velocity = (value - m_value) / frame;
-        m_value = value;
+        if (easesInSteps()) {
+            const Clock::TimePoint now = m_clock->now();
+            const double frame = std::chrono::duration<double>(now - m_lastFrameTime).count();
+            m_velocity = frame > 0 ? (value - m_value) / frame : m_velocity;
+            m_value = value;
+            m_lastFrameTime = now;
+            // Before the callback, which may start another animation.
+            scheduleEaseFrame(value);
+        } else {
+            const double frame = std::chrono::duration<double>(m_interval).count();
+            m_velocity = (value - m_value) / frame;
+            m_value = value;
+        }
     }
     // Last: the callback may start another animation.
     if (m_onValue)
