@@ -93,27 +93,35 @@ void StripBackground::setBackdrop(QWidget* strip, const QColor& backdrop)
     strip->update();
 }
 
+QColor StripBackground::color()
+{
+    if (!m_backdrop.isValid())
+        return {};
+    QColor card = ViewColors::cardBackground();
+    card.setAlphaF(card.alphaF() * float(m_opacity));
+    if (m_blendedCard != card || m_blendedBackdrop != m_backdrop) {
+        // Blended once by the engine that would blend it over the pane, so
+        // the opaque strip shows the very pixels the see-through one did.
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(m_backdrop);
+        QPainter(&pixel).fillRect(0, 0, 1, 1, card);
+        m_blend = pixel.pixelColor(0, 0);
+        m_blendedCard = card;
+        m_blendedBackdrop = m_backdrop;
+    }
+    return m_blend;
+}
+
 // A card-coloured strip with a line along its top edge.
 void StripBackground::paint(QWidget* strip, const QRect& area)
 {
     QPainter painter(strip);
-    QColor card = ViewColors::cardBackground();
-    card.setAlphaF(card.alphaF() * float(m_opacity));
-    if (m_backdrop.isValid()) {
-        if (m_blendedCard != card || m_blendedBackdrop != m_backdrop) {
-            // Blended once by the engine that would blend it over the pane,
-            // so the opaque strip shows the very pixels the see-through one
-            // did.
-            QImage pixel(1, 1, QImage::Format_RGB32);
-            pixel.fill(m_backdrop);
-            QPainter(&pixel).fillRect(0, 0, 1, 1, card);
-            m_blend = pixel.pixelColor(0, 0);
-            m_blendedCard = card;
-            m_blendedBackdrop = m_backdrop;
-        }
-        card = m_blend;
+    QColor fill = color();
+    if (!fill.isValid()) {
+        fill = ViewColors::cardBackground();
+        fill.setAlphaF(fill.alphaF() * float(m_opacity));
     }
-    painter.fillRect(area, card);
+    painter.fillRect(area, fill);
     painter.fillRect(QRect(0, 0, strip->width(), 1), toQColor(AppTheme::border()));
 }
 
@@ -372,12 +380,14 @@ void PaneStatusStrip::refreshColors()
     setTextColor(m_pane, muted);
     setTextColor(m_size, secondary);
     m_stats->refreshColors();
+    m_stats->setBackdrop(m_background.color());
     update();
 }
 
 void PaneStatusStrip::setBackdrop(const QColor& color)
 {
     m_background.setBackdrop(this, color);
+    m_stats->setBackdrop(m_background.color());
 }
 
 void PaneStatusStrip::paintEvent(QPaintEvent* event)

@@ -28,6 +28,9 @@ public:
     // strip see-through); the widget is told whether it is opaque.
     void setBackdrop(QWidget* strip, const QColor& backdrop);
     const QColor& backdrop() const { return m_backdrop; }
+    // What an opaque strip paints (its card colour over the backdrop, as the
+    // raster engine blends it); none while see-through.
+    QColor color();
     void paint(QWidget* strip, const QRect& area);
 
 private:

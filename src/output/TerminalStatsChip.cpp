@@ -123,6 +123,12 @@ void TerminalStatsChip::refreshColors()
         setTextColor(m_cpuLabel, percentColor(m_cpuPercent));
 }
 
+void TerminalStatsChip::setBackdrop(const QColor& color)
+{
+    m_cpuLabel->setBackdrop(color);
+    m_memoryLabel->setBackdrop(color);
+}
+
 void TerminalStatsChip::updateCpu()
 {
     const int percent = m_stats.cpuPercent();

@@ -45,6 +45,9 @@ public:
 
     // Reads the palette again (appearance, contrast).
     void refreshColors();
+    // The strip's opaque colour under the figures, or none: see
+    // FigureLabel::setBackdrop.
+    void setBackdrop(const QColor& color);
 
 private:
     void updateCpu();

@@ -199,10 +199,12 @@ void SystemStatsWidget::refreshColors()
     const QColor muted = toQColor(AppTheme::textMuted());
     for (QLabel* label : {m_machine, static_cast<QLabel*>(m_ramSize), static_cast<QLabel*>(m_diskSize)})
         setTextColor(label, muted);
-    // The rings paint the card's colour themselves: an arc's frame then
-    // repaints the ring alone.
+    // The rings and the sizes paint the card's colour themselves: an arc's
+    // frame or a new size then repaints the ring or the label alone.
     for (StatRing* ring : m_rings)
         ring->setBackdrop(backgroundColor());
+    m_ramSize->setBackdrop(backgroundColor());
+    m_diskSize->setBackdrop(backgroundColor());
 }
 
 void SystemStatsWidget::resizeEvent(QResizeEvent* event)

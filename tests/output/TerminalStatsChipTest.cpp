@@ -264,9 +264,8 @@ TEST_F(TerminalStatsChipTest, ASampleIsOnePictureOfTheFiguresItChangedAndPlacesN
             EXPECT_TRUE(beneathAny(painted, c.figures))
                 << painted->metaObject()->className() << " " << painted->objectName().toStdString()
                 << " repainted without a changed figure on it";
-        // A ring paints the card's colour itself; a label is see-through.
-        const bool cardLabel = std::find(c.figures.begin(), c.figures.end(), card->ramSizeLabel()) != c.figures.end();
-        EXPECT_EQ(events.count(card, QEvent::Paint), cardLabel ? 1 : 0);
+        // The rings and the size labels paint the card's colour themselves.
+        EXPECT_EQ(events.count(card, QEvent::Paint), 0);
         EXPECT_EQ(events.count(cpuRing->parentWidget(), QEvent::Paint), 0);
     }
 }
