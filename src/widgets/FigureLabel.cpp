@@ -62,6 +62,7 @@ FigureLabel::FigureLabel(QWidget* parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    m_margins = contentsMargins();
     fitText();
 }
 
@@ -99,7 +100,7 @@ void FigureLabel::paintEvent(QPaintEvent* event)
     wanted.color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
     wanted.backdrop = m_backdrop;
     wanted.size = size();
-    wanted.textRect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    wanted.textRect = rect().marginsRemoved(m_margins).adjusted(margin(), margin(), -margin(), -margin());
     wanted.flags = QStyle::visualAlignment(layoutDirection(), alignment())
         | (layoutDirection() == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
     wanted.enabled = isEnabled();
@@ -130,6 +131,8 @@ void FigureLabel::paintEvent(QPaintEvent* event)
 void FigureLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::ContentsRectChange)
+        m_margins = contentsMargins();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
         || event->type() == QEvent::ContentsRectChange)
         fitText();
@@ -138,7 +141,7 @@ void FigureLabel::changeEvent(QEvent* event)
 void FigureLabel::fitText()
 {
     const int extra = 2 * margin();
-    m_size = (measuredText(font(), text()) + QSize(extra, extra)).grownBy(contentsMargins());
+    m_size = (measuredText(font(), text()) + QSize(extra, extra)).grownBy(m_margins);
     if (minimumSize() != m_size || maximumSize() != m_size)
         setFixedSize(m_size);
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QMargins>
 #include <QString>
 
 namespace vantile {
@@ -41,6 +42,8 @@ private:
     void fitText();
 
     QSize m_size;
+    // Read once per change: the widget works them out anew at every call.
+    QMargins m_margins;
     QColor m_backdrop;
 };
 
