@@ -153,11 +153,9 @@ void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion red
 void Motion::scheduleEaseFrame(double value)
 {
     // The share of the way at which the value is a resolution past `value`;
-    // the curve never goes back, so its time is found by halving. Less than
-    // another resolution short of the target, the frame is the landing.
+    // the curve never goes back, so its time is found by halving.
     const double distance = m_target - m_startValue;
-    const double left = std::abs(m_target - value);
-    const double wanted = left >= 2 * m_resolution ? (value - m_startValue) / distance + m_resolution / std::abs(distance) : 1.0;
+    const double wanted = distance != 0 ? (value - m_startValue) / distance + m_resolution / std::abs(distance) : 1.0;
     const QEasingCurve& curve = bezier(m_curve.kind);
     const double elapsed = std::chrono::duration<double>(m_lastFrameTime - m_startTime).count() / m_curve.duration;
     double low = std::clamp(elapsed, 0.0, 1.0);
@@ -168,10 +166,20 @@ void Motion::scheduleEaseFrame(double value)
             (curve.valueForProgress(middle) >= wanted ? high : low) = middle;
         }
     }
-    const auto at = m_startTime
-        + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(high * m_curve.duration));
-    const Clock::Duration delay = std::max(at - m_clock->now(), m_lastFrameTime + m_interval - m_clock->now());
-    m_frames = m_clock->schedule(std::max(delay, Clock::Duration(std::chrono::milliseconds(1))), [this] { step(); });
+    const auto timeAt = [this](double share) {
+        return m_startTime
+            + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(share * m_curve.duration));
+    };
+    Clock::TimePoint at = std::max(timeAt(high), m_lastFrameTime + m_interval);
+    // A frame that would come a hair short of the target (held back by the
+    // interval, the curve has nearly arrived) is the landing instead, which
+    // then shows a change of its own.
+    const double share = std::chrono::duration<double>(at - m_startTime).count() / m_curve.duration;
+    if (share < 1.0
+        && std::abs(distance) * (1.0 - curve.valueForProgress(share)) < m_resolution / 4)
+        at = timeAt(1.0);
+    m_frames = m_clock->schedule(std::max<Clock::Duration>(at - m_clock->now(), std::chrono::milliseconds(1)),
+                                 [this] { step(); });
 }
 
 Clock::Duration Motion::intervalFor(double distance, double seconds) const
