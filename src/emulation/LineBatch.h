@@ -240,8 +240,10 @@ private:
         std::memcpy(&low, &pen, sizeof low);
         std::memcpy(&high, reinterpret_cast<const char*>(&pen) + sizeof low, sizeof high);
         std::memcpy(&tail, reinterpret_cast<const char*>(&pen) + 2 * sizeof low, sizeof tail);
-        const std::uint64_t hash = (low * 0x9E3779B97F4A7C15ULL) ^ ((high ^ (std::uint64_t(tail) << 48)) * 0xC2B2AE3D27D4EB4FULL);
-        std::uint32_t& slot = m_penSlots[std::size_t((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - kPenSlotBits))];
+        const std::uint64_t hash = (low * 0x9E3779B97F4A7C15ULL)
+            ^ ((high ^ (std::uint64_t(tail) << 48)) * 0xC2B2AE3D27D4EB4FULL);
+        std::uint32_t& slot =
+            m_penSlots[std::size_t((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL >> (64 - kPenSlotBits))];
         if (slot != 0) {
             // Compared as the words hashed: a call to compare bytes costs more.
             const char* held = reinterpret_cast<const char*>(&m_pens[slot - 1]);

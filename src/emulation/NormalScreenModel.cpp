@@ -560,6 +560,16 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // pieced: it takes no pieces.
     if (!bytes.escape)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
+    // Text and colour sequences alone, ending in the default pen (or with
+    // no pen asked for), need no sequence by sequence framing: told a block
+    // at a time, such a line goes without pieces, which the commit frames
+    // from its bytes only for the lines it keeps (a flood's are mostly
+    // dropped at once).
+    if (ascii && !hasCR) {
+        bool lastIsReset = false;
+        if (ByteSearch::onlyPlainSGRs(segment, lastIsReset) && (!pen || lastIsReset))
+            return true; // `pen` is the default it came in as
+    }
     framed = pieces != nullptr;
     // Framed as the scanner frames it, a text run up to each ESC: a control
     // sequence of plain parameters (nearly every sequence of coloured
