@@ -52,8 +52,10 @@ std::size_t DiscardedSequence::skip(std::string_view text)
             return at + 1;
         }
         // A line feed ends every line, inside a string too, as it does when
-        // the whole string arrives in one read.
-        if (c == '\n') {
+        // the whole string arrives in one read; so does a CR LF, whose CR
+        // returns the cursor as it does there (a CR a read ends on may be
+        // one's first half).
+        if (c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'))) {
             reset();
             return at;
         }

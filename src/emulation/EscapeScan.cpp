@@ -105,6 +105,7 @@ std::size_t unfinishedSequenceTail(std::string_view text)
 bool mayHoldQuery(std::string_view text)
 {
     return text.find("6n") != std::string_view::npos || text.find("5n") != std::string_view::npos
+        || text.find("[c") != std::string_view::npos || text.find("[0c") != std::string_view::npos
         || text.find("\x1b]1") != std::string_view::npos || text.find("\x1b]4;") != std::string_view::npos
         || text.find("?\x07") != std::string_view::npos || text.find("?\x1b\\") != std::string_view::npos;
 }

@@ -44,9 +44,12 @@ std::size_t unfinishedSequenceStart(std::string_view text);
 std::size_t unfinishedSequenceTail(std::string_view text);
 
 // Whether the text may hold a query the alternate screen answers (position,
-// status, colours). A look-alike ("16n") only costs an early answer; a
-// colour query is known by its start, or by its end when a read cut it.
+// status, device attributes, colours). A look-alike ("16n") only costs an
+// early answer; a colour query is known by its start, or by its end when a
+// read cut it. Text that goes on from earlier text is looked at with the
+// last kQueryMarkSeam bytes before it, so a mark cut by reads is found.
 bool mayHoldQuery(std::string_view text);
+inline constexpr std::size_t kQueryMarkSeam = 3;
 
 // Whether the text may hold a private-mode sequence (ESC [ ?).
 bool mayHoldPrivateMode(std::string_view text);

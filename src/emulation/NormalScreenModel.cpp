@@ -267,9 +267,15 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
         const std::size_t end = crlf ? lf - 1 : lf;
         if (first < end)
             m_cursorColumn = 1; // a lone CR before the terminator
-        commitLine(text.substr(lineStart, end - lineStart), completed, events);
+        const std::string_view segment = text.substr(lineStart, end - lineStart);
+        // A bare LF (a program that turned off LF to CR LF) moves down and
+        // keeps the column: the editor, which knows it, lays the line out.
+        const bool keepsColumn = !crlf && !(m_editorFresh && segment.empty());
+        commitLine(segment, completed, events, keepsColumn);
         if (m_stopAt)
             break;
+        if (keepsColumn)
+            startBelow(m_editor.cursorColumn());
         lineStart = from = lf + 1;
         // Rows are counted only until the screen is full, which a flood
         // reaches within a screenful of lines.
@@ -294,8 +300,17 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
     std::string held;
     if (tail < rest.size() && rest.size() - tail <= kMaxHeldBytes)
         held.assign(rest.substr(tail));
-    else if (tail < rest.size())
-        m_discarded.begin(rest.substr(tail));
+    else if (tail < rest.size()) {
+        const std::string_view unfinished = rest.substr(tail);
+        m_discarded.begin(unfinished);
+        // A CR the read ended on ends the string as a CR LF would whole:
+        // the CR waits for its LF.
+        if (m_discarded.active() && unfinished.size() > 2) {
+            const std::size_t skipped = 2 + m_discarded.skip(unfinished.substr(2));
+            if (skipped < unfinished.size())
+                held.assign(unfinished.substr(skipped));
+        }
+    }
     const bool cutBeforeEscape = tail < rest.size() && rest[tail] == kEsc;
     rest = rest.substr(0, tail);
     if (!rest.empty())
@@ -372,8 +387,22 @@ std::string NormalScreenModel::takeInPlaceRest()
     return std::exchange(m_inPlaceRest, {});
 }
 
+// After a bare LF the next line starts in the column the cursor kept.
+void NormalScreenModel::startBelow(int column)
+{
+    m_cursorColumn = 1;
+    if (column <= 0)
+        return;
+    readyEditor();
+    m_editor.feed("\x1b[" + std::to_string(column + 1) + "G");
+    m_editorFresh = false;
+}
+
 // A line ends: the live line with `segment`, the rest of it, applied.
-void NormalScreenModel::commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events)
+// `viaEditor`: the editor lays it out even when it is plain, so that its
+// cursor is where the line leaves it.
+void NormalScreenModel::commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events,
+                                   bool viaEditor)
 {
     // The line is written straight into the batch.
     std::string folded;
@@ -394,7 +423,7 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // the line ends there. Text of no other CR, ESC or TAB is then shown as
     // it came, with no fold to measure its clusters.
     const std::string_view plain = m_editorFresh ? withoutTrailingReturns(segment) : segment;
-    if (m_editorFresh
+    if (m_editorFresh && !viaEditor
         && isPlainLine(plain, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, pieces, hasCR,
                        framed)) {
         segment = plain;

@@ -148,7 +148,9 @@ public:
 private:
     void resetEditor();
     void readyEditor();
-    void commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events);
+    void commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events,
+                    bool viaEditor = false);
+    void startBelow(int column);
     // `pen`, when given, takes the line's SGR sequences as they are read,
     // and `pieces` then gets the open line's text stretches with their pens
     // (`framed` tells whether it did); `hasCR` tells whether the line holds

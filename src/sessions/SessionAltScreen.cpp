@@ -164,11 +164,15 @@ void SessionAltScreen::feedAltScreen(std::string_view text)
     // A position query is answered as of everything before it: the text
     // still waiting goes into the grid now, with this read, and the replies
     // go out in order once it has.
-    const bool interpretNow = EscapeScan::mayHoldQuery(rest);
+    bool interpretNow;
     std::string taken;
     {
         std::lock_guard guard(m_altBufferLock);
+        // A query the reads cut is found across the cut.
+        const std::size_t seam = std::min(m_altScreenRawBufferStore.size(), EscapeScan::kQueryMarkSeam);
         m_altScreenRawBufferStore += rest;
+        interpretNow = EscapeScan::mayHoldQuery(
+            std::string_view(m_altScreenRawBufferStore).substr(m_altScreenRawBufferStore.size() - rest.size() - seam));
         if (m_altScreenRawBufferStore.size() > std::size_t(kMaxAltRawBufferBytes))
             m_altScreenRawBufferStore = EscapeScan::trimmingAtSequenceBoundary(m_altScreenRawBufferStore,
                                                                                std::size_t(kMaxAltRawBufferBytes));
@@ -205,6 +209,15 @@ void SessionAltScreen::screenBufferExitAltScreen()
     VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     if (!m_useScreenBuffer.load())
         return;
+    // Text still waiting for the grid may hold a query whose program waits
+    // for its answer: the grid reads it before it goes.
+    std::string waiting;
+    {
+        std::lock_guard guard(m_altBufferLock);
+        waiting.swap(m_altScreenRawBufferStore);
+    }
+    if (!waiting.empty())
+        interpretForGrid(waiting);
     dropScreenBuffer();
     MainThread::async(m_session.weak_from_this(),
                       [](PTYSession& session) { session.m_altScreen.finishLeavingScreenBuffer(); });

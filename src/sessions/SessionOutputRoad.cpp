@@ -782,7 +782,7 @@ void SessionOutputRoad::renderInBackground(LineBatch raws, std::int64_t firstID,
             rendered.push_back(render(raws, i));
         std::optional<StyledText> live;
         if (!liveRaw.empty())
-            live = render(liveRaw, false);
+            live = render(liveRaw);
         MainThread::async(weak,
                           [=, rendered = std::move(rendered), live = std::move(live)](PTYSession& session) mutable {
                               session.m_outputRoad.applyRendering(epoch, firstID, std::move(rendered), replaceAll,
@@ -869,9 +869,11 @@ StyledText SessionOutputRoad::renderLine(std::string_view raw, bool renderBackgr
                         m_currentFontSize}(raw, renderBackgrounds);
 }
 
+// The live line shows its colours as a committed line does: a prompt drawn
+// on coloured segments, or in inverse, looks the same before Enter as after.
 StyledText SessionOutputRoad::parseLiveLine(std::string_view raw) const
 {
-    return renderLine(raw, false);
+    return renderLine(raw, true);
 }
 
 StyledText SessionOutputRoad::parseTakenLiveLine(std::string_view raw) const
@@ -879,7 +881,7 @@ StyledText SessionOutputRoad::parseTakenLiveLine(std::string_view raw) const
     if (!m_livePieced)
         return parseLiveLine(raw);
     return ANSIParser::parsePieces(raw, m_livePieces, AppTheme::terminalTextColor(m_defaultTextColorHex),
-                                   AppTheme::terminalBackground(), m_currentFontName, m_currentFontSize, false);
+                                   AppTheme::terminalBackground(), m_currentFontName, m_currentFontSize, true);
 }
 
 void SessionOutputRoad::updateCurrentLine(const std::string& raw)

@@ -41,8 +41,10 @@ void SessionShell::startShell()
         if (equals)
             environment.insert_or_assign(std::string(*entry, std::size_t(equals - *entry)), std::string(equals + 1));
     }
-    // Programs that do not ask for the background learn whether it is dark.
-    environment["COLORFGBG"] = ColorQuery::colorFgBg(m_session.m_altScreen.paintedColors(false));
+    // Programs that do not ask for the background learn whether it is dark:
+    // those that read this (vim, mutt, emacs) draw on the alternate screen,
+    // whose background is its own whatever the appearance.
+    environment["COLORFGBG"] = ColorQuery::colorFgBg(m_session.m_altScreen.paintedColors(true));
     const ShellProcess::SpawnPlan plan = ShellProcess::makeSpawnPlan(
         m_session.m_shellPath, m_session.m_workingDirectory, std::move(environment));
 

@@ -60,7 +60,7 @@ TEST(NormalScreenModelTest, ShowsTheSameLinesHoweverTheOutputIsSplit)
 
 TEST(NormalScreenModelTest, CarriesThePenIntoTheNextLineAndTheLiveLine)
 {
-    const Fed fed = feed({"\x1b[31mred\nnext\n$ "});
+    const Fed fed = feed({"\x1b[31mred\r\nnext\r\n$ "});
     ASSERT_EQ(fed.lines.size(), 2u);
     EXPECT_EQ(fed.lines[1], "\x1b[31mnext");
     EXPECT_EQ(fed.live, "\x1b[31m$ ");
@@ -220,9 +220,14 @@ TEST(NormalScreenModelTest, AnOverLongSequenceIsDiscardedUpToItsTerminator)
              + "\x18"
                "after\r\n",
          {"after"}},
+        // A line end inside a string ends its line: a CR LF returns the
+        // cursor, a bare LF keeps its column.
+        {"a title never ended, then CR LF", "before\x1b]0;" + title + "\r\nvisible\r\n", {"before", "visible"}},
+        {"a title never ended, then LF", "before\x1b]0;" + title + "\nvisible\r\n", {"before", "      visible"}},
     };
     for (const auto& c : cases) {
-        for (const std::size_t read : {std::size_t(4096), std::size_t(4095), std::size_t(1000), c.stream.size()}) {
+        for (const std::size_t read : {std::size_t(4096), std::size_t(4095), std::size_t(1000), std::size_t(40011),
+                                       std::size_t(40012), c.stream.size()}) {
             SCOPED_TRACE(testing::Message() << c.name << ", reads of " << read);
             NormalScreenModel model;
             std::vector<std::string> lines;
@@ -275,10 +280,10 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
         {"\x1b[31mred\r\nstill red\x1b[0m\r\nafter\x1b[1m!\x1b[0m\r\n", 1},
         // 256 colours, RGB, colon forms, defaults in between, many
         // parameters; then the same ending in its colours.
-        {"\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\x1b[0m\n"
-         "\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\n",
+        {"\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\x1b[0m\r\n"
+         "\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\r\n",
          1},
-        {"\x1b[7minv\x1b[27m \x1b[2mdim\x1b[22m \x1b[1;3;4;9mall\x1b[0m\x1b[39;49m\n", 1},
+        {"\x1b[7minv\x1b[27m \x1b[2mdim\x1b[22m \x1b[1;3;4;9mall\x1b[0m\x1b[39;49m\r\n", 1},
         // TAB, wide characters and a mark inside a run.
         {"a\tb\x1b[32m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m e\xCC\x81\r\n", 1},
         // A mark right after a colour change, other sequences, a CR: the
@@ -287,7 +292,7 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
         // Sequences with intermediates or private markers ending in m.
         {"\x1b[>4;2mkeys\x1b[0m\n\x1b[1 mx\n\x1b[=1my\n", 0},
         // A line past the committed bound is cut, without pieces.
-        {"\x1b[1m" + std::string(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x') + "\x1b[0m\nz\x1b[2mz\n", 1},
+        {"\x1b[1m" + std::string(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x') + "\x1b[0m\r\nz\x1b[2mz\r\n", 1},
     };
     const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
     // Feeds the reads; returns how many lines came framed.
@@ -501,7 +506,7 @@ TEST(NormalScreenModelTest, TabsKeepTheirCharacterAndReachTheNextStop)
         int cursor;
     } cases[] = {
         {80, "a\tb\tc|\r\n12345678\tX|\r\n$ ", {"a\tb\tc|", "12345678\tX|"}, "$ ", 2},
-        {80, "\xE4\xB8\xAD\tX\r\n\t\tY\n", {"\xE4\xB8\xAD\tX", "\t\tY"}, "", 0},
+        {80, "\xE4\xB8\xAD\tX\r\n\t\tY\r\n", {"\xE4\xB8\xAD\tX", "\t\tY"}, "", 0},
         // A write over part of a tab leaves the rest of it blank.
         {80, "abc\tdef\rXYZW\r\n", {"XYZW    def"}, "", 0},
         {80, "\tX\rab\r\n", {"ab      X"}, "", 0},

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantile::fuzz {
@@ -202,10 +203,12 @@ inline std::string shownDifference(const LineModelRun& whole, const LineModelRun
 }
 
 // Plain text (printable ASCII and narrow characters, TAB and LF) is only cut
-// at its LFs: the lines are the pieces between them, byte for byte, and the
-// live line is the rest, its oldest rows dropped past the bound.
+// at its LFs: the lines are the pieces between them, byte for byte, each
+// after blanks up to the column the LF kept (the model's 80 columns), and
+// the live line is the rest, its oldest rows dropped past the bound.
 inline std::string plainTextViolation(const LineModelRun& run)
 {
+    constexpr int kColumns = 80;
     const std::string& text = run.target.normalText;
     // Controls edit the live line; C1 controls and wide characters that
     // wrap early at a row's end show differently from their bytes.
@@ -214,16 +217,46 @@ inline std::string plainTextViolation(const LineModelRun& run)
         if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || byte >= 0xC2)
             return {};
     }
+    // The cursor's column in its row, and whether a wrap is pending.
+    int column = 0;
+    bool wrapPending = false;
+    const auto advance = [&](std::string_view piece) {
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if ((static_cast<unsigned char>(piece[i]) & 0xC0) == 0x80)
+                continue; // a continuation byte
+            if (piece[i] == '\t') {
+                if (!wrapPending)
+                    column = std::min((column / 8 + 1) * 8, kColumns - 1);
+                continue;
+            }
+            if (std::exchange(wrapPending, false))
+                column = 0;
+            if (column == kColumns - 1)
+                wrapPending = true;
+            else
+                ++column;
+        }
+    };
     std::vector<std::string> expected;
     std::size_t start = 0;
+    std::string blanks;
     for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
-        expected.push_back(LineText::truncateLine(std::string_view(text).substr(start, lf - start),
+        const std::string_view piece = std::string_view(text).substr(start, lf - start);
+        // A TAB after blanks may be kept as blanks: not plain any more.
+        if (!blanks.empty() && piece.find('\t') != std::string_view::npos)
+            return {};
+        // Blanks are cells only once something is written after them.
+        expected.push_back(LineText::truncateLine(piece.empty() ? std::string() : blanks + std::string(piece),
                                                   NormalScreenModel::kMaxCommittedLineBytes));
+        advance(piece);
+        wrapPending = false;
+        blanks.assign(std::size_t(column), ' ');
         start = lf + 1;
     }
     if (run.target.lines != expected)
         return "plain text did not come back as its lines";
-    const std::string_view rest = std::string_view(text).substr(start);
+    const std::string_view written = std::string_view(text).substr(start);
+    const std::string rest = written.empty() ? std::string() : blanks + std::string(written);
     const std::string& live = run.target.model.liveLine();
     // A TAB in a row's last column moves nothing, and the editor keeps none.
     if (rest.find('\t') != std::string_view::npos)

@@ -425,6 +425,11 @@ TEST_F(OutputPixels, ErasedCellsTakeThePensBackground)
           {1, 2, none, yellow}, {1, kCols - 1, none, yellow}, {2, 5, none, terminal}}},
         {"characters erased", "ab\x1b[42m\x1b[3X\x1b[0m\r\n$ ", false,
          {{0, 1, {}, terminal}, {0, 2, none, green}, {0, 4, none, green}, {0, 5, none, terminal}}},
+        {"the line being edited erased to its end, then written over",
+         "$ ab\x1b[41m\x1b[K\x1b[0mcd",
+         false,
+         {{0, 3, {}, terminal}, {0, 5, {}, terminal}, {0, 7, none, red}, {0, kCols - 1, none, red},
+          {0, kCols, none, terminal}}},
         {"the whole screen erased in blue",
          "one\r\n\x1b[44m\x1b[2J\x1b[H\x1b[0m$ ",
          false,
@@ -574,12 +579,11 @@ TEST_F(OutputPixels, ConcealedOverlinedAndDoubleUnderlinedCellsOnEveryGrid)
         std::string bytes;
         bool alternate;
         bool inlineRows;
-        bool backgrounds; // the live line shows none
     } grids[] = {
-        {"a committed line", cells + "\r\n", false, false, true},
-        {"the live line", cells, false, false, false},
-        {"rows redrawn in place", "\x1b[?1004h" + cells + "\r\nbelow\x1b[1A", false, true, true},
-        {"the alternate screen", "\x1b[?1049h\x1b[H" + cells + "\x1b[3;1H", true, false, true},
+        {"a committed line", cells + "\r\n", false, false},
+        {"the live line", cells, false, false},
+        {"rows redrawn in place", "\x1b[?1004h" + cells + "\r\nbelow\x1b[1A", false, true},
+        {"the alternate screen", "\x1b[?1049h\x1b[H" + cells + "\x1b[3;1H", true, false},
     };
     for (const auto& grid : grids) {
         SCOPED_TRACE(grid.name);
@@ -604,7 +608,7 @@ TEST_F(OutputPixels, ConcealedOverlinedAndDoubleUnderlinedCellsOnEveryGrid)
         const QColor none;
         expectCells(image,
                     {{0, 6, none, background},
-                     {0, 8, none, grid.backgrounds ? ansi(1) : background},
+                     {0, 8, none, ansi(1)},
                      {0, 10, none, background},
                      {0, 12, toQColor(Color::fromHex(session->outputRoad().defaultTextColorHex())), background}});
         if (!grid.alternate) {
@@ -612,6 +616,36 @@ TEST_F(OutputPixels, ConcealedOverlinedAndDoubleUnderlinedCellsOnEveryGrid)
             view->selectAll();
             EXPECT_TRUE(view->selectedText().startsWith(QStringLiteral("      X X X X"))) << view->selectedText().toStdString();
         }
+    }
+}
+
+// A prompt drawn on coloured segments, in inverse or in 256 and RGB
+// backgrounds looks the same while it is the live line as once its line
+// is entered: every cell of it, pixel for pixel.
+TEST_F(OutputPixels, ALivePromptLooksAsItWillOnceEntered)
+{
+    const struct {
+        const char* name;
+        std::string prompt;
+        int cells;
+    } prompts[] = {
+        {"coloured segments", "\x1b[44;37m ~/work \x1b[0;34;42m>\x1b[30m main \x1b[0;32m>\x1b[0m $ ", 17},
+        {"inverse", "\x1b[7m rev \x1b[27m $ \x1b[1;7mX\x1b[0m ", 9},
+        {"256 and RGB backgrounds", "\x1b[48;5;22m a \x1b[48;2;200;0;0m b \x1b[0m ", 7},
+    };
+    for (const auto& p : prompts) {
+        SCOPED_TRACE(p.name);
+        start(false);
+        makeView(m_size);
+        feed(p.prompt);
+        const QImage live = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        feed("\r\n");
+        const QImage entered = view->renderViewport().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(session->lines().size(), 1u);
+        const QRect row = cellBox(0, 0).united(cellBox(0, p.cells - 1));
+        EXPECT_EQ(live.copy(row), entered.copy(row));
+        const QColor terminal = toQColor(AppTheme::terminalBackground());
+        EXPECT_GT(distance(look(live, cellBox(0, 1)).background, terminal), 60) << "the first cell's background shows";
     }
 }
 

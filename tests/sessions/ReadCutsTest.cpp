@@ -98,7 +98,7 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
 // same way wherever a read ends inside it: the line ends after it count.
 TEST(ReadCutsTest, AnEndlessStringLetGoKeepsTheLinesAfterIt)
 {
-    const std::string stream = "before" + esc("]0;") + std::string(40000, 'x') + "\nvisible\n";
+    const std::string stream = "before" + esc("]0;") + std::string(40000, 'x') + "\r\nvisible\r\n";
     const RoadModel whole = feedWhole(stream);
     for (const std::size_t size : {std::size_t(1000), std::size_t(4096), std::size_t(16384), std::size_t(32768)}) {
         SCOPED_TRACE("reads of " + std::to_string(size));

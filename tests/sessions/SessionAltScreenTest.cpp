@@ -247,6 +247,37 @@ TEST_F(AltScreenTest, AReplyComesBeforeThePublication)
     EXPECT_EQ(session->altScreen().screenBufferCursor(), (SessionAltScreen::ScreenCursor{2, 3, true}));
 }
 
+// A program waits for its answer: a query is answered at its last byte
+// however the reads cut it, and one the screen's batching delay split is
+// still answered when the program leaves the screen right after it.
+TEST_F(AltScreenTest, AQueryIsAnsweredHoweverReadsCutItAndBeforeTheScreenIsLeft)
+{
+    for (const std::string query : {"\x1b[6n", "\x1b[c", "\x1b]10;?\x07", "\x1b]4;1;?\x1b\\"}) {
+        SCOPED_TRACE(testing::PrintToString(query));
+        restart();
+        feed(kEnter + query);
+        const std::string expected = takeWrites();
+        ASSERT_FALSE(expected.empty());
+
+        restart();
+        feed(kEnter);
+        for (const char byte : query)
+            feed(std::string(1, byte));
+        EXPECT_EQ(takeWrites(), expected) << "read byte by byte";
+
+        for (std::size_t cut = 1; cut < query.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            restart();
+            feed(kEnter);
+            feed(query.substr(0, cut));
+            publish();
+            feed(query.substr(cut) + kLeave);
+            handOffs();
+            EXPECT_EQ(takeWrites(), expected) << "cut, a publication between, then left";
+        }
+    }
+}
+
 TEST_F(AltScreenTest, TheRawBufferIsBounded)
 {
     feed(kEnter);

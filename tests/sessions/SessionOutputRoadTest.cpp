@@ -59,9 +59,9 @@ TEST_F(SessionOutputTest, SplitsChunksIntoCommittedLinesAndALiveLine)
         {{"50%\r100%\n"}, {"100%"}, ""},
         {{"abc\r\r\n"}, {"abc"}, ""},
         {{"a\rb\rc"}, {}, "c"}, // the live line shows what a terminal shows
-        {{"x\ny"}, {"x"}, "y"},
-        {{"\x1b[31mred\nstill\n"}, {"\x1b[31mred", "\x1b[31mstill"}, "\x1b[31m"},
-        {{"\x1b[31mred\x1b[0m\nnext\n"}, {"\x1b[31mred\x1b[0m", "next"}, ""},
+        {{"x\r\ny"}, {"x"}, "y"},
+        {{"\x1b[31mred\r\nstill\r\n"}, {"\x1b[31mred", "\x1b[31mstill"}, "\x1b[31m"},
+        {{"\x1b[31mred\x1b[0m\r\nnext\r\n"}, {"\x1b[31mred\x1b[0m", "next"}, ""},
         {{"pro", "mpt$ ", "ls"}, {}, "prompt$ ls"},
         {{"\xE4\xB8", "\xAD\n"}, {"\xE4\xB8\xAD"}, ""},
     };
@@ -79,7 +79,7 @@ TEST_F(SessionOutputTest, SplitsChunksIntoCommittedLinesAndALiveLine)
 
 TEST_F(SessionOutputTest, CommittedLinesAreBoundedAndTheLiveLineKeepsItsTail)
 {
-    feed(std::string(20000, 'x') + "\n" + std::string(16384, 'y') + "\n");
+    feed(std::string(20000, 'x') + "\r\n" + std::string(16384, 'y') + "\r\n");
     settle();
     ASSERT_EQ(session->rawLines().size(), 2u);
     EXPECT_EQ(session->rawLines()[0], std::string(16384, 'x') + "\xE2\x80\xA6");
@@ -119,7 +119,7 @@ TEST_F(SessionOutputTest, AShownPanePublishesAfterQuietAtOnceAndWhatKeepsComingO
     EXPECT_EQ(commits, 2);
 
     settle(PTYSession::kVisibleFlushDelay);
-    feed("\r\nout\n$ ");
+    feed("\r\nout\r\n$ ");
     settle(0ms);
     EXPECT_EQ(session->rawCurrentLine(), "$ ");
     ASSERT_EQ(plainRawLines(), (std::vector<std::string>{"$ ls", "out"}));
@@ -150,7 +150,7 @@ TEST_F(SessionOutputTest, OutputInSmallPiecesCommitsOnceAnIntervalShownAndLessHi
         // A line and a piece of the next every millisecond.
         constexpr int kChunks = 100;
         const int commits = commitsFeedingEveryMillisecond(
-            fixture, displayed, kChunks, [](int i) { return "line " + std::to_string(i) + "\npart"; });
+            fixture, displayed, kChunks, [](int i) { return "line " + std::to_string(i) + "\r\npart"; });
         const auto interval = displayed ? std::chrono::milliseconds(PTYSession::kVisibleFlushDelay)
                                         : std::chrono::milliseconds(PTYSession::kHiddenFlushDelay);
         const int intervals = kChunks / int(interval.count());
@@ -169,12 +169,12 @@ TEST_F(SessionOutputTest, OutputInSmallPiecesCommitsOnceAnIntervalShownAndLessHi
 TEST_F(SessionOutputTest, AHiddenPaneFlushesLaterAndABurstAtOnce)
 {
     session->setDisplayed(true);
-    feed("visible\n");
+    feed("visible\r\n");
     settle(0ms);
     EXPECT_EQ(session->rawLines().size(), 1u);
 
     session->setDisplayed(false);
-    feed("hidden\n");
+    feed("hidden\r\n");
     settle(400ms);
     EXPECT_EQ(session->rawLines().size(), 1u);
     settle(101ms);
@@ -334,7 +334,7 @@ TEST_F(SessionOutputTest, AHiddenPaneFallsBehindThenCatchesUpInOrderWhenShown)
 TEST_F(SessionOutputTest, HidingDiscardsTheCacheLaterUnlessShownAgainInTime)
 {
     session->setDisplayed(true);
-    feed("one\ntwo\nlive");
+    feed("one\r\ntwo\r\nlive");
     settle();
     ASSERT_EQ(session->lines().size(), 2u);
     EXPECT_EQ(session->currentLine().text(), "live");
@@ -366,7 +366,7 @@ TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
     session->outputRoad().clearAllScrollback();
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_TRUE(session->suppressShellPlaceholder());
-    feed("\x1b[31mafter\n");
+    feed("\x1b[31mafter\r\n");
     settle();
     test::waitUntil([] { return false; }, 50); // let a stale rendering arrive
     QCoreApplication::processEvents();
@@ -374,7 +374,7 @@ TEST_F(SessionOutputTest, ClearingStartsIdsAgainAndDropsRenderingsFromBefore)
     EXPECT_EQ(session->outputRoad().lineIDs(), std::deque<std::int64_t>{0});
     EXPECT_EQ(session->lines().size(), 1u);
     expectLinesInOrder();
-    feed("plain\n");
+    feed("plain\r\n");
     settle();
     EXPECT_TRUE(session->rawLines()[1].starts_with("\x1b[31m")) << "the pen carries on after a clear";
     EXPECT_EQ(plain(session->rawLines()[1]), "plain");

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -126,6 +127,10 @@ PTYSession::Options unspawned()
 TEST_F(SessionShellTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
 {
     qputenv("TERM", "dumb"); // our own TERM must not leak through
+    // In the light appearance too: the programs that read COLORFGBG (vim,
+    // mutt, emacs) draw on the alternate screen, which is dark.
+    AppTheme::setLightMode(true);
+    const auto appearance = qScopeGuard([] { AppTheme::setLightMode(false); });
     const struct {
         const char* shell;
         std::vector<std::string> extraArguments; // after the path
@@ -161,9 +166,7 @@ TEST_F(SessionShellTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
 
         probe.run("printf '<%s|%s|%s|%s|%s|%s>' \"$TERM\" \"$TERM_PROGRAM\" \"$LC_ALL\" \"$VTE_SHELL_INTEGRATION\" "
                   "\"$ITERM_SHELL_INTEGRATION\" \"$COLORFGBG\"");
-        // The background is dark unless the appearance is light.
-        const std::string expected = "<xterm-256color|Vantile|" + ShellProcess::shellLocale() + "|1|1|"
-            + (AppTheme::isLightMode() ? "0;15" : "15;0") + ">";
+        const std::string expected = "<xterm-256color|Vantile|" + ShellProcess::shellLocale() + "|1|1|15;0>";
         EXPECT_TRUE(probe.waitFor(expected)) << probe.output();
         probe.run("pwd");
         EXPECT_TRUE(probe.waitFor(QDir::tempPath().toStdString() + "\r\n")) << probe.output();
