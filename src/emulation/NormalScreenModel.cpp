@@ -417,8 +417,7 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     bool framed = false;
     // A line short enough to keep whole also keeps its pieces, which spare
     // the commit framing it again.
-    std::vector<LinePiece>* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed.openPieces()
-                                                                                             : nullptr;
+    LineBatch* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed : nullptr;
     // A program writing CR LF through the terminal's own LF to CR LF ends
     // its lines with a CR before the CR LF: it only returns the cursor, and
     // the line ends there. Text of no other CR, ESC or TAB is then shown as
@@ -501,8 +500,8 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
 // start of the line, a terminal to the start of the row: only lines whose
 // stretches between CRs fit in a row (a character takes at most as many
 // columns as bytes) are folded.
-bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen,
-                                    std::vector<LinePiece>* pieces, bool& hasCR, bool& framed)
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, LineBatch* pieces,
+                                    bool& hasCR, bool& framed)
 {
     const ByteSearch::LineBytes bytes = ByteSearch::lineBytes(segment);
     hasCR = bytes.cr;
@@ -515,13 +514,8 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     if (!pen)
         pieces = nullptr;
     const auto addPiece = [&](std::size_t begin, std::size_t end) {
-        if (pieces) {
-            // Copied as bytes: member by member costs more than the rest.
-            LinePiece& piece = pieces->emplace_back();
-            piece.begin = std::uint32_t(begin);
-            piece.end = std::uint32_t(end);
-            std::memcpy(static_cast<void*>(&piece.pen), pen, sizeof piece.pen);
-        }
+        if (pieces)
+            pieces->addPiece(std::uint32_t(begin), std::uint32_t(end), *pen);
     };
     // Most lines are ASCII, which has none of what the searches below look for.
     const bool ascii = !bytes.nonAscii;
@@ -595,6 +589,16 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // pieced: it takes no pieces.
     if (!bytes.escape)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
+    // Text and colour sequences alone, ending in the default pen (or with
+    // no pen asked for), need no sequence by sequence framing: told a block
+    // at a time, such a line goes without pieces, which the commit frames
+    // from its bytes only for the lines it keeps (a flood's are mostly
+    // dropped at once).
+    if (ascii && !hasCR) {
+        bool lastIsReset = false;
+        if (ByteSearch::onlyPlainSGRs(segment, lastIsReset) && (!pen || lastIsReset))
+            return true; // `pen` is the default it came in as
+    }
     framed = pieces != nullptr;
     // Framed as the scanner frames it, a text run up to each ESC: a control
     // sequence of plain parameters (nearly every sequence of coloured
