@@ -1,3 +1,5 @@
+#include "emulation/LineBatch.h"
+#include "emulation/NormalScreenModel.h"
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/UTF8StreamDecoder.h"
 
@@ -39,6 +41,34 @@ const std::string& escapeRead()
 {
     static const std::string text = fillRead("\x1B[1m\x1B[31merror:\x1B[0m \x1B[1mmissing "
                                              "';'\x1B[0m\r\n\x1B[2K\x1B[?25l\x1B[38;5;208m42%\x1B[0m\x1B[?25h\r");
+    return text;
+}
+
+// `ls --color` output: a colour for every short word, the reset after it.
+const std::string& lsColourRead()
+{
+    static const std::string text = [] {
+        static constexpr const char* kColours[] = {"01;34", "01;32", "01;36", "00;33", "01;31", "35"};
+        static constexpr std::string_view kWords = "the quick brown fox jumps over the lazy dog 0123456789 PACK MY BOX";
+        std::string read;
+        std::uint64_t state = 42;
+        const auto next = [&state] {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return state >> 33;
+        };
+        while (read.size() < kReadSize) {
+            const std::uint64_t words = 2 + next() % 7;
+            for (std::uint64_t w = 0; w < words; ++w) {
+                const std::uint64_t r = next();
+                read.append("\x1B[").append(kColours[r % 6]).append("m");
+                read.append(kWords.substr((r >> 8) % (kWords.size() - 8), 2 + (r >> 4) % 7));
+                read.append("\x1B[0m  ");
+            }
+            read.append("\r\n");
+        }
+        read.resize(kReadSize);
+        return read;
+    }();
     return text;
 }
 
@@ -88,6 +118,24 @@ void road(benchmark::State& state, const std::string& read)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(read.size()));
 }
 
+// The normal screen's line model alone, one read at a time into a batch
+// that is cleared between reads as the session does.
+void lineModel(benchmark::State& state, const std::string& read)
+{
+    NormalScreenModel model;
+    model.setDetectsInPlace(true);
+    LineBatch completed;
+    std::vector<LiveLineEvent> events;
+    for (auto _ : state) {
+        completed.clear();
+        completed.reserve(read.size(), read.size() / 32);
+        events.clear();
+        model.process(read, completed, events);
+        benchmark::DoNotOptimize(completed.byteSize());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(read.size()));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(decode, ascii, asciiRead());
@@ -99,3 +147,7 @@ BENCHMARK_CAPTURE(route, escapes, escapeRead());
 BENCHMARK_CAPTURE(road, ascii, asciiRead());
 BENCHMARK_CAPTURE(road, cjkEmoji, cjkEmojiRead());
 BENCHMARK_CAPTURE(road, escapes, escapeRead());
+BENCHMARK_CAPTURE(road, lsColour, lsColourRead());
+BENCHMARK_CAPTURE(lineModel, ascii, asciiRead());
+BENCHMARK_CAPTURE(lineModel, cjkEmoji, cjkEmojiRead());
+BENCHMARK_CAPTURE(lineModel, lsColour, lsColourRead());

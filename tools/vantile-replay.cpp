@@ -293,15 +293,20 @@ int main(int argc, char** argv)
         }
         if (nextFrame < arguments.frames.size())
             length = std::min(length, arguments.frames[nextFrame] - offset);
-        // Waits asleep for a chunk to finish: a loop polling for it would
-        // take a core from the read queue it waits for.
-        while (inFlight.load() >= kChunksInFlight)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Waits asleep for chunks to finish: a loop polling for them would
+        // take a core from the read queue it waits for. Woken once half the
+        // chunks are done rather than after each: a session's reader reads
+        // on without waking the main thread, and waking it at every chunk
+        // took the read queue a tenth of its time on coloured output.
+        if (inFlight.load() >= kChunksInFlight) {
+            while (inFlight.load() > kChunksInFlight / 2)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         ++inFlight;
         session->shell().readQueue().async([&, offset, length] {
             session->outputRoad().ingestOutput(input.data() + offset, length);
-            --inFlight;
-            mainDispatcher->wakeUp();
+            if (--inFlight == kChunksInFlight / 2)
+                mainDispatcher->wakeUp();
         });
         QCoreApplication::processEvents();
         if (arguments.bench) {

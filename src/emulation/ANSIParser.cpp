@@ -382,9 +382,14 @@ StyledText parse(std::string_view line, const Color& defaultColor, const Color& 
     return scratch;
 }
 
-StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces, const Color& defaultColor,
-                       const Color& defaultBackground, std::string_view fontName, double fontSize,
-                       bool renderBackgrounds)
+namespace {
+
+// parsePieces() over any list of pieces: `pen(i)` gives piece i's pen, and
+// `samePen(i, j)` says, where it can tell cheaply, that two pieces have one.
+template <class Pieces, class SamePen>
+StyledText parsePiecesOf(std::string_view line, const Pieces& pieces, SamePen samePen, const Color& defaultColor,
+                         const Color& defaultBackground, std::string_view fontName, double fontSize,
+                         bool renderBackgrounds)
 {
     // Built as parse() builds it, so that it holds as much memory: a plain
     // line in place, any other in the scratch text and copied out.
@@ -399,8 +404,9 @@ StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces,
     SGRStyle styledPen;
     const PooledStyle& defaultStyle = defaultPenStyle(defaultColor, defaultBackground, renderBackgrounds);
     const PooledStyle* style = &defaultStyle;
-    for (const LinePiece& piece : pieces) {
-        if (!(piece.pen == styledPen)) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const LinePiece piece = pieces[i];
+        if ((i == 0 || !samePen(i - 1, i)) && !(piece.pen == styledPen)) {
             styledPen = piece.pen;
             style = styledPen.isDefault() ? &defaultStyle : &cache.style(styledPen);
         }
@@ -408,6 +414,26 @@ StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces,
         scratch.commitPending(style->id, style->style);
     }
     return scratch;
+}
+
+} // namespace
+
+StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces, const Color& defaultColor,
+                       const Color& defaultBackground, std::string_view fontName, double fontSize,
+                       bool renderBackgrounds)
+{
+    return parsePiecesOf(
+        line, pieces, [](std::size_t, std::size_t) { return false; }, defaultColor, defaultBackground, fontName,
+        fontSize, renderBackgrounds);
+}
+
+StyledText parsePieces(std::string_view line, const LineBatch::Pieces& pieces, const Color& defaultColor,
+                       const Color& defaultBackground, std::string_view fontName, double fontSize,
+                       bool renderBackgrounds)
+{
+    return parsePiecesOf(
+        line, pieces, [&](std::size_t a, std::size_t b) { return pieces.penIndex(a) == pieces.penIndex(b); },
+        defaultColor, defaultBackground, fontName, fontSize, renderBackgrounds);
 }
 
 } // namespace vantile::ANSIParser

@@ -32,5 +32,8 @@ void parseInto(StyledText& out, std::string_view line, const Color& defaultColor
 StyledText parsePieces(std::string_view line, std::span<const LinePiece> pieces, const Color& defaultColor,
                        const Color& defaultBackground, std::string_view fontName, double fontSize,
                        bool renderBackgrounds);
+StyledText parsePieces(std::string_view line, const LineBatch::Pieces& pieces, const Color& defaultColor,
+                       const Color& defaultBackground, std::string_view fontName, double fontSize,
+                       bool renderBackgrounds);
 
 } // namespace vantile::ANSIParser

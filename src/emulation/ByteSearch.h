@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -226,6 +227,106 @@ inline LineBytes lineBytes(std::string_view text)
 #endif
     scalarPass(0);
     return found;
+}
+
+// Whether every ESC in `text` begins a colour sequence of plain parameters,
+// ESC [ then digits, ":" and ";", then "m"; `lastIsReset` gets whether the
+// last of them resets the pen (no parameters, or "0"). Coloured output is
+// mostly such text: it is told sixty-four bytes at a time, each sequence's
+// parameters run to their end by one addition, with no step per sequence.
+inline bool onlyPlainSGRs(std::string_view text, bool& lastIsReset)
+{
+    lastIsReset = false;
+    const std::size_t n = text.size();
+    const char* p = text.data();
+    // Bit i of each mask: byte 64 w + i is ESC, "[", a plain parameter byte, "m".
+    struct Masks {
+        std::uint64_t escape = 0;
+        std::uint64_t bracket = 0;
+        std::uint64_t parameter = 0;
+        std::uint64_t final = 0;
+    };
+    const auto take = [](Masks& masks, const char* at, unsigned shift, unsigned bit) {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Signed compares: bytes from 0x80 count as below "0", as they should.
+        const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x2F)),
+                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x3C)));
+        const auto bits = [&](__m128i flags) {
+            return std::uint64_t(unsigned(_mm_movemask_epi8(flags)) >> shift) << bit;
+        };
+        masks.escape |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1B)));
+        masks.bracket |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')));
+        masks.parameter |= bits(plain);
+        masks.final |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('m')));
+#else
+        for (unsigned i = shift; i < 16; ++i) {
+            const auto b = static_cast<unsigned char>(at[i]);
+            const std::uint64_t one = std::uint64_t(1) << (bit + i - shift);
+            masks.escape |= b == 0x1B ? one : 0;
+            masks.bracket |= b == '[' ? one : 0;
+            masks.parameter |= b >= 0x30 && b <= 0x3B ? one : 0;
+            masks.final |= b == 'm' ? one : 0;
+        }
+#endif
+    };
+    // A short text is looked at from a copy, padded with NULs (none of the four).
+    char padded[16] = {};
+    if (n < 16) {
+        std::memcpy(padded, p, n);
+        p = padded;
+    }
+    const std::size_t readable = std::max<std::size_t>(n, 16);
+    std::uint64_t lastEscapes = 0; // the escapes of the word before
+    std::uint64_t carry = 0;
+    std::size_t lastEscape = npos;
+    std::size_t lastEnd = npos;
+    // One word past the last byte, so that a sequence cut off by the end
+    // ends there, on no "m".
+    for (std::size_t word = 0; word * 64 <= n; ++word) {
+        Masks masks;
+        for (unsigned part = 0; part < 4; ++part) {
+            const std::size_t at = word * 64 + 16 * part;
+            if (at >= n)
+                break;
+            if (at + 16 <= readable)
+                take(masks, p + at, 0, 16 * part);
+            else // the last bytes, from a block that ends with them
+                take(masks, p + readable - 16, unsigned(at + 16 - readable), 16 * part);
+        }
+        if (n < 16) {
+            // Bytes past the text are NULs, but the masks stop at the end.
+            const std::uint64_t inText = n - word * 64 >= 64 ? ~std::uint64_t(0)
+                                                             : (std::uint64_t(1) << (n - word * 64)) - 1;
+            masks.escape &= inText;
+            masks.bracket &= inText;
+            masks.parameter &= inText;
+            masks.final &= inText;
+        }
+        // Each ESC is followed by "[", ...
+        const std::uint64_t afterEscape = (masks.escape << 1) | (lastEscapes >> 63);
+        if ((afterEscape & ~masks.bracket) != 0)
+            return false;
+        // ... and its parameters, from two bytes on, end on "m": added to
+        // the parameter bytes, a bit at a run's start carries to its end.
+        const std::uint64_t starts = (masks.escape << 2) | (lastEscapes >> 62);
+        const std::uint64_t partial = masks.parameter + starts;
+        const std::uint64_t sum = partial + carry;
+        carry = std::uint64_t(partial < masks.parameter) | std::uint64_t(sum < partial);
+        const std::uint64_t ends = sum & ~masks.parameter;
+        if ((ends & ~masks.final) != 0)
+            return false;
+        if (masks.escape != 0)
+            lastEscape = word * 64 + 63 - std::size_t(std::countl_zero(masks.escape));
+        if (ends != 0)
+            lastEnd = word * 64 + 63 - std::size_t(std::countl_zero(ends));
+        lastEscapes = masks.escape;
+    }
+    if (lastEscape != npos) {
+        const std::size_t parameters = lastEnd - lastEscape - 2;
+        lastIsReset = parameters == 0 || (parameters == 1 && text[lastEscape + 2] == '0');
+    }
+    return true;
 }
 
 // First byte at or after `from` that may change which character set plain

@@ -1069,7 +1069,7 @@ void InlineRegion::pushOut(const Row& row, bool wrapped)
         return;
     }
     m_pushedOut.openLine().append(m_partial);
-    m_pushedOut.openPieces().insert(m_pushedOut.openPieces().end(), m_partialPieces.begin(), m_partialPieces.end());
+    m_pushedOut.addPieces(m_partialPieces);
     m_pushedOut.closeLineWithPieces();
     m_partial.clear();
     m_partialPieces.clear();

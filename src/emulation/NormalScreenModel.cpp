@@ -411,36 +411,29 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // From the default pen the line is itself, with no pen put in front:
     // the check reads the pen it leaves as it frames the line's sequences.
     const bool fromDefault = m_pen.isDefault();
-    // The pen carried in, put in front of a line that does not start with it.
-    m_prefix.clear();
-    if (!fromDefault)
-        m_pen.appendSerialization(m_prefix);
-    SGRStyle endPen = m_pen;
+    SGRStyle endPen;
     bool endPenRead = false;
     bool hasCR = false;
     bool framed = false;
-    bool piecesHold = false;
-    // A line short enough to keep whole, with the carried pen in front,
-    // also keeps its pieces, which spare the commit framing it again: read
-    // from the carried pen, they are the pieces of the line it is in front of.
-    std::vector<LinePiece>* pieces = segment.size() + m_prefix.size() <= kMaxCommittedLineBytes
-        ? &completed.openPieces()
-        : nullptr;
-    completed.dropOpenPieces(); // those of a line that went on in place
-    const std::size_t firstPiece = completed.openPieces().size();
+    // A line short enough to keep whole also keeps its pieces, which spare
+    // the commit framing it again.
+    LineBatch* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed : nullptr;
     // A program writing CR LF through the terminal's own LF to CR LF ends
     // its lines with a CR before the CR LF: it only returns the cursor, and
     // the line ends there. Text of no other CR, ESC or TAB is then shown as
     // it came, with no fold to measure its clusters.
     const std::string_view plain = m_editorFresh ? withoutTrailingReturns(segment) : segment;
     if (m_editorFresh && !viaEditor
-        && isPlainLine(plain, std::max<std::size_t>(m_columns, 1), &endPen, pieces, hasCR, framed)) {
+        && isPlainLine(plain, std::max<std::size_t>(m_columns, 1), fromDefault ? &endPen : nullptr, pieces, hasCR,
+                       framed)) {
         segment = plain;
         // Most lines arrive whole with nothing to edit: text and colours,
         // perhaps a progress bar's CRs, which the fold resolves as the
         // editor would.
+        m_prefix.clear();
+        if (!fromDefault)
+            m_pen.appendSerialization(m_prefix);
         body = segment;
-        piecesHold = framed;
         if (hasCR) {
             m_cursorColumn = 1;
             folded = LineText::resolveCarriageReturns(segment, m_pen);
@@ -452,23 +445,12 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         // copy: a cut line would lose as many characters.
         prefixed = !m_prefix.empty() && !body.starts_with(m_prefix);
         endPenRead = endPenRead && !prefixed;
-        if (prefixed && piecesHold) {
-            std::vector<LinePiece>& open = completed.openPieces();
-            for (std::size_t i = firstPiece; i < open.size(); ++i) {
-                open[i].begin += std::uint32_t(m_prefix.size());
-                open[i].end += std::uint32_t(m_prefix.size());
-            }
-        }
     } else {
         processLiveText(segment, completed, events, false);
         if (m_stopAt)
             return; // the line goes on in place, uncommitted
-        // The editor knows each cell's pen: its line comes with pieces,
-        // those the check above framed before it gave up dropped.
-        completed.dropOpenPieces();
-        folded = m_editor.renderedLine(completed.openPieces());
+        folded = m_editor.renderedLine();
         body = folded;
-        piecesHold = folded.size() <= kMaxCommittedLineBytes;
     }
     std::string& out = completed.openLine();
     const std::size_t start = completed.openLineStart();
@@ -501,9 +483,9 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         out.resize(start);
         out.append(cut);
     }
-    // The pieces hold when the line is its segment, perhaps with the carried
-    // pen in front, as framed (the bound leaves it whole).
-    if (piecesHold)
+    // The pieces hold when the line is its segment as read from the
+    // default pen.
+    if (endPenRead && framed)
         completed.closeLineWithPieces();
     else
         completed.closeLine();
@@ -518,8 +500,8 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
 // start of the line, a terminal to the start of the row: only lines whose
 // stretches between CRs fit in a row (a character takes at most as many
 // columns as bytes) are folded.
-bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen,
-                                    std::vector<LinePiece>* pieces, bool& hasCR, bool& framed)
+bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, LineBatch* pieces,
+                                    bool& hasCR, bool& framed)
 {
     const ByteSearch::LineBytes bytes = ByteSearch::lineBytes(segment);
     hasCR = bytes.cr;
@@ -532,13 +514,8 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     if (!pen)
         pieces = nullptr;
     const auto addPiece = [&](std::size_t begin, std::size_t end) {
-        if (pieces) {
-            // Copied as bytes: member by member costs more than the rest.
-            LinePiece& piece = pieces->emplace_back();
-            piece.begin = std::uint32_t(begin);
-            piece.end = std::uint32_t(end);
-            std::memcpy(static_cast<void*>(&piece.pen), pen, sizeof piece.pen);
-        }
+        if (pieces)
+            pieces->addPiece(std::uint32_t(begin), std::uint32_t(end), *pen);
     };
     // Most lines are ASCII, which has none of what the searches below look for.
     const bool ascii = !bytes.nonAscii;
@@ -612,6 +589,16 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // pieced: it takes no pieces.
     if (!bytes.escape)
         return textFits(segment) && !(mayWrapWide && wrapsWide(segment));
+    // Text and colour sequences alone, ending in the default pen (or with
+    // no pen asked for), need no sequence by sequence framing: told a block
+    // at a time, such a line goes without pieces, which the commit frames
+    // from its bytes only for the lines it keeps (a flood's are mostly
+    // dropped at once).
+    if (ascii && !hasCR) {
+        bool lastIsReset = false;
+        if (ByteSearch::onlyPlainSGRs(segment, lastIsReset) && (!pen || lastIsReset))
+            return true; // `pen` is the default it came in as
+    }
     framed = pieces != nullptr;
     // Framed as the scanner frames it, a text run up to each ESC: a control
     // sequence of plain parameters (nearly every sequence of coloured

@@ -152,11 +152,11 @@ private:
                     bool viaEditor = false);
     void startBelow(int column);
     // `pen`, when given, takes the line's SGR sequences as they are read,
-    // and `pieces` then gets the line's text stretches with their pens
+    // and `pieces` then gets the open line's text stretches with their pens
     // (`framed` tells whether it did); `hasCR` tells whether the line holds
     // a CR.
-    static bool isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, std::vector<LinePiece>* pieces,
-                            bool& hasCR, bool& framed);
+    static bool isPlainLine(std::string_view segment, std::size_t width, SGRStyle* pen, LineBatch* pieces, bool& hasCR,
+                            bool& framed);
     std::size_t unfinishedTail(std::string_view text) const;
     // `cutBeforeEscape`: the text was cut where a held-back sequence begins,
     // which breaks off a string at its end.

@@ -944,8 +944,6 @@ void PendingLineEditor::collectStyles()
         cell.style = to;
     }
     m_pens = std::move(kept);
-    m_penStyles.clear();
-    m_penStyleRead.clear();
     m_penStyle = kNoStyle;
     // Room for as many new pens as a pass over the cells costs, so the
     // passes stay a small share of the writes, but never much more text in
@@ -1011,33 +1009,9 @@ std::pair<int, std::size_t> PendingLineEditor::resumePoint(int cell) const
     return {static_cast<int>(point.first - r.cellShift), static_cast<std::size_t>(point.second + r.byteShift)};
 }
 
-const SGRStyle& PendingLineEditor::penOf(std::uint32_t index) const
-{
-    if (m_penStyleRead.size() < m_pens.size()) {
-        m_penStyles.resize(m_pens.size());
-        m_penStyleRead.resize(m_pens.size(), 0);
-    }
-    if (!m_penStyleRead[index]) {
-        SGRStyle pen;
-        LineText::scanStyle(m_pens.text(index), pen);
-        m_penStyles[index] = pen;
-        m_penStyleRead[index] = 1;
-    }
-    return m_penStyles[index];
-}
-
-void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderState* marks,
-                                    std::vector<LinePiece>* pieces) const
+void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderState* marks) const
 {
     std::uint32_t run = from > 0 ? m_cells[from - 1].style : 0;
-    // The text since the last pen change, in the run's pen: a pen's text
-    // follows a reset (or the default pen), so the styler reads it alone.
-    std::size_t textStart = out.size();
-    const auto closePiece = [&] {
-        if (pieces && out.size() > textStart)
-            pieces->push_back(LinePiece{static_cast<std::uint32_t>(textStart), static_cast<std::uint32_t>(out.size()),
-                                        penOf(run)});
-    };
     const Cell* cells = m_cells.data();
     int lastMark = 0;
     if (marks && !marks->checkpoints.empty())
@@ -1066,17 +1040,14 @@ void PendingLineEditor::renderCells(std::string& out, int from, int to, RenderSt
         }
         const Cell cell = cells[i];
         if (cell.style != run) {
-            closePiece();
             if (run != 0)
                 out += kReset;
             out += m_pens.text(cell.style);
             run = cell.style;
-            textStart = out.size();
         }
         appendGlyph(out, cell.glyph);
         ++i;
     }
-    closePiece();
 }
 
 void PendingLineEditor::appendPen(std::string& out, int end) const
@@ -1095,16 +1066,6 @@ std::string PendingLineEditor::renderedLine() const
     std::string out;
     out.reserve(static_cast<std::size_t>(end) + m_pen.size() + 8);
     renderCells(out, 0, end, nullptr);
-    appendPen(out, end);
-    return out;
-}
-
-std::string PendingLineEditor::renderedLine(std::vector<LinePiece>& pieces) const
-{
-    const int end = size();
-    std::string out;
-    out.reserve(static_cast<std::size_t>(end) + m_pen.size() + 8);
-    renderCells(out, 0, end, nullptr, &pieces);
     appendPen(out, end);
     return out;
 }

@@ -66,10 +66,6 @@ public:
     // The same with every cell, also blanks after the cursor: the line as
     // it stays once its terminator has come.
     std::string renderedLine() const;
-    // The same, with its text stretches and their pens (LineBatch pieces)
-    // appended to `pieces`, as offsets from the line's start: the styler
-    // then takes the line without reading its sequences again.
-    std::string renderedLine(std::vector<LinePiece>& pieces) const;
     // Brings `rendering`, which holds what the previous call left (empty for
     // a new editor), up to rendered(). When only the end of the line changed
     // since then (output appended, the common case) the work is proportional
@@ -260,10 +256,7 @@ private:
     // The first cell whose rendering starts at or past byte `offset` of the
     // last updateRendering().
     int cellAtOffset(std::size_t offset) const;
-    void renderCells(std::string& out, int from, int to, RenderState* marks,
-                     std::vector<LinePiece>* pieces = nullptr) const;
-    // The pen under an index as the line styler reads its text.
-    const SGRStyle& penOf(std::uint32_t index) const;
+    void renderCells(std::string& out, int from, int to, RenderState* marks) const;
     void appendPen(std::string& out, int end) const;
     void noteFrontDrop(int count);
 
@@ -281,9 +274,6 @@ private:
 
     // Pens shared by the cells; index 0 is the default pen.
     PenTable m_pens;
-    // penOf()'s pens by index, read as they are first asked for.
-    mutable std::vector<SGRStyle> m_penStyles;
-    mutable std::vector<char> m_penStyleRead;
     std::size_t m_styleCollectAt = 64;
     std::size_t m_styleBytesCollectAt = std::size_t{1} << 20;
     std::vector<std::string> m_clusters;

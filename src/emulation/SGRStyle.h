@@ -88,7 +88,7 @@ struct SGRStyle {
     // The same, appended to a buffer the caller owns.
     void appendSerialization(std::string& out) const;
 
-    bool isDefault() const { return *this == SGRStyle(); }
+    bool isDefault() const;
 
     // Compared as bytes (it has no padding): the stylers compare pens at
     // every sequence.
@@ -96,5 +96,13 @@ struct SGRStyle {
 };
 
 static_assert(sizeof(SGRStyle) == 18, "SGRStyle must stay free of padding");
+
+// Against a pen kept in memory: a default pen made on the spot is stored a
+// byte at a time, and reading it back whole waits for those stores.
+inline bool SGRStyle::isDefault() const
+{
+    static constexpr SGRStyle kDefault{};
+    return *this == kDefault;
+}
 
 } // namespace vantile

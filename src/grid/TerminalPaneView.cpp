@@ -13,6 +13,7 @@
 #include "output/ViewColors.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/qt/AlertPresenter.h"
+#include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Clipboard.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/Fonts.h"
@@ -213,6 +214,8 @@ TerminalPaneView::TerminalPaneView(std::shared_ptr<AppState> state, QUuid paneID
             &TerminalPaneView::forceTerminalSizeSync);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState appState) { setApplicationActive(appState == Qt::ApplicationActive); });
+    // The terminal's background, light or dark.
+    connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, &TerminalPaneView::updateStripBackdrop);
 }
 
 TerminalPaneView::~TerminalPaneView()
@@ -505,6 +508,7 @@ void TerminalPaneView::updateOutputFields()
     m_output->setTerminalFont(QString::fromStdString(m_state->terminalSettings().terminalFontName()),
                               m_state->terminalSizes().effectiveTerminalFontSize());
     m_output->setTerminalOpacity(m_state->terminalSettings().terminalOpacity());
+    updateStripBackdrop();
     m_output->setImeMarkedText(m_imeMarkedText);
     m_output->setTerminalFocused(m_isTerminalFocused);
     updateSearchView();
@@ -584,17 +588,30 @@ void TerminalPaneView::relayout()
     update();
 }
 
-void TerminalPaneView::paintEvent(QPaintEvent* event)
+QColor TerminalPaneView::bodyBackground() const
 {
-    if (!m_body)
-        return;
-    // The band around the body, in the body's own background: the
-    // terminal's, or the layout picker's.
+    // The body's own background: the terminal's, or the layout picker's.
     QColor background = toQColor(AppTheme::terminalBackground());
     if (const LayoutPickerView* picker = layoutPicker())
         background = picker->backgroundColor();
     else if (m_state->terminalSettings().terminalOpacity() < 0.99)
         background.setAlphaF(float(std::clamp(m_state->terminalSettings().terminalOpacity(), 0.0, 1.0)));
+    return background;
+}
+
+void TerminalPaneView::updateStripBackdrop()
+{
+    // The strips lie on this pane's band; a translucent band lets the
+    // window show through, and they stay see-through over it.
+    if (m_output)
+        m_output->setStripBackdrop(bodyBackground());
+}
+
+void TerminalPaneView::paintEvent(QPaintEvent* event)
+{
+    if (!m_body)
+        return;
+    const QColor background = bodyBackground();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardRect());

@@ -210,6 +210,10 @@ private:
     void schedulePulse();
     // Where the border and glow strokes fall.
     QRegion ringBand() const;
+    // What the band around the body and under the strips is painted with.
+    QColor bodyBackground() const;
+    // Hands the output's strips the colour they lie on.
+    void updateStripBackdrop();
 
     std::shared_ptr<AppState> m_state;
     QUuid m_paneID;

@@ -267,6 +267,16 @@ void OutputOverlays::setUpStrips()
 {
     m_shellStrip = new ShellStrip(&m_view);
     m_statusStrip = new PaneStatusStrip(&m_view);
+    setStripBackdrop(m_stripBackdrop);
+}
+
+void OutputOverlays::setStripBackdrop(const QColor& color)
+{
+    m_stripBackdrop = color;
+    if (m_statusStrip)
+        m_statusStrip->setBackdrop(color);
+    if (m_shellStrip)
+        m_shellStrip->setBackdrop(color);
 }
 
 bool OutputOverlays::updateStrips(std::uint16_t terminalCols, std::uint16_t terminalRows)

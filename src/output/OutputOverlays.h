@@ -3,6 +3,7 @@
 #include "output/OutputComposition.h"
 #include "platform/qt/Motion.h"
 
+#include <QColor>
 #include <QMetaObject>
 #include <QRect>
 #include <QString>
@@ -68,6 +69,8 @@ public:
     // they take, or nothing before they are made.
     std::optional<int> layoutStrips(const QSize& viewSize);
     void recolor();
+    // The opaque colour the strips lie on (the pane's), or none.
+    void setStripBackdrop(const QColor& color);
     PaneStatusStrip* statusStrip() const { return m_statusStrip; }
     QWidget* shellStrip() const;
 
@@ -107,6 +110,7 @@ private:
     CompositionOverlay* m_compositionOverlay = nullptr;
     ShellStrip* m_shellStrip = nullptr;
     PaneStatusStrip* m_statusStrip = nullptr;
+    QColor m_stripBackdrop;
 
     bool m_showCopiedToast = false;
     CopiedToastView* m_copiedToast = nullptr;

@@ -16,6 +16,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -77,17 +79,51 @@ QLabel* separatorLabel(QWidget* parent)
     return label;
 }
 
-// A card-coloured strip with a line along its top edge.
-void paintStrip(QWidget* strip, double opacity)
+} // namespace
+
+// strip background
+
+void StripBackground::setBackdrop(QWidget* strip, const QColor& backdrop)
 {
-    QPainter painter(strip);
-    QColor card = ViewColors::cardBackground();
-    card.setAlphaF(card.alphaF() * float(opacity));
-    painter.fillRect(strip->rect(), card);
-    painter.fillRect(QRect(0, 0, strip->width(), 1), toQColor(AppTheme::border()));
+    const QColor opaque = backdrop.isValid() && backdrop.alpha() == 255 ? backdrop : QColor();
+    if (opaque == m_backdrop)
+        return;
+    m_backdrop = opaque;
+    strip->setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
+    strip->update();
 }
 
-} // namespace
+QColor StripBackground::color()
+{
+    if (!m_backdrop.isValid())
+        return {};
+    QColor card = ViewColors::cardBackground();
+    card.setAlphaF(card.alphaF() * float(m_opacity));
+    if (m_blendedCard != card || m_blendedBackdrop != m_backdrop) {
+        // Blended once by the engine that would blend it over the pane, so
+        // the opaque strip shows the very pixels the see-through one did.
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(m_backdrop);
+        QPainter(&pixel).fillRect(0, 0, 1, 1, card);
+        m_blend = pixel.pixelColor(0, 0);
+        m_blendedCard = card;
+        m_blendedBackdrop = m_backdrop;
+    }
+    return m_blend;
+}
+
+// A card-coloured strip with a line along its top edge.
+void StripBackground::paint(QWidget* strip, const QRect& area)
+{
+    QPainter painter(strip);
+    QColor fill = color();
+    if (!fill.isValid()) {
+        fill = ViewColors::cardBackground();
+        fill.setAlphaF(fill.alphaF() * float(m_opacity));
+    }
+    painter.fillRect(area, fill);
+    painter.fillRect(QRect(0, 0, strip->width(), 1), toQColor(AppTheme::border()));
+}
 
 // shell strip
 
@@ -143,9 +179,14 @@ void ShellStrip::refreshColors()
     update();
 }
 
-void ShellStrip::paintEvent(QPaintEvent*)
+void ShellStrip::setBackdrop(const QColor& color)
 {
-    paintStrip(this, 0.5);
+    m_background.setBackdrop(this, color);
+}
+
+void ShellStrip::paintEvent(QPaintEvent* event)
+{
+    m_background.paint(this, event->rect());
 }
 
 // status strip
@@ -339,12 +380,19 @@ void PaneStatusStrip::refreshColors()
     setTextColor(m_pane, muted);
     setTextColor(m_size, secondary);
     m_stats->refreshColors();
+    m_stats->setBackdrop(m_background.color());
     update();
 }
 
-void PaneStatusStrip::paintEvent(QPaintEvent*)
+void PaneStatusStrip::setBackdrop(const QColor& color)
 {
-    paintStrip(this, 0.8);
+    m_background.setBackdrop(this, color);
+    m_stats->setBackdrop(m_background.color());
+}
+
+void PaneStatusStrip::paintEvent(QPaintEvent* event)
+{
+    m_background.paint(this, event->rect());
 }
 
 } // namespace vantile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,34 @@ class DotView;
 class SymbolIconView;
 class TerminalStatsChip;
 
+// What a strip paints: its card colour over the pane. Given the opaque
+// colour the strip lies on, it paints that blend itself and covers every
+// pixel, so a changed figure on it repaints the strip alone and not the pane
+// and the window beneath it; without one it is see-through.
+class StripBackground {
+public:
+    explicit StripBackground(double opacity)
+        : m_opacity(opacity)
+    {
+    }
+    // Whether it took the colour (an invalid or translucent one makes the
+    // strip see-through); the widget is told whether it is opaque.
+    void setBackdrop(QWidget* strip, const QColor& backdrop);
+    const QColor& backdrop() const { return m_backdrop; }
+    // What an opaque strip paints (its card colour over the backdrop, as the
+    // raster engine blends it); none while see-through.
+    QColor color();
+    void paint(QWidget* strip, const QRect& area);
+
+private:
+    double m_opacity;
+    QColor m_backdrop;
+    // The last blend, as the raster engine makes it, and what it blends.
+    QColor m_blend;
+    QColor m_blendedCard;
+    QColor m_blendedBackdrop;
+};
+
 // The thin strip under a pane's output while its shell runs: an accent dot
 // and the shell's name.
 class ShellStrip final : public QWidget {
@@ -25,6 +54,8 @@ public:
     QLabel* nameLabel() const { return m_name; }
     DotView* dot() const { return m_dot; }
     void refreshColors();
+    // The opaque colour under the strip (the pane's), or none.
+    void setBackdrop(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +67,7 @@ private:
     DotView* m_dot = nullptr;
     QLabel* m_name = nullptr;
     QString m_shellName;
+    StripBackground m_background{0.5};
 };
 
 // The pane's status strip, always under its output: whether the session
@@ -62,6 +94,10 @@ public:
     void setPaneNumbers(int index, int count);
     void setTerminalSize(std::uint16_t cols, std::uint16_t rows);
     void refreshColors();
+    // The opaque colour under the strip (the pane's), or none: see
+    // StripBackground.
+    void setBackdrop(const QColor& color);
+    QColor backdrop() const { return m_background.backdrop(); }
 
     DotView* dot() const { return m_dot; }
     QLabel* sessionLabel() const { return m_session; }
@@ -91,6 +127,7 @@ private:
     QLabel* m_pane = nullptr;
     QLabel* m_size = nullptr;
     TerminalStatsChip* m_stats = nullptr;
+    StripBackground m_background{0.8};
     bool m_isRunning = false;
     bool m_fitting = false;
     QString m_sessionName;

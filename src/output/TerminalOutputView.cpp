@@ -292,6 +292,11 @@ void TerminalOutputView::setTerminalOpacity(double opacity)
     viewport()->update();
 }
 
+void TerminalOutputView::setStripBackdrop(const QColor& color)
+{
+    m_overlays->setStripBackdrop(color);
+}
+
 void TerminalOutputView::setPaneContext(WidgetDataStore& widgetData, LayoutStore& layouts, AppearanceStore& appearance,
                                         QUuid paneID, int paneIndex)
 {

@@ -109,6 +109,9 @@ public:
     void setTerminalSize(std::uint16_t cols, std::uint16_t rows);
     void setTerminalFont(const QString& name, double size);
     void setTerminalOpacity(double opacity);
+    // The opaque colour the strips lie on (the pane's band), or none when
+    // what is under them shows through: see StripBackground.
+    void setStripBackdrop(const QColor& color);
     // `matchIndices` name committed lines, `regionMatchIndices` the rows of
     // a screen redrawn in place.
     void setSearch(bool showSearch, const QString& query, std::unordered_set<int> matchIndices,

@@ -5,6 +5,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/FiguresWatch.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -66,21 +67,11 @@ TerminalStatsChip::TerminalStatsChip(SharedSystemStats& stats, QWidget* parent)
     updateMemory();
     m_rebuilds = 0;
 
-    m_cpuGroup->installEventFilter(this);
+    // The sampler ticks while some card or strip shows its figures.
+    new FiguresWatch(stats, m_cpuGroup);
     connect(&stats, &SharedSystemStats::cpuPercentChanged, this, &TerminalStatsChip::updateCpu);
     connect(&stats, &SharedSystemStats::ramUsedGBChanged, this, &TerminalStatsChip::updateMemory);
     connect(&stats, &SharedSystemStats::ramTotalGBChanged, this, &TerminalStatsChip::updateMemory);
-}
-
-bool TerminalStatsChip::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_cpuGroup) {
-        if (event->type() == QEvent::Show && !m_watch)
-            m_watch.emplace(m_stats);
-        else if (event->type() == QEvent::Hide)
-            m_watch.reset();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void TerminalStatsChip::addTo(QBoxLayout* layout) const
@@ -130,6 +121,12 @@ void TerminalStatsChip::refreshColors()
     setTextColor(static_cast<QLabel*>(m_separator), faint);
     if (m_cpuPercent >= 0)
         setTextColor(m_cpuLabel, percentColor(m_cpuPercent));
+}
+
+void TerminalStatsChip::setBackdrop(const QColor& color)
+{
+    m_cpuLabel->setBackdrop(color);
+    m_memoryLabel->setBackdrop(color);
 }
 
 void TerminalStatsChip::updateCpu()

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
 
 class QBoxLayout;
 class QLabel;
@@ -46,17 +45,15 @@ public:
 
     // Reads the palette again (appearance, contrast).
     void refreshColors();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The strip's opaque colour under the figures, or none: see
+    // FigureLabel::setBackdrop.
+    void setBackdrop(const QColor& color);
 
 private:
     void updateCpu();
     void updateMemory();
 
     SharedSystemStats& m_stats;
-    // The sampler ticks while some card or strip shows its figures.
-    std::optional<SharedSystemStats::Watch> m_watch;
     QWidget* m_cpuGroup = nullptr;
     QWidget* m_separator = nullptr;
     QWidget* m_memoryGroup = nullptr;

@@ -555,8 +555,7 @@ void SessionInlineRegion::endInlineRegion()
     endingLines.clear();
     for (std::size_t i = 0; i < ending.lines.size(); ++i) {
         endingLines.openLine().append(ending.lines[i]);
-        endingLines.openPieces().insert(endingLines.openPieces().end(), ending.linePieces[i].begin(),
-                                        ending.linePieces[i].end());
+        endingLines.addPieces(ending.linePieces[i]);
         endingLines.closeLineWithPieces();
     }
     bufferRegionLines(endingLines);

@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 
 #include <array>
 #include <cstddef>
@@ -31,12 +34,35 @@ QSize measuredText(const QFont& font, const QString& text)
     return size;
 }
 
+// The label's text over its backdrop, drawn as QLabel draws plain text; the
+// panes' strips ask for the same one in turn.
+struct Picture {
+    QString text;
+    QFont font;
+    QColor color;
+    QColor backdrop;
+    QSize size;
+    QRect textRect;
+    int flags = 0;
+    bool enabled = true;
+    double devicePixelRatio = 1;
+    QPixmap pixmap;
+
+    bool sameAs(const Picture& other) const
+    {
+        return text == other.text && font == other.font && color == other.color && backdrop == other.backdrop
+            && size == other.size && textRect == other.textRect && flags == other.flags && enabled == other.enabled
+            && devicePixelRatio == other.devicePixelRatio;
+    }
+};
+
 } // namespace
 
 FigureLabel::FigureLabel(QWidget* parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    m_margins = contentsMargins();
     fitText();
 }
 
@@ -50,9 +76,63 @@ void FigureLabel::setFigure(const QString& text)
     fitText();
 }
 
+void FigureLabel::setBackdrop(const QColor& color)
+{
+    const QColor backdrop = color.isValid() && color.alpha() == 255 ? color : QColor();
+    if (backdrop == m_backdrop)
+        return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
+    update();
+}
+
+void FigureLabel::paintEvent(QPaintEvent* event)
+{
+    if (!m_backdrop.isValid()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    // As QLabel::paintEvent places a line of plain text.
+    Picture wanted;
+    wanted.text = text();
+    wanted.font = font();
+    wanted.color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
+    wanted.backdrop = m_backdrop;
+    wanted.size = size();
+    wanted.textRect = rect().marginsRemoved(m_margins).adjusted(margin(), margin(), -margin(), -margin());
+    wanted.flags = QStyle::visualAlignment(layoutDirection(), alignment())
+        | (layoutDirection() == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    wanted.enabled = isEnabled();
+    wanted.devicePixelRatio = painter.device()->devicePixelRatioF();
+
+    static std::array<Picture, 6> recent;
+    static std::size_t next = 0;
+    for (const Picture& picture : recent) {
+        if (!picture.pixmap.isNull() && picture.sameAs(wanted)) {
+            painter.drawPixmap(0, 0, picture.pixmap);
+            return;
+        }
+    }
+    wanted.pixmap = QPixmap((QSizeF(wanted.size) * wanted.devicePixelRatio).toSize());
+    wanted.pixmap.setDevicePixelRatio(wanted.devicePixelRatio);
+    wanted.pixmap.fill(m_backdrop);
+    {
+        QPainter picture(&wanted.pixmap);
+        picture.setFont(wanted.font);
+        style()->drawItemText(&picture, wanted.textRect, wanted.flags, palette(), wanted.enabled, wanted.text,
+                              foregroundRole());
+    }
+    painter.drawPixmap(0, 0, wanted.pixmap);
+    recent[next] = std::move(wanted);
+    next = (next + 1) % recent.size();
+}
+
 void FigureLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::ContentsRectChange)
+        m_margins = contentsMargins();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
         || event->type() == QEvent::ContentsRectChange)
         fitText();
@@ -61,7 +141,7 @@ void FigureLabel::changeEvent(QEvent* event)
 void FigureLabel::fitText()
 {
     const int extra = 2 * margin();
-    m_size = (measuredText(font(), text()) + QSize(extra, extra)).grownBy(contentsMargins());
+    m_size = (measuredText(font(), text()) + QSize(extra, extra)).grownBy(m_margins);
     if (minimumSize() != m_size || maximumSize() != m_size)
         setFixedSize(m_size);
 }

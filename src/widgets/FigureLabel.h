@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QLabel>
+#include <QMargins>
 #include <QString>
 
 namespace vantile {
@@ -18,6 +20,14 @@ public:
     // Does nothing when the text is the one shown.
     void setFigure(const QString& text);
 
+    // The opaque colour the label lies on (its strip's or card's), or none.
+    // With one the label paints every pixel of its own: a new figure
+    // repaints the label alone, not what lies beneath it, and labels that
+    // show the same figure alike (every pane's strip) lay its text out once
+    // between them. Without one (the default) it is see-through.
+    void setBackdrop(const QColor& color);
+    QColor backdrop() const { return m_backdrop; }
+
     // The text's size, as QLabel measures a single line of plain text; the
     // same figure in the same font (every pane's strip shows it) is measured
     // once.
@@ -26,11 +36,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fitText();
 
     QSize m_size;
+    // Read once per change: the widget works them out anew at every call.
+    QMargins m_margins;
+    QColor m_backdrop;
 };
 
 } // namespace vantile

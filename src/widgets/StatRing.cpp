@@ -65,10 +65,11 @@ void StatRing::progressShown(double progress)
     const int span = arcSpan(progress);
     if (span == m_drawnSpan)
         return;
-    // The frames of an ease come often enough for its fastest part; where it
-    // slows, a frame is drawn only once the arc moved a whole step since the
-    // last one drawn, and the last frame lands on the value.
-    constexpr double stepSpan = 360.0 * 16 * kArcStep / (std::numbers::pi * (kDiameter - kLineWidth));
+    // The ease wakes when the arc has moved a whole step since the last
+    // frame, and the last frame lands on the value; the drawn arc, in
+    // quarter points, may fall a quarter short of the step.
+    constexpr double circumference = std::numbers::pi * (kDiameter - kLineWidth);
+    constexpr double stepSpan = 360.0 * 16 * (kArcStep - kArcQuantum) / circumference;
     if (progress != m_progress.target() && std::abs(span - m_drawnSpan) < stepSpan)
         return;
     m_drawnSpan = span;

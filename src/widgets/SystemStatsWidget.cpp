@@ -6,6 +6,7 @@
 #include "platform/qt/SystemStats.h"
 #include "theme/AppTheme.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/FiguresWatch.h"
 #include "widgets/StatRing.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
@@ -150,22 +151,12 @@ SystemStatsWidget::SystemStatsWidget(const SharedSystemStats& stats, std::functi
     // Once a sample: its changes land in one picture.
     connect(&m_stats, &SharedSystemStats::figuresChanged, this, [this] { showFigures(true); });
 
+    // The sampler ticks while some card or strip shows its figures.
+    new FiguresWatch(m_stats, this);
+
     elideMachineTexts();
     showFigures(false);
     refreshColors();
-}
-
-void SystemStatsWidget::showEvent(QShowEvent* event)
-{
-    SidebarWidgetCard::showEvent(event);
-    if (!m_watch)
-        m_watch.emplace(m_stats);
-}
-
-void SystemStatsWidget::hideEvent(QHideEvent* event)
-{
-    SidebarWidgetCard::hideEvent(event);
-    m_watch.reset();
 }
 
 QString SystemStatsWidget::percentText(double fraction)
@@ -208,10 +199,12 @@ void SystemStatsWidget::refreshColors()
     const QColor muted = toQColor(AppTheme::textMuted());
     for (QLabel* label : {m_machine, static_cast<QLabel*>(m_ramSize), static_cast<QLabel*>(m_diskSize)})
         setTextColor(label, muted);
-    // The rings paint the card's colour themselves: an arc's frame then
-    // repaints the ring alone.
+    // The rings and the sizes paint the card's colour themselves: an arc's
+    // frame or a new size then repaints the ring or the label alone.
     for (StatRing* ring : m_rings)
         ring->setBackdrop(backgroundColor());
+    m_ramSize->setBackdrop(backgroundColor());
+    m_diskSize->setBackdrop(backgroundColor());
 }
 
 void SystemStatsWidget::resizeEvent(QResizeEvent* event)

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
 class QLabel;
 
@@ -41,16 +40,12 @@ public:
 protected:
     void refreshColors() override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void showFigures(bool animated);
     void elideMachineTexts();
 
     const SharedSystemStats& m_stats;
-    // The sampler ticks while some card or strip shows its figures.
-    std::optional<SharedSystemStats::Watch> m_watch;
     SymbolIconView* m_machineSymbol = nullptr;
     QLabel* m_osVersion = nullptr;
     QLabel* m_machine = nullptr;

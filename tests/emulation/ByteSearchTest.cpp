@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace vantile::ByteSearch {
 namespace {
@@ -25,6 +26,73 @@ bool same(const LineBytes& a, const LineBytes& b)
 {
     return a.otherControls == b.otherControls && a.nonAscii == b.nonAscii && a.cr == b.cr && a.tab == b.tab
         && a.escape == b.escape;
+}
+
+// onlyPlainSGRs as a sequence by sequence reading: every ESC followed by
+// "[", plain parameter bytes and "m", and whether the last is a reset.
+std::pair<bool, bool> referenceOnlyPlainSGRs(std::string_view text)
+{
+    bool lastIsReset = false;
+    for (std::size_t at = text.find('\x1b'); at != std::string_view::npos; at = text.find('\x1b', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != '[')
+            return {false, false};
+        std::size_t end = at + 2;
+        while (end < text.size() && text[end] >= 0x30 && text[end] <= 0x3B)
+            ++end;
+        if (end >= text.size() || text[end] != 'm')
+            return {false, false};
+        const std::string_view parameters = text.substr(at + 2, end - at - 2);
+        lastIsReset = parameters.empty() || parameters == "0";
+    }
+    return {true, lastIsReset};
+}
+
+// Colour sequences, broken ones and pieces of them at every place of
+// texts long enough to cross the 64-byte blocks, and the sequences whole
+// or cut at every byte at the end: the same answers as the reading.
+TEST(OnlyPlainSGRs, TellsColourTextAsASequenceBySequenceReadingDoes)
+{
+    const std::string pieces[] = {
+        "\x1b[m", "\x1b[0m",   "\x1b[01;34m", "\x1b[38;5;208m", "\x1b[38:2::1:2:3m", "\x1b[00m",     "\x1b[1m",
+        "\x1b[K", "\x1b[?25m", "\x1b",        "\x1b\x1b[m",     "\x1b[[m",           "\x1b]0;t\x07", "\x1b(B",
+        "m",      "[",         "0;1",         "\x80",
+    };
+    for (std::size_t length = 0; length <= 140; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& piece : pieces) {
+                for (const std::string_view tail :
+                     {std::string_view(), std::string_view("\x1b[0m"), std::string_view("\x1b[33m")}) {
+                    std::string text(length, 'a');
+                    for (std::size_t i = 0; i < length; i += 7)
+                        text[i] = static_cast<char>('0' + i % 10); // digits outside sequences
+                    text.insert(at, piece);
+                    text.append(tail);
+                    bool lastIsReset = true;
+                    const bool plain = onlyPlainSGRs(text, lastIsReset);
+                    const auto [expectedPlain, expectedReset] = referenceOnlyPlainSGRs(text);
+                    ASSERT_EQ(plain, expectedPlain) << "length " << length << " at " << at << ": " << text;
+                    if (plain) {
+                        ASSERT_EQ(lastIsReset, expectedReset) << "length " << length << " at " << at << ": " << text;
+                    }
+                }
+            }
+        }
+    }
+    // A coloured line of several blocks, cut at every byte: a cut inside a
+    // sequence leaves it unfinished.
+    std::string line;
+    for (int i = 0; line.size() < 200; ++i)
+        line += "\x1b[01;3" + std::to_string(i % 8) + "mword" + std::to_string(i) + "\x1b[0m  ";
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+        const std::string_view text = std::string_view(line).substr(0, cut);
+        bool lastIsReset = false;
+        const bool plain = onlyPlainSGRs(text, lastIsReset);
+        const auto [expectedPlain, expectedReset] = referenceOnlyPlainSGRs(text);
+        ASSERT_EQ(plain, expectedPlain) << "cut at " << cut;
+        if (plain) {
+            ASSERT_EQ(lastIsReset, expectedReset) << "cut at " << cut;
+        }
+    }
 }
 
 // Each kind of byte at every place of lines short and long enough to take

@@ -60,7 +60,7 @@ TEST(LineBatchList, MovedBatchesKeepTheirPieces)
 {
     LineBatch read;
     read.openLine().append("hi");
-    read.openPieces().push_back({0, 2, SGRStyle()});
+    read.addPiece(0, 2, SGRStyle());
     read.closeLineWithPieces();
     LineBatchList list;
     list.take(read);

@@ -94,19 +94,19 @@ TEST(LineBatch, PiecesStayWithTheirLines)
     using Spans = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
     LineBatch source;
     source.openLine().append("ab");
-    source.openPieces().push_back({0, 1, red});
-    source.openPieces().push_back({1, 2, SGRStyle()});
+    source.addPiece(0, 1, red);
+    source.addPiece(1, 2, SGRStyle());
     source.closeLineWithPieces();
     source.openLine().append("plain");
-    source.openPieces().push_back({0, 5, red}); // dropped by a plain close
+    source.addPiece(0, 5, red); // dropped by a plain close
     source.closeLine();
     source.push_back("pushed");
     source.openLine();
     source.closeLineWithPieces(); // no pieces: framed, and empty
     source.openLine().append("cd");
-    source.openPieces().push_back({0, 2, red});
+    source.addPiece(0, 2, red);
     source.closeLineWithPieces();
-    source.openPieces().push_back({0, 9, red}); // a line left open
+    source.addPiece(0, 9, red); // a line left open
     ASSERT_EQ(source.size(), 5u);
     const std::optional<Spans> expected[] = {Spans{{0, 1}, {1, 2}}, std::nullopt, std::nullopt, Spans{}, Spans{{0, 2}}};
     for (std::size_t i = 0; i < source.size(); ++i)
@@ -118,9 +118,9 @@ TEST(LineBatch, PiecesStayWithTheirLines)
         for (std::size_t last = first; last <= source.size(); ++last) {
             LineBatch target;
             target.openLine().append("x");
-            target.openPieces().push_back({0, 1, SGRStyle()});
+            target.addPiece(0, 1, SGRStyle());
             target.closeLineWithPieces();
-            target.openPieces().push_back({0, 3, red}); // open, dropped by the append
+            target.addPiece(0, 3, red); // open, dropped by the append
             target.append(source, first, last);
             target.push_back("y");
             ASSERT_EQ(target.size(), 2 + last - first);
@@ -138,6 +138,87 @@ TEST(LineBatch, PiecesStayWithTheirLines)
     other.openLine().append("z");
     other.closeLineWithPieces();
     EXPECT_EQ(piecesOf(other, 0), Spans{});
+}
+
+// A piece keeps its own pen however many pens a batch holds (more than its
+// table of them has slots, each pen a piece apart or repeated), through an
+// append to a batch with pens of its own and a swap.
+TEST(LineBatch, PiecesKeepTheirPensAmongMany)
+{
+    using Color = SGRStyle::ColorSpec;
+    std::vector<SGRStyle> pens;
+    for (int i = 0; i < 256; ++i)
+        pens.push_back(SGRStyle{.foreground = Color::indexed(i)});
+    for (int i = 0; i < 64; ++i)
+        pens.push_back(SGRStyle{.background = Color::rgb(i, 255 - i, 7), .bold = (i % 2) != 0});
+    // Each pen once, then all again in reverse between the default pen.
+    std::vector<SGRStyle> order = pens;
+    for (std::size_t i = pens.size(); i-- > 0;) {
+        order.push_back(SGRStyle());
+        order.push_back(pens[i]);
+    }
+    const auto fill = [&](LineBatch& batch) {
+        std::string& out = batch.openLine();
+        const std::size_t start = batch.openLineStart();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            out.push_back('x');
+            batch.addPiece(std::uint32_t(out.size() - start - 1), std::uint32_t(out.size() - start), order[i]);
+        }
+        batch.closeLineWithPieces();
+    };
+    const auto check = [&](const LineBatch& batch, std::size_t index) {
+        const auto pieces = batch.pieces(index);
+        ASSERT_TRUE(pieces.has_value());
+        ASSERT_EQ(pieces->size(), order.size());
+        std::size_t i = 0;
+        for (const LinePiece& piece : *pieces) {
+            EXPECT_EQ(piece.begin, i);
+            EXPECT_EQ(piece.end, i + 1);
+            EXPECT_TRUE(piece.pen == order[i]) << "piece " << i;
+            ++i;
+        }
+    };
+
+    LineBatch source;
+    fill(source);
+    check(source, 0);
+    LineBatch target;
+    target.openLine().append("ab");
+    target.addPiece(0, 1, pens[5]);
+    target.addPiece(1, 2, pens[300]);
+    target.closeLineWithPieces();
+    target.append(source, 0, 1);
+    fill(target);
+    EXPECT_TRUE(target.pieces(0)->front().pen == pens[5]);
+    EXPECT_TRUE(target.pieces(0)->back().pen == pens[300]);
+    check(target, 1);
+    check(target, 2);
+    LineBatch swapped;
+    swapped.swap(target);
+    check(swapped, 2);
+}
+
+// A piece keeps offsets up to 65535 within its line: a longer line goes
+// without pieces (styled from its bytes instead), and the lines around it
+// keep theirs.
+TEST(LineBatch, LineTooLongForItsPiecesGoesWithout)
+{
+    const SGRStyle red{.foreground = SGRStyle::ColorSpec::palette(1)};
+    LineBatch batch;
+    for (const std::size_t length : {std::size_t(65535), std::size_t(65536), std::size_t(3)}) {
+        batch.openLine().append(length, 'x');
+        batch.addPiece(0, 1, red);
+        batch.addPiece(1, std::uint32_t(length), SGRStyle());
+        batch.closeLineWithPieces();
+    }
+    ASSERT_EQ(batch.size(), 3u);
+    ASSERT_TRUE(batch.pieces(0).has_value());
+    EXPECT_EQ(batch.pieces(0)->back().end, 65535u);
+    EXPECT_FALSE(batch.pieces(1).has_value());
+    ASSERT_TRUE(batch.pieces(2).has_value());
+    EXPECT_EQ(batch.pieces(2)->size(), 2u);
+    EXPECT_TRUE(batch.pieces(2)->front().pen == red);
+    EXPECT_EQ(batch.pieces(2)->back().end, 3u);
 }
 
 } // namespace

@@ -270,44 +270,29 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
     };
     const Case cases[] = {
         // ls colours, a plain line and an empty one (styled from their
-        // bytes), one of sequences only.
-        {"\x1b[01;34mdir\x1b[0m  \x1b[01;32mexe\x1b[0m\r\nplain\r\n\r\n\x1b[31m\x1b[0m\r\n", 2},
-        // The pen carried into the next line goes in front of it, and its
-        // pieces, read from that pen, follow it; a line that starts with
-        // the pen itself takes none in front; a line of no sequences is
-        // styled from its bytes.
-        {"\x1b[31mred\r\nstill red\x1b[0m\r\nafter\x1b[1m!\x1b[0m\r\n", 3},
-        {"\x1b[1;31mbold red\r\n\x1b[1;31msame pen\r\n\x1b[32mbold green\x1b[22m green\r\nx\r\n\x1b[0m", 3},
-        // 256 colours, RGB, colon forms, defaults in between, many parameters.
-        {"\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\x1b[0m\r\n", 1},
+        // bytes), one of sequences only: ending in a reset, they are told
+        // colour text a block at a time and go without pieces; the last
+        // line, ending in a colour, is framed.
+        {"\x1b[01;34mdir\x1b[0m  \x1b[01;32mexe\x1b[0m\r\nplain\r\n\r\n\x1b[31m\x1b[0m\r\n"
+         "\x1b[01;34mdir\x1b[0m  \x1b[35mlink\r\n",
+         1},
+        // The pen carried into the next line sends it the long way.
+        {"\x1b[31mred\r\nstill red\x1b[0m\r\nafter\x1b[1m!\x1b[0m\r\n", 1},
+        // 256 colours, RGB, colon forms, defaults in between, many
+        // parameters; then the same ending in its colours.
+        {"\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\x1b[0m\r\n"
+         "\x1b[38;5;208morange\x1b[48;2;1;2;3m on rgb\x1b[4:3mcurly\x1b[m\x1b[1;2;3;4;7;9;31;42mall\r\n",
+         1},
         {"\x1b[7minv\x1b[27m \x1b[2mdim\x1b[22m \x1b[1;3;4;9mall\x1b[0m\x1b[39;49m\r\n", 1},
         // TAB, wide characters and a mark inside a run.
         {"a\tb\x1b[32m\xE4\xB8\xAD\xE6\x96\x87\x1b[0m e\xCC\x81\r\n", 1},
         // A mark right after a colour change, other sequences, a CR: the
-        // editor lays them out, and renders them with their pieces.
-        {"e\x1b[31m\xCC\x81x\x1b[0m\n\x1b[?25lhidden\x1b[?25h\r\n50%\r\x1b[32m100%\x1b[0m\r\nok\n", 3},
+        // editor's.
+        {"e\x1b[31m\xCC\x81x\x1b[0m\n\x1b[?25lhidden\x1b[?25h\r\n50%\r\x1b[32m100%\x1b[0m\r\nok\n", 0},
         // Sequences with intermediates or private markers ending in m.
-        {"\x1b[>4;2mkeys\x1b[0m\n\x1b[1 mx\n\x1b[=1my\n", 3},
-        // Pens the editor builds from many sequences, reset, carried and
-        // taken back, wide characters and a blank it erased in a colour.
-        {"\x1b[1m\x1b[31ma\x1b[4mb\x1b[0;7mc\x1b[27;38;5;200;48;2;1;2;3m\xe4\xb8\xad\x1b[1Dd\x1b[44m\x1b[K\r\n"
-         "\x1b[2mdim\x1b[?1h\x1b[22m\x1b[9mx\x1b[29m\r\n",
-         2},
+        {"\x1b[>4;2mkeys\x1b[0m\n\x1b[1 mx\n\x1b[=1my\n", 0},
         // A line past the committed bound is cut, without pieces.
         {"\x1b[1m" + std::string(NormalScreenModel::kMaxCommittedLineBytes + 10, 'x') + "\x1b[0m\r\nz\x1b[2mz\r\n", 1},
-        // More pens than the editor keeps before it drops those no cell
-        // shows, written over after a CR.
-        {[] {
-             std::string line;
-             for (int pass = 0; pass < 2; ++pass) {
-                 for (int i = 0; i < 150 - 60 * pass; ++i)
-                     line += "\x1b[38;5;" + std::to_string((i + pass * 97) % 256) + ";48;5;"
-                         + std::to_string(i * 7 % 256) + "m" + char('a' + i % 26);
-                 line += pass == 0 ? "\r" : "\r\n";
-             }
-             return line;
-         }(),
-         1},
     };
     const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
     // Feeds the reads; returns how many lines came framed.
@@ -348,6 +333,57 @@ TEST(NormalScreenModelTest, LinesStyledFromTheirPiecesLookAsStyledFromTheirBytes
                 bytes.push_back(stream.substr(i, 1));
             check(bytes, "byte by byte " + name);
         }
+    }
+}
+
+// Coloured lines of text and colour sequences alone show the same, and
+// leave the same pen to the line after them, whether they take the quick
+// road (told a block at a time when they end in a reset) or the editor
+// (which a private mode in front forces), fed whole and split at every byte.
+TEST(NormalScreenModelTest, ColourLinesShowAndCarryTheirPenAlikeOnEitherRoad)
+{
+    std::string manyColours;
+    for (int i = 0; manyColours.size() < 150; ++i)
+        manyColours += "\x1b[01;3" + std::to_string(i % 8) + "mw" + std::to_string(i) + "\x1b[0m  ";
+    const std::string lines[] = {
+        "\x1b[01;34mdir\x1b[0m  \x1b[01;32mexe\x1b[0m",
+        "\x1b[31mred\x1b[m",
+        "\x1b[31mred\x1b[00m", // a reset all the same, not told as one
+        "\x1b[31mred\x1b[0;1m bold",
+        "\x1b[0mafter a reset\x1b[33m yellow",
+        "\x1b[38:2::1:2:3mrgb\x1b[0m",
+        "digits 0;1m\x1b[32m 42\x1b[0m 7",
+        "\x1b[1m\x1b[0m",
+        manyColours,
+        manyColours + "\x1b[35m",
+        "\x1b[31mred\x1b[0m\x1b[K", // another sequence: the editor's
+    };
+    const auto read = [](const std::vector<std::string_view>& reads) {
+        NormalScreenModel model;
+        std::vector<std::string> out;
+        for (std::string_view text : reads)
+            model.process(text, out);
+        std::vector<StyledText> shown;
+        for (const std::string& line : out)
+            shown.push_back(ANSIParser::parse(line, Color(), Color(), "Mono", 12, true));
+        return std::pair(shown, model.carriedPen());
+    };
+    for (const std::string& line : lines) {
+        const std::string stream = line + "\r\nnext\r\n";
+        const auto [shown, pen] = read({stream});
+        const auto [editorShown, editorPen] = read({"\x1b[?25h" + stream});
+        EXPECT_EQ(shown, editorShown) << testing::PrintToString(line);
+        EXPECT_TRUE(pen == editorPen) << testing::PrintToString(line);
+        for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+            const std::string_view whole = stream;
+            const auto [cutShown, cutPen] = read({whole.substr(0, cut), whole.substr(cut)});
+            EXPECT_EQ(cutShown, shown) << "cut at " << cut << " of " << testing::PrintToString(line);
+            EXPECT_TRUE(cutPen == pen) << "cut at " << cut << " of " << testing::PrintToString(line);
+        }
+        std::vector<std::string_view> bytes;
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            bytes.push_back(std::string_view(stream).substr(i, 1));
+        EXPECT_EQ(read(bytes).first, shown) << "byte by byte " << testing::PrintToString(line);
     }
 }
 

@@ -47,7 +47,7 @@ public:
     }
 
     // Where styling a line from its pieces differs from styling its bytes.
-    static std::string piecesDifference(std::string_view line, std::span<const LinePiece> pieces)
+    template <class Pieces> static std::string piecesDifference(std::string_view line, const Pieces& pieces)
     {
         const Color defaults[][2] = {{Color::rgb8(250, 250, 250), Color::rgb8(20, 21, 23)}, {Color(), Color()}};
         for (const auto& [color, background] : defaults) {

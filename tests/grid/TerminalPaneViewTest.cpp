@@ -7,7 +7,13 @@
 #include "model/AppStateFixture.h"
 #include "model/LayoutStore.h"
 #include "output/TerminalOutputView.h"
+#include "output/PaneStatusStrip.h"
+#include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
+#include "platform/qt/AppearanceNotifier.h"
+#include "theme/AppTheme.h"
+#include "widgets/FigureLabel.h"
+#include "model/QtColor.h"
 #include "platform/AccessibilityEnvironment.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/AlertPresenter.h"
@@ -22,6 +28,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -503,6 +511,85 @@ TEST_F(TerminalPaneViewTest, WhatThePaneHandsItsOutputView)
     EXPECT_EQ(bridge.session, pane.session());
     EXPECT_FALSE(bridge.contextMenuActions.isShellRunning());
     EXPECT_EQ(bridge.defaults, &defaults());
+}
+
+TEST_F(TerminalPaneViewTest, AStripsNewFigureRepaintsTheStripAloneAndLooksAsItDidOverThePane)
+{
+    PaneViewWindow w(state, first);
+    TerminalPaneView& pane = *w.pane;
+    settle();
+    TerminalOutputView* output = pane.outputView();
+    ASSERT_NE(output, nullptr);
+    PaneStatusStrip* strip = output->statusStrip();
+    ASSERT_NE(strip, nullptr);
+    auto* figure = strip->statsChip()->cpuGroup()->findChild<FigureLabel*>();
+    ASSERT_NE(figure, nullptr);
+    const bool wasLight = AppTheme::isLightMode();
+
+    // What the window shows of the strip (its rounded ends left out: the
+    // body's mask cuts them).
+    const auto stripPixels = [&] {
+        const QRect area = QRect(strip->mapTo(&w.window, QPoint()), strip->size())
+                               .adjusted(int(TerminalPaneView::kCornerRadius), 0, -int(TerminalPaneView::kCornerRadius), 0);
+        return w.window.grab().toImage().copy(area);
+    };
+    struct Case {
+        const char* look;
+        bool light;
+        double terminalOpacity;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"dark", false, 1.0, true},
+        {"light", true, 1.0, true},
+        {"dark, the terminal translucent", false, 0.6, false},
+        {"light, the terminal translucent", true, 0.6, false},
+        {"dark again", false, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        AppTheme::setLightMode(c.light);
+        AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
+        state->terminalSettings().setTerminalOpacity(c.terminalOpacity);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(strip->testAttribute(Qt::WA_OpaquePaintEvent), c.opaque);
+        if (c.opaque) {
+            EXPECT_EQ(strip->backdrop(), toQColor(AppTheme::terminalBackground())) << "the pane's own colour";
+        }
+
+        // The same pixels as the see-through strip over the pane.
+        const QImage shown = stripPixels();
+        strip->setBackdrop(QColor());
+        const QImage seeThrough = stripPixels();
+        strip->setBackdrop(c.opaque ? toQColor(AppTheme::terminalBackground()) : QColor());
+        EXPECT_EQ(shown, seeThrough);
+
+        // A new figure repaints the strip and what lies on it; only a
+        // see-through strip repaints the pane and the output beneath it.
+        std::map<QObject*, int> paints;
+        struct Painted : QObject {
+            std::map<QObject*, int>* paints = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                (*paints)[watched] += event->type() == QEvent::Paint;
+                return false;
+            }
+        } painted;
+        painted.paints = &paints;
+        for (QWidget* widget : w.window.findChildren<QWidget*>())
+            widget->installEventFilter(&painted);
+        figure->setFigure(figure->text() == QStringLiteral("97%") ? QStringLiteral("98%") : QStringLiteral("97%"));
+        QCoreApplication::processEvents();
+        for (QWidget* widget : w.window.findChildren<QWidget*>())
+            widget->removeEventFilter(&painted);
+        EXPECT_EQ(paints[figure], 1);
+        for (QObject* beneath : {static_cast<QObject*>(output), static_cast<QObject*>(output->parentWidget()),
+                                 static_cast<QObject*>(&pane)})
+            EXPECT_EQ(paints[beneath] > 0, !c.opaque) << beneath->metaObject()->className();
+        EXPECT_EQ(paints[output->viewport()], 0) << "the rows lie above the strips";
+    }
+    AppTheme::setLightMode(wasLight);
+    AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
 }
 
 TEST_F(TerminalPaneViewTest, PaneShortcutsExistOnlyOnTheActivePane)

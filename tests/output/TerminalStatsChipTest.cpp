@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -263,10 +264,53 @@ TEST_F(TerminalStatsChipTest, ASampleIsOnePictureOfTheFiguresItChangedAndPlacesN
             EXPECT_TRUE(beneathAny(painted, c.figures))
                 << painted->metaObject()->className() << " " << painted->objectName().toStdString()
                 << " repainted without a changed figure on it";
-        // A ring paints the card's colour itself; a label is see-through.
-        const bool cardLabel = std::find(c.figures.begin(), c.figures.end(), card->ramSizeLabel()) != c.figures.end();
-        EXPECT_EQ(events.count(card, QEvent::Paint), cardLabel ? 1 : 0);
+        // The rings and the size labels paint the card's colour themselves.
+        EXPECT_EQ(events.count(card, QEvent::Paint), 0);
         EXPECT_EQ(events.count(cpuRing->parentWidget(), QEvent::Paint), 0);
+    }
+}
+
+TEST_F(TerminalStatsChipTest, AMinimisedWindowWatchesNoFiguresUntilItIsRestored)
+{
+    // The card and a pane's strip in one window, as the program shows them.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* card = new SystemStatsWidget(*stats, [] {}, &window);
+    column->addWidget(card);
+    auto* paneStrip = new QWidget(&window);
+    auto* row = new QHBoxLayout(paneStrip);
+    auto* paneChip = new TerminalStatsChip(*stats, paneStrip);
+    paneChip->addTo(row);
+    column->addWidget(paneStrip);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(stats->isWatched());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool watched;
+    };
+    const Step steps[] = {
+        {"minimised", [&] { window.showMinimized(); }, false},
+        {"restored", [&] { window.showNormal(); }, true},
+        {"the card hidden, the strip still shown", [&] { card->hide(); }, true},
+        {"minimised again", [&] { window.showMinimized(); }, false},
+        {"restored, the card still hidden", [&] { window.showNormal(); }, true},
+        {"the strip hidden too", [&] { paneStrip->hide(); }, false},
+        {"minimised with nothing shown", [&] { window.showMinimized(); }, false},
+        {"restored, the card shown while minimised", [&] {
+             card->show();
+             window.showNormal();
+         }, true},
+        {"the window hidden", [&] { window.hide(); }, false},
+        {"shown again", [&] { window.show(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stats->isWatched(), step.watched);
     }
 }
 

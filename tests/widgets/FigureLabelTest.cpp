@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPalette>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace vantile {
 namespace {
@@ -100,6 +104,93 @@ TEST(FigureLabelTest, ANewFigureOfTheSameSizeRepaintsTheLabelAloneAndAnotherSize
     figure->setFigure(QStringLiteral("100%"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(events.counts.empty());
+}
+
+TEST(FigureLabelTest, OnABackdropItShowsThePixelsOfASeeThroughLabelAndRepaintsItselfAlone)
+{
+    // Two strips of one colour, each with its figure (the panes' strips show
+    // the same one), over a window of another colour.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    const auto filled = [](QWidget* widget, const QColor& color) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, color);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    };
+    filled(&window, QColor(200, 30, 30));
+    std::vector<FigureLabel*> figures;
+    std::vector<QWidget*> strips;
+    for (int i = 0; i < 2; ++i) {
+        auto* strip = new QWidget(&window);
+        auto* row = new QHBoxLayout(strip);
+        figures.push_back(new FigureLabel(strip));
+        row->addWidget(figures.back());
+        row->addStretch(1);
+        column->addWidget(strip);
+        strips.push_back(strip);
+    }
+    window.resize(240, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        const char* text;
+        QFont font;
+        QColor strip;
+        QColor ink;
+    };
+    const Case cases[] = {
+        {"42%", Fonts::system(9, FontWeight::Medium), QColor(30, 31, 36), QColor(150, 150, 160)},
+        {"12.3 / 16 GB", Fonts::system(9, FontWeight::Medium), QColor(30, 31, 36), QColor(150, 150, 160)},
+        {"8.0 / 16 GB", Fonts::system(8), QColor(246, 246, 248), QColor(90, 90, 100, 200)},
+        {"100%", Fonts::system(12, FontWeight::Bold), QColor(246, 246, 248), QColor(220, 60, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            filled(strips[i], c.strip);
+            figures[i]->setFont(c.font);
+            QPalette palette = figures[i]->palette();
+            palette.setColor(QPalette::WindowText, c.ink);
+            figures[i]->setPalette(palette);
+            figures[i]->setFigure(QString::fromUtf8(c.text));
+        }
+        QCoreApplication::processEvents();
+        const auto shown = [&](FigureLabel* figure) {
+            return window.grab().toImage().copy(QRect(figure->mapTo(&window, QPoint()), figure->size()));
+        };
+        const QImage seeThrough = shown(figures[0]);
+        for (FigureLabel* figure : figures)
+            figure->setBackdrop(c.strip);
+        for (FigureLabel* figure : figures) {
+            EXPECT_TRUE(figure->testAttribute(Qt::WA_OpaquePaintEvent));
+            EXPECT_EQ(shown(figure), seeThrough);
+        }
+
+        // A new figure repaints the labels and nothing beneath them.
+        EventCounter beneath;
+        EventCounter labels;
+        for (QWidget* widget : std::initializer_list<QWidget*>{&window, strips[0], strips[1]})
+            widget->installEventFilter(&beneath);
+        for (FigureLabel* figure : figures)
+            figure->installEventFilter(&labels);
+        for (FigureLabel* figure : figures)
+            figure->setFigure(figure->text() + QStringLiteral(" "));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(labels.count(QEvent::Paint), 2);
+        EXPECT_EQ(beneath.count(QEvent::Paint), 0);
+        for (QWidget* widget : std::initializer_list<QWidget*>{&window, strips[0], strips[1]})
+            widget->removeEventFilter(&beneath);
+
+        // A translucent backdrop leaves the label see-through.
+        for (FigureLabel* figure : figures) {
+            figure->removeEventFilter(&labels);
+            figure->setBackdrop(QColor(0, 0, 0, 128));
+            EXPECT_FALSE(figure->testAttribute(Qt::WA_OpaquePaintEvent));
+            EXPECT_FALSE(figure->backdrop().isValid());
+        }
+    }
 }
 
 } // namespace

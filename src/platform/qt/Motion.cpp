@@ -134,12 +134,52 @@ void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion red
     m_startVelocity = std::isfinite(m_velocity) ? m_velocity : 0.0;
     m_settleDistance = std::max(std::abs(target - m_value) * kSettleShare, kSettleFloor);
     const Clock::Duration interval = intervalFor(std::abs(target - m_value), span);
+    if (easesInSteps()) {
+        m_clock = &Clock::shared();
+        m_interval = interval;
+        m_startTime = m_clock->now();
+        m_lastFrameTime = m_startTime;
+        scheduleEaseFrame(m_value);
+        return;
+    }
     if (!m_frames.isPending() || m_clock != &Clock::shared() || interval != m_interval) {
         m_clock = &Clock::shared();
         m_interval = interval;
         m_frames = m_clock->scheduleRepeating(m_interval, [this] { step(); });
     }
     m_startTime = m_clock->now();
+}
+
+void Motion::scheduleEaseFrame(double value)
+{
+    // The share of the way at which the value is a resolution past `value`;
+    // the curve never goes back, so its time is found by halving.
+    const double distance = m_target - m_startValue;
+    const double wanted = distance != 0 ? (value - m_startValue) / distance + m_resolution / std::abs(distance) : 1.0;
+    const QEasingCurve& curve = bezier(m_curve.kind);
+    const double elapsed = std::chrono::duration<double>(m_lastFrameTime - m_startTime).count() / m_curve.duration;
+    double low = std::clamp(elapsed, 0.0, 1.0);
+    double high = 1.0;
+    if (wanted < 1.0) {
+        for (int i = 0; i < 30 && high - low > 1e-6; ++i) {
+            const double middle = (low + high) / 2;
+            (curve.valueForProgress(middle) >= wanted ? high : low) = middle;
+        }
+    }
+    const auto timeAt = [this](double share) {
+        return m_startTime
+            + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(share * m_curve.duration));
+    };
+    Clock::TimePoint at = std::max(timeAt(high), m_lastFrameTime + m_interval);
+    // A frame that would come a hair short of the target (held back by the
+    // interval, the curve has nearly arrived) is the landing instead, which
+    // then shows a change of its own.
+    const double share = std::chrono::duration<double>(at - m_startTime).count() / m_curve.duration;
+    if (share < 1.0
+        && std::abs(distance) * (1.0 - curve.valueForProgress(share)) < m_resolution / 4)
+        at = timeAt(1.0);
+    m_frames = m_clock->schedule(std::max<Clock::Duration>(at - m_clock->now(), std::chrono::milliseconds(1)),
+                                 [this] { step(); });
 }
 
 Clock::Duration Motion::intervalFor(double distance, double seconds) const
@@ -186,9 +226,19 @@ void Motion::step()
         }
         const double progress = bezier(m_curve.kind).valueForProgress(t / m_curve.duration);
         const double value = m_startValue + (m_target - m_startValue) * progress;
-        const double frame = std::chrono::duration<double>(m_interval).count();
-        m_velocity = (value - m_value) / frame;
-        m_value = value;
+        if (easesInSteps()) {
+            const Clock::TimePoint now = m_clock->now();
+            const double frame = std::chrono::duration<double>(now - m_lastFrameTime).count();
+            m_velocity = frame > 0 ? (value - m_value) / frame : m_velocity;
+            m_value = value;
+            m_lastFrameTime = now;
+            // Before the callback, which may start another animation.
+            scheduleEaseFrame(value);
+        } else {
+            const double frame = std::chrono::duration<double>(m_interval).count();
+            m_velocity = (value - m_value) / frame;
+            m_value = value;
+        }
     }
     // Last: the callback may start another animation.
     if (m_onValue)

@@ -52,9 +52,11 @@ public:
     // default: a frame at every display refresh). A short move then takes
     // fewer frames, further apart (never slower than kSlowestFrameInterval):
     // a gauge that moves by a point or two wakes the program two or three
-    // times instead of fifty.
+    // times instead of fifty. An ease then wakes only for its frames: each
+    // is timed for when the value has moved a whole resolution since the
+    // last one reported, and no sooner than the interval after it.
     void setResolution(double units) { m_resolution = units; }
-    // The interval between the frames of the animation under way.
+    // The shortest interval between the frames of the animation under way.
     Clock::Duration frameInterval() const { return m_interval; }
 
     double value() const { return m_value; }
@@ -73,6 +75,9 @@ public:
 private:
     void step();
     void finish();
+    // The next frame of an ease with a resolution, after one at `value`.
+    void scheduleEaseFrame(double value);
+    bool easesInSteps() const { return m_resolution > 0 && m_curve.kind != MotionCurve::Kind::Spring; }
     Clock::Duration intervalFor(double distance, double seconds) const;
 
     ValueCallback m_onValue;
@@ -88,6 +93,8 @@ private:
     Clock::Duration m_interval = kFrameInterval;
     Clock* m_clock = nullptr;
     Clock::TimePoint m_startTime{};
+    // The last frame's, for eases in steps of the resolution.
+    Clock::TimePoint m_lastFrameTime{};
     TaskHandle m_frames;
 };
 

@@ -147,6 +147,8 @@ public:
 
     // Assigns each field that differs from the sample. Main thread.
     void publish(const Sample& sample);
+    // Whether some view holds a Watch (an on-demand sampler ticks then).
+    bool isWatched() const { return m_watches > 0; }
 
 signals:
     void cpuPercentChanged();

@@ -201,6 +201,56 @@ TEST_F(MotionTest, TheCallbackMayStartTheNextAnimation)
 
 } // namespace
 
+TEST_F(MotionTest, AnEaseWithAResolutionWakesOnlyForFramesThatMoveAWholeStep)
+{
+    struct Case {
+        const char* name;
+        MotionCurve curve;
+        double from;
+        double to;
+    };
+    const Case cases[] = {
+        {"a short ease out", MotionCurve::easeOut(0.8), 0.1, 0.16},
+        {"a long ease out", MotionCurve::easeOut(0.8), 0.1, 0.9},
+        {"an ease out down", MotionCurve::easeOut(0.8), 0.7, 0.25},
+        {"an ease in and out", MotionCurve::easeInOut(0.5), 0.0, 0.3},
+        {"less than two steps", MotionCurve::easeOut(0.8), 0.5, 0.525},
+    };
+    constexpr double resolution = 0.015;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Clock::TimePoint> times;
+        m_values.clear();
+        Motion motion(c.from, [&](double value) {
+            m_values.push_back(value);
+            times.push_back(m_clock.now());
+        });
+        motion.setResolution(resolution);
+        motion.animateTo(c.to, c.curve);
+        // Each wake-up of the motion reports a value: a report that moved
+        // less than a step would be a wake-up for nothing to show.
+        while (motion.isAnimating()) {
+            m_clock.advance(1ms);
+            ASSERT_LT(times.size(), 1000u);
+        }
+        ASSERT_FALSE(m_values.empty());
+        EXPECT_EQ(m_values.back(), c.to);
+        EXPECT_LE(m_values.size(), std::size_t(std::abs(c.to - c.from) / resolution) + 1);
+        double last = c.from;
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            EXPECT_GE(std::abs(m_values[i] - last), i + 1 < m_values.size() ? resolution : 0.0);
+            if (i > 0) {
+                EXPECT_GE(times[i] - times[i - 1], motion.frameInterval() - 1ms);
+            }
+            last = m_values[i];
+        }
+        EXPECT_LE(times.back() - times.front(), std::chrono::duration_cast<Clock::Duration>(
+                                                     std::chrono::duration<double>(c.curve.duration))
+                      + motion.frameInterval());
+    }
+}
+
 TEST_F(MotionTest, AResolutionSpacesTheFramesOfShortMovesAndKeepsTheirTiming)
 {
     struct Case {
