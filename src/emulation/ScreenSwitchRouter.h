@@ -49,7 +49,7 @@ public:
     // alternate screen that was never entered does nothing.
     static void routeChunk(std::string_view chunk, ScreenSwitchTarget& target);
 
-    // Empty, or at most 31 bytes of ASCII.
+    // Empty, or at most 32 bytes of ASCII.
     const std::string& switchSequenceCarry() const { return m_carry; }
 
 private:
