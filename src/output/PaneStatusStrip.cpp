@@ -1,13 +1,14 @@
 #include "output/PaneStatusStrip.h"
 
-#include "theme/AppTheme.h"
-#include "platform/qt/SystemStats.h"
 #include "output/ShortDirectory.h"
 #include "output/TerminalStatsChip.h"
 #include "output/ViewColors.h"
-#include "widgets/DotView.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PlainText.h"
+#include "platform/qt/SystemStats.h"
+#include "theme/AppTheme.h"
+#include "widgets/DotView.h"
+#include "widgets/OpaqueBackdrop.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/WidgetColors.h"
 
@@ -15,8 +16,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -85,12 +86,7 @@ QLabel* separatorLabel(QWidget* parent)
 
 void StripBackground::setBackdrop(QWidget* strip, const QColor& backdrop)
 {
-    const QColor opaque = backdrop.isValid() && backdrop.alpha() == 255 ? backdrop : QColor();
-    if (opaque == m_backdrop)
-        return;
-    m_backdrop = opaque;
-    strip->setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
-    strip->update();
+    setOpaqueBackdrop(*strip, m_backdrop, backdrop);
 }
 
 QColor StripBackground::color()

@@ -1,5 +1,7 @@
 #include "widgets/FigureLabel.h"
 
+#include "widgets/OpaqueBackdrop.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -78,12 +80,7 @@ void FigureLabel::setFigure(const QString& text)
 
 void FigureLabel::setBackdrop(const QColor& color)
 {
-    const QColor backdrop = color.isValid() && color.alpha() == 255 ? color : QColor();
-    if (backdrop == m_backdrop)
-        return;
-    m_backdrop = backdrop;
-    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
-    update();
+    setOpaqueBackdrop(*this, m_backdrop, color);
 }
 
 void FigureLabel::paintEvent(QPaintEvent* event)

@@ -4,6 +4,7 @@
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "theme/AppTheme.h"
+#include "widgets/OpaqueBackdrop.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -128,12 +129,7 @@ void StatRing::setProgress(double progress, bool animated)
 
 void StatRing::setBackdrop(const QColor& color)
 {
-    const QColor backdrop = color.isValid() && color.alpha() == 255 ? color : QColor();
-    if (backdrop == m_backdrop)
-        return;
-    m_backdrop = backdrop;
-    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
-    update();
+    setOpaqueBackdrop(*this, m_backdrop, color);
 }
 
 QColor StatRing::arcColor() const
