@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     const auto modelJson = [&] {
         QJsonArray lines;
         for (const auto& raw : session->rawLines())
-            lines.append(text(session->outputRoad().renderLine(raw, true).text()));
+            lines.append(text(session->outputRoad().renderLine(raw).text()));
         QJsonArray regionRows;
         for (const auto& row : session->inlineRegion().inlineRegionLines())
             regionRows.append(text(row.text()));
@@ -213,8 +213,8 @@ int main(int argc, char** argv)
         QJsonArray regionLines;
         if (const auto ending = session->inlineRegion().inlineRegionEnding()) {
             for (const auto& line : ending->lines)
-                regionLines.append(text(session->outputRoad().renderLine(line, true).text()));
-            regionLines.append(text(session->outputRoad().renderLine(ending->liveLine, true).text()));
+                regionLines.append(text(session->outputRoad().renderLine(line).text()));
+            regionLines.append(text(session->outputRoad().renderLine(ending->liveLine).text()));
         }
         // A wide glyph reads once in its row's styled text: its continuation
         // cell is left out.

@@ -473,7 +473,7 @@ void SessionAltScreen::restoreNormalScreenFromSnapshot()
     m_session.m_outputRoad.m_lines.clear();
     if (m_session.m_isDisplayed) {
         for (const std::string& raw : m_session.m_outputRoad.m_rawLines)
-            m_session.m_outputRoad.m_lines.push_back(m_session.m_outputRoad.renderLine(raw, true));
+            m_session.m_outputRoad.m_lines.push_back(m_session.m_outputRoad.renderLine(raw));
         m_session.m_outputRoad.m_currentLine = m_session.m_outputRoad.parseLiveLine(
             m_session.m_outputRoad.m_rawCurrentLine);
     } else {

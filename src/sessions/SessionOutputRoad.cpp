@@ -35,9 +35,9 @@ struct LineRenderer {
     double fontSize;
     Color background = AppTheme::terminalBackground();
 
-    StyledText operator()(std::string_view raw, bool renderBackgrounds = true) const
+    StyledText operator()(std::string_view raw) const
     {
-        return ANSIParser::parse(raw, color, background, fontName, fontSize, renderBackgrounds);
+        return ANSIParser::parse(raw, color, background, fontName, fontSize, true);
     }
 
     // A batch's line, from the pieces the read queue found when it has them.
@@ -863,17 +863,16 @@ void SessionOutputRoad::rebuildLinesNow()
 
 // the live line
 
-StyledText SessionOutputRoad::renderLine(std::string_view raw, bool renderBackgrounds) const
+StyledText SessionOutputRoad::renderLine(std::string_view raw) const
 {
-    return LineRenderer{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
-                        m_currentFontSize}(raw, renderBackgrounds);
+    return LineRenderer{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName, m_currentFontSize}(raw);
 }
 
 // The live line shows its colours as a committed line does: a prompt drawn
 // on coloured segments, or in inverse, looks the same before Enter as after.
 StyledText SessionOutputRoad::parseLiveLine(std::string_view raw) const
 {
-    return renderLine(raw, true);
+    return renderLine(raw);
 }
 
 StyledText SessionOutputRoad::parseTakenLiveLine(std::string_view raw) const
@@ -1207,7 +1206,7 @@ void SessionOutputRoad::appendSystemLine(const std::string& raw)
     // A rendered line goes on only where the rendered lines stand beside
     // their raw lines; while they lag, the rebuild renders this one in turn.
     if (linesInStep())
-        m_lines.push_back(renderLine(raw, true));
+        m_lines.push_back(renderLine(raw));
     m_rawLines.push_back(raw);
     m_lineIDs.push_back(takeLineID());
     noteLineIDsTaken(m_lineIDs.back() + 1);

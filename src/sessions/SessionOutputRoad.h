@@ -125,7 +125,7 @@ public:
     // Appends a line that does not come from the shell ("[Shell failed to
     // start: …]", "[Shell disconnected]") straight to the committed lines.
     void appendSystemLine(const std::string& raw);
-    StyledText renderLine(std::string_view raw, bool renderBackgrounds) const;
+    StyledText renderLine(std::string_view raw) const;
     StyledText parseLiveLine(std::string_view raw) const;
     // The live line just taken: from its pieces when it came with them.
     StyledText parseTakenLiveLine(std::string_view raw) const;

@@ -159,7 +159,7 @@ public:
         const PTYSession& s = *m_session;
         RoadModel model;
         for (const auto& raw : s.rawLines())
-            model.lines.push_back(s.outputRoad().renderLine(raw, true));
+            model.lines.push_back(s.outputRoad().renderLine(raw));
         model.liveLine = s.outputRoad().parseLiveLine(s.rawCurrentLine());
         model.regionRows = s.inlineRegion().inlineRegionLines();
         model.screenRows = s.altScreen().screenBufferLines();
