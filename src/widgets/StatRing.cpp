@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,31 @@ QFont labelFont()
     return Fonts::system(9, FontWeight::Bold);
 }
 
+// A point of the circle, `span` sixteenths of a degree clockwise from
+// twelve o'clock.
+QPointF circlePoint(const QRectF& circle, int span)
+{
+    const double radians = span / 16.0 * std::numbers::pi / 180;
+    return circle.center() + QPointF(std::sin(radians), -std::cos(radians)) * (circle.width() / 2);
+}
+
+// The arc as a line through points of the circle two degrees apart and its
+// end. Its stretches between those points are the same whatever its span, so
+// a frame that repaints only where the arc moved joins the arc already
+// shown without a seam (a curve's flattening would follow the span); a
+// chord strays from the circle by a thousandth of a pixel.
+QPainterPath arcPath(const QRectF& circle, int span)
+{
+    constexpr int kVertexStep = 2 * 16;
+    QPainterPath path(circlePoint(circle, 0));
+    for (int at = kVertexStep; at < span; at += kVertexStep)
+        path.lineTo(circlePoint(circle, at));
+    path.lineTo(circlePoint(circle, span));
+    if (span >= 360 * 16)
+        path.closeSubpath();
+    return path;
+}
+
 } // namespace
 
 StatRing::StatRing(StatRingKind kind, const QString& label, QWidget* parent)
@@ -39,7 +65,6 @@ StatRing::StatRing(StatRingKind kind, const QString& label, QWidget* parent)
 {
     setObjectName(QStringLiteral("statRing"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_progress.setResolution(kArcStep / (std::numbers::pi * (kDiameter - kLineWidth)));
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, qOverload<>(&QWidget::update));
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { setApplicationActive(state == Qt::ApplicationActive); });
@@ -70,12 +95,40 @@ void StatRing::progressShown(double progress)
     // frame, and the last frame lands on the value; the drawn arc, in
     // quarter points, may fall a quarter short of the step.
     constexpr double circumference = std::numbers::pi * (kDiameter - kLineWidth);
-    constexpr double stepSpan = 360.0 * 16 * (kArcStep - kArcQuantum) / circumference;
+    const double stepSpan = 360.0 * 16 * (m_frameStep - kArcQuantum) / circumference;
     if (progress != m_progress.target() && std::abs(span - m_drawnSpan) < stepSpan)
         return;
+    const int drawn = m_drawnSpan;
     m_drawnSpan = span;
     ++m_arcUpdates;
-    update(squareRect());
+    update(arcChangeRect(drawn, span));
+}
+
+QRect StatRing::arcChangeRect(int fromSpan, int toSpan) const
+{
+    // Points along the circle between the two ends, a few degrees apart (the
+    // circle strays from their chords by a fiftieth of a pixel), grown by
+    // half the stroke (the round cap's radius) and a pixel of antialiasing.
+    const QRectF circle = circleRect();
+    const int low = std::clamp(std::min(fromSpan, toSpan), 0, 360 * 16);
+    const int high = std::clamp(std::max(fromSpan, toSpan), 0, 360 * 16);
+    constexpr int kStep = 5 * 16;
+    double left = circle.right();
+    double right = circle.left();
+    double top = circle.bottom();
+    double bottom = circle.top();
+    for (int at = low;; at = std::min(at + kStep, high)) {
+        const QPointF point = circlePoint(circle, at);
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+        if (at == high)
+            break;
+    }
+    const double grow = kLineWidth / 2 + 1;
+    return QRectF(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow)).toAlignedRect()
+        & squareRect();
 }
 
 bool StatRing::isWatched() const
@@ -120,10 +173,15 @@ void StatRing::setProgress(double progress, bool animated)
     // its place at once, in the picture that shows the new value, instead of
     // waking the program for frames that would show as little.
     const double circumference = std::numbers::pi * (kDiameter - kLineWidth);
-    if (!m_progress.isAnimating() && std::abs(progress - m_progress.value()) * circumference < kArcStep) {
+    const double points = std::abs(progress - m_progress.value()) * circumference;
+    if (!m_progress.isAnimating() && points < kArcStep) {
         m_progress.jumpTo(progress);
         return;
     }
+    // The frames of the move, each a step of the arc; a long move in
+    // longer steps.
+    m_frameStep = std::max(kArcStep, points / kMostFrames);
+    m_progress.setResolution(m_frameStep / circumference);
     m_progress.animateTo(progress, MotionCurve::easeOut(kAnimationSeconds));
 }
 
@@ -166,46 +224,51 @@ QSize StatRing::sizeHint() const
     return {int(std::ceil(width)), int(std::ceil(kDiameter + kLabelSpacing + label.height()))};
 }
 
-void StatRing::paintEvent(QPaintEvent* event)
+void StatRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_backdrop.isValid())
-        painter.fillRect(event->rect(), m_backdrop);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = circleRect();
-    const QRect square = squareRect();
-    painter.drawPixmap(square.topLeft(), track(painter.device()->devicePixelRatioF()));
-
-    const int span = arcSpan(m_progress.value());
-    if (span > 0) {
-        QPen arc(arcColor(), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-        painter.setPen(arc);
-        // From twelve o'clock, clockwise (Qt's angles run counter-clockwise).
-        painter.drawArc(circle, 90 * 16, -span);
+    // The painter is clipped to what changed: a frame of the arc puts back
+    // the stretch it moved over.
+    painter.drawPixmap(0, 0, still(painter.device()->devicePixelRatioF()));
+    if (m_drawnSpan > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(arcColor(), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        painter.drawPath(arcPath(circleRect(), m_drawnSpan));
     }
-
-    painter.drawPixmap(0, 0, texts(painter.device()->devicePixelRatioF()));
 }
 
-const QPixmap& StatRing::texts(double devicePixelRatio)
+const QPixmap& StatRing::still(double devicePixelRatio)
 {
-    // Laid out once per value: an arc's frame while it eases (several a
-    // sample) only puts the texts back, instead of laying them out anew.
-    const TextsKey key{m_value,
+    const StillKey key{m_value,
                        m_label,
                        valueFont(),
                        labelFont(),
                        toQColor(AppTheme::textPrimary()),
                        toQColor(AppTheme::textSecondary()),
+                       trackColor(),
+                       m_backdrop,
                        size(),
                        devicePixelRatio};
-    if (!m_texts.isNull() && key == m_textsKey)
-        return m_texts;
-    m_textsKey = key;
-    m_texts = QPixmap((QSizeF(size()) * devicePixelRatio).toSize());
-    m_texts.setDevicePixelRatio(devicePixelRatio);
-    m_texts.fill(Qt::transparent);
-    QPainter painter(&m_texts);
+    if (!m_still.isNull() && key == m_stillKey)
+        return m_still;
+    const bool sameTrack = !m_track.isNull() && key.trackColor == m_stillKey.trackColor
+        && key.backdrop == m_stillKey.backdrop && key.size == m_stillKey.size
+        && key.devicePixelRatio == m_stillKey.devicePixelRatio;
+    m_stillKey = key;
+    if (!sameTrack) {
+        // The circle once per colour and size: stroking it takes the raster
+        // engine's helper threads, where a new value only copies it.
+        m_track = QPixmap((QSizeF(size()) * devicePixelRatio).toSize());
+        m_track.setDevicePixelRatio(devicePixelRatio);
+        m_track.fill(m_backdrop.isValid() ? m_backdrop : QColor(Qt::transparent));
+        QPainter painter(&m_track);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(key.trackColor, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circleRect());
+    }
+    m_still = m_track.copy();
+    QPainter painter(&m_still);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(key.valueFont);
     painter.setPen(key.valueColor);
@@ -216,26 +279,7 @@ const QPixmap& StatRing::texts(double devicePixelRatio)
     painter.setPen(key.labelColor);
     painter.drawText(QRectF(0, kDiameter + kLabelSpacing, width(), height() - kDiameter - kLabelSpacing),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_label);
-    return m_texts;
-}
-
-const QPixmap& StatRing::track(double devicePixelRatio)
-{
-    const QColor color = trackColor();
-    const QSize pixels = (QSizeF(squareRect().size()) * devicePixelRatio).toSize();
-    if (!m_track.isNull() && color == m_trackColor && m_track.size() == pixels
-        && m_track.devicePixelRatio() == devicePixelRatio)
-        return m_track;
-    m_trackColor = color;
-    m_track = QPixmap(pixels);
-    m_track.setDevicePixelRatio(devicePixelRatio);
-    m_track.fill(Qt::transparent);
-    QPainter painter(&m_track);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circleRect().translated(-squareRect().topLeft()));
-    return m_track;
+    return m_still;
 }
 
 void StatRing::updateAccessibleName()

@@ -16,8 +16,9 @@ namespace vantile {
 // and the label below. A new progress eases out over 0.8 s from the arc on
 // screen; reduce motion makes it jump, and so does a ring nobody watches (the
 // program in the background, the ring hidden) and a move shorter than
-// kArcStep. Frames come only as often as the arc moves by kArcStep, and
-// repaint only when the drawn arc changes.
+// kArcStep. Frames come only as often as the arc moves by kArcStep, at most
+// kMostFrames of them a move, and repaint only the part of the ring whose
+// arc changed.
 class StatRing final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
     // The smallest move of the arc's end worth a frame, in points: each
     // frame costs the idle program a wake-up and a round trip to the display.
     static constexpr double kArcStep = 2.0;
+    // The most frames a move takes (the last lands on the value): a long
+    // move takes longer steps instead of more wake-ups.
+    static constexpr int kMostFrames = 4;
     // The finest move of the arc's end that is drawn, in points.
     static constexpr double kArcQuantum = 0.25;
 
@@ -70,6 +74,10 @@ public:
     // The arc's repaints since the ring was made (tests: unchanged arcs
     // repaint nothing).
     int arcUpdateCount() const { return m_arcUpdates; }
+    // The part of the ring that a move of the arc between two spans (see
+    // arcSpan) repaints: the stretch of the circle between their ends, with
+    // the stroke and its round caps.
+    QRect arcChangeRect(int fromSpan, int toSpan) const;
 
     // The arc as drawn: its span in sixteenths of a degree, in steps of
     // kArcQuantum along the arc (the full circle stays whole).
@@ -84,33 +92,37 @@ private:
     void progressShown(double progress);
     bool isWatched() const;
     QRect squareRect() const;
-    const QPixmap& track(double devicePixelRatio);
-    // The value and the label, drawn once per change.
-    const QPixmap& texts(double devicePixelRatio);
+    // Everything but the arc (the backdrop, the track, the value and the
+    // label), drawn once per change: a frame of the arc puts it back and
+    // strokes the arc alone.
+    const QPixmap& still(double devicePixelRatio);
 
     StatRingKind m_kind;
     QString m_label;
     QString m_value;
     Motion m_progress;
-    // The faint full circle, drawn once per colour and scale: stroking it
-    // at every frame of the arc cost more than the arc.
-    QPixmap m_track;
-    QColor m_trackColor;
-    struct TextsKey {
+    struct StillKey {
         QString value;
         QString label;
         QFont valueFont;
         QFont labelFont;
         QColor valueColor;
         QColor labelColor;
+        QColor trackColor;
+        QColor backdrop;
         QSize size;
         double devicePixelRatio = 0;
-        bool operator==(const TextsKey&) const = default;
+        bool operator==(const StillKey&) const = default;
     };
-    QPixmap m_texts;
-    TextsKey m_textsKey;
+    // The backdrop and the track, under the texts of m_still.
+    QPixmap m_track;
+    QPixmap m_still;
+    StillKey m_stillKey;
     QColor m_backdrop;
     int m_drawnSpan = 0;
+    // The least move of the arc's end that the move under way draws, in
+    // points: kArcStep, or longer for a long move.
+    double m_frameStep = kArcStep;
     int m_arcUpdates = 0;
     bool m_applicationActive = true;
 };

@@ -342,3 +342,80 @@ TEST_F(SystemStatsWidgetTest, AnEasedArcIsDrawnInStepsOfAtLeastAFramesWorthAndLa
                 << "frame " << i;
     }
 }
+
+TEST_F(SystemStatsWidgetTest, AMoveTakesAFewFramesEachRepaintingOnlyTheStretchTheArcMovedOver)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    StatRing* cpu = widget.ring(StatRingKind::cpu);
+    const QRect square(QPoint((cpu->width() - int(StatRing::kDiameter)) / 2, 0),
+                       QSize(int(StatRing::kDiameter), int(StatRing::kDiameter)));
+
+    // The rectangles the ring repaints on the window.
+    struct Painted : QObject {
+        std::vector<QRect> rects;
+        bool grabbing = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !grabbing)
+                rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+    } painted;
+    // What the window shows of the ring (the offscreen screen reads the
+    // window's backing store), against the ring drawn whole as it is now:
+    // a stretch the arc left or reached and no frame repainted would differ.
+    const auto expectShownWhole = [&](const char* when) {
+        const QImage shown = widget.screen()
+                                 ->grabWindow(widget.winId(), cpu->mapTo(&widget, QPoint()).x(),
+                                              cpu->mapTo(&widget, QPoint()).y(), cpu->width(), cpu->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        painted.grabbing = true;
+        const QImage whole = cpu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        painted.grabbing = false;
+        ASSERT_EQ(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0) << when;
+    };
+
+    struct Move {
+        double from;
+        double to;
+    };
+    for (const Move move : {Move{0.1, 0.3}, Move{0.3, 0.27}, Move{0.25, 0.9}, Move{0.9, 0.05}, Move{0.0, 1.0},
+                            Move{1.0, 0.97}}) {
+        SCOPED_TRACE(testing::Message() << move.from << " to " << move.to);
+        cpu->setProgress(move.from, false);
+        QCoreApplication::processEvents();
+        expectShownWhole("before");
+        cpu->installEventFilter(&painted);
+        painted.rects.clear();
+        cpu->setProgress(move.to);
+        ASSERT_TRUE(cpu->isAnimating());
+        while (cpu->isAnimating()) {
+            m_clock.advance(Motion::kFrameInterval);
+            QCoreApplication::processEvents();
+            expectShownWhole("on the way");
+        }
+        cpu->removeEventFilter(&painted);
+        EXPECT_DOUBLE_EQ(cpu->shownProgress(), move.to);
+        ASSERT_GE(painted.rects.size(), 2u) << "the arc moves on the way";
+        EXPECT_LE(painted.rects.size(), std::size_t(StatRing::kMostFrames)) << "a long move takes longer steps";
+        const double points = std::abs(move.to - move.from) * std::numbers::pi
+            * (StatRing::kDiameter - StatRing::kLineWidth);
+        for (const QRect& rect : painted.rects) {
+            EXPECT_TRUE(square.contains(rect)) << "the label below stays";
+            // A short step repaints a corner of the ring.
+            if (points / double(painted.rects.size()) < 2 * StatRing::kArcStep) {
+                EXPECT_LE(rect.width() * rect.height(), square.width() * square.height() / 4);
+            }
+        }
+    }
+}
