@@ -11,8 +11,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -30,28 +32,96 @@ QFont labelFont()
     return Fonts::system(9, FontWeight::Bold);
 }
 
-// A point of the circle, `span` sixteenths of a degree clockwise from
-// twelve o'clock.
-QPointF circlePoint(const QRectF& circle, int span)
+// The arc's outline passes through points of the circle at fixed angles, 3°
+// apart (a chord strays from the circle by a hundredth of a pixel), and its
+// exact ends: the outline between two of those points is the same whatever
+// the span, so a frame that repaints only where the arc moved joins the arc
+// already shown without a seam (a curve's flattening would follow the
+// span). It is filled, not stroked: the stroker works out an angle at every
+// corner.
+constexpr int kVertexStep = 3 * 16;
+constexpr int kVertices = 360 * 16 / kVertexStep;
+// Corners of a round cap (a half circle).
+constexpr int kCapSteps = 8;
+
+// The unit vector `span` sixteenths of a degree clockwise from twelve o'clock.
+QPointF direction(int span)
 {
+    static const std::array<QPointF, kVertices + 1> fixed = [] {
+        std::array<QPointF, kVertices + 1> table;
+        for (int i = 0; i <= kVertices; ++i) {
+            const double radians = i * kVertexStep / 16.0 * std::numbers::pi / 180;
+            table[std::size_t(i)] = QPointF(std::sin(radians), -std::cos(radians));
+        }
+        return table;
+    }();
+    if (span % kVertexStep == 0 && span >= 0 && span <= 360 * 16)
+        return fixed[std::size_t(span / kVertexStep)];
     const double radians = span / 16.0 * std::numbers::pi / 180;
-    return circle.center() + QPointF(std::sin(radians), -std::cos(radians)) * (circle.width() / 2);
+    return {std::sin(radians), -std::cos(radians)};
 }
 
-// The arc as a line through points of the circle two degrees apart and its
-// end. Its stretches between those points are the same whatever its span, so
-// a frame that repaints only where the arc moved joins the arc already
-// shown without a seam (a curve's flattening would follow the span); a
-// chord strays from the circle by a thousandth of a pixel.
-QPainterPath arcPath(const QRectF& circle, int span)
+// A round cap of half-width `half` at `end` (a point of the middle line, in
+// unit direction `radial` from the centre): from the outer edge round to the
+// inner one ahead of the arc (`ahead` 1, clockwise), or from the inner edge
+// round to the outer one behind it (-1).
+void addCap(QPolygonF& outline, const QPointF& end, const QPointF& radial, double half, int ahead)
 {
-    constexpr int kVertexStep = 2 * 16;
-    QPainterPath path(circlePoint(circle, 0));
+    static const std::array<QPointF, kCapSteps + 1> turns = [] {
+        std::array<QPointF, kCapSteps + 1> table;
+        for (int i = 0; i <= kCapSteps; ++i) {
+            const double angle = i * std::numbers::pi / kCapSteps;
+            table[std::size_t(i)] = QPointF(std::cos(angle), std::sin(angle));
+        }
+        return table;
+    }();
+    const QPointF forward = QPointF(-radial.y(), radial.x()) * double(ahead);
+    for (int i = 1; i <= kCapSteps; ++i) {
+        const QPointF& turn = turns[std::size_t(ahead > 0 ? i : kCapSteps - i)];
+        outline << end + (radial * turn.x() + forward * turn.y()) * half;
+    }
+}
+
+// The outline of the arc of `span` (short of a full circle) from twelve
+// o'clock clockwise on `circle`, `width` wide with round caps.
+QPolygonF arcOutline(const QRectF& circle, int span, double width)
+{
+    const QPointF centre = circle.center();
+    const double radius = circle.width() / 2;
+    const double half = width / 2;
+    const QPointF start = direction(0);
+    const QPointF end = direction(span);
+    QPolygonF outline;
+    outline.reserve(2 * (span / kVertexStep + 2) + 2 * kCapSteps + 1);
+    outline << centre + start * (radius + half);
     for (int at = kVertexStep; at < span; at += kVertexStep)
-        path.lineTo(circlePoint(circle, at));
-    path.lineTo(circlePoint(circle, span));
-    if (span >= 360 * 16)
-        path.closeSubpath();
+        outline << centre + direction(at) * (radius + half);
+    outline << centre + end * (radius + half);
+    addCap(outline, centre + end * radius, end, half, 1);
+    for (int at = (span - 1) / kVertexStep * kVertexStep; at > 0; at -= kVertexStep)
+        outline << centre + direction(at) * (radius - half);
+    outline << centre + start * (radius - half);
+    addCap(outline, centre + start * radius, start, half, -1);
+    return outline;
+}
+
+// The full circle, `width` wide: each edge runs the way an arc's does (the
+// outer one clockwise), since the rasteriser rounds an edge run backwards a
+// shade differently and the circle must join the arc it replaces.
+QPainterPath ringShape(const QRectF& circle, double width)
+{
+    const QPointF centre = circle.center();
+    const double radius = circle.width() / 2;
+    const double half = width / 2;
+    QPainterPath path;
+    path.moveTo(centre + direction(0) * (radius + half));
+    for (int i = 1; i < kVertices; ++i)
+        path.lineTo(centre + direction(i * kVertexStep) * (radius + half));
+    path.closeSubpath();
+    path.moveTo(centre + direction(0) * (radius - half));
+    for (int i = kVertices - 1; i > 0; --i)
+        path.lineTo(centre + direction(i * kVertexStep) * (radius - half));
+    path.closeSubpath();
     return path;
 }
 
@@ -106,19 +176,18 @@ void StatRing::progressShown(double progress)
 
 QRect StatRing::arcChangeRect(int fromSpan, int toSpan) const
 {
-    // Points along the circle between the two ends, a few degrees apart (the
-    // circle strays from their chords by a fiftieth of a pixel), grown by
-    // half the stroke (the round cap's radius) and a pixel of antialiasing.
+    // Points along the circle between the two ends, at most the outline's
+    // corners apart, grown by half the stroke (the round cap's radius) and a
+    // pixel of antialiasing.
     const QRectF circle = circleRect();
     const int low = std::clamp(std::min(fromSpan, toSpan), 0, 360 * 16);
     const int high = std::clamp(std::max(fromSpan, toSpan), 0, 360 * 16);
-    constexpr int kStep = 5 * 16;
     double left = circle.right();
     double right = circle.left();
     double top = circle.bottom();
     double bottom = circle.top();
-    for (int at = low;; at = std::min(at + kStep, high)) {
-        const QPointF point = circlePoint(circle, at);
+    for (int at = low;; at = std::min((at / kVertexStep + 1) * kVertexStep, high)) {
+        const QPointF point = circle.center() + direction(at) * (circle.width() / 2);
         left = std::min(left, point.x());
         right = std::max(right, point.x());
         top = std::min(top, point.y());
@@ -232,8 +301,14 @@ void StatRing::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, still(painter.device()->devicePixelRatioF()));
     if (m_drawnSpan > 0) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(arcColor(), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-        painter.drawPath(arcPath(circleRect(), m_drawnSpan));
+        if (m_drawnSpan >= 360 * 16) {
+            painter.fillPath(ringShape(circleRect(), kLineWidth), arcColor());
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(arcColor());
+            // Nonzero: the caps of an arc all but round overlap.
+            painter.drawPolygon(arcOutline(circleRect(), m_drawnSpan, kLineWidth), Qt::WindingFill);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/SymbolIcon.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -417,5 +418,41 @@ TEST_F(SystemStatsWidgetTest, AMoveTakesAFewFramesEachRepaintingOnlyTheStretchTh
                 EXPECT_LE(rect.width() * rect.height(), square.width() * square.height() / 4);
             }
         }
+    }
+}
+
+TEST_F(SystemStatsWidgetTest, TheArcIsTheRoundCappedStrokeOfItsSpan)
+{
+    const auto stats = sampler();
+    SystemStatsWidget widget(*stats, [] {});
+    widget.resize(170, widget.sizeHint().height());
+    widget.show();
+    StatRing* cpu = widget.ring(StatRingKind::cpu);
+    cpu->setProgress(0, false);
+    const QImage empty = cpu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Against the painter's own arc stroke over the ring without an arc: the
+    // two flatten the circle differently, which moves an edge pixel's
+    // coverage by at most a quarter; a wrong cap, width, direction or fill
+    // shows as a pixel of the arc's colour against the card's.
+    for (const double progress : {0.03, 0.37, 0.81, 0.995, 1.0}) {
+        SCOPED_TRACE(progress);
+        cpu->setProgress(progress, false);
+        const QImage shown = cpu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage stroked = empty;
+        {
+            QPainter painter(&stroked);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(cpu->arcColor(), StatRing::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+            painter.drawArc(cpu->circleRect(), 90 * 16, -StatRing::arcSpan(progress));
+        }
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = stroked.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 64);
     }
 }
