@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -139,8 +140,23 @@ void FigureLabel::fitText()
 {
     const int extra = 2 * margin();
     m_size = (measuredText(font(), text()) + QSize(extra, extra)).grownBy(m_margins);
-    if (minimumSize() != m_size || maximumSize() != m_size)
-        setFixedSize(m_size);
+    if (minimumSize() == m_size && maximumSize() == m_size)
+        return;
+    setFixedSize(m_size);
+    if (!isVisible())
+        return;
+    // The label takes its new size at once, but each layout above it would
+    // place its items only when its own request comes round, after the
+    // picture the new text asked for: the figure would show clipped or over
+    // its neighbour, then the window paints again. The layouts, from the
+    // nearest up, place their items now instead (as they would have); each
+    // one's new size hint asks the next.
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (QLayout* layout = widget->layout())
+            layout->activate();
+        if (widget->isWindow())
+            break;
+    }
 }
 
 } // namespace vantile

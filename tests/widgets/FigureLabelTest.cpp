@@ -106,6 +106,63 @@ TEST(FigureLabelTest, ANewFigureOfTheSameSizeRepaintsTheLabelAloneAndAnotherSize
     EXPECT_TRUE(events.counts.empty());
 }
 
+TEST(FigureLabelTest, AFigureOfAnotherSizeInANestedLayoutIsPaintedOnceWhereItsLayoutsPutIt)
+{
+    // A pane's strip: the figure beside its symbol in a group, the group
+    // between other items of the strip, the strip under the pane's content.
+    QWidget pane;
+    auto* column = new QVBoxLayout(&pane);
+    column->addWidget(new QLabel(QStringLiteral("output"), &pane), 1);
+    auto* strip = new QWidget(&pane);
+    auto* row = new QHBoxLayout(strip);
+    auto* group = new QWidget(strip);
+    auto* groupRow = new QHBoxLayout(group);
+    groupRow->setContentsMargins(0, 0, 0, 0);
+    groupRow->addWidget(new QLabel(QStringLiteral("cpu"), group));
+    auto* figure = new FigureLabel(group);
+    figure->setFont(Fonts::system(9, FontWeight::Medium));
+    figure->setFigure(QStringLiteral("9%"));
+    groupRow->addWidget(figure);
+    auto* after = new QLabel(QStringLiteral("RAM"), strip);
+    row->addWidget(new QLabel(QStringLiteral("zsh"), strip));
+    row->addWidget(group);
+    row->addWidget(after);
+    row->addStretch(1);
+    column->addWidget(strip);
+    pane.resize(400, 200);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QCoreApplication::processEvents();
+
+    // Where the item after the figure lies at each paint of the figure.
+    struct Painted : QObject {
+        QLabel* after = nullptr;
+        std::vector<int> afterAt;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                afterAt.push_back(after->x());
+            return false;
+        }
+    } painted;
+    painted.after = after;
+    figure->installEventFilter(&painted);
+    for (const char* text : {"100%", "7%", "12%"}) {
+        SCOPED_TRACE(text);
+        painted.afterAt.clear();
+        figure->setFigure(QString::fromUtf8(text));
+        // Each layout's request is posted while its child's is handled.
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(figure->geometry().right() + 1, group->width());
+        EXPECT_EQ(group->geometry().right() + 1 + row->spacing(), after->x());
+        // One picture, with everything in place: a layout that caught up
+        // after it would cost a second one (the frame pacer's, a wake-up
+        // later) and show the figure clipped or overlapping meanwhile.
+        EXPECT_EQ(painted.afterAt, std::vector<int>{after->x()});
+    }
+}
+
 TEST(FigureLabelTest, OnABackdropItShowsThePixelsOfASeeThroughLabelAndRepaintsItselfAlone)
 {
     // Two strips of one colour, each with its figure (the panes' strips show
