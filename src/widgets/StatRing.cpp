@@ -326,13 +326,16 @@ const QPixmap& StatRing::still(double devicePixelRatio)
                        devicePixelRatio};
     if (!m_still.isNull() && key == m_stillKey)
         return m_still;
-    const bool sameTrack = !m_track.isNull() && key.trackColor == m_stillKey.trackColor
+    const bool sameTrack = !m_track.isNull() && key.label == m_stillKey.label && key.labelFont == m_stillKey.labelFont
+        && key.labelColor == m_stillKey.labelColor && key.trackColor == m_stillKey.trackColor
         && key.backdrop == m_stillKey.backdrop && key.size == m_stillKey.size
         && key.devicePixelRatio == m_stillKey.devicePixelRatio;
     m_stillKey = key;
     if (!sameTrack) {
-        // The circle once per colour and size: stroking it takes the raster
-        // engine's helper threads, where a new value only copies it.
+        // The circle and the label once per colour and size: stroking the
+        // circle takes the raster engine's helper threads, and laying text
+        // out costs more than the rest of a frame, where a new value only
+        // copies them.
         m_track = QPixmap((QSizeF(size()) * devicePixelRatio).toSize());
         m_track.setDevicePixelRatio(devicePixelRatio);
         m_track.fill(m_backdrop.isValid() ? m_backdrop : QColor(Qt::transparent));
@@ -341,6 +344,10 @@ const QPixmap& StatRing::still(double devicePixelRatio)
         painter.setPen(QPen(key.trackColor, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circleRect());
+        painter.setFont(key.labelFont);
+        painter.setPen(key.labelColor);
+        painter.drawText(QRectF(0, kDiameter + kLabelSpacing, width(), height() - kDiameter - kLabelSpacing),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_label);
     }
     m_still = m_track.copy();
     QPainter painter(&m_still);
@@ -349,11 +356,6 @@ const QPixmap& StatRing::still(double devicePixelRatio)
     painter.setPen(key.valueColor);
     painter.drawText(QRectF((width() - kDiameter) / 2, 0, kDiameter, kDiameter), Qt::AlignCenter | Qt::TextSingleLine,
                      m_value);
-
-    painter.setFont(key.labelFont);
-    painter.setPen(key.labelColor);
-    painter.drawText(QRectF(0, kDiameter + kLabelSpacing, width(), height() - kDiameter - kLabelSpacing),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_label);
     return m_still;
 }
 

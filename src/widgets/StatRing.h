@@ -114,7 +114,7 @@ private:
         double devicePixelRatio = 0;
         bool operator==(const StillKey&) const = default;
     };
-    // The backdrop and the track, under the texts of m_still.
+    // The backdrop, the track and the label, under the value of m_still.
     QPixmap m_track;
     QPixmap m_still;
     StillKey m_stillKey;
