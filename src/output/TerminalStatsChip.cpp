@@ -134,9 +134,13 @@ void TerminalStatsChip::updateCpu()
     const int percent = m_stats.cpuPercent();
     if (percent == m_cpuPercent)
         return;
+    // A palette set anew resolves the widget's palette again at every sample;
+    // the colour changes only between its three bands.
+    const bool recolour = m_cpuPercent < 0 || percentColor(percent) != percentColor(m_cpuPercent);
     m_cpuPercent = percent;
     m_cpuLabel->setFigure(percentText(percent));
-    setTextColor(m_cpuLabel, percentColor(percent));
+    if (recolour)
+        setTextColor(m_cpuLabel, percentColor(percent));
     ++m_rebuilds;
 }
 
