@@ -12,8 +12,8 @@
 #include "widgets/SymbolIcon.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -390,8 +390,8 @@ TEST_F(SystemStatsWidgetTest, AMoveTakesAFewFramesEachRepaintingOnlyTheStretchTh
         double from;
         double to;
     };
-    for (const Move move : {Move{0.1, 0.3}, Move{0.3, 0.27}, Move{0.25, 0.9}, Move{0.9, 0.05}, Move{0.0, 1.0},
-                            Move{1.0, 0.97}}) {
+    for (const Move move :
+         {Move{0.1, 0.3}, Move{0.3, 0.27}, Move{0.25, 0.9}, Move{0.9, 0.05}, Move{0.0, 1.0}, Move{1.0, 0.97}}) {
         SCOPED_TRACE(testing::Message() << move.from << " to " << move.to);
         cpu->setProgress(move.from, false);
         QCoreApplication::processEvents();
