@@ -135,6 +135,8 @@ StatRing::StatRing(StatRingKind kind, const QString& label, QWidget* parent)
 {
     setObjectName(QStringLiteral("statRing"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The arc's first step comes in the picture of the new value.
+    m_progress.setFirstStepAtOnce(true);
     connect(&AppearanceNotifier::shared(), &AppearanceNotifier::changed, this, qOverload<>(&QWidget::update));
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { setApplicationActive(state == Qt::ApplicationActive); });

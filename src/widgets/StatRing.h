@@ -17,8 +17,8 @@ namespace vantile {
 // screen; reduce motion makes it jump, and so does a ring nobody watches (the
 // program in the background, the ring hidden) and a move shorter than
 // kArcStep. Frames come only as often as the arc moves by kArcStep, at most
-// kMostFrames of them a move, and repaint only the part of the ring whose
-// arc changed.
+// kMostFrames of them a move (the first with the call that starts it), and
+// repaint only the part of the ring whose arc changed.
 class StatRing final : public QWidget {
     Q_OBJECT
 public:

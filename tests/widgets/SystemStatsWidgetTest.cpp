@@ -90,11 +90,14 @@ TEST_F(SystemStatsWidgetTest, RingsShowTheSampledSharesRoundedHalfAwayFromZero)
     EXPECT_EQ(ringPixel(*ram, 120).rgb(), QColor(0xFF, 0xB7, 0x4D).rgb());
     EXPECT_LT(ringPixel(*ram, 150).alpha(), 40);
 
-    // A new figure eases out from the arc on screen.
+    // A new figure eases out from the arc on screen, its first step shown
+    // with the figure.
     m_root.memory(16 * kKiBPerGiB, 16 * kKiBPerGiB * 0.605);
     ASSERT_TRUE(test::waitUntil([&] { return ram->value() == QStringLiteral("40%"); }));
     EXPECT_NEAR(ram->progress(), 0.395, 1e-6);
-    EXPECT_NEAR(ram->shownProgress(), 0.37, 1e-6);
+    const double firstStep = ram->shownProgress();
+    EXPECT_GT(firstStep, 0.37);
+    EXPECT_LT(firstStep, 0.395);
     m_clock.advance(400ms);
     EXPECT_GT(ram->shownProgress(), 0.37);
     EXPECT_LT(ram->shownProgress(), 0.395);

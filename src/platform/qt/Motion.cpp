@@ -139,6 +139,16 @@ void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion red
         m_interval = interval;
         m_startTime = m_clock->now();
         m_lastFrameTime = m_startTime;
+        const double distance = std::abs(target - m_startValue);
+        const double firstStep = m_firstStepAtOnce && distance > 0 ? easeShareAt(m_resolution / distance, 0.0) : 1.0;
+        if (firstStep < 1.0) {
+            // The curve from its first step on: this call is that step's frame.
+            m_startTime -= std::chrono::duration_cast<Clock::Duration>(
+                std::chrono::duration<double>(firstStep * m_curve.duration));
+            m_lastFrameTime = m_startTime;
+            step();
+            return;
+        }
         scheduleEaseFrame(m_value);
         return;
     }
@@ -152,20 +162,12 @@ void Motion::animateTo(double target, const MotionCurve& curve, ReduceMotion red
 
 void Motion::scheduleEaseFrame(double value)
 {
-    // The share of the way at which the value is a resolution past `value`;
-    // the curve never goes back, so its time is found by halving.
+    // The share of the way at which the value is a resolution past `value`.
     const double distance = m_target - m_startValue;
     const double wanted = distance != 0 ? (value - m_startValue) / distance + m_resolution / std::abs(distance) : 1.0;
     const QEasingCurve& curve = bezier(m_curve.kind);
     const double elapsed = std::chrono::duration<double>(m_lastFrameTime - m_startTime).count() / m_curve.duration;
-    double low = std::clamp(elapsed, 0.0, 1.0);
-    double high = 1.0;
-    if (wanted < 1.0) {
-        for (int i = 0; i < 30 && high - low > 1e-6; ++i) {
-            const double middle = (low + high) / 2;
-            (curve.valueForProgress(middle) >= wanted ? high : low) = middle;
-        }
-    }
+    const double high = easeShareAt(wanted, std::clamp(elapsed, 0.0, 1.0));
     const auto timeAt = [this](double share) {
         return m_startTime
             + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(share * m_curve.duration));
@@ -180,6 +182,20 @@ void Motion::scheduleEaseFrame(double value)
         at = timeAt(1.0);
     m_frames = m_clock->schedule(std::max<Clock::Duration>(at - m_clock->now(), std::chrono::milliseconds(1)),
                                  [this] { step(); });
+}
+
+double Motion::easeShareAt(double wanted, double low) const
+{
+    // The curve never goes back, so its time is found by halving.
+    if (!(wanted < 1.0))
+        return 1.0;
+    const QEasingCurve& curve = bezier(m_curve.kind);
+    double high = 1.0;
+    for (int i = 0; i < 30 && high - low > 1e-6; ++i) {
+        const double middle = (low + high) / 2;
+        (curve.valueForProgress(middle) >= wanted ? high : low) = middle;
+    }
+    return high;
 }
 
 Clock::Duration Motion::intervalFor(double distance, double seconds) const

@@ -56,6 +56,12 @@ public:
     // is timed for when the value has moved a whole resolution since the
     // last one reported, and no sooner than the interval after it.
     void setResolution(double units) { m_resolution = units; }
+    // With a resolution, whether an ease shows its first step with the call
+    // that starts it, as if it had begun that step's time earlier (the rest
+    // of the curve unchanged, arriving as much sooner): a gauge that moves
+    // with a new figure then shows both in one picture, instead of waking
+    // again for the step a tenth of a second later.
+    void setFirstStepAtOnce(bool atOnce) { m_firstStepAtOnce = atOnce; }
     // The shortest interval between the frames of the animation under way.
     Clock::Duration frameInterval() const { return m_interval; }
 
@@ -79,6 +85,9 @@ private:
     void scheduleEaseFrame(double value);
     bool easesInSteps() const { return m_resolution > 0 && m_curve.kind != MotionCurve::Kind::Spring; }
     Clock::Duration intervalFor(double distance, double seconds) const;
+    // The share of an ease's time, from `low` on, at which its curve has come
+    // `wanted` of the way (1 when it never does before the end).
+    double easeShareAt(double wanted, double low) const;
 
     ValueCallback m_onValue;
     MotionCurve m_curve;
@@ -90,6 +99,7 @@ private:
     double m_startVelocity = 0.0;
     double m_settleDistance = 0.0;
     double m_resolution = 0.0;
+    bool m_firstStepAtOnce = false;
     Clock::Duration m_interval = kFrameInterval;
     Clock* m_clock = nullptr;
     Clock::TimePoint m_startTime{};

@@ -251,6 +251,53 @@ TEST_F(MotionTest, AnEaseWithAResolutionWakesOnlyForFramesThatMoveAWholeStep)
     }
 }
 
+TEST_F(MotionTest, AnEaseMayShowItsFirstStepWithTheCallThatStartsIt)
+{
+    struct Case {
+        const char* name;
+        MotionCurve curve;
+        double from;
+        double to;
+    };
+    const Case cases[] = {
+        {"a short ease out", MotionCurve::easeOut(0.8), 0.1, 0.16},
+        {"a long ease out", MotionCurve::easeOut(0.8), 0.1, 0.9},
+        {"an ease out down", MotionCurve::easeOut(0.8), 0.7, 0.25},
+        {"an ease in and out", MotionCurve::easeInOut(0.5), 0.0, 0.3},
+        {"less than two steps", MotionCurve::easeOut(0.8), 0.5, 0.525},
+    };
+    constexpr double resolution = 0.015;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The frames of the same ease, the first step waited for or not.
+        const auto run = [&](bool atOnce) {
+            std::vector<std::pair<Clock::Duration, double>> frames;
+            const Clock::TimePoint start = m_clock.now();
+            Motion motion(c.from, [&](double value) { frames.emplace_back(m_clock.now() - start, value); });
+            motion.setResolution(resolution);
+            motion.setFirstStepAtOnce(atOnce);
+            motion.animateTo(c.to, c.curve);
+            while (motion.isAnimating())
+                m_clock.advance(1ms);
+            return frames;
+        };
+        const auto waited = run(false);
+        const auto atOnce = run(true);
+        ASSERT_FALSE(waited.empty());
+        ASSERT_GE(atOnce.size(), 2u);
+        EXPECT_GT(waited.front().first, Clock::Duration::zero());
+        EXPECT_EQ(atOnce.front().first, Clock::Duration::zero()) << "the first step comes with the call";
+        const double firstStep = std::abs(atOnce.front().second - c.from);
+        EXPECT_GE(firstStep, resolution - 1e-9);
+        EXPECT_LT(firstStep, std::abs(c.to - c.from)) << "a step, not the whole way";
+        EXPECT_LE(atOnce.size() - 1, waited.size()) << "no wake-up more";
+        EXPECT_EQ(atOnce.back().second, c.to);
+        EXPECT_LE(atOnce.back().first, waited.back().first) << "the curve from its first step, no slower";
+        for (std::size_t i = 1; i + 1 < atOnce.size(); ++i)
+            EXPECT_GE(std::abs(atOnce[i].second - atOnce[i - 1].second), resolution - 1e-9) << "frame " << i;
+    }
+}
+
 TEST_F(MotionTest, AResolutionSpacesTheFramesOfShortMovesAndKeepsTheirTiming)
 {
     struct Case {
