@@ -149,12 +149,15 @@ void FigureLabel::fitText()
     // place its items only when its own request comes round, after the
     // picture the new text asked for: the figure would show clipped or over
     // its neighbour, then the window paints again. The layouts, from the
-    // nearest up, place their items now instead (as they would have); each
-    // one's new size hint asks the next.
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+    // nearest up, place their items now instead (as they would have), up to
+    // the first that leaves its item where it was (a strip keeps its width
+    // in its pane): what lies above changes nothing the picture shows.
+    QWidget* item = this;
+    for (QWidget* widget = parentWidget(); widget; item = widget, widget = widget->parentWidget()) {
+        const QRect placed = item->geometry();
         if (QLayout* layout = widget->layout())
             layout->activate();
-        if (widget->isWindow())
+        if (widget->isWindow() || (item != this && item->geometry() == placed))
             break;
     }
 }
