@@ -245,6 +245,13 @@ bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)
         if (m_liveLine)
             m_liveRowPaints.resize(m_liveLine->rows.size());
     }
+    std::optional<StyledText> row;
+    if (m_liveLine && m_liveLine->rows.size() == 1)
+        row = m_liveLine->rows[0];
+    m_liveRowChange.reset();
+    if (row && m_laidOutLiveRow)
+        m_liveRowChange = changedCells(*m_laidOutLiveRow, *row, m_columns);
+    m_laidOutLiveRow = std::move(row);
     return liveRowCount() != rowsBefore;
 }
 
