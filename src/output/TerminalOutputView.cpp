@@ -479,7 +479,7 @@ void TerminalOutputView::onLiveLineChanged()
     // when they change.
     QRegion dirty;
     if (!m_session || m_session->inlineRegion().inlineRegionLines().empty()) {
-        const std::optional<CellSpan>& change = m_rows.liveRowChange();
+        const std::optional<CellSpan> change = m_rows.liveRowChange();
         if (change && oldTop == liveTopContentY() && oldRows == liveRowCount() && repaintsCellsAlone())
             dirty = cellsRect(oldTop - scrollY(), *change);
         else
