@@ -245,7 +245,18 @@ bool OutputRowRenderer::layoutLiveLine(const LiveLineContext& context)
         if (m_liveLine)
             m_liveRowPaints.resize(m_liveLine->rows.size());
     }
+    m_previousLiveRow = std::move(m_laidOutLiveRow);
+    m_laidOutLiveRow.reset();
+    if (m_liveLine && m_liveLine->rows.size() == 1)
+        m_laidOutLiveRow = m_liveLine->rows[0];
     return liveRowCount() != rowsBefore;
+}
+
+std::optional<CellSpan> OutputRowRenderer::liveRowChange() const
+{
+    if (!m_previousLiveRow || !m_laidOutLiveRow)
+        return std::nullopt;
+    return changedCells(*m_previousLiveRow, *m_laidOutLiveRow, m_columns);
 }
 
 const OutputRowPaint& OutputRowRenderer::liveRowPaint(std::size_t row)

@@ -121,6 +121,10 @@ public:
     };
     bool layoutLiveLine(const LiveLineContext& context);
     const std::optional<LiveLineLayout::LiveLine>& liveLine() const { return m_liveLine; }
+    // The cells of the live line's row that the last layout changed, when the
+    // line was one row before and after it (a prompt being typed at); none
+    // when the change is not known to stay in one row.
+    std::optional<CellSpan> liveRowChange() const;
     int liveRowCount() const;
     // Content y of the first live row.
     double liveTopContentY() const { return m_contentInset + committedRowTotal() * m_rowHeight; }
@@ -189,6 +193,9 @@ private:
     std::vector<int> m_prefix; // wrapped rows before each line; back() is the total
 
     std::optional<LiveLineLayout::LiveLine> m_liveLine;
+    // The live line's only row as laid out last and the time before.
+    std::optional<StyledText> m_laidOutLiveRow;
+    std::optional<StyledText> m_previousLiveRow;
     // Per live row, built when first painted after a change.
     std::vector<std::shared_ptr<OutputRowPaint>> m_liveRowPaints;
 

@@ -108,4 +108,66 @@ int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, in
     return int(row + 1);
 }
 
+namespace {
+
+struct Placed {
+    std::string_view text;
+    TextStyle style;
+    bool styled = false;
+    int cell = 0;
+    int width = 0;
+    bool operator==(const Placed&) const = default;
+};
+
+// The clusters of a one-row line; nothing when it wraps.
+std::optional<std::vector<Placed>> placedRow(const StyledText& line, int cols)
+{
+    std::vector<Placed> placed;
+    bool wraps = false;
+    forEachPlacedCluster(line, cols, [&](const PlacedCluster& cluster) {
+        if (cluster.row > 0) {
+            wraps = true;
+            return false;
+        }
+        placed.push_back({std::string_view(line.text()).substr(cluster.offset, cluster.length),
+                          cluster.style ? *cluster.style : TextStyle{}, cluster.style != nullptr, cluster.cell,
+                          cluster.width});
+        return true;
+    });
+    if (wraps)
+        return std::nullopt;
+    return placed;
+}
+
+int endCell(const std::vector<Placed>& row)
+{
+    int end = 0;
+    for (const Placed& cluster : row)
+        end = std::max(end, cluster.cell + cluster.width);
+    return end;
+}
+
+} // namespace
+
+CellSpan changedCells(const StyledText& before, const StyledText& after, int cols)
+{
+    if (before == after)
+        return {};
+    const std::optional<std::vector<Placed>> a = placedRow(before, cols);
+    const std::optional<std::vector<Placed>> b = placedRow(after, cols);
+    if (!a || !b || !(before.font() == after.font()))
+        return {0, kWholeRow};
+    std::size_t same = 0;
+    while (same < a->size() && same < b->size() && (*a)[same] == (*b)[same])
+        ++same;
+    const int to = std::max(endCell(*a), endCell(*b));
+    // A mark standing alone is drawn over the cell before it.
+    int from = to;
+    for (const std::vector<Placed>* row : {&*a, &*b})
+        if (same < row->size())
+            from = std::min(from, (*row)[same].cell - ((*row)[same].width == 0 ? 1 : 0));
+    from = std::max(0, std::min(from, same > 0 ? (*a)[same - 1].cell + (*a)[same - 1].width : 0));
+    return from < to ? CellSpan{from, to} : CellSpan{};
+}
+
 } // namespace vantile

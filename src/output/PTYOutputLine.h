@@ -62,6 +62,23 @@ struct PlacedCluster {
 // terminal. The visitor returns false to stop.
 template <typename Visitor> void forEachPlacedCluster(const StyledText& line, int cols, Visitor&& visit);
 
+// Cells [from, to) of a row, counted from its first cell.
+struct CellSpan {
+    int from = 0;
+    int to = 0;
+    bool isEmpty() const { return to <= from; }
+    bool operator==(const CellSpan&) const = default;
+};
+
+// The cells of a one-row line that may paint differently in `after` than in
+// `before`, both placed as forEachPlacedCluster places them at `cols`: from
+// the first cluster that differs (its text, cells or style) to the further
+// of the two ends, so that an edit in the middle repaints what moved after
+// it. Empty when both paint alike. A line that wraps or changes its font is
+// changed from its first cell to past its last (kWholeRow).
+inline constexpr int kWholeRow = 1 << 24;
+CellSpan changedCells(const StyledText& before, const StyledText& after, int cols);
+
 // Consecutive clusters of one width, for lines holding wide clusters.
 struct OutputWidthRun {
     std::uint8_t width = 0;

@@ -7,8 +7,8 @@
 namespace vantile {
 
 // Folds a burst of output (commits, live-line redraws, screen republishes in
-// one event-loop turn) into a single scroll made after the last of them: each
-// request replaces the pending one, which runs on the next turn. At most one
+// one event-loop turn) into a single scroll made after the last of them: a
+// request joins the pending one, which runs on the next turn. At most one
 // scroll is pending per view.
 class ScrollCoalescer {
 public:

@@ -479,8 +479,12 @@ void TerminalOutputView::onLiveLineChanged()
     // when they change.
     QRegion dirty;
     if (!m_session || m_session->inlineRegion().inlineRegionLines().empty()) {
-        const double top = std::min(oldTop, liveTopContentY()) - scrollY();
-        dirty = rowsRect(top, double(std::max(oldRows, liveRowCount())));
+        const std::optional<CellSpan> change = m_rows.liveRowChange();
+        if (change && oldTop == liveTopContentY() && oldRows == liveRowCount() && repaintsCellsAlone())
+            dirty = cellsRect(oldTop - scrollY(), *change);
+        else
+            dirty = rowsRect(std::min(oldTop, liveTopContentY()) - scrollY(),
+                             double(std::max(oldRows, liveRowCount())));
     }
     updateCursorMove(dirty, oldCursor);
 }
@@ -492,14 +496,39 @@ QRect TerminalOutputView::rowsRect(double top, double rows) const
     return QRectF(kContentInset, top, viewport()->width() - 2 * kContentInset, rows * rowHeight()).toAlignedRect();
 }
 
+QRect TerminalOutputView::cellsRect(double top, CellSpan cells) const
+{
+    if (cells.isEmpty())
+        return {};
+    // A cell's glyph may reach a little into its neighbours (italics, a
+    // glyph a shade wider than its cell): they are repainted with it.
+    const double left = kContentInset + double(cells.from - 1) * cellWidth();
+    const double right = kContentInset + (double(std::min(cells.to, kWholeRow)) + 1) * cellWidth();
+    return QRectF(left, top, right - left, rowHeight()).toAlignedRect() & rowsRect(top, 1);
+}
+
+bool TerminalOutputView::repaintsCellsAlone() const
+{
+    // A selection's band and a search's dimming span whole rows whatever
+    // cells changed.
+    return !m_selection && !m_showSearch;
+}
+
 void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor)
 {
     for (const QRectF& cursor : {m_shownCursor, oldCursor, cursorViewportRect()})
         if (!cursor.isEmpty())
             dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
     dirty &= viewport()->rect();
-    if (!dirty.isEmpty())
-        viewport()->update(dirty);
+    if (dirty.isEmpty())
+        return;
+    // An echo's cells and the cursor's old and new places lie side by side:
+    // their box goes to the window system as one picture, not three.
+    const QRect box = dirty.boundingRect();
+    qint64 area = 0;
+    for (const QRect& rect : dirty)
+        area += qint64(rect.width()) * rect.height();
+    viewport()->update(qint64(box.width()) * box.height() <= 2 * area ? QRegion(box) : dirty);
 }
 
 void TerminalOutputView::onInlineRegionChanged()
@@ -524,7 +553,9 @@ void TerminalOutputView::onInlineRegionChanged()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] == m_shownInlineRows[i])
             continue;
-        dirty |= rowsRect(top + double(i) * rowHeight(), 1);
+        const double rowTop = top + double(i) * rowHeight();
+        dirty |= repaintsCellsAlone() ? cellsRect(rowTop, changedCells(m_shownInlineRows[i], rows[i], 0))
+                                      : rowsRect(rowTop, 1);
         m_shownInlineRows[i] = rows[i];
     }
     updateCursorMove(dirty, oldCursor);

@@ -280,6 +280,10 @@ private:
     // Repaints `dirty` and the cursor's old and new places.
     // The viewport's area of `rows` rows from `top`, between the insets.
     QRect rowsRect(double top, double rows) const;
+    // The viewport's area of a row's cells from `top`, with a cell either side.
+    QRect cellsRect(double top, CellSpan cells) const;
+    // Whether what a row shows hangs on its changed cells alone.
+    bool repaintsCellsAlone() const;
     void updateCursorMove(QRegion dirty, const QRectF& oldCursor);
     void observeSession();
     void perform(const OutputFollowState::Actions& actions);

@@ -403,7 +403,7 @@ void SessionOutputRoad::scheduleFlush(bool immediate)
         startFlushTask(generation, immediate);
     else
         MainThread::async(m_session.weak_from_this(), [generation, immediate](PTYSession& session) {
-            session.m_outputRoad.startFlushTask(generation, immediate);
+            session.m_outputRoad.startFlushTask(generation, immediate, true);
         });
 }
 
@@ -420,7 +420,7 @@ std::size_t SessionOutputRoad::spareLineBatchCount() const
     return m_commitLines.spareCount() + m_completedLinesBuffer.spareCount();
 }
 
-void SessionOutputRoad::startFlushTask(std::uint64_t generation, bool immediate)
+void SessionOutputRoad::startFlushTask(std::uint64_t generation, bool immediate, bool handedOff)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     {
@@ -446,6 +446,21 @@ void SessionOutputRoad::startFlushTask(std::uint64_t generation, bool immediate)
         // next turn; output that keeps coming is gathered into one commit
         // an interval.
         delay = restOfInterval(m_lastCommit, PTYSession::kVisibleFlushDelay);
+    }
+    // The hand-off is a turn of its own: a small read due at once (an echo)
+    // is committed in it rather than a turn later, which would take one more
+    // pass of the event loop before the echo is painted. Only as the last
+    // hand-off queued: what the reading thread queued after it comes first.
+    if (handedOff && delay == Clock::Duration::zero() && MainThread::isLastQueuedBlock()) {
+        std::size_t buffered;
+        {
+            std::lock_guard guard(m_bufferLock);
+            buffered = m_completedLinesBuffer.size();
+        }
+        if (buffered <= kDirectCommitLines) {
+            runFlushTask(generation);
+            return;
+        }
     }
     m_pendingFlushTask = clock.schedule(delay, [weak, generation] {
         if (auto session = weak.lock())

@@ -170,7 +170,8 @@ private:
     void clearScrollbackKeeping(std::size_t keep, std::size_t dropped = 0); // read queue
     void appendPromptMarker(std::int64_t lineID); // main
     void placePromptMarkers(); // main
-    void startFlushTask(std::uint64_t generation, bool immediate); // main
+    // `handedOff`: called in a turn of its own, the reading thread's hand-off.
+    void startFlushTask(std::uint64_t generation, bool immediate, bool handedOff = false); // main
     void runFlushTask(std::uint64_t generation); // main
     void runBudgetedFlush(); // main
     void updateCurrentLine(const std::string& raw); // main
@@ -300,6 +301,8 @@ private:
     static constexpr std::size_t kKeptBatchBytes = 16 * 1024;
     // A read at least this big is a flood's: its batch keeps its capacity.
     static constexpr std::size_t kFloodReadBytes = 32 * 1024;
+    // Lines a hand-off commits itself (an echo, a command's line and a prompt).
+    static constexpr std::size_t kDirectCommitLines = 4;
     // Spares kept while flooding: about the reads of one flush, which the
     // bound on unpublished output keeps to a few (a spare keeps the
     // capacity of a whole read's lines).

@@ -287,5 +287,61 @@ TEST(OutputComposition, MeasuresPrintableLinesAsTheWalkDoes)
     }
 }
 
+// What a row's repaint after an edit must cover: from the first cell that
+// paints differently to the further end, and nothing for rows that paint
+// alike. Lines are written as runs: "|" starts a run in the next style.
+TEST(OutputComposition, AnEditedRowChangesFromItsFirstDifferingCellToItsFurtherEnd)
+{
+    auto line = [](const std::string& text) {
+        StyledText styled;
+        TextStyle style;
+        std::size_t start = 0;
+        for (int colour = 0;; ++colour) {
+            const std::size_t bar = text.find('|', start);
+            style.foreground = Color::rgb8(colour % 2 ? 255 : 0, 128, 128);
+            styled.append(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start), style);
+            if (bar == std::string::npos)
+                return styled;
+            start = bar + 1;
+        }
+    };
+    const std::string wide = "\xe4\xb8\xad"; // two cells
+    const std::string accent = "\xcc\x81"; // joins the cell before it
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+        int cols;
+        CellSpan expected;
+    };
+    const Case cases[] = {
+        {"the same", "$ ls", "$ ls", 80, {}},
+        {"a character typed", "$ l", "$ ls", 80, {3, 4}},
+        {"the first character typed", "$ ", "$ l", 80, {2, 3}},
+        {"a character erased", "$ ls", "$ l", 80, {3, 4}},
+        {"a character inserted", "$ ls -l", "$ lxs -l", 80, {3, 8}},
+        {"a character replaced", "$ ls", "$ lx", 80, {3, 4}},
+        {"a colour changed", "$ |ls", "$ ls", 80, {2, 4}},
+        {"typed after a coloured prompt", "user|:~$ ", "user|:~$ g", 80, {8, 9}},
+        {"after a wide character", wide + "a", wide + "ab", 80, {3, 4}},
+        {"a wide character typed", "a", "a" + wide, 80, {1, 3}},
+        {"an accent on the last character", "$ e", "$ e" + accent, 80, {2, 3}},
+        {"a TAB's cells move", "a\tb", "ab\tb", 80, {1, 9}},
+        {"typed at the row's end", std::string(79, 'x'), std::string(80, 'x'), 80, {79, 80}},
+        {"a line that wraps", std::string(80, 'x'), std::string(81, 'x'), 80, {0, kWholeRow}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(changedCells(line(c.before), line(c.after), c.cols), c.expected)
+            << changedCells(line(c.before), line(c.after), c.cols).from << ".."
+            << changedCells(line(c.before), line(c.after), c.cols).to;
+        // The same cells whichever way the edit went.
+        EXPECT_EQ(changedCells(line(c.after), line(c.before), c.cols), c.expected);
+    }
+    StyledText otherFont = line("$ ls");
+    otherFont.setFont("Other", 20);
+    EXPECT_EQ(changedCells(line("$ ls"), otherFont, 80), (CellSpan{0, kWholeRow}));
+}
+
 } // namespace
 } // namespace vantile

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -422,6 +423,76 @@ TEST_F(OutputRepaint, ATypedCharacterRepaintsItsRowAndTheCursorOnly)
         EXPECT_GE(row.left(), inset - 1);
         EXPECT_LE(row.right(), view->viewport()->width() - inset);
         EXPECT_EQ(rowsTouched(paintedAfter("s")), 1);
+    }
+}
+
+// A shell's echo of a typed key repaints the cells it changed and the
+// cursor's old and new places, one small box, and the window then shows
+// what a repaint of the whole view shows: keys are typed into the input
+// view and the session gets the echo a shell would send.
+TEST_F(OutputRepaint, AnEchoRepaintsItsCellsAloneAndTheWindowShowsWhatAFullRepaintShows)
+{
+    struct Echo {
+        Qt::Key key;
+        std::string bytes; // what the shell sends back
+        int cells; // the widest box the echo may repaint, in cells
+    };
+    // Backspace, moves and an insertion redraw as readline does them.
+    const std::vector<Echo> echoes{
+        {Qt::Key_L, "l", 4},
+        {Qt::Key_S, "s", 4},
+        {Qt::Key_Backspace, "\b\x1b[K", 4},
+        {Qt::Key_S, "s", 4},
+        {Qt::Key_Left, "\b", 3},
+        {Qt::Key_Left, "\b", 3},
+        {Qt::Key_X, "xls\b\b", 6},
+        {Qt::Key_End, "\x1b[2C", 4},
+        {Qt::Key_A, "\xe4\xb8\xad", 5},
+    };
+    struct Case {
+        const char* name;
+        std::string prompt;
+    };
+    const std::vector<Case> cases{
+        {"live line", "one\r\ntwo\r\n$ "},
+        {"prompt being edited", "one\r\ntwo\r\n\x1b]133;A\x07$ "},
+        {"coloured prompt", "one\r\n\x1b[1;32muser@host\x1b[0m:\x1b[34m~/src\x1b[0m$ "},
+        {"coloured prompt being edited", "one\r\n\x1b]133;A\x07\x1b[1;32muser@host\x1b[0m:\x1b[34m~\x1b[0m$ "},
+    };
+    // The view's picture on the screen (the window's backing store), to set
+    // beside a full repaint.
+    const auto shown = [this] {
+        const QPoint at = view->viewport()->mapTo(view->window(), QPoint());
+        return view->screen()
+            ->grabWindow(view->window()->winId(), at.x(), at.y(), view->viewport()->width(),
+                         view->viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession(1000);
+        std::string echo;
+        session->shell().setWriteSink([&](std::string_view, bool) { feed(echo); });
+        makeView();
+        feed("\x1b[2 q" + c.prompt);
+        paintedAfter("");
+        const int inset = int(TerminalOutputView::kContentInset);
+        const QRect rows = view->viewport()->rect().adjusted(inset, inset, -inset, -inset);
+        ASSERT_EQ(shown().copy(rows), view->renderViewport().convertToFormat(QImage::Format_RGB32).copy(rows));
+        for (const Echo& e : echoes) {
+            SCOPED_TRACE(e.bytes);
+            echo = e.bytes;
+            view->takePaintedRegion();
+            QTest::keyClick(view->inputView(), e.key);
+            QCoreApplication::processEvents();
+            const QRegion painted = view->takePaintedRegion();
+            EXPECT_EQ(painted.rectCount(), 1);
+            EXPECT_EQ(rowsTouched(painted), 1);
+            EXPECT_LE(painted.boundingRect().width(), e.cells * view->cellWidth() + 3);
+            EXPECT_TRUE(painted.boundingRect().intersects(view->cursorViewportRect().toAlignedRect()));
+            EXPECT_EQ(shown().copy(rows), view->renderViewport().convertToFormat(QImage::Format_RGB32).copy(rows));
+        }
     }
 }
 

@@ -105,8 +105,10 @@ TEST_F(SessionOutputTest, AShownPanePublishesAfterQuietAtOnceAndWhatKeepsComingO
     int commits = 0;
     QObject::connect(session.get(), &PTYSession::currentLineChanged, [&] { ++commits; });
     feed("$ l");
-    settle(0ms);
+    // Committed in the hand-off's own turn, with no clock task between.
     EXPECT_EQ(session->rawCurrentLine(), "$ l") << "an echo waits for no timer";
+    EXPECT_EQ(commits, 1);
+    settle(0ms);
     EXPECT_EQ(commits, 1);
 
     feed("s");

@@ -40,14 +40,31 @@ private slots:
         }
         // Blocks queued while these run schedule a new drain and so keep
         // their place after this batch.
-        for (auto& block : batch)
-            block();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            m_behind = batch.size() - i - 1;
+            m_draining = true;
+            batch[i]();
+        }
+        m_draining = false;
+    }
+
+public:
+    bool isLastQueuedBlock()
+    {
+        if (!m_draining || m_behind > 0)
+            return false;
+        std::lock_guard lock(m_mutex);
+        return m_blocks.empty();
     }
 
 private:
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_blocks;
     bool m_wakeScheduled = false;
+    // Main thread: a batch is running, with this many blocks after the one
+    // running now.
+    bool m_draining = false;
+    std::size_t m_behind = 0;
 };
 
 MainQueue* mainQueue()
@@ -91,6 +108,12 @@ void async(std::function<void()> block)
 {
     if (auto* queue = mainQueue())
         queue->post(std::move(block));
+}
+
+bool isLastQueuedBlock()
+{
+    auto* queue = mainQueue();
+    return queue && isMainThread() && queue->isLastQueuedBlock();
 }
 
 bool isMainThread()

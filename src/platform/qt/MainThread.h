@@ -24,4 +24,9 @@ template <typename T, typename Block> void async(std::weak_ptr<T> target, Block&
 
 bool isMainThread();
 
+// True inside a block queued with async when no other block waits behind it:
+// work it would leave for a later turn, to follow those blocks, may as well
+// run now. Main thread.
+bool isLastQueuedBlock();
+
 } // namespace vantile::MainThread

@@ -46,3 +46,28 @@ TEST(MainThreadTest, WeakTargetGoneMeansTheBlockDoesNothing)
     EXPECT_TRUE(goneWeak.expired());
     ASSERT_TRUE(test::waitUntil([&] { return alive->updates == 1; }));
 }
+
+// Only the last block of a batch, with none queued behind it while it runs,
+// is told it is last: work it does now instead of a turn later cannot pass
+// a block that was queued after it.
+TEST(MainThreadTest, OnlyTheLastQueuedBlockIsToldItIsLast)
+{
+    EXPECT_FALSE(MainThread::isLastQueuedBlock()) << "outside every block";
+    std::vector<bool> last;
+    bool done = false;
+    std::thread producer([&] {
+        for (int i = 0; i < 3; ++i)
+            MainThread::async([&] { last.push_back(MainThread::isLastQueuedBlock()); });
+        // The last of the batch, but another block is queued while it runs.
+        MainThread::async([&] {
+            std::thread([&] { MainThread::async([&] { done = true; }); }).join();
+            last.push_back(MainThread::isLastQueuedBlock());
+        });
+    });
+    producer.join();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(last, (std::vector<bool>{false, false, false, false}));
+    MainThread::async([&] { last.push_back(MainThread::isLastQueuedBlock()); });
+    ASSERT_TRUE(test::waitUntil([&] { return last.size() == 5; }));
+    EXPECT_TRUE(last.back());
+}
