@@ -1,7 +1,8 @@
 // The output view's own costs: a full 120x40 viewport painted with cold and
-// warm row caches, a 200-line flush at the 1000-line cap (coloured lines and
-// wide and combining text), and a width change over 1000 lines, some 16384
-// bytes long. Offscreen; needs an application.
+// warm row caches (coloured lines, and lines with a pen per cell), a 200-line
+// flush at the 1000-line cap (coloured lines and wide and combining text),
+// and a width change over 1000 lines, some 16384 bytes long. Offscreen; needs
+// an application.
 
 #include "output/TerminalOutputView.h"
 #include "platform/BackgroundQueue.h"
@@ -47,6 +48,18 @@ std::string colouredLine(int n, int cols)
             }
         }
         ++run;
+    }
+    return line + "\x1b[0m\r\n";
+}
+
+// Every cell its own 256-colour pen, foreground and background.
+std::string denseLine(int n, int cols)
+{
+    std::string line;
+    for (int c = 0; c < cols; ++c) {
+        const int cell = n * cols + c;
+        line += "\x1b[38;5;" + std::to_string(cell % 256) + ";48;5;" + std::to_string((cell / 256 * 29 + n * 7) % 256)
+            + "m" + char('!' + cell % 94);
     }
     return line + "\x1b[0m\r\n";
 }
@@ -114,6 +127,13 @@ public:
             text += wide ? wideLine(i, cols) : colouredLine(i, cols);
         return text;
     }
+    static std::string denseLines(int count, int cols)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += denseLine(i, cols);
+        return text;
+    }
 
     ManualClock clock;
     ScopedClock scope{clock};
@@ -124,8 +144,9 @@ public:
 void BM_PaintFullViewport(benchmark::State& state)
 {
     const bool warm = state.range(0) != 0;
+    const bool dense = state.range(1) != 0;
     Harness h(true);
-    h.feed(Harness::lines(0, 1000, kCols));
+    h.feed(dense ? Harness::denseLines(1000, kCols) : Harness::lines(0, 1000, kCols));
     h.view->scrollToBottom();
     h.view->renderViewport();
     for (auto _ : state) {
@@ -137,9 +158,9 @@ void BM_PaintFullViewport(benchmark::State& state)
         QImage image = h.view->renderViewport();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetLabel(warm ? "warm row cache" : "cold row cache");
+    state.SetLabel(std::string(warm ? "warm row cache" : "cold row cache") + (dense ? ", a pen per cell" : ""));
 }
-BENCHMARK(BM_PaintFullViewport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFullViewport)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // 200 lines flushed into a session at its cap, 200 trimmed at the top; with
 // the view (its bookkeeping and one repaint) and without, so the view's

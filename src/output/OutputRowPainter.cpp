@@ -8,7 +8,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace vantile {
 
@@ -144,13 +146,19 @@ const OutputGlyphCache::Cluster& OutputGlyphCache::cluster(std::string_view text
 
 namespace {
 
-// Glyphs of one font and colour gathered for a row.
+// Glyphs of one font and colour gathered for a row: drawn as one run.
 struct GlyphGroup {
     int fontIndex = 0;
     QRgb color = 0;
     QColor qcolor;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
+    qsizetype count = 0;
+};
+
+// A glyph placed in a row, in the group it is drawn with.
+struct PlacedGlyph {
+    std::uint32_t group;
+    quint32 glyph;
+    QPointF position;
 };
 
 class RowBuilder {
@@ -223,23 +231,51 @@ public:
         }
         const QRgb rgba = foreground.rgba();
         for (const auto& part : glyphs.parts) {
-            GlyphGroup& group = groupFor(part.fontIndex, rgba, foreground);
-            group.glyphs.append(part.glyphs);
-            for (const QPointF& p : part.positions)
-                group.positions.append(QPointF(p.x() + dx, p.y()));
+            const std::uint32_t group = groupFor(part.fontIndex, rgba, foreground);
+            const qsizetype count = std::min(part.glyphs.size(), part.positions.size());
+            m_groups[group].count += count;
+            for (qsizetype i = 0; i < count; ++i) {
+                const QPointF& p = part.positions[i];
+                m_placed.push_back(PlacedGlyph{group, part.glyphs[i], QPointF(p.x() + dx, p.y())});
+            }
         }
     }
 
+    // The groups' glyphs are laid out group after group in one store the row
+    // keeps, and each group's run reads its stretch of it: a row of coloured
+    // cells has a group per cell, and two lists of its own for each cost two
+    // allocations a cell.
     OutputRowPaint finish()
     {
-        for (GlyphGroup& group : m_groups) {
-            QGlyphRun run;
-            run.setRawFont(m_cache.rawFont(group.fontIndex));
-            run.setGlyphIndexes(group.glyphs);
-            run.setPositions(group.positions);
-            m_paint.runs.push_back({std::move(run), group.qcolor, std::nullopt});
+        if (!m_placed.empty()) {
+            std::vector<qsizetype> at(m_groups.size());
+            qsizetype total = 0;
+            for (std::size_t g = 0; g < m_groups.size(); ++g) {
+                at[g] = total;
+                total += m_groups[g].count;
+            }
+            QList<quint32> glyphs(total);
+            QList<QPointF> positions(total);
+            for (const PlacedGlyph& placed : m_placed) {
+                const qsizetype i = at[placed.group]++;
+                glyphs[i] = placed.glyph;
+                positions[i] = placed.position;
+            }
+            m_paint.glyphStore = std::move(glyphs);
+            m_paint.positionStore = std::move(positions);
+            qsizetype start = 0;
+            for (const GlyphGroup& group : m_groups) {
+                QGlyphRun run;
+                run.setRawFont(m_cache.rawFont(group.fontIndex));
+                run.setRawData(m_paint.glyphStore.constData() + start, m_paint.positionStore.constData() + start,
+                               int(group.count));
+                start += group.count;
+                m_paint.runs.push_back({std::move(run), group.qcolor, std::nullopt});
+            }
         }
         m_groups.clear();
+        m_placed.clear();
+        m_groupSlots.fill(0);
         m_lastX = 0;
         m_lastCells = 0;
         return std::move(m_paint);
@@ -248,14 +284,32 @@ public:
     OutputRowPaint& paint() { return m_paint; }
 
 private:
-    GlyphGroup& groupFor(int fontIndex, QRgb rgba, const QColor& color)
+    // A group found by its font and colour through a small table of slots,
+    // probed in turn; a row with more groups than the table holds well
+    // searches them all.
+    std::uint32_t groupFor(int fontIndex, QRgb rgba, const QColor& color)
     {
-        for (GlyphGroup& group : m_groups) {
-            if (group.fontIndex == fontIndex && group.color == rgba)
-                return group;
+        const auto matches = [&](const GlyphGroup& group) {
+            return group.fontIndex == fontIndex && group.color == rgba;
+        };
+        if (m_groups.size() >= kGroupSlots / 2) {
+            for (std::size_t g = 0; g < m_groups.size(); ++g)
+                if (matches(m_groups[g]))
+                    return std::uint32_t(g);
+            m_groups.push_back(GlyphGroup{fontIndex, rgba, color, 0});
+            return std::uint32_t(m_groups.size() - 1);
         }
-        m_groups.push_back(GlyphGroup{fontIndex, rgba, color, {}, {}});
-        return m_groups.back();
+        const std::uint32_t hash = (rgba ^ std::uint32_t(fontIndex) * 0x9E3779B9u) * 0x85EBCA6Bu;
+        for (std::size_t slot = hash >> 23;; slot = (slot + 1) % kGroupSlots) {
+            std::uint32_t& held = m_groupSlots[slot];
+            if (held == 0) {
+                m_groups.push_back(GlyphGroup{fontIndex, rgba, color, 0});
+                held = std::uint32_t(m_groups.size());
+                return held - 1;
+            }
+            if (matches(m_groups[held - 1]))
+                return held - 1;
+        }
     }
 
     void addLines(const TextStyle& style, double x, double width, const QColor& color)
@@ -302,6 +356,10 @@ private:
     std::optional<Color> m_omittedBackground;
     OutputRowPaint m_paint;
     std::vector<GlyphGroup> m_groups;
+    std::vector<PlacedGlyph> m_placed;
+    static constexpr std::size_t kGroupSlots = 512;
+    // Per slot, a group's index plus one; 0 when free.
+    std::array<std::uint32_t, kGroupSlots> m_groupSlots{};
     double m_lastX = 0;
     int m_lastCells = 0;
     Color m_lastForeground;

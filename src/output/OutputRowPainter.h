@@ -110,6 +110,10 @@ struct OutputRowPaint {
     };
     std::vector<Fill> fills;
     std::vector<Run> runs;
+    // What the runs of several glyphs read (QGlyphRun::setRawData): kept
+    // here, never changed once built, so a copy of the row shares it.
+    QList<quint32> glyphStore;
+    QList<QPointF> positionStore;
     std::vector<Stroke> strokes;
     std::vector<Shape> shapes;
 };

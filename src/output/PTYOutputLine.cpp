@@ -22,9 +22,31 @@ StyledText PTYOutputLine::displayedLine() const
     return padded;
 }
 
+namespace {
+
+// Printable ASCII alone: every byte is a cluster of one cell, whatever the
+// runs, so the walk comes down to arithmetic. Coloured output commits such
+// lines with a run per cell, and a walk of them run by run was most of the
+// cost of taking a flood's lines into the view.
+bool isPrintableASCII(std::string_view text)
+{
+    unsigned char outside = 0;
+    for (const char c : text)
+        outside |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20u >= 0x5fu);
+    return outside == 0;
+}
+
+} // namespace
+
 OutputLineMetrics measureOutputLine(const StyledText& line, int cols)
 {
     OutputLineMetrics metrics;
+    if (const std::string_view text = line.text(); isPrintableASCII(text)) {
+        const int width = static_cast<int>(text.size());
+        metrics.displayWidth = width;
+        metrics.rows = cols > 0 && width > 0 ? (width - 1) / cols + 1 : 1;
+        return metrics;
+    }
     int lastRow = 0;
     std::vector<OutputWidthRun> runs;
     forEachPlacedCluster(line, cols, [&](const PlacedCluster& placed) {

@@ -247,7 +247,15 @@ bool ReadAheadSource::isPaused() const
 bool ReadAheadSource::hasPendingBytes() const
 {
     std::lock_guard lock(m_state->mutex);
-    return !m_state->cancelled && !m_state->pending.empty();
+    if (m_state->cancelled)
+        return false;
+    if (!m_state->pending.empty())
+        return true;
+    // Bytes the descriptor holds that the thread has not read yet follow as
+    // surely: a flood is often caught between two reads. The descriptor is
+    // let go only after a cancel, which waits for this lock.
+    pollfd fd{m_state->fd, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == POLLIN;
 }
 
 void ReadAheadSource::cancel()

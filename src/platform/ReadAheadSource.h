@@ -58,8 +58,9 @@ public:
     void pause();
     void resume();
     bool isPaused() const;
-    // Whether bytes read wait to be handed on after those being handed on
-    // now (any thread): a handler learns that more output follows at once.
+    // Whether bytes wait to be handed on after those being handed on now,
+    // read already or readable from the descriptor (any thread): a handler
+    // learns that more output follows at once.
     bool hasPendingBytes() const;
 
     ~ReadAheadSource();

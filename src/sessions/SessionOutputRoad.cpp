@@ -1178,8 +1178,10 @@ void SessionOutputRoad::ingest(const char* bytes, std::size_t length, std::optio
     m_moreOutputFollows = moreFollows;
     if (m_utf8Decoder.decode(bytes, length, m_decoded))
         m_router.collectAndAppendOutput(m_decoded, m_session);
-    // Nothing follows for now: what waited is shown as it stands.
-    if (!moreOutputFollows())
+    // Nothing follows for now: what waited is shown as it stands. Asked
+    // only when something waits: the answer may take a look at the
+    // descriptor.
+    if (m_session.m_inlineRegion.m_holdsPlainRun && !moreOutputFollows())
         m_session.m_inlineRegion.releaseHeldPlainRun();
 }
 

@@ -217,6 +217,76 @@ TEST(OutputComposition, WrapsByDisplayWidthMovingWideClustersWhole)
     }
 }
 
+// Lines of printable ASCII are measured by arithmetic: the same metrics as
+// the walk of their clusters, however their runs cut them (a run per cell,
+// as coloured output commits them, or text past the last run).
+TEST(OutputComposition, MeasuresPrintableLinesAsTheWalkDoes)
+{
+    const auto walk = [](const StyledText& line, int cols) {
+        OutputLineMetrics metrics;
+        int lastRow = 0;
+        forEachPlacedCluster(line, cols, [&](const PlacedCluster& placed) {
+            metrics.hasWide = metrics.hasWide || placed.width > 1;
+            metrics.displayWidth = placed.column + placed.width;
+            lastRow = placed.row;
+            return true;
+        });
+        metrics.rows = lastRow + 1;
+        metrics.hasTab = line.text().find('\t') != std::string::npos;
+        return metrics;
+    };
+    // Cut into runs of `runLength` bytes, each its own colour.
+    const auto cells = [](const std::string& text, std::size_t runLength) {
+        StyledText styled;
+        for (std::size_t at = 0; at < text.size(); at += runLength) {
+            TextStyle style;
+            style.foreground = Color::rgb8(int(at % 256), 0, 0);
+            style.background = Color::rgb8(0, int(at * 7 % 256), 0);
+            styled.append(text.substr(at, runLength), style);
+        }
+        return styled;
+    };
+    std::string printable;
+    for (char c = ' '; c <= '~'; ++c)
+        printable += c;
+    const std::string mark = "e\xcc\x81";
+    struct Case {
+        std::string text;
+        std::size_t runLength;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"x", 1},
+        {printable, 1},
+        {printable, 7},
+        {std::string(80, '#'), 1},
+        {std::string(16384, 'x'), 1},
+        {"   ", 1}, // blanks count
+        {" a ", 2},
+        // Not printable ASCII: walked as before.
+        {"a\tb", 1},
+        {"ab\x01" "c", 1},
+        {"ab\x7f" "c", 1},
+        {"ab" + mark + "c", 2},
+        {"ab\xe4\xb8\xad" "c", 1},
+    };
+    for (const auto& c : cases) {
+        StyledText styled = cells(c.text, c.runLength);
+        StyledText unstyledTail = styled;
+        unstyledTail.appendPending("tail");
+        for (const StyledText* line : {&styled, &unstyledTail}) {
+            for (int cols : {0, 1, 2, 5, 56, 79, 80, 81, 95, 200}) {
+                const OutputLineMetrics metrics = measureOutputLine(*line, cols);
+                const OutputLineMetrics expected = walk(*line, cols);
+                EXPECT_EQ(metrics.displayWidth, expected.displayWidth) << c.text.size() << " at " << cols;
+                EXPECT_EQ(metrics.rows, expected.rows) << c.text.size() << " at " << cols;
+                EXPECT_EQ(metrics.hasWide, expected.hasWide) << c.text.size() << " at " << cols;
+                EXPECT_EQ(metrics.hasTab, expected.hasTab) << c.text.size() << " at " << cols;
+            }
+        }
+    }
+}
+
 // What a row's repaint after an edit must cover: from the first cell that
 // paints differently to the further end, and nothing for rows that paint
 // alike. Lines are written as runs: "|" starts a run in the next style.

@@ -129,6 +129,38 @@ TEST_F(OutputPaint, ColoursAndBackgroundsLandInTheirCells)
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), bg.rgb());
 }
 
+// A row draws the glyphs of each colour together: every cell of a row whose
+// cells all differ in colour (more colours than a row usually holds, too)
+// shows its own character in its own colour, as it does alone on a row.
+TEST_F(OutputPaint, EveryCellOfARowOfManyColoursShowsItsOwnInk)
+{
+    constexpr int kCells = 300;
+    const auto pen = [](int cell) {
+        return "\x1b[38;2;" + std::to_string(60 + cell % 190) + ";" + std::to_string(60 + cell / 190 * 100) + ";"
+            + std::to_string(100 + cell * 7 % 150) + "m";
+    };
+    const auto glyph = [](int cell) { return char('A' + cell % 26); };
+    std::string bytes;
+    for (int cell = 0; cell < kCells; ++cell)
+        bytes += pen(cell) + glyph(cell);
+    bytes += "\x1b[0m\r\n";
+    const int samples[] = {0, 1, 2, 127, 255, 256, 257, 298, 299};
+    for (const int cell : samples)
+        bytes += std::string(std::size_t(cell), ' ') + pen(cell) + glyph(cell) + "\x1b[0m\r\n";
+    session->outputRoad().setModelSize(24, kCells + 4);
+    feed(bytes);
+    makeView(QSize(int(2 * kInset + (kCells + 4) * 10), 400));
+    view->setTerminalSize(kCells + 4, 24);
+    ASSERT_GE(view->rowAreaColumns(), kCells);
+    ASSERT_EQ(session->lines().size(), std::size(samples) + 1);
+    const QImage image = view->renderViewport();
+    for (std::size_t i = 0; i < std::size(samples); ++i) {
+        const int cell = samples[i];
+        EXPECT_TRUE(hasInk(image, cellRect(0, cell), background())) << cell;
+        EXPECT_EQ(image.copy(cellRect(0, cell)), image.copy(cellRect(int(i) + 1, cell))) << cell;
+    }
+}
+
 // A clear starts the line ids again at 0; the lines after it must not be
 // drawn from the rows cached for the lines before it.
 TEST_F(OutputPaint, LinesAfterAClearShowTheirOwnText)
