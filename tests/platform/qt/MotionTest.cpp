@@ -199,25 +199,32 @@ TEST_F(MotionTest, TheCallbackMayStartTheNextAnimation)
     EXPECT_FALSE(m_motion.isAnimating());
 }
 
-} // namespace
+// Eases short and long, up and down, of either curve, and one of less than
+// two steps of a 0.015 resolution.
+struct EaseCase {
+    const char* name;
+    MotionCurve curve;
+    double from;
+    double to;
+};
 
-TEST_F(MotionTest, AnEaseWithAResolutionWakesOnlyForFramesThatMoveAWholeStep)
+std::vector<EaseCase> easeCases()
 {
-    struct Case {
-        const char* name;
-        MotionCurve curve;
-        double from;
-        double to;
-    };
-    const Case cases[] = {
+    return {
         {"a short ease out", MotionCurve::easeOut(0.8), 0.1, 0.16},
         {"a long ease out", MotionCurve::easeOut(0.8), 0.1, 0.9},
         {"an ease out down", MotionCurve::easeOut(0.8), 0.7, 0.25},
         {"an ease in and out", MotionCurve::easeInOut(0.5), 0.0, 0.3},
         {"less than two steps", MotionCurve::easeOut(0.8), 0.5, 0.525},
     };
+}
+
+} // namespace
+
+TEST_F(MotionTest, AnEaseWithAResolutionWakesOnlyForFramesThatMoveAWholeStep)
+{
     constexpr double resolution = 0.015;
-    for (const Case& c : cases) {
+    for (const EaseCase& c : easeCases()) {
         SCOPED_TRACE(c.name);
         std::vector<Clock::TimePoint> times;
         m_values.clear();
@@ -253,21 +260,8 @@ TEST_F(MotionTest, AnEaseWithAResolutionWakesOnlyForFramesThatMoveAWholeStep)
 
 TEST_F(MotionTest, AnEaseMayShowItsFirstStepWithTheCallThatStartsIt)
 {
-    struct Case {
-        const char* name;
-        MotionCurve curve;
-        double from;
-        double to;
-    };
-    const Case cases[] = {
-        {"a short ease out", MotionCurve::easeOut(0.8), 0.1, 0.16},
-        {"a long ease out", MotionCurve::easeOut(0.8), 0.1, 0.9},
-        {"an ease out down", MotionCurve::easeOut(0.8), 0.7, 0.25},
-        {"an ease in and out", MotionCurve::easeInOut(0.5), 0.0, 0.3},
-        {"less than two steps", MotionCurve::easeOut(0.8), 0.5, 0.525},
-    };
     constexpr double resolution = 0.015;
-    for (const Case& c : cases) {
+    for (const EaseCase& c : easeCases()) {
         SCOPED_TRACE(c.name);
         // The frames of the same ease, the first step waited for or not.
         const auto run = [&](bool atOnce) {
