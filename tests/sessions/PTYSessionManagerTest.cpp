@@ -290,8 +290,13 @@ TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedC
     EXPECT_NE(inFolder, spare);
     EXPECT_EQ(onlySpare(), spare);
     // The child changes directory after the fork; on a loaded machine that can come a moment later.
-    test::waitUntil([&] { return directoryOfShell(inFolder->shell().childPid(), "/bin/zsh") == folder; });
-    EXPECT_EQ(directoryOfShell(inFolder->shell().childPid(), "/bin/zsh"), folder);
+    const pid_t inFolderPid = inFolder->shell().childPid();
+    test::waitUntil([&] { return directoryOfShell(inFolderPid, "/bin/zsh") == folder; });
+    // Seen once under load: the folder, then the home a moment later. Say
+    // enough to tell a shell that ended (and a reused pid) from one that moved.
+    EXPECT_EQ(directoryOfShell(inFolderPid, "/bin/zsh"), folder)
+        << "pid " << inFolderPid << " now " << inFolder->shell().childPid() << ", running "
+        << inFolder->isRunning() << ", spare's pid " << spare->shell().childPid();
 
     const QUuid restoredPane = addPane();
     SessionRestoreData saved;
