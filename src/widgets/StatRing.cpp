@@ -316,22 +316,14 @@ void StatRing::paintEvent(QPaintEvent*)
 
 const QPixmap& StatRing::still(double devicePixelRatio)
 {
-    const StillKey key{m_value,
-                       m_label,
-                       valueFont(),
-                       labelFont(),
-                       toQColor(AppTheme::textPrimary()),
-                       toQColor(AppTheme::textSecondary()),
-                       trackColor(),
-                       m_backdrop,
-                       size(),
-                       devicePixelRatio};
+    const StillKey key{
+        {m_label, labelFont(), toQColor(AppTheme::textSecondary()), trackColor(), m_backdrop, size(), devicePixelRatio},
+        m_value,
+        valueFont(),
+        toQColor(AppTheme::textPrimary())};
     if (!m_still.isNull() && key == m_stillKey)
         return m_still;
-    const bool sameTrack = !m_track.isNull() && key.label == m_stillKey.label && key.labelFont == m_stillKey.labelFont
-        && key.labelColor == m_stillKey.labelColor && key.trackColor == m_stillKey.trackColor
-        && key.backdrop == m_stillKey.backdrop && key.size == m_stillKey.size
-        && key.devicePixelRatio == m_stillKey.devicePixelRatio;
+    const bool sameTrack = !m_track.isNull() && key.track == m_stillKey.track;
     m_stillKey = key;
     if (!sameTrack) {
         // The circle and the label once per colour and size: stroking the
@@ -343,11 +335,11 @@ const QPixmap& StatRing::still(double devicePixelRatio)
         m_track.fill(m_backdrop.isValid() ? m_backdrop : QColor(Qt::transparent));
         QPainter painter(&m_track);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(key.trackColor, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setPen(QPen(key.track.trackColor, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circleRect());
-        painter.setFont(key.labelFont);
-        painter.setPen(key.labelColor);
+        painter.setFont(key.track.labelFont);
+        painter.setPen(key.track.labelColor);
         painter.drawText(QRectF(0, kDiameter + kLabelSpacing, width(), height() - kDiameter - kLabelSpacing),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_label);
     }

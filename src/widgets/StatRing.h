@@ -101,17 +101,22 @@ private:
     QString m_label;
     QString m_value;
     Motion m_progress;
-    struct StillKey {
-        QString value;
+    // What m_track shows.
+    struct TrackKey {
         QString label;
-        QFont valueFont;
         QFont labelFont;
-        QColor valueColor;
         QColor labelColor;
         QColor trackColor;
         QColor backdrop;
         QSize size;
         double devicePixelRatio = 0;
+        bool operator==(const TrackKey&) const = default;
+    };
+    struct StillKey {
+        TrackKey track;
+        QString value;
+        QFont valueFont;
+        QColor valueColor;
         bool operator==(const StillKey&) const = default;
     };
     // The backdrop, the track and the label, under the value of m_still.
