@@ -718,6 +718,8 @@ void NormalScreenModel::feedEditor(std::string& pending)
 
 std::pair<int, int> NormalScreenModel::screenCursor() const
 {
+    // The live line starts at the bookkept position; its own cursor adds
+    // to it, held inside the terminal whatever the output did.
     int row = int(m_cursorRow) + m_editor.cursorRow();
     int column = int(m_cursorColumn) + m_editor.cursorColumn();
     if (m_rows > 0)
@@ -751,17 +753,8 @@ void NormalScreenModel::restoreOnLiveRow(std::string& pending) const
 
 std::string NormalScreenModel::positionReply() const
 {
-    // The live line starts at the bookkept position; its own cursor adds
-    // to it. The reply stays inside the terminal whatever the output did.
-    int row = int(m_cursorRow) + m_editor.cursorRow();
-    int column = int(m_cursorColumn) + m_editor.cursorColumn();
-    if (m_rows > 0)
-        row = std::min(row, int(m_rows));
-    if (m_columns > 0)
-        column = std::min(column, int(m_columns));
-    row = std::max(row, 1);
-    column = std::max(column, 1);
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
+    const auto [row, column] = screenCursor();
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "R";
 }
 
 // One ordered pass over the new live text: the session's sequences are taken
