@@ -1484,6 +1484,8 @@ void InlineRegion::apply(const ControlFunction& fn)
         break;
     case Mnemonic::SU: scrollUp(m_scrollTop, m_scrollBottom, n, scrollsIntoScrollback()); break;
     case Mnemonic::SD: scrollDown(m_scrollTop, m_scrollBottom, n); break;
+    case Mnemonic::SCOSC: saveCursor(); break;
+    case Mnemonic::SCORC: restoreCursor(); break;
     case Mnemonic::DECSTBM: {
         const int top = fn.first > 0 ? fn.first - 1 : 0;
         const int bottom = fn.second > 0 ? std::min(fn.second, m_rows) - 1 : m_rows - 1;
@@ -1508,8 +1510,6 @@ void InlineRegion::apply(const ControlFunction& fn)
     case Mnemonic::DA:
     case Mnemonic::VPR:
     case Mnemonic::DSR:
-    case Mnemonic::SCOSC: saveCursor(); break;
-    case Mnemonic::SCORC: restoreCursor(); break;
     case Mnemonic::DECSED:
     case Mnemonic::DECSEL:
     case Mnemonic::DECSET:

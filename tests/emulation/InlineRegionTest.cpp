@@ -122,6 +122,7 @@ TEST(InlineRegionTest, InterpretsOutput)
         {3, 5, "\033[2;3H\0337\033[H\0338x", {"", "  x", ""}, 1, 3},
         {3, 5, "\033[2;3H\033[s\033[H\033[ux", {"", "  x", ""}, 1, 3},
         {3, 5, "\033[2;3H\0338x", {"x", "", ""}, 0, 1},
+        {3, 5, "\033[2;3H\0337\033[H\033[4h\033[4l\033[5n\0338x", {"", "  x", ""}, 1, 3},
         // Private modes, other modes, intermediates: not even the pending
         // wrap is touched.
         {1, 3, "abc\033[?25l\033[?2004h\033[4h\033[>1u\033[1 q", {"abc"}, 0, 2, true},
