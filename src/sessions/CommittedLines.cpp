@@ -42,14 +42,16 @@ int CommittedLines::plainTextWidth(std::string_view line)
             ++i;
             continue;
         }
-        // A line cut at its bound ends in "…", a cell of its own.
-        if (line.substr(i) == kCutMark)
+        // A line cut at its bound ends in "…", a cell of its own, also
+        // after an ESC the cut left alone (which shows nothing).
+        if (line.substr(i) == kCutMark || (c == 0x1B && line.substr(i + 1) == kCutMark))
             return int(width) + 1;
         // ESC [ parameters m: no text of its own.
         if (c != 0x1B || i + 1 >= line.size() || line[i + 1] != '[')
             return -1;
         std::size_t j = i + 2;
-        while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';' || line[j] == ':'))
+        // Digits, ':' and ';' are 0x30 to 0x3B.
+        while (j < line.size() && static_cast<unsigned char>(line[j] - '0') <= 11)
             ++j;
         // The "…" may fall in a sequence: the sequence, unfinished, takes it in.
         if (line.substr(j) == kCutMark)

@@ -100,8 +100,7 @@ TEST(CommittedLinesTest, ALineCutAnywhereByItsBoundTellsTheStyledWidthOrNone)
                                          "abcdefghijklmnopqrstuvwxyz{|}~"),
                   std::string::npos);
     }
-    // Of each cell's cuts, only the one right after its ESC goes untold.
-    EXPECT_EQ(told, int(line.size()) - 12);
+    EXPECT_EQ(told, int(line.size()));
 }
 
 // A line taken in unstyled is styled once, when first read, and reads as
