@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace vantile {
 
@@ -23,6 +26,7 @@ public:
         , m_raw(QRawFont::fromFont(font))
         , m_metrics(font)
     {
+        learnFigurePairs();
     }
 
     const QFont& font() const { return m_font; }
@@ -65,6 +69,50 @@ public:
     }
 
 private:
+    // The kerning of every pair of the characters figures are made of, from
+    // one line that holds each pair once: learnt one at a time, every new
+    // pair of digits would be shaped in turn over the program's first
+    // minutes, each at the cost of a whole figure.
+    void learnFigurePairs()
+    {
+        static const QString alphabet = QStringLiteral("0123456789%./ GB\u2014");
+        const qsizetype n = alphabet.size();
+        for (const QChar c : alphabet)
+            if (!glyph(c.unicode()).usable)
+                return;
+        // An Euler circuit of the complete graph on the characters, loops
+        // included: each ordered pair follows once.
+        std::vector<qsizetype> next(std::size_t(n), 0);
+        std::vector<qsizetype> stack{0};
+        QString line;
+        while (!stack.empty()) {
+            const qsizetype at = stack.back();
+            if (next[std::size_t(at)] < n) {
+                stack.push_back(next[std::size_t(at)]++);
+            } else {
+                line.prepend(alphabet.at(at));
+                stack.pop_back();
+            }
+        }
+        QTextLayout layout(line, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        // One glyph a character, as the line was given.
+        if (runs.size() != 1 || runs.front().positions().size() != line.size())
+            return;
+        const QList<QPointF> positions = runs.front().positions();
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            const char16_t first = line.at(i).unicode();
+            const std::uint32_t key = std::uint32_t(first) << 16 | line.at(i + 1).unicode();
+            m_kerning[key] = positions.at(i + 1).x() - positions.at(i).x() - glyph(first).advance;
+        }
+    }
+
     // Characters that the text engine lays out alone, one glyph each, in
     // the script the figures are in: printable ASCII, the em dash of a
     // missing figure and the middle dot.
