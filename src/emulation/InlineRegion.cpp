@@ -582,7 +582,7 @@ void InlineRegion::lineFeed(bool wrap)
     if (m_cursorRow == m_scrollBottom) {
         if (isWholeScreen())
             ++m_appendedRows;
-        scrollUp(m_scrollTop, m_scrollBottom, 1, isWholeScreen());
+        scrollUp(m_scrollTop, m_scrollBottom, 1, scrollsIntoScrollback());
         return;
     }
     if (m_cursorRow < m_rows - 1)
@@ -602,6 +602,11 @@ void InlineRegion::reverseIndex()
 bool InlineRegion::isWholeScreen() const
 {
     return m_scrollTop == 0 && m_scrollBottom == m_rows - 1;
+}
+
+bool InlineRegion::scrollsIntoScrollback() const
+{
+    return m_scrollTop == 0;
 }
 
 void InlineRegion::scrollUp(int top, int bottom, int n, bool intoScrollback)
@@ -667,6 +672,21 @@ void InlineRegion::eraseScreenIntoScrollback()
     releaseClusters();
 }
 
+void InlineRegion::saveCursor()
+{
+    m_savedCursor = SavedCursor{m_cursorRow, m_cursorCol, m_activeStyle};
+}
+
+void InlineRegion::restoreCursor()
+{
+    const SavedCursor saved = m_savedCursor.value_or(SavedCursor{});
+    m_cursorRow = std::min(saved.row, m_rows - 1);
+    m_cursorCol = std::min(saved.col, m_cols - 1);
+    m_activeStyle = saved.pen;
+    m_wrapPending = false;
+    m_appendedRows = 0;
+}
+
 bool InlineRegion::needsScreen(const ControlFunction& fn) const
 {
     switch (fn.op) {
@@ -682,13 +702,16 @@ bool InlineRegion::needsScreen(const ControlFunction& fn) const
     case Mnemonic::DECSTBM: return true;
     // Erasing below stays in the region's rows, whatever its top.
     case Mnemonic::ED: return fn.selector() == 1 || fn.selector() == 2;
+    // A restore with nothing saved goes to the screen's home.
+    case Mnemonic::SCORC: return !m_savedCursor;
     default: return false;
     }
 }
 
 bool InlineRegion::needsScreen(EscapeFunction op) const
 {
-    return op == EscapeFunction::RIS || (op == EscapeFunction::RI && m_cursorRow == 0);
+    return op == EscapeFunction::RIS || (op == EscapeFunction::RI && m_cursorRow == 0)
+        || (op == EscapeFunction::DECRC && !m_savedCursor);
 }
 
 void InlineRegion::setStopsAtScreenOperations(bool on)
@@ -914,10 +937,16 @@ void InlineRegion::setScrollsInBlank(bool on)
     m_scrollsInBlank = on;
 }
 
-void InlineRegion::forgetSavedCursor()
+void InlineRegion::setSavedCursor(const SavedCursor& saved)
 {
     std::lock_guard lock(m_lock);
-    m_savedCursor.reset();
+    m_savedCursor = SavedCursor{std::clamp(saved.row, 0, m_rows - 1), std::clamp(saved.col, 0, m_cols - 1), saved.pen};
+}
+
+std::optional<SavedCursor> InlineRegion::savedCursor() const
+{
+    std::lock_guard lock(m_lock);
+    return m_savedCursor;
 }
 
 SGRStyle InlineRegion::pen() const
@@ -976,9 +1005,9 @@ void InlineRegion::adoptRows(const InlineRegion& from, int top)
     m_cursorCol = std::min(from.m_cursorCol, m_cols - 1);
     m_wrapPending = from.m_wrapPending;
     m_activeStyle = from.m_activeStyle;
-    m_savedCursor.reset();
-    if (from.m_savedCursor)
-        m_savedCursor = std::pair(std::min(top + from.m_savedCursor->first, m_rows - 1), from.m_savedCursor->second);
+    m_savedCursor = from.m_savedCursor;
+    if (m_savedCursor)
+        m_savedCursor->row = std::min(top + m_savedCursor->row, m_rows - 1);
     m_carry = from.m_carry;
     m_appendedRows = 0;
 }
@@ -986,15 +1015,8 @@ void InlineRegion::adoptRows(const InlineRegion& from, int top)
 void InlineRegion::escape(EscapeFunction op)
 {
     switch (op) {
-    case EscapeFunction::DECSC: m_savedCursor = std::pair(m_cursorRow, m_cursorCol); break;
-    case EscapeFunction::DECRC:
-        if (m_savedCursor) {
-            m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
-            m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
-            m_wrapPending = false;
-            m_appendedRows = 0;
-        }
-        break;
+    case EscapeFunction::DECSC: saveCursor(); break;
+    case EscapeFunction::DECRC: restoreCursor(); break;
     case EscapeFunction::IND: lineFeed(); break;
     case EscapeFunction::NEL:
         m_cursorCol = 0;
@@ -1460,8 +1482,10 @@ void InlineRegion::apply(const ControlFunction& fn)
             m_cursorCol = 0;
         }
         break;
-    case Mnemonic::SU: scrollUp(m_scrollTop, m_scrollBottom, n, isWholeScreen()); break;
+    case Mnemonic::SU: scrollUp(m_scrollTop, m_scrollBottom, n, scrollsIntoScrollback()); break;
     case Mnemonic::SD: scrollDown(m_scrollTop, m_scrollBottom, n); break;
+    case Mnemonic::SCOSC: saveCursor(); break;
+    case Mnemonic::SCORC: restoreCursor(); break;
     case Mnemonic::DECSTBM: {
         const int top = fn.first > 0 ? fn.first - 1 : 0;
         const int bottom = fn.second > 0 ? std::min(fn.second, m_rows) - 1 : m_rows - 1;
@@ -1486,8 +1510,6 @@ void InlineRegion::apply(const ControlFunction& fn)
     case Mnemonic::DA:
     case Mnemonic::VPR:
     case Mnemonic::DSR:
-    case Mnemonic::SCOSC:
-    case Mnemonic::SCORC:
     case Mnemonic::DECSED:
     case Mnemonic::DECSEL:
     case Mnemonic::DECSET:
