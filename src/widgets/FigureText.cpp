@@ -130,8 +130,11 @@ FontFigures& figuresOf(const QFont& font)
     // The few fonts figures are shown in; the oldest gives way.
     static std::array<std::unique_ptr<FontFigures>, 8> fonts;
     static std::size_t next = 0;
+    // Equal fonts of screens of other resolutions measure otherwise.
+    const qreal dpi = QFontMetricsF(font).fontDpi();
     for (const auto& figures : fonts)
-        if (figures && figures->font() == font && figures->font().resolveMask() == font.resolveMask())
+        if (figures && figures->font() == font && figures->font().resolveMask() == font.resolveMask()
+            && figures->metrics().fontDpi() == dpi)
             return *figures;
     auto& slot = fonts[next];
     next = (next + 1) % fonts.size();
