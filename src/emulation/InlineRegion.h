@@ -291,6 +291,11 @@ private:
     void releaseClusters();
     int previousCellCol() const;
     void put(std::string_view character, int width);
+    // ICH, and a character written in insert mode: the cells from the
+    // cursor on move right, those pushed past the edge go.
+    void insertCells(int n);
+    // REP: the last character written, again.
+    void repeatLast(int n);
     void control(char c);
     void apply(const ControlFunction& fn);
     void unwrapErasedRow(int selector);
@@ -380,6 +385,10 @@ private:
     int m_cursorCol = 0;
     bool m_wrapPending = false;
     std::optional<SavedCursor> m_savedCursor;
+    bool m_insertMode = false; // IRM
+    bool m_autowrap = true; // DECAWM
+    std::string m_lastCharacter;
+    int m_lastWidth = 1;
     SGRStyle m_activeStyle;
     std::string m_carry;
     std::string m_joined;

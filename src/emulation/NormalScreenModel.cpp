@@ -991,8 +991,16 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
         const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
         return op == EscapeFunction::RI || op == EscapeFunction::RIS;
     }
-    if (token.kind != EscapeToken::Kind::CSI || !token.valid || token.privateMarker != 0
-        || !token.intermediates.empty())
+    if (token.kind != EscapeToken::Kind::CSI || !token.valid || !token.intermediates.empty())
+        return false;
+    if (token.privateMarker == '?' && token.final == 'l') {
+        // Autowrap off: a line no longer wraps, the last column takes the rest.
+        bool autowrapOff = false;
+        ControlFunction::decode(token.parameters, {}, token.final, false)
+            .forEachParameter([&](std::optional<int> mode) { autowrapOff = autowrapOff || mode == 7; });
+        return autowrapOff;
+    }
+    if (token.privateMarker != 0)
         return false;
     const ControlFunction fn = ControlFunction::decode(token.parameters, {}, token.final, token.plainParameters,
                                                        SubParameters::absent);
@@ -1017,7 +1025,19 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
     case Mnemonic::DL:
     case Mnemonic::SU:
     case Mnemonic::SD:
-    case Mnemonic::DECSTBM: return true;
+    case Mnemonic::DECSTBM:
+    // Moves, repeats and insert mode the live line does not draw.
+    case Mnemonic::CNL:
+    case Mnemonic::VPR:
+    case Mnemonic::HPR:
+    case Mnemonic::CHT:
+    case Mnemonic::CBT:
+    case Mnemonic::REP: return true;
+    case Mnemonic::SM: {
+        bool insertMode = false;
+        fn.forEachParameter([&](std::optional<int> mode) { insertMode = insertMode || mode == 4; });
+        return insertMode;
+    }
     default: return false;
     }
 }

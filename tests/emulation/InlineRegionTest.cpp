@@ -123,6 +123,18 @@ TEST(InlineRegionTest, InterpretsOutput)
         {3, 5, "\033[2;3H\033[s\033[H\033[ux", {"", "  x", ""}, 1, 3},
         {3, 5, "\033[2;3H\0338x", {"x", "", ""}, 0, 1},
         {3, 5, "\033[2;3H\0337\033[H\033[4h\033[4l\033[5n\0338x", {"", "  x", ""}, 1, 3},
+        // Repeats, tab moves, relative moves, insert mode and autowrap off,
+        // as tmux draws them (xterm's moves where tmux has none); a reset
+        // ends the modes.
+        {2, 8, "ab\033[3bc", {"abbbbc", ""}, 0, 6},
+        {2, 8, "\xe4\xb8\xad\033[2b", {"\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", ""}, 0, 6},
+        {2, 20, "abcdefghij\033[Zc\033[I|", {"abcdefghcj      |", ""}, 0, 17},
+        {3, 8, "a\033[2ab\033[ec", {"a  b", "    c", ""}, 1, 5},
+        {2, 8, "abcdef\r\033[4hXY\033[4lZ", {"XYZbcdef", ""}, 0, 3},
+        {2, 4, "abcd\r\033[4h\xe4\xb8\xad\033[4l", {"\xe4\xb8\xad" "ab", ""}, 0, 2},
+        {2, 4, "\033[?7labcdef\033[?7hg", {"abcg", ""}, 0, 3, true},
+        {2, 4, "\033[?7lab\xe4\xb8\xad\xe4\xb8\xad", {"ab\xe4\xb8\xad", ""}, 0, 3},
+        {2, 4, "\033[?7l\033[4h\033cabcde\033[2Dx", {"abcd", "x"}, 1, 1},
         // Private modes, other modes, intermediates: not even the pending
         // wrap is touched.
         {1, 3, "abc\033[?25l\033[?2004h\033[4h\033[>1u\033[1 q", {"abc"}, 0, 2, true},

@@ -706,6 +706,12 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         // A restore to another row, or home with nothing saved.
         {"a\x1b" "7\r\nb\x1b" "8x", {{"a"}, "b", "\x1b" "8x", 1}},
         {"a\r\nb\x1b[u", {{"a"}, "b", "\x1b[u", 1}},
+        // Moves, repeats and modes the live line does not draw.
+        {"ab\x1b[2Ec", {{}, "ab", "\x1b[2Ec", 0}},
+        {"ab\x1b[3b", {{}, "ab", "\x1b[3b", 0}},
+        {"ab\x1b[Z", {{}, "ab", "\x1b[Z", 0}},
+        {"ab\x1b[4hX", {{}, "ab", "\x1b[4hX", 0}},
+        {"ab\x1b[?25;7l", {{}, "ab", "\x1b[?25;7l", 0}},
         // A line wrapped onto two rows: the cursor row counts both.
         {"0123456789abc\r\n\x1b[3;1H", {{"0123456789abc"}, "", "", 2}},
         {"0123456789abc\r\n\x1b[2;1H", {{"0123456789abc"}, "", "\x1b[2;1H", 2}},
@@ -721,6 +727,7 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"ab\x1b[scd\x1b[uX", {{}, "abXd", "", 0}},
         {"a\x1b[31m\x1b" "7\x1b[32mbc\x1b" "8d", {{}, "adc", "", 0}},
         {"a\r\n\x1b" "7x\x1b" "8y", {{"a"}, "y", "", 1}},
+        {"ab\x1b[?7h\x1b[?25l\x1b[4l\x1b[20hc", {{}, "abc", "", 0}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stoppedAt({c.stream}), c.expected) << testing::PrintToString(c.stream);

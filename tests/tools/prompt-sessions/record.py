@@ -49,6 +49,9 @@ HELD_BOTTOM = ("r=$(tput lines); printf '\\n\\e7\\e[1;%dr\\e8\\e[1A' $((r-1)); f
 # by ESC 7 / ESC 8 and by CSI s / CSI u.
 SAVED_CURSOR = ("printf 'work \\e7'; for s in / - x '|'; do printf '%s\\e8' \"$s\"; done; "
                 "printf 'done\\na\\e7\\e[31m\\nb\\nc\\e8X\\e[0m\\e[s\\n\\n\\e[32mgreen\\e[uY\\n\\n\\n'")
+# Repeats, back tabs, insert mode and autowrap off on the normal screen.
+MODES = ("printf 'ab\\e[3bc\\nabcdefghij\\e[Zc\\nxyz\\e[2Ew\\e[Fv\\nabcdef\\r\\e[4hXY\\e[4l\\n"
+         "\\e[?7l%s\\e[?7h\\n' $(seq -s '' 1 60)")
 
 # Each scene is a list of key groups; the recorder waits for the shell to
 # settle after each group.
@@ -74,6 +77,7 @@ SCENES = {
     "top": [("top -n 3 -d 0.3", 2.0), ENTER],
     "held-bottom-row": ["seq 1 5", ENTER, HELD_BOTTOM, ENTER],
     "saved-cursor": ["seq 1 30", ENTER, SAVED_CURSOR, ENTER],
+    "repeats-and-modes": [MODES, ENTER],
     # A pager, an editor and a REPL between commands, and a command whose
     # text looks like colour codes: the keys typed into the programs are no
     # commands, and the command is kept as typed.
