@@ -217,6 +217,9 @@ void InlineRegion::processLocked(std::string_view text)
                     return;
                 }
                 apply(fn);
+            } else if (token.privateMarker == '?' && (token.final == 'h' || token.final == 'l')
+                       && token.intermediates.empty()) {
+                apply(ControlFunction::decode(token.parameters, {}, token.final, false));
             }
             break;
         }
@@ -381,6 +384,13 @@ void InlineRegion::writeText(std::string_view run)
 
 void InlineRegion::putAsciiRun(std::string_view text)
 {
+    if (m_insertMode || !m_autowrap) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            put(text.substr(i, 1), 1);
+        return;
+    }
+    m_lastCharacter.assign(1, text.back());
+    m_lastWidth = 1;
     // Row by row rather than character by character: most redrawn output
     // is ASCII.
     while (!text.empty()) {
@@ -537,6 +547,8 @@ void InlineRegion::releaseClusters()
 
 void InlineRegion::put(std::string_view character, int width)
 {
+    m_lastCharacter.assign(character);
+    m_lastWidth = width;
     if (m_wrapPending) {
         m_wrapPending = false;
         m_cursorCol = 0;
@@ -544,12 +556,18 @@ void InlineRegion::put(std::string_view character, int width)
     }
     const int w = m_cols < 2 ? 1 : width;
     if (w == 2 && m_cursorCol == m_cols - 1) {
-        // A wide character does not fit in the last column: it goes to the
-        // next row, and the last cell is left blank.
-        clearCells(m_cursorCol, m_cursorCol, m_cursorRow);
-        m_cursorCol = 0;
-        lineFeed(true);
+        if (m_autowrap) {
+            // A wide character does not fit in the last column: it goes to
+            // the next row, and the last cell is left blank.
+            clearCells(m_cursorCol, m_cursorCol, m_cursorRow);
+            m_cursorCol = 0;
+            lineFeed(true);
+        } else {
+            m_cursorCol = m_cols - 2;
+        }
     }
+    if (m_insertMode)
+        insertCells(w);
     Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
     breakWide(row, m_cursorCol);
     if (w == 2)
@@ -567,9 +585,33 @@ void InlineRegion::put(std::string_view character, int width)
     if (m_cursorCol + w < m_cols) {
         m_cursorCol += w;
     } else {
+        // Without autowrap the last column takes every further character.
         m_cursorCol = m_cols - 1;
-        m_wrapPending = true;
+        m_wrapPending = m_autowrap;
     }
+}
+
+void InlineRegion::insertCells(int n)
+{
+    Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
+    const auto at = row.begin() + m_cursorCol;
+    const int shift = std::min(n, m_cols - m_cursorCol);
+    std::move_backward(at, row.end() - shift, row.end());
+    for (auto it = at; it != at + shift; ++it)
+        *it = Cell();
+    sanitizeWide(row);
+    int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
+    extent = std::min(extent + shift, m_cols);
+}
+
+void InlineRegion::repeatLast(int n)
+{
+    if (m_lastCharacter.empty())
+        return;
+    const std::string character = m_lastCharacter;
+    const int width = m_lastWidth;
+    for (int i = std::min(n, m_rows * m_cols); i > 0; --i)
+        put(character, width);
 }
 
 void InlineRegion::lineFeed(bool wrap)
@@ -582,7 +624,7 @@ void InlineRegion::lineFeed(bool wrap)
     if (m_cursorRow == m_scrollBottom) {
         if (isWholeScreen())
             ++m_appendedRows;
-        scrollUp(m_scrollTop, m_scrollBottom, 1, isWholeScreen());
+        scrollUp(m_scrollTop, m_scrollBottom, 1, scrollsIntoScrollback());
         return;
     }
     if (m_cursorRow < m_rows - 1)
@@ -602,6 +644,11 @@ void InlineRegion::reverseIndex()
 bool InlineRegion::isWholeScreen() const
 {
     return m_scrollTop == 0 && m_scrollBottom == m_rows - 1;
+}
+
+bool InlineRegion::scrollsIntoScrollback() const
+{
+    return m_scrollTop == 0;
 }
 
 void InlineRegion::scrollUp(int top, int bottom, int n, bool intoScrollback)
@@ -667,6 +714,21 @@ void InlineRegion::eraseScreenIntoScrollback()
     releaseClusters();
 }
 
+void InlineRegion::saveCursor()
+{
+    m_savedCursor = SavedCursor{m_cursorRow, m_cursorCol, m_activeStyle};
+}
+
+void InlineRegion::restoreCursor()
+{
+    const SavedCursor saved = m_savedCursor.value_or(SavedCursor{});
+    m_cursorRow = std::min(saved.row, m_rows - 1);
+    m_cursorCol = std::min(saved.col, m_cols - 1);
+    m_activeStyle = saved.pen;
+    m_wrapPending = false;
+    m_appendedRows = 0;
+}
+
 bool InlineRegion::needsScreen(const ControlFunction& fn) const
 {
     switch (fn.op) {
@@ -682,13 +744,16 @@ bool InlineRegion::needsScreen(const ControlFunction& fn) const
     case Mnemonic::DECSTBM: return true;
     // Erasing below stays in the region's rows, whatever its top.
     case Mnemonic::ED: return fn.selector() == 1 || fn.selector() == 2;
+    // A restore with nothing saved goes to the screen's home.
+    case Mnemonic::SCORC: return !m_savedCursor;
     default: return false;
     }
 }
 
 bool InlineRegion::needsScreen(EscapeFunction op) const
 {
-    return op == EscapeFunction::RIS || (op == EscapeFunction::RI && m_cursorRow == 0);
+    return op == EscapeFunction::RIS || (op == EscapeFunction::RI && m_cursorRow == 0)
+        || (op == EscapeFunction::DECRC && !m_savedCursor);
 }
 
 void InlineRegion::setStopsAtScreenOperations(bool on)
@@ -826,8 +891,8 @@ InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
     // A screen drawn by plain lines down to a fresh bottom row, as the
     // scroll-off leaves it.
     if (!m_holdsScreen || m_rows < 2 || !isWholeScreen() || m_cursorRow != m_rows - 1 || m_cursorCol != 0
-        || m_wrapPending || !m_carry.empty() || !isPlainPen(m_activeStyle) || m_partial.size() > kMaxPlainLineBytes / 2
-        || !isPlainRowText(m_partial))
+        || m_wrapPending || m_insertMode || !m_autowrap || !m_carry.empty() || !isPlainPen(m_activeStyle)
+        || m_partial.size() > kMaxPlainLineBytes / 2 || !isPlainRowText(m_partial))
         return none;
     // Each line on the screen, as committed when the region ends, stays
     // short of any cut and of two rows at most: a new region is seeded with
@@ -914,10 +979,16 @@ void InlineRegion::setScrollsInBlank(bool on)
     m_scrollsInBlank = on;
 }
 
-void InlineRegion::forgetSavedCursor()
+void InlineRegion::setSavedCursor(const SavedCursor& saved)
 {
     std::lock_guard lock(m_lock);
-    m_savedCursor.reset();
+    m_savedCursor = SavedCursor{std::clamp(saved.row, 0, m_rows - 1), std::clamp(saved.col, 0, m_cols - 1), saved.pen};
+}
+
+std::optional<SavedCursor> InlineRegion::savedCursor() const
+{
+    std::lock_guard lock(m_lock);
+    return m_savedCursor;
 }
 
 SGRStyle InlineRegion::pen() const
@@ -976,9 +1047,13 @@ void InlineRegion::adoptRows(const InlineRegion& from, int top)
     m_cursorCol = std::min(from.m_cursorCol, m_cols - 1);
     m_wrapPending = from.m_wrapPending;
     m_activeStyle = from.m_activeStyle;
-    m_savedCursor.reset();
-    if (from.m_savedCursor)
-        m_savedCursor = std::pair(std::min(top + from.m_savedCursor->first, m_rows - 1), from.m_savedCursor->second);
+    m_savedCursor = from.m_savedCursor;
+    m_insertMode = from.m_insertMode;
+    m_autowrap = from.m_autowrap;
+    m_lastCharacter = from.m_lastCharacter;
+    m_lastWidth = from.m_lastWidth;
+    if (m_savedCursor)
+        m_savedCursor->row = std::min(top + m_savedCursor->row, m_rows - 1);
     m_carry = from.m_carry;
     m_appendedRows = 0;
 }
@@ -986,15 +1061,8 @@ void InlineRegion::adoptRows(const InlineRegion& from, int top)
 void InlineRegion::escape(EscapeFunction op)
 {
     switch (op) {
-    case EscapeFunction::DECSC: m_savedCursor = std::pair(m_cursorRow, m_cursorCol); break;
-    case EscapeFunction::DECRC:
-        if (m_savedCursor) {
-            m_cursorRow = std::min(m_savedCursor->first, m_rows - 1);
-            m_cursorCol = std::min(m_savedCursor->second, m_cols - 1);
-            m_wrapPending = false;
-            m_appendedRows = 0;
-        }
-        break;
+    case EscapeFunction::DECSC: saveCursor(); break;
+    case EscapeFunction::DECRC: restoreCursor(); break;
     case EscapeFunction::IND: lineFeed(); break;
     case EscapeFunction::NEL:
         m_cursorCol = 0;
@@ -1008,6 +1076,9 @@ void InlineRegion::escape(EscapeFunction op)
         eraseScreenIntoScrollback();
         resetScrollRegion();
         m_savedCursor.reset();
+        m_insertMode = false;
+        m_autowrap = true;
+        m_lastCharacter.clear();
         m_cursorRow = 0;
         m_cursorCol = 0;
         m_wrapPending = false;
@@ -1348,8 +1419,22 @@ void InlineRegion::apply(const ControlFunction& fn)
 {
     switch (fn.op) {
     case Mnemonic::SGR: m_activeStyle.apply(fn.parameters); return;
+    // Modes leave a pending wrap as it is, unless autowrap goes.
     case Mnemonic::SM:
-    case Mnemonic::RM: return;
+    case Mnemonic::RM:
+        fn.forEachParameter([&](std::optional<int> mode) {
+            if (mode == 4) // IRM
+                m_insertMode = fn.op == Mnemonic::SM;
+        });
+        return;
+    case Mnemonic::DECSET:
+    case Mnemonic::DECRST:
+        fn.forEachParameter([&](std::optional<int> mode) {
+            if (mode == 7) // DECAWM
+                m_autowrap = fn.op == Mnemonic::DECSET;
+        });
+        m_wrapPending = m_wrapPending && m_autowrap;
+        return;
     default: break;
     }
     // Every other sequence, one we ignore included, ends a pending wrap.
@@ -1372,8 +1457,10 @@ void InlineRegion::apply(const ControlFunction& fn)
     }
     switch (fn.op) {
     case Mnemonic::CUU: m_cursorRow = std::max(m_cursorRow - n, 0); break;
-    case Mnemonic::CUD: m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
-    case Mnemonic::CUF: m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
+    case Mnemonic::CUD:
+    case Mnemonic::VPR: m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
+    case Mnemonic::CUF:
+    case Mnemonic::HPR: m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
     case Mnemonic::CUB: m_cursorCol = std::max(m_cursorCol - n, 0); break;
     case Mnemonic::CNL:
         m_cursorRow = std::min(m_cursorRow + n, m_rows - 1);
@@ -1437,17 +1524,18 @@ void InlineRegion::apply(const ControlFunction& fn)
         sanitizeWide(row);
         break;
     }
-    case Mnemonic::ICH: {
-        const auto at = row.begin() + m_cursorCol;
-        const int shift = std::min(n, m_cols - m_cursorCol);
-        std::move_backward(at, row.end() - shift, row.end());
-        for (auto it = at; it != at + shift; ++it)
-            *it = Cell();
-        sanitizeWide(row);
-        int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
-        extent = std::min(extent + shift, m_cols);
+    case Mnemonic::ICH: insertCells(n); break;
+    case Mnemonic::REP: repeatLast(n); break;
+    // Tab stops every 8 columns, as the TAB here and on the other screens.
+    case Mnemonic::CHT:
+        for (int i = std::min(n, m_cols); i > 0; --i)
+            m_cursorCol = std::min((m_cursorCol / 8 + 1) * 8, m_cols - 1);
         break;
-    }
+    case Mnemonic::CBT:
+        for (int i = std::min(n, m_cols); i > 0 && m_cursorCol > 0; --i)
+            m_cursorCol = (m_cursorCol - 1) / 8 * 8;
+        break;
+
     case Mnemonic::IL:
     case Mnemonic::DL:
         // Lines inserted or deleted at the cursor's row push the rest of the
@@ -1460,8 +1548,10 @@ void InlineRegion::apply(const ControlFunction& fn)
             m_cursorCol = 0;
         }
         break;
-    case Mnemonic::SU: scrollUp(m_scrollTop, m_scrollBottom, n, isWholeScreen()); break;
+    case Mnemonic::SU: scrollUp(m_scrollTop, m_scrollBottom, n, scrollsIntoScrollback()); break;
     case Mnemonic::SD: scrollDown(m_scrollTop, m_scrollBottom, n); break;
+    case Mnemonic::SCOSC: saveCursor(); break;
+    case Mnemonic::SCORC: restoreCursor(); break;
     case Mnemonic::DECSTBM: {
         const int top = fn.first > 0 ? fn.first - 1 : 0;
         const int bottom = fn.second > 0 ? std::min(fn.second, m_rows) - 1 : m_rows - 1;
@@ -1473,25 +1563,17 @@ void InlineRegion::apply(const ControlFunction& fn)
         }
         break;
     }
-    // Not drawn in the region: tabs, repeats and the rest belong to
-    // full-screen programs; the session reads the queries and modes.
+    // The session reads the queries and the other modes.
     case Mnemonic::unknown:
     case Mnemonic::SGR:
     case Mnemonic::SM:
     case Mnemonic::RM:
-    case Mnemonic::CHT:
-    case Mnemonic::CBT:
-    case Mnemonic::HPR:
-    case Mnemonic::REP:
-    case Mnemonic::DA:
-    case Mnemonic::VPR:
-    case Mnemonic::DSR:
-    case Mnemonic::SCOSC:
-    case Mnemonic::SCORC:
-    case Mnemonic::DECSED:
-    case Mnemonic::DECSEL:
     case Mnemonic::DECSET:
     case Mnemonic::DECRST:
+    case Mnemonic::DA:
+    case Mnemonic::DSR:
+    case Mnemonic::DECSED:
+    case Mnemonic::DECSEL:
     case Mnemonic::DECSTR:
     case Mnemonic::DECSCUSR: break;
     }

@@ -3,6 +3,7 @@
 #include "emulation/GlyphWord.h"
 #include "emulation/LineBatch.h"
 #include "emulation/SGRStyle.h"
+#include "emulation/SavedCursor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -171,8 +172,11 @@ public:
     // only because `rest` ends first: what came so far may still be a run
     // once the text that follows it comes.
     bool plainRunMayReachHome(std::string_view rest) const;
-    // Forgets the saved cursor: a region started afresh has none.
-    void forgetSavedCursor();
+    // The cursor saved before the region began (by the line model), held
+    // to the region's size; a restore without one goes home in the default
+    // pen, as a terminal's does.
+    void setSavedCursor(const SavedCursor& saved);
+    std::optional<SavedCursor> savedCursor() const;
     // Rows that line feeds and wraps scroll in are blank, not in the pen's
     // background: as a region seeded with the lines drawn has them.
     void setScrollsInBlank(bool on);
@@ -287,6 +291,11 @@ private:
     void releaseClusters();
     int previousCellCol() const;
     void put(std::string_view character, int width);
+    // ICH, and a character written in insert mode: the cells from the
+    // cursor on move right, those pushed past the edge go.
+    void insertCells(int n);
+    // REP: the last character written, again.
+    void repeatLast(int n);
     void control(char c);
     void apply(const ControlFunction& fn);
     void unwrapErasedRow(int selector);
@@ -294,14 +303,22 @@ private:
     // `wrap`: the text ran past the right edge onto the next row.
     void lineFeed(bool wrap = false);
     void escape(EscapeFunction op);
+    // DECSC / DECRC (and CSI s / CSI u): the position and the pen.
+    void saveCursor();
+    void restoreCursor();
     bool needsScreen(const ControlFunction& fn) const;
     bool needsScreen(EscapeFunction op) const;
     void reverseIndex();
-    // Scrolls rows [top, bottom] by `n`. Only rows scrolled off a scroll
-    // region of the whole screen go to the scrollback, as in tmux; deleted
-    // lines and a smaller region drop them.
+    // Scrolls rows [top, bottom] by `n`. Only rows scrolled off the top of
+    // the screen go to the scrollback; deleted lines and a region below the
+    // top drop them.
     void scrollUp(int top, int bottom, int n, bool intoScrollback);
     bool isWholeScreen() const;
+    // Whether rows a line feed or SU scrolls off the region leave the screen
+    // for the scrollback: a region from the top row keeps them, as xterm and
+    // tmux do, so a program that holds its bottom rows for a progress bar
+    // (apt) loses none of the output scrolling above it.
+    bool scrollsIntoScrollback() const;
     void scrollDown(int top, int bottom, int n);
     // ED 2: the rows down to the last one drawn go to the scrollback, as
     // tmux and VTE keep them, and the screen is blank.
@@ -367,7 +384,11 @@ private:
     int m_cursorRow = 0;
     int m_cursorCol = 0;
     bool m_wrapPending = false;
-    std::optional<std::pair<int, int>> m_savedCursor;
+    std::optional<SavedCursor> m_savedCursor;
+    bool m_insertMode = false; // IRM
+    bool m_autowrap = true; // DECAWM
+    std::string m_lastCharacter;
+    int m_lastWidth = 1;
     SGRStyle m_activeStyle;
     std::string m_carry;
     std::string m_joined;

@@ -197,6 +197,26 @@ template <typename Event> void handleOSCContent(std::string_view content, const 
     }
 }
 
+enum class SavedCursorOp : std::uint8_t { none, save, restore };
+
+// DECSC and DECRC, and the SCO forms CSI s and CSI u without parameters
+// (what xterm takes them for while left and right margins are off).
+SavedCursorOp savedCursorOp(const EscapeToken& token)
+{
+    if (!token.complete)
+        return SavedCursorOp::none;
+    if (token.kind == EscapeToken::Kind::Escape) {
+        const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
+        return op == EscapeFunction::DECSC ? SavedCursorOp::save
+            : op == EscapeFunction::DECRC  ? SavedCursorOp::restore
+                                           : SavedCursorOp::none;
+    }
+    if (token.kind != EscapeToken::Kind::CSI || !token.valid || token.privateMarker != 0 || !token.intermediates.empty()
+        || !token.parameters.empty())
+        return SavedCursorOp::none;
+    return token.final == 's' ? SavedCursorOp::save : token.final == 'u' ? SavedCursorOp::restore : SavedCursorOp::none;
+}
+
 } // namespace
 
 void NormalScreenModel::setRows(std::uint16_t rows)
@@ -696,19 +716,45 @@ void NormalScreenModel::feedEditor(std::string& pending)
     pending.clear();
 }
 
-std::string NormalScreenModel::positionReply() const
+std::pair<int, int> NormalScreenModel::screenCursor() const
 {
     // The live line starts at the bookkept position; its own cursor adds
-    // to it. The reply stays inside the terminal whatever the output did.
+    // to it, held inside the terminal whatever the output did.
     int row = int(m_cursorRow) + m_editor.cursorRow();
     int column = int(m_cursorColumn) + m_editor.cursorColumn();
     if (m_rows > 0)
         row = std::min(row, int(m_rows));
     if (m_columns > 0)
         column = std::min(column, int(m_columns));
-    row = std::max(row, 1);
-    column = std::max(column, 1);
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
+    return {std::max(row, 1) - 1, std::max(column, 1) - 1};
+}
+
+void NormalScreenModel::saveCursor()
+{
+    const auto [row, column] = screenCursor();
+    SavedCursor saved{row, column, {}};
+    LineText::scanStyle(m_editor.style(), saved.pen);
+    m_savedCursor = saved;
+}
+
+bool NormalScreenModel::restoresOnLiveRow() const
+{
+    // Nothing saved restores to the home: the first row.
+    return screenCursor().first == (m_savedCursor ? m_savedCursor->row : 0);
+}
+
+void NormalScreenModel::restoreOnLiveRow(std::string& pending) const
+{
+    const SavedCursor saved = m_savedCursor.value_or(SavedCursor{});
+    // The editor holds one line: it takes the column, and the pen whole.
+    pending += "\x1b[" + std::to_string(saved.col + 1) + "G\x1b[0m";
+    saved.pen.appendSerialization(pending);
+}
+
+std::string NormalScreenModel::positionReply() const
+{
+    const auto [row, column] = screenCursor();
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "R";
 }
 
 // One ordered pass over the new live text: the session's sequences are taken
@@ -743,9 +789,20 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
             m_stopAt = text.data() + token.begin;
             return;
         }
+        if (const SavedCursorOp op = savedCursorOp(token); op != SavedCursorOp::none) {
+            feedEditor(pending);
+            if (op == SavedCursorOp::save)
+                saveCursor();
+            else if (restoresOnLiveRow()) {
+                restoreOnLiveRow(pending);
+                m_cursorColumn = 1;
+            }
+            continue;
+        }
         if (token.kind == EscapeToken::Kind::Escape && token.complete
             && ControlFunction::decodeEscape(token.intermediates, token.final) == EscapeFunction::RIS) {
             event(Kind::Reset, 0, false, {});
+            m_savedCursor.reset();
             // The screen is erased: what the line held goes.
             pending.clear();
             resetEditor();
@@ -926,12 +983,24 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
 {
     if (!token.complete)
         return false;
+    if (savedCursorOp(token) == SavedCursorOp::restore) {
+        feedEditor(pending);
+        return !restoresOnLiveRow();
+    }
     if (token.kind == EscapeToken::Kind::Escape) {
         const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
         return op == EscapeFunction::RI || op == EscapeFunction::RIS;
     }
-    if (token.kind != EscapeToken::Kind::CSI || !token.valid || token.privateMarker != 0
-        || !token.intermediates.empty())
+    if (token.kind != EscapeToken::Kind::CSI || !token.valid || !token.intermediates.empty())
+        return false;
+    if (token.privateMarker == '?' && token.final == 'l') {
+        // Autowrap off: a line no longer wraps, the last column takes the rest.
+        bool autowrapOff = false;
+        ControlFunction::decode(token.parameters, {}, token.final, false)
+            .forEachParameter([&](std::optional<int> mode) { autowrapOff = autowrapOff || mode == 7; });
+        return autowrapOff;
+    }
+    if (token.privateMarker != 0)
         return false;
     const ControlFunction fn = ControlFunction::decode(token.parameters, {}, token.final, token.plainParameters,
                                                        SubParameters::absent);
@@ -956,7 +1025,19 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
     case Mnemonic::DL:
     case Mnemonic::SU:
     case Mnemonic::SD:
-    case Mnemonic::DECSTBM: return true;
+    case Mnemonic::DECSTBM:
+    // Moves, repeats and insert mode the live line does not draw.
+    case Mnemonic::CNL:
+    case Mnemonic::VPR:
+    case Mnemonic::HPR:
+    case Mnemonic::CHT:
+    case Mnemonic::CBT:
+    case Mnemonic::REP: return true;
+    case Mnemonic::SM: {
+        bool insertMode = false;
+        fn.forEachParameter([&](std::optional<int> mode) { insertMode = insertMode || mode == 4; });
+        return insertMode;
+    }
     default: return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "emulation/LineBatch.h"
 #include "emulation/PendingLineEditor.h"
 #include "emulation/SGRStyle.h"
+#include "emulation/SavedCursor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,13 @@ public:
         m_cursorRow = std::clamp<std::uint16_t>(row, 1, std::max<std::uint16_t>(m_rows, 1));
     }
 
+    // Where DECSC (or CSI s) saved the cursor: its screen row and column,
+    // 0-based, and the pen. A restore to the live line's own row moves its
+    // cursor there; one to another row is in-place output, and the region
+    // that takes it over starts with this saved cursor.
+    const std::optional<SavedCursor>& savedCursor() const { return m_savedCursor; }
+    void setSavedCursor(std::optional<SavedCursor> saved) { m_savedCursor = std::move(saved); }
+
     // Forgets the live line and the carried pen, as after clearing the screen.
     void clear();
     // Makes `raw` (row text with SGR runs, ending in the pen output goes on
@@ -164,6 +172,13 @@ private:
                          bool cutBeforeEscape);
     void feedEditor(std::string& pending);
     std::string positionReply() const;
+    // The cursor's screen row and column, 0-based, as a restore compares them.
+    std::pair<int, int> screenCursor() const;
+    void saveCursor();
+    // Whether a restore lands on the live line's row, where the editor
+    // moves the cursor (restoreOnLiveRow, which feeds it through `pending`).
+    bool restoresOnLiveRow() const;
+    void restoreOnLiveRow(std::string& pending) const;
     // Whether the token is in-place output; the editor is fed what comes
     // before it first, so that the cursor it asks about is current.
     bool redrawsInPlace(const EscapeToken& token, std::string& pending);
@@ -197,6 +212,7 @@ private:
     std::uint16_t m_columns = 80;
     std::uint16_t m_cursorRow = 1;
     std::uint16_t m_cursorColumn = 1;
+    std::optional<SavedCursor> m_savedCursor;
     bool m_detectsInPlace = false;
     // Where, in the text being processed, in-place output began.
     const char* m_stopAt = nullptr;

@@ -300,7 +300,6 @@ bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
     const std::optional<std::size_t> run = region->plainRunToHome(rest);
     if (!run)
         return false;
-    region->forgetSavedCursor();
     m_regionPromptSeen = false;
     SessionOutputRoad& road = m_session.m_outputRoad;
     road.m_announcedCommand.reset();
@@ -374,6 +373,15 @@ void SessionInlineRegion::startInlineRegion(bool holdsScreen)
         region->setStopsAtScreenOperations(true);
         m_regionTop = m_session.m_outputRoad.m_normalScreen.rowsAboveLiveLine();
     }
+    // The cursor the line model saved is the screen's: a prompt's region
+    // holds it when it lies in its rows, and the screen's region it grows
+    // into takes it otherwise.
+    m_screenSavedCursor = m_session.m_outputRoad.m_normalScreen.savedCursor();
+    if (m_screenSavedCursor && m_screenSavedCursor->row >= m_regionTop) {
+        SavedCursor saved = *m_screenSavedCursor;
+        saved.row -= m_regionTop;
+        region->setSavedCursor(saved);
+    }
     region->setHoldsScreen(holdsScreen);
     bufferRegionLines(region->process({}));
     {
@@ -401,6 +409,8 @@ void SessionInlineRegion::promoteInlineRegion(const InlineRegion& prompt)
     m_screenTail.clear();
     region->seedScreen(screenLines, firstRow, {}, 0, 0);
     region->adoptRows(prompt, top);
+    if (!region->savedCursor() && m_screenSavedCursor)
+        region->setSavedCursor(*m_screenSavedCursor);
     // The prompt's end moves down with its rows.
     m_session.m_outputRoad.m_announcedCommand.rowsMoved(top);
     region->setHoldsScreen(true);
@@ -565,6 +575,13 @@ void SessionInlineRegion::endInlineRegion()
     m_session.m_outputRoad.m_normalScreen.continueLine(
         ending.liveLine, ending.cursorColumn, ending.pen,
         std::uint16_t(std::clamp(top + ending.liveRow + 1, 1, std::max(region->rowCount(), 1))));
+    // One saved cursor: the line model goes on with the region's.
+    std::optional<SavedCursor> saved = region->savedCursor();
+    if (saved)
+        saved->row += top;
+    else if (!region->holdsScreen())
+        saved = m_screenSavedCursor; // saved above a prompt's rows
+    m_session.m_outputRoad.m_normalScreen.setSavedCursor(saved);
     if (!unfinished.empty())
         m_session.m_outputRoad.m_normalScreen.continueSequence(unfinished);
     m_session.m_outputRoad.publishLiveLine();

@@ -134,6 +134,8 @@ private:
     // ends at a prompt, or once plain output scrolled a screenful.
     bool m_regionScreen = false;
     int m_regionTop = 0; // the screen row (0-based) of a prompt's region's top
+    // The line model's saved cursor when the region began, in screen rows.
+    std::optional<SavedCursor> m_screenSavedCursor;
     // The newest committed lines, at most a screenful (read queue): those on
     // the screen are what a region starts from.
     std::deque<std::string> m_screenTail;

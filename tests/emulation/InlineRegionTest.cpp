@@ -117,9 +117,24 @@ TEST(InlineRegionTest, InterpretsOutput)
         {3, 5, "\033[3;3H\033[E", {"", "", ""}, 2, 0},
         {3, 5, "\033[3;3H\033[2F", {"", "", ""}, 0, 0},
         {3, 5, "\033[99999999C", {"", "", ""}, 0, 4},
-        // Save and restore; a restore with nothing saved does nothing.
+        // Save and restore, also as CSI s and CSI u; a restore with nothing
+        // saved goes home, as tmux and xterm's do.
         {3, 5, "\033[2;3H\0337\033[H\0338x", {"", "  x", ""}, 1, 3},
-        {3, 5, "\033[2;3H\0338x", {"", "  x", ""}, 1, 3},
+        {3, 5, "\033[2;3H\033[s\033[H\033[ux", {"", "  x", ""}, 1, 3},
+        {3, 5, "\033[2;3H\0338x", {"x", "", ""}, 0, 1},
+        {3, 5, "\033[2;3H\0337\033[H\033[4h\033[4l\033[5n\0338x", {"", "  x", ""}, 1, 3},
+        // Repeats, tab moves, relative moves, insert mode and autowrap off,
+        // as tmux draws them (xterm's moves where tmux has none); a reset
+        // ends the modes.
+        {2, 8, "ab\033[3bc", {"abbbbc", ""}, 0, 6},
+        {2, 8, "\xe4\xb8\xad\033[2b", {"\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", ""}, 0, 6},
+        {2, 20, "abcdefghij\033[Zc\033[I|", {"abcdefghcj      |", ""}, 0, 17},
+        {3, 8, "a\033[2ab\033[ec", {"a  b", "    c", ""}, 1, 5},
+        {2, 8, "abcdef\r\033[4hXY\033[4lZ", {"XYZbcdef", ""}, 0, 3},
+        {2, 4, "abcd\r\033[4h\xe4\xb8\xad\033[4l", {"\xe4\xb8\xad" "ab", ""}, 0, 2},
+        {2, 4, "\033[?7labcdef\033[?7hg", {"abcg", ""}, 0, 3, true},
+        {2, 4, "\033[?7lab\xe4\xb8\xad\xe4\xb8\xad", {"ab\xe4\xb8\xad", ""}, 0, 3},
+        {2, 4, "\033[?7l\033[4h\033cabcde\033[2Dx", {"abcd", "x"}, 1, 1},
         // Private modes, other modes, intermediates: not even the pending
         // wrap is touched.
         {1, 3, "abc\033[?25l\033[?2004h\033[4h\033[>1u\033[1 q", {"abc"}, 0, 2, true},
@@ -224,6 +239,11 @@ TEST(InlineRegionTest, RedrawsRowsAsANormalScreenDoes)
         {3, 3, "a\r\nb\r\nc\033[1;2H\033[M", {"b", "c", ""}, 0, 0, {}},
         {3, 3, "a\r\nb\r\nc\033[S", {"b", "c", ""}, 2, 1, {"a"}},
         {3, 3, "a\r\nb\033[T", {"", "a", "b"}, 1, 1, {}},
+        // A region from the top row scrolls into the scrollback, keeping the
+        // rows below it (apt's progress row); one below the top drops them.
+        {3, 3, "\033[1;2ra\r\nb\r\nc", {"b", "c", ""}, 1, 1, {"a"}},
+        {3, 3, "a\r\nb\033[1;2r\033[S", {"b", "", ""}, 0, 0, {"a"}},
+        {3, 3, "x\033[2;3r\033[2;1Ha\r\nb\r\nc", {"x", "b", "c"}, 2, 1, {}},
         {3, 3, "a\r\nb\033[2J", {"", "", ""}, 1, 1, {"a", "b"}},
         {2, 3, "a\r\nb\r\nc\033[3J", {"b", "c"}, 1, 1, {}},
         {2,
@@ -702,6 +722,32 @@ TEST(InlineRegionTest, EndingKeepsThePenAndTheLinesTheirColours)
     EXPECT_EQ(ending.lines, (Rows{"\033[31mred\033[0m"}));
     EXPECT_EQ(ending.liveLine, "\033[31mmore\033[0m");
     EXPECT_EQ(ending.pen.foreground, SGRStyle::ColorSpec::palette(1));
+}
+
+// A restore brings the pen back with the position; one saved before the
+// region began (by the line model) is restored as its own.
+TEST(InlineRegionTest, ARestoreBringsBackThePenSavedWithThePosition)
+{
+    using Color = SGRStyle::ColorSpec;
+    InlineRegion region(3, 10);
+    region.process("\033[31m\0337\033[32mab\0338");
+    EXPECT_EQ(region.pen().foreground, Color::palette(1));
+    region.process("\033[32m\0337\033[m\0338");
+    EXPECT_EQ(region.pen().foreground, Color::palette(2));
+
+    InlineRegion fresh(3, 10);
+    fresh.process("\033[33m\0338");
+    EXPECT_EQ(fresh.pen(), SGRStyle());
+
+    InlineRegion seeded(3, 10);
+    SGRStyle red;
+    red.foreground = Color::palette(1);
+    seeded.setSavedCursor({1, 2, red});
+    seeded.process("\033[H\0338x");
+    EXPECT_EQ(shown(seeded), (Rows{"", "  \033[31mx\033[0m", ""}));
+    // Held to the region's size.
+    seeded.setSavedCursor({7, 40, {}});
+    EXPECT_EQ(seeded.savedCursor(), (SavedCursor{2, 9, {}}));
 }
 
 TEST(InlineRegionTest, TheLinesAboveAndAtTheCursorAreReadAsLines)

@@ -703,6 +703,15 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"x\x1b[2;4r", {{}, "x", "\x1b[2;4r", 0}},
         {"x\x1b[L", {{}, "x", "\x1b[L", 0}},
         {"x\x1b[2S", {{}, "x", "\x1b[2S", 0}},
+        // A restore to another row, or home with nothing saved.
+        {"a\x1b" "7\r\nb\x1b" "8x", {{"a"}, "b", "\x1b" "8x", 1}},
+        {"a\r\nb\x1b[u", {{"a"}, "b", "\x1b[u", 1}},
+        // Moves, repeats and modes the live line does not draw.
+        {"ab\x1b[2Ec", {{}, "ab", "\x1b[2Ec", 0}},
+        {"ab\x1b[3b", {{}, "ab", "\x1b[3b", 0}},
+        {"ab\x1b[Z", {{}, "ab", "\x1b[Z", 0}},
+        {"ab\x1b[4hX", {{}, "ab", "\x1b[4hX", 0}},
+        {"ab\x1b[?25;7l", {{}, "ab", "\x1b[?25;7l", 0}},
         // A line wrapped onto two rows: the cursor row counts both.
         {"0123456789abc\r\n\x1b[3;1H", {{"0123456789abc"}, "", "", 2}},
         {"0123456789abc\r\n\x1b[2;1H", {{"0123456789abc"}, "", "\x1b[2;1H", 2}},
@@ -713,6 +722,12 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"10%\r20%\r\n", {{"20%"}, "", "", 1}},
         {"a\r\nb\x1b[3J", {{"a"}, "b", "", 1}},
         {"0123456789abcdef\x1b[Az", {{}, "012345z789abcdef", "", 0}},
+        // A restore on the cursor's own row (a spinner), in the saved pen.
+        {"ab\x1b" "7cd\x1b" "8X", {{}, "abXd", "", 0}},
+        {"ab\x1b[scd\x1b[uX", {{}, "abXd", "", 0}},
+        {"a\x1b[31m\x1b" "7\x1b[32mbc\x1b" "8d", {{}, "adc", "", 0}},
+        {"a\r\n\x1b" "7x\x1b" "8y", {{"a"}, "y", "", 1}},
+        {"ab\x1b[?7h\x1b[?25l\x1b[4l\x1b[20hc", {{}, "abc", "", 0}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stoppedAt({c.stream}), c.expected) << testing::PrintToString(c.stream);
@@ -720,6 +735,16 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
             EXPECT_EQ(stoppedAt({c.stream.substr(0, cut), c.stream.substr(cut)}), c.expected)
                 << "cut at " << cut << " of " << testing::PrintToString(c.stream);
     }
+}
+
+// A restore on the live line's row brings back the saved pen: the same
+// line as drawn with that pen, however the output is cut.
+TEST(NormalScreenModelTest, ARestoreOnTheLiveRowBringsBackThePen)
+{
+    const std::string_view stream = "a\x1b[31m\x1b" "7\x1b[32mbc\x1b" "8d";
+    const Fed drawn = feed({"a\x1b[31md\x1b[32mc\x1b[31m"});
+    for (std::size_t cut = 0; cut < stream.size(); ++cut)
+        EXPECT_EQ(shown(feed({stream.substr(0, cut), stream.substr(cut)})), shown(drawn)) << "cut at " << cut;
 }
 
 // Plain lines an in-place region drew where this model would have read them

@@ -40,6 +40,18 @@ PROGRESS = ("printf 'a\\nb\\nc\\n'; for i in 1 2 3 4 5; do "
             "printf '\\033[3A\\r\\033[Ka%s\\n\\r\\033[Kb%s\\n\\r\\033[Kc%s\\n' $i $i $i; done")
 WATCH = "clear; for i in 1 2 3; do printf '\\033[Hframe %s\\nrow two %s\\n' $i $i; done"
 PASTE = "\x1b[200~echo one\necho two\x1b[201~"
+# apt's progress: the bottom row held out of a scroll region from the top,
+# output scrolling above it into the scrollback.
+HELD_BOTTOM = ("r=$(tput lines); printf '\\n\\e7\\e[1;%dr\\e8\\e[1A' $((r-1)); for i in $(seq 1 30); do "
+               "echo \"Unpacking pkg$i\"; printf '\\e7\\e[%d;1H\\e[42m\\e[30mProgress: [%3d%%]\\e[49m\\e[39m\\e8' "
+               "$r $((i*3)); done; printf '\\e7\\e[1;%dr\\e[%d;1H\\e[J\\e8' $r $r")
+# A spinner saved and restored on its row, then restores to rows above,
+# by ESC 7 / ESC 8 and by CSI s / CSI u.
+SAVED_CURSOR = ("printf 'work \\e7'; for s in / - x '|'; do printf '%s\\e8' \"$s\"; done; "
+                "printf 'done\\na\\e7\\e[31m\\nb\\nc\\e8X\\e[0m\\e[s\\n\\n\\e[32mgreen\\e[uY\\n\\n\\n'")
+# Repeats, back tabs, insert mode and autowrap off on the normal screen.
+MODES = ("printf 'ab\\e[3bc\\nabcdefghij\\e[Zc\\nxyz\\e[2Ew\\e[Fv\\nabcdef\\r\\e[4hXY\\e[4l\\n"
+         "\\e[?7l%s\\e[?7h\\n' $(seq -s '' 1 60)")
 
 # Each scene is a list of key groups; the recorder waits for the shell to
 # settle after each group.
@@ -63,6 +75,9 @@ SCENES = {
     "nested-shell": ["zsh -f", ENTER, "echo alpha", ENTER, CTRL_R, "alp", ENTER, "ls /usr/l", TAB, TAB, CTRL_C,
                      "exit", ENTER],
     "top": [("top -n 3 -d 0.3", 2.0), ENTER],
+    "held-bottom-row": ["seq 1 5", ENTER, HELD_BOTTOM, ENTER],
+    "saved-cursor": ["seq 1 30", ENTER, SAVED_CURSOR, ENTER],
+    "repeats-and-modes": [MODES, ENTER],
     # A pager, an editor and a REPL between commands, and a command whose
     # text looks like colour codes: the keys typed into the programs are no
     # commands, and the command is kept as typed.
