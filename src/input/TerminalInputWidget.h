@@ -138,8 +138,9 @@ public:
     bool handlesKeyItself(const QKeyEvent& event) const;
     // The window's key-ahead handler: a key whose override reaches the
     // window is acted on there when the press will go to a view that takes
-    // it itself (no popup, grab or modal window in the way), a pass through
-    // the widget tree sooner; the press that follows is only answered.
+    // it itself (no popup, grab or modal window in the way) and the key only
+    // types or scrolls, a pass through the widget tree sooner; the press that
+    // follows is only answered.
     static bool takeKeyAhead(QWindow& window, QKeyEvent& event);
     // The cursor cell's rectangle for Qt::ImCursorRectangle.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

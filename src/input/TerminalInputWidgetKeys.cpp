@@ -342,6 +342,12 @@ bool TerminalInputWidget::takeKeyAhead(QWindow& window, QKeyEvent& event)
     auto* view = qobject_cast<TerminalInputWidget*>(window.focusObject());
     if (!view || !view->isEnabled() || !view->handlesKeyItself(event))
         return false;
+    // A pane move hands the keyboard to another view, which would take the
+    // press as a move of its own; it and the clipboard keys wait for their
+    // press. What is left types or scrolls.
+    const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
+    if (key.modifiers.command || matches(view->moveUpShortcut, key) || matches(view->moveDownShortcut, key))
+        return false;
     const bool accepted = view->handleKeyPress(event);
     view->m_keyTakenAhead = KeyTakenAhead::of(event, accepted);
     return true;

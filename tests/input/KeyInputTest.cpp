@@ -286,6 +286,21 @@ TEST_F(KeyInputTest, NothingIsWrittenAheadForAKeyThePressWouldNotBringToTheView)
     EXPECT_EQ(written(0), "x");
 }
 
+// A pane move hands the keyboard to the next pane's view as it is made: the
+// press that follows must not reach that view as a second move.
+TEST_F(KeyInputTest, APaneMoveThroughTheWindowMovesOnce)
+{
+    for (TerminalInputWidget* each : {view(0), view(1)})
+        each->onPaneNavigation = [&, each](PaneFocusDirection direction) {
+            navigations.push_back({each == view(0) ? 0 : 1, direction});
+            activate(each == view(0) ? 1 : 0);
+        };
+    activate(0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::MetaModifier);
+    EXPECT_EQ(navigations, (std::vector<std::pair<int, PaneFocusDirection>>{{0, PaneFocusDirection::down}}));
+    EXPECT_EQ(window->focusWidget(), view(1));
+}
+
 TEST_F(KeyInputTest, TheWindowShortcutsNeverTakeAShellKey)
 {
     // Through the window, as the platform delivers keys: the override is
