@@ -549,10 +549,14 @@ void InlineRegion::put(std::string_view character, int width)
 {
     m_lastCharacter.assign(character);
     m_lastWidth = width;
+    // Without autowrap a pending wrap only marks the last column written
+    // (the cell a mark joins); the next character takes that column again.
     if (m_wrapPending) {
         m_wrapPending = false;
-        m_cursorCol = 0;
-        lineFeed(true);
+        if (m_autowrap) {
+            m_cursorCol = 0;
+            lineFeed(true);
+        }
     }
     const int w = m_cols < 2 ? 1 : width;
     if (w == 2 && m_cursorCol == m_cols - 1) {
@@ -585,9 +589,8 @@ void InlineRegion::put(std::string_view character, int width)
     if (m_cursorCol + w < m_cols) {
         m_cursorCol += w;
     } else {
-        // Without autowrap the last column takes every further character.
         m_cursorCol = m_cols - 1;
-        m_wrapPending = m_autowrap;
+        m_wrapPending = true;
     }
 }
 
@@ -1430,10 +1433,11 @@ void InlineRegion::apply(const ControlFunction& fn)
     case Mnemonic::DECSET:
     case Mnemonic::DECRST:
         fn.forEachParameter([&](std::optional<int> mode) {
-            if (mode == 7) // DECAWM
+            if (mode == 7) { // DECAWM; as in tmux, the next character takes the last column again
                 m_autowrap = fn.op == Mnemonic::DECSET;
+                m_wrapPending = false;
+            }
         });
-        m_wrapPending = m_wrapPending && m_autowrap;
         return;
     default: break;
     }

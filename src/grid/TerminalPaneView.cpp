@@ -111,6 +111,7 @@ public:
         : QWidget(pane)
         , m_pane(pane)
     {
+        setObjectName(QStringLiteral("paneFrame"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -584,6 +585,11 @@ void TerminalPaneView::relayout()
         m_body->setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
     m_frame->setGeometry(rect());
+    // The frame lies over the whole pane: unmasked, it would count as a
+    // widget above every strip and figure, and each of their repaints would
+    // go through the window and every widget beneath them instead of the
+    // opaque widget alone.
+    m_frame->setMask(frameArea());
     m_frame->raise();
     update();
 }
@@ -647,6 +653,24 @@ QRegion TerminalPaneView::ringBand() const
 {
     const QRect card = cardRect();
     return QRegion(card).subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand)));
+}
+
+QRegion TerminalPaneView::frameArea() const
+{
+    // The strokes' rounded corners reach further in than the band, up to
+    // the corner's radius (and a pixel of antialiasing) from each side; the
+    // glow's outer half spills past the card (a collapsed pane's lies over
+    // the pane below its header).
+    const QRect card = cardRect();
+    const int corner = int(kCornerRadius) + 1;
+    const int spill = 3;
+    QRegion area = QRegion(card.adjusted(-spill, -spill, spill, spill) & rect())
+                       .subtracted(QRegion(card.adjusted(kRingBand, kRingBand, -kRingBand, -kRingBand)));
+    for (const QPoint& at : {card.topLeft(), QPoint(card.right() + 1 - corner, card.top()),
+                             QPoint(card.left(), card.bottom() + 1 - corner),
+                             QPoint(card.right() + 1 - corner, card.bottom() + 1 - corner)})
+        area += QRect(at, QSize(corner, corner)) & card;
+    return area;
 }
 
 // store changes

@@ -210,6 +210,8 @@ private:
     void schedulePulse();
     // Where the border and glow strokes fall.
     QRegion ringBand() const;
+    // All the strokes may cover: the band and the rounded corners.
+    QRegion frameArea() const;
     // What the band around the body and under the strips is painted with.
     QColor bodyBackground() const;
     // Hands the output's strips the colour they lie on.

@@ -1,5 +1,6 @@
 #include "widgets/FigureLabel.h"
 
+#include "widgets/FigureText.h"
 #include "widgets/OpaqueBackdrop.h"
 
 #include <QEvent>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace vantile {
 
@@ -31,7 +33,9 @@ QSize measuredText(const QFont& font, const QString& text)
         if (entry.size.isValid() && entry.text == text && entry.font == font)
             return entry.size;
     // As QLabel measures a line of plain text: its bounds, left aligned.
-    const QSize size = QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+    const std::optional<FigureText::Layout> layout = FigureText::layout(font, text);
+    const QSize size = layout ? FigureText::boundingSize(*layout)
+                              : QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
     recent[next] = {font, text, size};
     next = (next + 1) % recent.size();
     return size;
@@ -117,9 +121,18 @@ void FigureLabel::paintEvent(QPaintEvent* event)
     wanted.pixmap.fill(m_backdrop);
     {
         QPainter picture(&wanted.pixmap);
-        picture.setFont(wanted.font);
-        style()->drawItemText(&picture, wanted.textRect, wanted.flags, palette(), wanted.enabled, wanted.text,
-                              foregroundRole());
+        const std::optional<FigureText::Layout> layout
+            = wanted.enabled && !(wanted.flags & Qt::TextForceRightToLeft) ? FigureText::layout(wanted.font, wanted.text)
+                                                                            : std::nullopt;
+        if (layout) {
+            // The pen drawItemText gives an enabled label's text.
+            picture.setPen(QPen(palette().brush(foregroundRole()), picture.pen().widthF()));
+        }
+        if (!layout || !FigureText::draw(picture, wanted.textRect, wanted.flags, *layout)) {
+            picture.setFont(wanted.font);
+            style()->drawItemText(&picture, wanted.textRect, wanted.flags, palette(), wanted.enabled, wanted.text,
+                                  foregroundRole());
+        }
     }
     painter.drawPixmap(0, 0, wanted.pixmap);
     recent[next] = std::move(wanted);

@@ -4,6 +4,7 @@
 #include "platform/qt/AppearanceNotifier.h"
 #include "platform/qt/Fonts.h"
 #include "theme/AppTheme.h"
+#include "widgets/FigureText.h"
 #include "widgets/OpaqueBackdrop.h"
 
 #include <QFontMetricsF>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace vantile {
 
@@ -346,10 +348,14 @@ const QPixmap& StatRing::still(double devicePixelRatio)
     m_still = m_track.copy();
     QPainter painter(&m_still);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(key.valueFont);
     painter.setPen(key.valueColor);
-    painter.drawText(QRectF((width() - kDiameter) / 2, 0, kDiameter, kDiameter), Qt::AlignCenter | Qt::TextSingleLine,
-                     m_value);
+    // A new value every few seconds: laid out from its characters, not shaped.
+    const QRectF square((width() - kDiameter) / 2, 0, kDiameter, kDiameter);
+    const std::optional<FigureText::Layout> value = FigureText::layout(key.valueFont, m_value);
+    if (!value || !FigureText::draw(painter, square, Qt::AlignCenter, *value)) {
+        painter.setFont(key.valueFont);
+        painter.drawText(square, Qt::AlignCenter | Qt::TextSingleLine, m_value);
+    }
     return m_still;
 }
 

@@ -133,7 +133,9 @@ TEST(InlineRegionTest, InterpretsOutput)
         {2, 8, "abcdef\r\033[4hXY\033[4lZ", {"XYZbcdef", ""}, 0, 3},
         {2, 4, "abcd\r\033[4h\xe4\xb8\xad\033[4l", {"\xe4\xb8\xad" "ab", ""}, 0, 2},
         {2, 4, "\033[?7labcdef\033[?7hg", {"abcg", ""}, 0, 3, true},
-        {2, 4, "\033[?7lab\xe4\xb8\xad\xe4\xb8\xad", {"ab\xe4\xb8\xad", ""}, 0, 3},
+        {2, 4, "\033[?7lab\xe4\xb8\xad\xe4\xb8\xad", {"ab\xe4\xb8\xad", ""}, 0, 3, true},
+        // A mark after the last column written joins that column's character.
+        {1, 3, "\033[?7labcd\033[m\xcc\x81", {"abd\xcc\x81"}, 0, 2, true},
         {2, 4, "\033[?7l\033[4h\033cabcde\033[2Dx", {"abcd", "x"}, 1, 1},
         // Private modes, other modes, intermediates: not even the pending
         // wrap is touched.

@@ -169,7 +169,11 @@ struct InlineRegionRun {
 
     void process(std::string_view text)
     {
-        for (std::string& row : region.process(text)) {
+        std::vector<std::string> rows = region.process(text);
+        // As the session does: ESC [ 3 J takes the lines committed before.
+        if (region.takeScrollbackCleared())
+            pushedOut.clear();
+        for (std::string& row : rows) {
             if (!isWellFormed(row))
                 fail("a pushed-out row is not valid UTF-8");
             pushedOut.push_back(std::move(row));

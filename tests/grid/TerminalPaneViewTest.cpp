@@ -288,6 +288,51 @@ TEST_F(TerminalPaneViewTest, OnlyTheActivePaneGlowsAndReduceMotionHoldsTheRingsS
     EXPECT_DOUBLE_EQ(fresh.pane->secondaryGlowOpacity(), 0.35) << "active from its first appearance";
 }
 
+TEST_F(TerminalPaneViewTest, TheFramesMaskKeepsEveryPixelOfItsBorderAndGlow)
+{
+    // The frame is masked to the band its strokes cover (so that what lies
+    // under it repaints alone): the pane must look as it does unmasked.
+    const QUuid second = addPane();
+    state->layouts().setActivePaneID(first);
+    PaneViewWindow a(state, first);
+    PaneViewWindow b(state, second);
+    struct Case {
+        const char* look;
+        PaneViewWindow* window;
+        bool collapsed;
+    };
+    const Case cases[] = {
+        {"active, glowing", &a, false},
+        {"inactive", &b, false},
+        {"active, collapsed", &a, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        TerminalPaneView& pane = *c.window->pane;
+        if (c.collapsed)
+            state->layouts().togglePaneCollapse(pane.paneID());
+        settle();
+        auto* frame = pane.findChild<QWidget*>(QStringLiteral("paneFrame"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(frame, nullptr);
+        const QRegion mask = frame->mask();
+        EXPECT_FALSE(mask.isEmpty());
+        EXPECT_FALSE(mask.contains(pane.cardRect().center())) << "the middle of the pane is left out";
+        const QImage masked = pane.grab().toImage();
+        frame->clearMask();
+        const QImage whole = pane.grab().toImage();
+        frame->setMask(mask);
+        ASSERT_EQ(masked.size(), whole.size());
+        QStringList differing;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (masked.pixel(x, y) != whole.pixel(x, y))
+                    differing << QStringLiteral("(%1,%2)").arg(x).arg(y);
+        EXPECT_TRUE(differing.isEmpty()) << differing.size() << " pixels differ: " << differing.mid(0, 12).join(' ').toStdString();
+        if (c.collapsed)
+            state->layouts().togglePaneCollapse(pane.paneID());
+    }
+}
+
 TEST_F(TerminalPaneViewTest, TheGlowHoldsStillWhileTheProgramIsInTheBackground)
 {
     state->layouts().setActivePaneID(first);
@@ -587,6 +632,21 @@ TEST_F(TerminalPaneViewTest, AStripsNewFigureRepaintsTheStripAloneAndLooksAsItDi
                                  static_cast<QObject*>(&pane)})
             EXPECT_EQ(paints[beneath] > 0, !c.opaque) << beneath->metaObject()->className();
         EXPECT_EQ(paints[output->viewport()], 0) << "the rows lie above the strips";
+
+        // A figure of the same size on an opaque strip repaints itself and
+        // nothing else, not even the pane's frame that lies over all of it.
+        paints.clear();
+        for (QWidget* widget : w.window.findChildren<QWidget*>())
+            widget->installEventFilter(&painted);
+        figure->setFigure(figure->text() == QStringLiteral("97%") ? QStringLiteral("98%") : QStringLiteral("97%"));
+        QCoreApplication::processEvents();
+        for (QWidget* widget : w.window.findChildren<QWidget*>())
+            widget->removeEventFilter(&painted);
+        EXPECT_EQ(paints[figure], 1);
+        if (c.opaque) {
+            for (const auto& [widget, count] : paints)
+                EXPECT_EQ(count, widget == figure ? 1 : 0) << widget->metaObject()->className();
+        }
     }
     AppTheme::setLightMode(wasLight);
     AppearanceNotifier::shared().notify(AppearanceNotifier::Change::Appearance);
