@@ -45,8 +45,9 @@ KeyMonitor::KeyMonitor()
     // to the same key from firing; the key press then does the move, once.
     m_shortcutOverride = EventMonitors::addKeyMonitor(
         EventMonitors::Kind::ShortcutOverride, [this](QWindow&, QKeyEvent& event) { return handle(event, false); });
-    m_keyPress = EventMonitors::addKeyMonitor(EventMonitors::Kind::KeyPress,
-                                              [this](QWindow&, QKeyEvent& event) { return handle(event, true); });
+    m_keyPress = EventMonitors::addKeyMonitor(
+        EventMonitors::Kind::KeyPress, [this](QWindow&, QKeyEvent& event) { return handle(event, true); },
+        EventMonitors::Placement::Last, EventMonitors::Pairing::WithOverride);
 }
 
 bool KeyMonitor::handle(QKeyEvent& event, bool act)

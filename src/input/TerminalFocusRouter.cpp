@@ -73,6 +73,8 @@ void TerminalFocusRouter::registerView(TerminalInputWidget* view, const QUuid& p
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!view)
         return;
+    if (!m_keyAhead.isSet())
+        m_keyAhead = EventMonitors::setKeyAheadHandler(&TerminalInputWidget::takeKeyAhead);
     m_views.insert(paneID, QPointer<TerminalInputWidget>(view));
     replayQueuedActions(paneID, view);
     if (m_activePaneID == paneID || m_pendingFocusPaneID == paneID)

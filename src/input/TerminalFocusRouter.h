@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PaneFocusSink.h"
+#include "platform/qt/EventMonitors.h"
 
 #include <QHash>
 #include <QPointer>
@@ -68,6 +69,9 @@ private:
     QHash<QUuid, QPointer<TerminalInputWidget>> m_views;
     std::optional<QUuid> m_pendingFocusPaneID;
     QHash<QUuid, std::vector<Action>> m_queuedActions;
+    // Set with the first view: keys typed into a view are acted on at their
+    // override.
+    EventMonitors::Token m_keyAhead;
 };
 
 } // namespace vantile

@@ -376,9 +376,13 @@ bool TerminalInputWidget::event(QEvent* event)
 {
     // Accepting the override delivers the key here instead of to a window
     // shortcut.
-    if (event->type() == QEvent::ShortcutOverride && handlesKeyItself(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Delivered here, the key was not taken ahead.
+        m_keyTakenAhead.reset();
+        if (handlesKeyItself(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
     }
     const bool handled = QWidget::event(event);
     switch (event->type()) {

@@ -136,6 +136,12 @@ public:
     // The view takes the key itself rather than leaving it to the window's
     // shortcuts: every key without Super, Super+V and the two move keys.
     bool handlesKeyItself(const QKeyEvent& event) const;
+    // The window's key-ahead handler: a key whose override reaches the
+    // window is acted on there when the press will go to a view that takes
+    // it itself (no popup, grab or modal window in the way) and the key only
+    // types or scrolls, a pass through the widget tree sooner; the press that
+    // follows is only answered.
+    static bool takeKeyAhead(QWindow& window, QKeyEvent& event);
     // The cursor cell's rectangle for Qt::ImCursorRectangle.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -264,6 +270,20 @@ private:
     std::vector<QMetaObject::Connection> m_sessionConnections;
     QString m_markedText;
     MarkedRange m_markedSelectedRange;
+    // A key acted on at its override, until its press comes: the press gets
+    // the same answer and is not acted on again.
+    struct KeyTakenAhead {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint32 nativeScanCode = 0;
+        quint64 timestamp = 0;
+        bool autoRepeat = false;
+        bool accepted = false;
+        static KeyTakenAhead of(const QKeyEvent& event, bool accepted);
+        bool operator==(const KeyTakenAhead&) const = default;
+    };
+    std::optional<KeyTakenAhead> m_keyTakenAhead;
     bool m_hasKeyboardFocus = false;
 
     QPointer<QAbstractScrollArea> m_cachedScrollView;

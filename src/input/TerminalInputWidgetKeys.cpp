@@ -12,10 +12,12 @@
 #include "platform/qt/KeyEventInput.h"
 #include "sessions/PTYSession.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -323,8 +325,41 @@ QRectF TerminalInputWidget::cursorRect() const
     return m_gridGeometry->geometry.rect(cell.col, cell.row);
 }
 
+TerminalInputWidget::KeyTakenAhead TerminalInputWidget::KeyTakenAhead::of(const QKeyEvent& event, bool accepted)
+{
+    return {event.key(),       event.modifiers(),    event.text(), event.nativeScanCode(),
+            event.timestamp(), event.isAutoRepeat(), accepted};
+}
+
+bool TerminalInputWidget::takeKeyAhead(QWindow& window, QKeyEvent& event)
+{
+    // Where Qt sends the press: to a grab or popup first, nowhere in a window
+    // a modal one blocks, else to the window's focus widget.
+    if (QWidget::keyboardGrabber() || QApplication::activePopupWidget())
+        return false;
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal->window()->windowHandle() != &window)
+        return false;
+    auto* view = qobject_cast<TerminalInputWidget*>(window.focusObject());
+    if (!view || !view->isEnabled() || !view->handlesKeyItself(event))
+        return false;
+    // A pane move hands the keyboard to another view, which would take the
+    // press as a move of its own; it and the clipboard keys wait for their
+    // press. What is left types or scrolls.
+    const KeyEventInput key = withDesktopClipboardKeys(keyEventInput(event));
+    if (key.modifiers.command || matches(view->moveUpShortcut, key) || matches(view->moveDownShortcut, key))
+        return false;
+    const bool accepted = view->handleKeyPress(event);
+    view->m_keyTakenAhead = KeyTakenAhead::of(event, accepted);
+    return true;
+}
+
 void TerminalInputWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (const std::optional<KeyTakenAhead> ahead = std::exchange(m_keyTakenAhead, std::nullopt);
+        ahead && *ahead == KeyTakenAhead::of(*event, ahead->accepted)) {
+        event->setAccepted(ahead->accepted);
+        return;
+    }
     event->setAccepted(handleKeyPress(*event));
 }
 

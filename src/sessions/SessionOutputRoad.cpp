@@ -14,6 +14,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
 #include "platform/Unicode.h"
+#include "platform/qt/FramePacer.h"
 #include "platform/qt/MainThread.h"
 #include "sessions/CommitBudget.h"
 #include "sessions/CrashReporter.h"
@@ -450,9 +451,9 @@ void SessionOutputRoad::startFlushTask(std::uint64_t generation, bool immediate,
         delay = restOfInterval(m_lastCommit, PTYSession::kVisibleFlushDelay);
     }
     // The hand-off is a turn of its own: a small read due at once (an echo)
-    // is committed in it rather than a turn later, which would take one more
-    // pass of the event loop before the echo is painted. Only as the last
-    // hand-off queued: what the reading thread queued after it comes first.
+    // is committed and painted in it rather than a pass of the event loop
+    // later for each. Only as the last hand-off queued: what the reading
+    // thread queued after it comes first.
     if (handedOff && delay == Clock::Duration::zero() && MainThread::isLastQueuedBlock()) {
         std::size_t buffered;
         {
@@ -461,6 +462,7 @@ void SessionOutputRoad::startFlushTask(std::uint64_t generation, bool immediate,
         }
         if (buffered <= kDirectCommitLines) {
             runFlushTask(generation);
+            FramePacer::paintPendingUpdates();
             return;
         }
     }

@@ -276,7 +276,7 @@ void ShortcutRowView::startRecording()
         EventMonitors::Placement::First);
     m_pressMonitor = EventMonitors::addKeyMonitor(
         EventMonitors::Kind::KeyPress, [this](QWindow&, QKeyEvent& event) { return handleKey(event, true); },
-        EventMonitors::Placement::First);
+        EventMonitors::Placement::First, EventMonitors::Pairing::WithOverride);
     m_timeout = Clock::shared().schedule(kRecordingTimeout, [this] { stopRecording(); });
     m_pill->setAccessibleName(recordingText());
     m_pulse.jumpTo(kPulseLow);

@@ -1,11 +1,14 @@
 #include "KeyInputFixture.h"
 
 #include "input/OptionAsMetaToggle.h"
+#include "platform/qt/EventMonitors.h"
 #include "platform/qt/KeyEventInput.h"
 
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include <optional>
@@ -115,74 +118,187 @@ const KeyRow kRows[] = {
     {"keypad digit", Qt::Key_5, kKeypad, "5", "5"},
 };
 
+// Each row sent to the view, as tests and re-sent keys arrive, and through
+// the window, as the platform delivers keys: the window acts on a key the
+// view takes at its shortcut override, so both roads must decide alike.
 TEST_F(KeyInputTest, KeyDecision)
 {
-    for (const KeyRow& row : kRows) {
-        SCOPED_TRACE(row.what);
-        activate(row.setup == Setup::otherPaneActive ? 1 : 0);
-        const int target = row.setup == Setup::otherPaneActive ? 1 : 0;
-        switch (row.meta) {
-        case Meta::absent: defaults->remove(TerminalInputWidget::kOptionAsMetaKey); break;
-        case Meta::on: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, true); break;
-        case Meta::off: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, false); break;
-        case Meta::storedNo: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, "no"); break;
-        case Meta::storedYes: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, "YES"); break;
-        }
-        feed(0, row.setup == Setup::applicationCursor ? "\x1b[?1h" : "\x1b[?1l");
-        if (row.setup == Setup::composing)
-            view(0)->setMarkedText(QStringLiteral("ni"), {2, 0});
-        if (row.setup == Setup::selection)
-            panes[0]->textView()->selectAll();
-        if (row.setup == Setup::unconnected)
-            view(0)->onInput = nullptr;
-        clearWrites();
-
-        int reachedParent = 0;
-        // Modifier keys are pressed first and pass on: only the row's key counts.
-        struct Watch : QObject {
-            int* count;
-            int key;
-            Watch(int* c, int k)
-                : count(c)
-                , key(k)
-            {
+    for (const bool throughWindow : {false, true})
+        for (const KeyRow& row : kRows) {
+            SCOPED_TRACE(row.what);
+            SCOPED_TRACE(throughWindow ? "through the window" : "to the view");
+            activate(row.setup == Setup::otherPaneActive ? 1 : 0);
+            // The key lands on the first pane's view, active or not.
+            view(0)->setFocus();
+            QCoreApplication::processEvents();
+            const int target = row.setup == Setup::otherPaneActive ? 1 : 0;
+            switch (row.meta) {
+            case Meta::absent: defaults->remove(TerminalInputWidget::kOptionAsMetaKey); break;
+            case Meta::on: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, true); break;
+            case Meta::off: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, false); break;
+            case Meta::storedNo: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, "no"); break;
+            case Meta::storedYes: defaults->setValue(TerminalInputWidget::kOptionAsMetaKey, "YES"); break;
             }
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key)
-                    ++*count;
-                return false;
-            }
-        } watch(&reachedParent, row.key);
-        panes[0]->installEventFilter(&watch);
-        const int shortcutsBefore = superShortcutFired;
-        QTest::sendKeyEvent(QTest::Click, view(0), row.key, QString::fromUtf8(row.text), row.modifiers);
-        panes[0]->removeEventFilter(&watch);
-        reachedParent += superShortcutFired - shortcutsBefore;
+            feed(0, row.setup == Setup::applicationCursor ? "\x1b[?1h" : "\x1b[?1l");
+            if (row.setup == Setup::composing)
+                view(0)->setMarkedText(QStringLiteral("ni"), {2, 0});
+            if (row.setup == Setup::selection)
+                panes[0]->textView()->selectAll();
+            if (row.setup == Setup::unconnected)
+                view(0)->onInput = nullptr;
+            clearWrites();
 
-        EXPECT_EQ(written(target), row.bytes.value_or("")) << QByteArray::fromStdString(written(target)).toHex().data();
-        EXPECT_EQ(written(1 - target), "");
-        EXPECT_EQ(reachedParent > 0, row.passedOn);
-        if (row.navigation)
-            EXPECT_EQ(navigations, (std::vector<std::pair<int, PaneFocusDirection>>{{0, *row.navigation}}));
-        else
-            EXPECT_TRUE(navigations.empty());
-        if (row.setup == Setup::selection) {
-            EXPECT_EQ(tornDown[0], 1);
-            EXPECT_FALSE(panes[0]->hasSelection());
-        } else {
-            EXPECT_EQ(tornDown[0], 0);
+            int reachedParent = 0;
+            // Modifier keys are pressed first and pass on: only the row's key counts.
+            struct Watch : QObject {
+                int* count;
+                int key;
+                Watch(int* c, int k)
+                    : count(c)
+                    , key(k)
+                {
+                }
+                bool eventFilter(QObject*, QEvent* event) override
+                {
+                    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key)
+                        ++*count;
+                    return false;
+                }
+            } watch(&reachedParent, row.key);
+            panes[0]->installEventFilter(&watch);
+            const int shortcutsBefore = superShortcutFired;
+            if (throughWindow)
+                QTest::sendKeyEvent(QTest::Click, window->windowHandle(), row.key, QString::fromUtf8(row.text),
+                                    row.modifiers);
+            else
+                QTest::sendKeyEvent(QTest::Click, view(0), row.key, QString::fromUtf8(row.text), row.modifiers);
+            panes[0]->removeEventFilter(&watch);
+            reachedParent += superShortcutFired - shortcutsBefore;
+
+            EXPECT_EQ(written(target), row.bytes.value_or(""))
+                << QByteArray::fromStdString(written(target)).toHex().data();
+            EXPECT_EQ(written(1 - target), "");
+            EXPECT_EQ(reachedParent > 0, row.passedOn);
+            if (row.navigation)
+                EXPECT_EQ(navigations, (std::vector<std::pair<int, PaneFocusDirection>>{{0, *row.navigation}}));
+            else
+                EXPECT_TRUE(navigations.empty());
+            if (row.setup == Setup::selection) {
+                EXPECT_EQ(tornDown[0], 1);
+                EXPECT_FALSE(panes[0]->hasSelection());
+            } else {
+                EXPECT_EQ(tornDown[0], 0);
+            }
+            {
+                std::lock_guard guard(lock);
+                for (const Write& write : writes[target])
+                    EXPECT_TRUE(write.typed);
+            }
+
+            // Each row starts afresh.
+            bridges[0].updateWidget(*view(0));
+            view(0)->clearMarkedText();
         }
+}
+
+// Through the window, a key the view takes is written at its shortcut
+// override, ahead of its press, and once: the press reaches the view (and
+// what watches it) with the bytes already sent.
+TEST_F(KeyInputTest, AKeyThroughTheWindowIsWrittenAheadOfItsPressAndOnce)
+{
+    struct PressWatch : QObject {
+        std::function<void()> onPress;
+        bool eventFilter(QObject*, QEvent* event) override
         {
-            std::lock_guard guard(lock);
-            for (const Write& write : writes[target])
-                EXPECT_TRUE(write.typed);
+            if (event->type() == QEvent::KeyPress)
+                onPress();
+            return false;
         }
+    } watch;
+    std::vector<std::string> writtenAtPress;
+    watch.onPress = [&] { writtenAtPress.push_back(written(0)); };
+    view(0)->installEventFilter(&watch);
+    QTest::keyClick(window->windowHandle(), Qt::Key_L);
+    QTest::keyClick(window->windowHandle(), Qt::Key_S);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    view(0)->removeEventFilter(&watch);
+    EXPECT_EQ(writtenAtPress, (std::vector<std::string>{"l", "ls", "ls\r"}));
+    EXPECT_EQ(written(0), "ls\r");
+}
 
-        // Each row starts afresh.
-        bridges[0].updateWidget(*view(0));
-        view(0)->clearMarkedText();
+// Whatever would get the press instead of the view gets the key: nothing is
+// written ahead for it.
+TEST_F(KeyInputTest, NothingIsWrittenAheadForAKeyThePressWouldNotBringToTheView)
+{
+    struct Row {
+        const char* what;
+        // Sets the case up; what it returns undoes it.
+        std::function<std::function<void()>()> setUp;
+    };
+    QString fieldText;
+    int tourKeys = 0;
+    const Row rows[] = {
+        {"a search field has the keyboard",
+         [&] {
+             auto* field = new QLineEdit(window.get());
+             field->show();
+             field->setFocus();
+             QCoreApplication::processEvents();
+             return std::function<void()>([&, field] {
+                 fieldText = field->text();
+                 delete field;
+             });
+         }},
+        {"a menu is open",
+         [&] {
+             auto* menu = new QMenu(window.get());
+             menu->addAction(QStringLiteral("Copy"));
+             menu->popup(window->mapToGlobal(QPoint(10, 10)));
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+             return std::function<void()>([menu] { delete menu; });
+         }},
+        {"a key press handler that may take any key (a tour)",
+         [&] {
+             auto token = std::make_shared<EventMonitors::Token>(
+                 EventMonitors::addKeyMonitor(EventMonitors::Kind::KeyPress, [&](QWindow&, QKeyEvent&) {
+                     ++tourKeys;
+                     return true;
+                 }));
+             return std::function<void()>([token] { token->reset(); });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        activate(0);
+        clearWrites();
+        const std::function<void()> undo = row.setUp();
+        QTest::keyClick(window->windowHandle(), Qt::Key_X);
+        QCoreApplication::processEvents();
+        undo();
+        EXPECT_EQ(written(0), "");
+        EXPECT_EQ(written(1), "");
     }
+    EXPECT_EQ(fieldText, QStringLiteral("x"));
+    EXPECT_EQ(tourKeys, 1);
+    // And with all of that gone the view has the keys again.
+    activate(0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_X);
+    EXPECT_EQ(written(0), "x");
+}
+
+// A pane move hands the keyboard to the next pane's view as it is made: the
+// press that follows must not reach that view as a second move.
+TEST_F(KeyInputTest, APaneMoveThroughTheWindowMovesOnce)
+{
+    for (TerminalInputWidget* each : {view(0), view(1)})
+        each->onPaneNavigation = [&, each](PaneFocusDirection direction) {
+            navigations.push_back({each == view(0) ? 0 : 1, direction});
+            activate(each == view(0) ? 1 : 0);
+        };
+    activate(0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::MetaModifier);
+    EXPECT_EQ(navigations, (std::vector<std::pair<int, PaneFocusDirection>>{{0, PaneFocusDirection::down}}));
+    EXPECT_EQ(window->focusWidget(), view(1));
 }
 
 TEST_F(KeyInputTest, TheWindowShortcutsNeverTakeAShellKey)

@@ -10,6 +10,10 @@
 
 #include "common/Pipe.h"
 
+#include <QPaintEvent>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -126,6 +130,34 @@ TEST_F(SessionOutputTest, AShownPanePublishesAfterQuietAtOnceAndWhatKeepsComingO
     EXPECT_EQ(session->rawCurrentLine(), "$ ");
     ASSERT_EQ(plainRawLines(), (std::vector<std::string>{"$ ls", "out"}));
     EXPECT_EQ(commits, 3);
+}
+
+// The echo's repaint is not left for another pass of the event loop: the
+// update it asks for is painted in the turn that commits it.
+TEST_F(SessionOutputTest, AnEchoIsPaintedInTheTurnThatCommitsIt)
+{
+    struct PaintCounter : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } window;
+    window.resize(100, 50);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle(1s);
+    window.paints = 0;
+    session->setDisplayed(true);
+    QObject::connect(session.get(), &PTYSession::currentLineChanged, &window, [&] { window.update(); });
+    // Only the hand-off runs, not the event loop: an update request still
+    // posted would stay unpainted.
+    const auto readAndHandOff = [&](std::string_view bytes) {
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    };
+    readAndHandOff("$ l");
+    ASSERT_EQ(session->rawCurrentLine(), "$ l");
+    EXPECT_EQ(window.paints, 1);
+    settle(PTYSession::kVisibleFlushDelay);
+    EXPECT_EQ(window.paints, 1);
 }
 
 // Feeds a chunk every millisecond into a shown or hidden session; gives the

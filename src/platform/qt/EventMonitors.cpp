@@ -24,14 +24,18 @@ struct Entry {
     std::unique_ptr<WheelHandler> wheel;
     std::unique_ptr<KeyHandler> key;
     bool removed = false;
+    Pairing pairing = Pairing::None;
 };
 
 class Registry final : public QObject {
 public:
-    std::array<std::vector<Entry>, 6> lists;
+    // One list a kind, and the key-ahead handler's last: the newest entry
+    // not removed is the one.
+    static constexpr std::size_t kKeyAhead = 6;
+    std::array<std::vector<Entry>, 7> lists;
     // Added during a dispatch: joined once it ends, so a handler placed first
     // cannot shift the handlers being walked.
-    std::array<std::vector<std::pair<Entry, Placement>>, 6> pending;
+    std::array<std::vector<std::pair<Entry, Placement>>, 7> pending;
     std::uint64_t nextID = 1;
     int dispatchDepth = 0;
     bool needsCompaction = false;
@@ -62,7 +66,7 @@ public:
     bool dispatch(Kind kind, QWindow& window, QEvent& event)
     {
         auto& list = lists[std::size_t(kind)];
-        if (list.empty())
+        if (list.empty() && (kind != Kind::ShortcutOverride || lists[kKeyAhead].empty()))
             return false;
         // Handlers added while this event is dispatched wait for the next one.
         const std::size_t count = list.size();
@@ -74,8 +78,6 @@ public:
             if (kind == Kind::KeyPress || kind == Kind::ShortcutOverride) {
                 KeyHandler* handler = list[i].key.get();
                 swallowed = (*handler)(window, static_cast<QKeyEvent&>(event));
-                if (swallowed && kind == Kind::ShortcutOverride)
-                    event.accept();
             } else if (kind == Kind::Wheel) {
                 WheelHandler* handler = list[i].wheel.get();
                 swallowed = (*handler)(window, static_cast<QWheelEvent&>(event));
@@ -84,24 +86,49 @@ public:
                 swallowed = (*handler)(window, static_cast<QMouseEvent&>(event));
             }
         }
+        if (kind == Kind::ShortcutOverride && !swallowed && mayTakeKeyAhead())
+            swallowed = (*keyAheadHandler())(window, static_cast<QKeyEvent&>(event));
+        if (swallowed && kind == Kind::ShortcutOverride)
+            event.accept();
         if (--dispatchDepth == 0 && needsCompaction)
             compact();
         return swallowed;
     }
 
-    void insert(Kind kind, Entry entry, Placement placement)
+    KeyHandler* keyAheadHandler() const
+    {
+        const auto& list = lists[kKeyAhead];
+        const auto it = std::find_if(list.rbegin(), list.rend(), [](const Entry& entry) { return !entry.removed; });
+        return it == list.rend() ? nullptr : it->key.get();
+    }
+
+    bool mayTakeKeyAhead() const
+    {
+        if (!keyAheadHandler())
+            return false;
+        const auto unpaired = [](const Entry& entry) {
+            return !entry.removed && entry.pairing != Pairing::WithOverride;
+        };
+        const auto& presses = lists[std::size_t(Kind::KeyPress)];
+        const auto& waiting = pending[std::size_t(Kind::KeyPress)];
+        return std::none_of(presses.begin(), presses.end(), unpaired)
+            && std::none_of(waiting.begin(), waiting.end(), [&](const auto& added) { return unpaired(added.first); });
+    }
+
+    void insert(std::size_t index, Entry entry, Placement placement)
     {
         if (dispatchDepth > 0) {
-            pending[std::size_t(kind)].emplace_back(std::move(entry), placement);
+            pending[index].emplace_back(std::move(entry), placement);
             needsCompaction = true;
             return;
         }
-        auto& list = lists[std::size_t(kind)];
+        auto& list = lists[index];
         list.insert(placement == Placement::First ? list.begin() : list.end(), std::move(entry));
     }
 
     void remove(std::uint64_t id)
     {
+
         for (auto& waiting : pending) {
             auto it = std::find_if(waiting.begin(), waiting.end(),
                                    [id](const auto& added) { return added.first.id == id; });
@@ -133,7 +160,7 @@ public:
         for (std::size_t kind = 0; kind < pending.size(); ++kind) {
             auto waiting = std::exchange(pending[kind], {});
             for (auto& [entry, placement] : waiting)
-                insert(Kind(kind), std::move(entry), placement);
+                insert(kind, std::move(entry), placement);
         }
     }
 };
@@ -154,14 +181,16 @@ Registry* registry()
 }
 
 Token add(Kind kind, std::unique_ptr<MouseHandler> mouse, std::unique_ptr<WheelHandler> wheel,
-          std::unique_ptr<KeyHandler> key = nullptr, Placement placement = Placement::Last)
+          std::unique_ptr<KeyHandler> key = nullptr, Placement placement = Placement::Last,
+          Pairing pairing = Pairing::None)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     Registry* reg = registry();
     if (!reg)
         return Token();
     const std::uint64_t id = reg->nextID++;
-    reg->insert(kind, Entry{id, std::move(mouse), std::move(wheel), std::move(key), false}, placement);
+    reg->insert(std::size_t(kind), Entry{id, std::move(mouse), std::move(wheel), std::move(key), false, pairing},
+                placement);
     return Token(id);
 }
 
@@ -191,11 +220,23 @@ Token addWheelMonitor(WheelHandler handler)
     return add(Kind::Wheel, nullptr, std::make_unique<WheelHandler>(std::move(handler)));
 }
 
-Token addKeyMonitor(Kind kind, KeyHandler handler, Placement placement)
+Token addKeyMonitor(Kind kind, KeyHandler handler, Placement placement, Pairing pairing)
 {
     if ((kind != Kind::KeyPress && kind != Kind::ShortcutOverride) || !handler)
         return Token();
-    return add(kind, nullptr, nullptr, std::make_unique<KeyHandler>(std::move(handler)), placement);
+    return add(kind, nullptr, nullptr, std::make_unique<KeyHandler>(std::move(handler)), placement, pairing);
+}
+
+Token setKeyAheadHandler(KeyHandler handler)
+{
+    VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    Registry* reg = registry();
+    if (!reg || !handler)
+        return Token();
+    const std::uint64_t id = reg->nextID++;
+    reg->insert(Registry::kKeyAhead, Entry{id, nullptr, nullptr, std::make_unique<KeyHandler>(std::move(handler))},
+                Placement::Last);
+    return Token(id);
 }
 
 std::size_t handlerCount(Kind kind)

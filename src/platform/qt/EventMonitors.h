@@ -75,8 +75,22 @@ enum class Placement : std::uint8_t { Last, First };
 // event is being dispatched waits for the next event. `kind` must not be Wheel.
 [[nodiscard]] Token addMouseMonitor(Kind kind, MouseHandler handler);
 [[nodiscard]] Token addWheelMonitor(WheelHandler handler);
-// `kind` must be KeyPress or ShortcutOverride.
-[[nodiscard]] Token addKeyMonitor(Kind kind, KeyHandler handler, Placement placement = Placement::Last);
+// Whether a key press handler swallows only presses whose shortcut override
+// a handler of the same owner swallowed (a pair, like a pane move or a
+// shortcut recorder), or may take any press.
+enum class Pairing : std::uint8_t { None, WithOverride };
+
+// `kind` must be KeyPress or ShortcutOverride; `pairing` counts for presses.
+[[nodiscard]] Token addKeyMonitor(Kind kind, KeyHandler handler, Placement placement = Placement::Last,
+                                  Pairing pairing = Pairing::None);
+
+// Runs after the handlers for a shortcut override that none of them took,
+// while every key press handler is paired: the press that follows then
+// reaches the window's focus widget, which may as well act on the key now,
+// ahead of Qt's delivery of the press. Answers true when it took the key;
+// the override is then accepted. One at a time: the newest set runs, and
+// the one before it again once the newest is reset.
+[[nodiscard]] Token setKeyAheadHandler(KeyHandler handler);
 
 std::size_t handlerCount(Kind kind);
 

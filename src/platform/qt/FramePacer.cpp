@@ -22,6 +22,13 @@ void FramePacer::paceApplicationWindows()
     qApp->installEventFilter(new FramePacer(std::nullopt, qApp));
 }
 
+void FramePacer::paintPendingUpdates()
+{
+    // A widget's update is an update request posted to its window; Qt leaves
+    // requests posted during this pass of the event loop for the next one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 std::chrono::microseconds FramePacer::intervalFor(const QWidget* window) const
 {
     if (m_interval)

@@ -31,6 +31,10 @@ public:
 
     // Paces every top-level widget of the application from now on.
     static void paceApplicationWindows();
+    // Paints now what windows have marked for repaint, rather than at the
+    // event loop's next pass: for output someone waits for (an echo), once
+    // it is committed. The pacing still applies. Main thread.
+    static void paintPendingUpdates();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

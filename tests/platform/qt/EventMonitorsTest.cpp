@@ -241,3 +241,104 @@ TEST(EventMonitorsKeyTest, AHandlerPlacedFirstRunsAheadAndOneAddedMidDispatchWai
 }
 
 } // namespace
+
+namespace {
+
+// A widget that takes the keyboard and records the keys pressed on it.
+class KeyTarget : public QWidget {
+public:
+    KeyTarget() { setFocusPolicy(Qt::StrongFocus); }
+    std::vector<int> pressed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { pressed.push_back(event->key()); }
+};
+
+// The key-ahead handler runs after the override handlers, for an override
+// none took, while every press handler is paired; taking the key accepts the
+// override (no shortcut) and the press still reaches the focus widget. The
+// newest one set runs, the one before it again once the newest is reset.
+TEST(EventMonitorsKeyTest, TheKeyAheadHandlerGetsTheOverridesNoneTookWhilePressHandlersArePaired)
+{
+    QWidget window;
+    auto* target = new KeyTarget;
+    target->setParent(&window);
+    int shortcutRuns = 0;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence(Qt::Key_A));
+    window.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++shortcutRuns; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    target->setFocus();
+
+    std::vector<std::string> seen;
+    const auto name = [](const QKeyEvent& event) { return QKeySequence(event.key()).toString().toStdString(); };
+    auto overrides = EventMonitors::addKeyMonitor(Kind::ShortcutOverride, [&](QWindow&, QKeyEvent& event) {
+        seen.push_back("override " + name(event));
+        return event.key() == Qt::Key_B;
+    });
+    auto paired = EventMonitors::addKeyMonitor(
+        Kind::KeyPress,
+        [&](QWindow&, QKeyEvent& event) {
+            seen.push_back("press " + name(event));
+            return event.key() == Qt::Key_B;
+        },
+        EventMonitors::Placement::Last, EventMonitors::Pairing::WithOverride);
+    const auto aheadTaking = [&](std::string who) {
+        return [&seen, &name, who](QWindow&, QKeyEvent& event) {
+            seen.push_back(who + " " + name(event));
+            return event.key() == Qt::Key_A;
+        };
+    };
+    auto older = EventMonitors::setKeyAheadHandler(aheadTaking("older"));
+    auto ahead = EventMonitors::setKeyAheadHandler(aheadTaking("ahead"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        Qt::Key key;
+        std::vector<std::string> seen;
+        int shortcutRuns;
+        std::vector<int> pressed;
+    };
+    EventMonitors::Token unpaired;
+    const Case cases[] = {
+        {"taken ahead: no shortcut, the press still comes",
+         [] {},
+         Qt::Key_A,
+         {"override A", "ahead A", "press A"},
+         0,
+         {Qt::Key_A}},
+        {"an override a handler took is not offered", [] {}, Qt::Key_B, {"override B", "press B"}, 0, {}},
+        {"not taken: the key goes on", [] {}, Qt::Key_C, {"override C", "ahead C", "press C"}, 0, {Qt::Key_C}},
+        {"a press handler that may take any press holds it back",
+         [&] { unpaired = EventMonitors::addKeyMonitor(Kind::KeyPress, [](QWindow&, QKeyEvent&) { return false; }); },
+         Qt::Key_A,
+         {"override A"},
+         1,
+         {}},
+        {"the newest gone, the older runs",
+         [&] {
+             unpaired.reset();
+             ahead.reset();
+         },
+         Qt::Key_A,
+         {"override A", "older A", "press A"},
+         1,
+         {Qt::Key_A}},
+        {"none left", [&] { older.reset(); }, Qt::Key_A, {"override A"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        seen.clear();
+        target->pressed.clear();
+        QTest::keyClick(window.windowHandle(), c.key);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(shortcutRuns, c.shortcutRuns);
+        EXPECT_EQ(target->pressed, c.pressed);
+    }
+}
+
+} // namespace
