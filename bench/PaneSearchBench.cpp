@@ -18,7 +18,7 @@ using namespace vantile;
 
 struct Scrollback {
     std::deque<std::string> raw;
-    std::deque<StyledText> rendered;
+    CommittedLines rendered;
 };
 
 // Log-like lines of words, every few words in another colour; every 50th
@@ -86,7 +86,7 @@ BENCHMARK(BM_SearchRenderedLinesSomeNonASCII)->Arg(16384)->Unit(benchmark::kMill
 void BM_SearchRawLinesOnly(benchmark::State& state)
 {
     const Scrollback s = makeScrollback(std::size_t(state.range(0)), false);
-    const std::deque<StyledText> none;
+    const CommittedLines none;
     for (auto _ : state) {
         auto found = matchIndices(QStringLiteral("needle"), none, s.raw);
         if (found.size() != 20)

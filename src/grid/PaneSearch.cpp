@@ -157,7 +157,7 @@ std::unordered_set<int> matchIndices(const QString& query, const std::vector<std
     return result;
 }
 
-std::unordered_set<int> matchIndices(const QString& query, const std::deque<StyledText>& rendered,
+std::unordered_set<int> matchIndices(const QString& query, const CommittedLines& rendered,
                                      const std::deque<std::string>& raw)
 {
     PaneSearchQuery search(query);
@@ -168,7 +168,7 @@ std::unordered_set<int> matchIndices(const QString& query, const std::deque<Styl
     StyledText styled;
     for (std::size_t i = 0; i < count; ++i) {
         std::string_view text;
-        if (i < rendered.size()) {
+        if (i < rendered.size() && rendered.isStyled(i)) {
             text = rendered[i].text();
         } else {
             ANSIParser::parseInto(styled, raw[i], Color::white(), Color::black(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/CommittedLines.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -38,10 +40,11 @@ std::string foldCase(std::string_view text);
 
 // The indices of the lines that contain the query.
 std::unordered_set<int> matchIndices(const QString& query, const std::vector<std::string>& lines);
-// The same over a session's committed lines: each line's rendered text, or,
-// where the session holds no rendered line for it, its raw text through the
-// line styler; the two lists are aligned from the front.
-std::unordered_set<int> matchIndices(const QString& query, const std::deque<StyledText>& rendered,
+// The same over a session's committed lines: each line's styled text, or,
+// where the session holds no styled line for it (or one not styled yet), its
+// raw text through the line styler; the two lists are aligned from the
+// front. A search styles no line it finds unstyled.
+std::unordered_set<int> matchIndices(const QString& query, const CommittedLines& rendered,
                                      const std::deque<std::string>& raw);
 
 // The characters a raw line shows once styled.

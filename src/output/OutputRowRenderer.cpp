@@ -122,7 +122,7 @@ void OutputRowRenderer::syncLines()
             LineInfo& info = m_lineInfo[i];
             if (info.measured || i >= present)
                 continue;
-            info.metrics = measureOutputLine(m_session->lines()[i], m_columns);
+            info.metrics = measureCommittedLine(i);
             info.measured = true;
             --m_unmeasured;
         }
@@ -140,12 +140,28 @@ void OutputRowRenderer::remeasureAll()
         if (!info.measured || i >= lines.size())
             continue;
         // A TAB's width, and so the line's, hangs on where its rows wrap.
+        // A line of narrow clusters wraps by arithmetic, styled or not.
         if (info.metrics.hasTab)
             info.metrics = measureOutputLine(lines[i], m_columns);
+        else if (!info.metrics.hasWide)
+            info.metrics.rows = narrowRowCount(info.metrics.displayWidth, m_columns);
         else
             info.metrics.rows = wrappedRowCount(lines[i], info.metrics, m_columns);
     }
     rebuildPrefix();
+}
+
+OutputLineMetrics OutputRowRenderer::measureCommittedLine(std::size_t index) const
+{
+    // A line the session has not styled yet is left so when its width is
+    // known: a flood's lines are mostly never shown.
+    if (const std::optional<int> width = m_session->lines().plainWidth(index)) {
+        OutputLineMetrics metrics;
+        metrics.displayWidth = *width;
+        metrics.rows = narrowRowCount(*width, m_columns);
+        return metrics;
+    }
+    return measureOutputLine(m_session->lines()[index], m_columns);
 }
 
 void OutputRowRenderer::rebuildPrefix()

@@ -93,6 +93,8 @@ public:
     std::int64_t firstID() const { return m_firstID; }
     const OutputLineMetrics& lineMetrics(std::size_t index) const { return m_lineInfo[index].metrics; }
     const StyledText* committedLine(int index) const;
+    // What measureOutputLine() finds of a committed line.
+    OutputLineMetrics measureCommittedLine(std::size_t index) const;
     // Wrapped rows of the committed line at an index.
     int wrappedRows(int index) const;
     int committedRowTotal() const { return m_prefix.empty() ? 0 : m_prefix.back(); }

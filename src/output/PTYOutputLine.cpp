@@ -44,7 +44,7 @@ OutputLineMetrics measureOutputLine(const StyledText& line, int cols)
     if (const std::string_view text = line.text(); isPrintableASCII(text)) {
         const int width = static_cast<int>(text.size());
         metrics.displayWidth = width;
-        metrics.rows = cols > 0 && width > 0 ? (width - 1) / cols + 1 : 1;
+        metrics.rows = narrowRowCount(width, cols);
         return metrics;
     }
     int lastRow = 0;

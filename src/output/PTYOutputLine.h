@@ -101,6 +101,11 @@ struct OutputLineMetrics {
 };
 
 OutputLineMetrics measureOutputLine(const StyledText& line, int cols);
+// Rows of a line of one-cell clusters `width` cells wide (at least one).
+inline int narrowRowCount(int width, int cols)
+{
+    return cols > 0 && width > 0 ? (width - 1) / cols + 1 : 1;
+}
 // Rows at a new width from what was measured: integer arithmetic over the
 // width and the width runs.
 int wrappedRowCount(const StyledText& line, const OutputLineMetrics& metrics, int cols);

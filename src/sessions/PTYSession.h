@@ -101,7 +101,7 @@ public:
 
     // Published state (main thread). The committed lines and the live line
     // are the output road's; these four are read by every view.
-    const std::deque<StyledText>& lines() const { return m_outputRoad.lines(); }
+    const CommittedLines& lines() const { return m_outputRoad.lines(); }
     const std::deque<std::string>& rawLines() const { return m_outputRoad.rawLines(); }
     const std::string& rawCurrentLine() const { return m_outputRoad.rawCurrentLine(); }
     const StyledText& currentLine() const { return m_outputRoad.currentLine(); }

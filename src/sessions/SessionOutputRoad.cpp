@@ -55,6 +55,9 @@ struct LineRenderer {
 SessionOutputRoad::SessionOutputRoad(PTYSession& session)
     : m_session(session)
 {
+    // A line not styled yet stands beside its raw line (lines are a prefix
+    // of the raw lines, and unstyled ones come only in step).
+    m_lines.setStyler([this](std::size_t index) { return renderLine(m_rawLines[index]); });
 }
 
 bool SessionOutputRoad::isFloodCommit(const LineBatchList& lines)
@@ -153,8 +156,7 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
         return;
     m_rawLines.erase(m_rawLines.begin() + std::ptrdiff_t(start), m_rawLines.begin() + std::ptrdiff_t(end));
     if (m_lines.size() > start)
-        m_lines.erase(m_lines.begin() + std::ptrdiff_t(start),
-                      m_lines.begin() + std::ptrdiff_t(std::min(end, m_lines.size())));
+        m_lines.erase(start, std::min(end, m_lines.size()));
     m_lineIDs.erase(m_lineIDs.begin() + std::ptrdiff_t(start), m_lineIDs.begin() + std::ptrdiff_t(end));
     // Marks on the lines taken back wait for them to come back in place.
     for (int& marker : m_promptMarkers)
@@ -653,12 +655,15 @@ void SessionOutputRoad::commitBufferedOutput()
         // otherwise style thousands of lines that are dropped at once.
         const std::size_t firstSurvivor = excess > m_rawLines.size() ? excess - m_rawLines.size() : 0;
         if (m_session.m_isDisplayed && wasInStep) {
-            const LineRenderer render{AppTheme::terminalTextColor(m_defaultTextColorHex), m_currentFontName,
-                                      m_currentFontSize};
+            // Styled when first read: most of a flood's lines scroll off
+            // unseen. The view wraps a line of printable text by its width.
             if (firstSurvivor > 0)
                 m_lines.clear(); // every old line goes too
-            fresh.forEach(firstSurvivor,
-                          [&](const LineBatch& batch, std::size_t i) { m_lines.push_back(render(batch, i)); });
+            fresh.forEach(firstSurvivor, [&](const LineBatch& batch, std::size_t i) {
+                const auto pieces = batch.pieces(i);
+                m_lines.pushUnstyled(pieces ? CommittedLines::plainTextWidth(batch[i], *pieces)
+                                            : CommittedLines::plainTextWidth(batch[i]));
+            });
         }
         for (std::size_t i = 0; i < fresh.size(); ++i)
             m_lineIDs.push_back(base + std::int64_t(i));
@@ -716,7 +721,7 @@ void SessionOutputRoad::trimFront(std::size_t excess, bool emptyOutOfStepLines)
 void SessionOutputRoad::trimFrontBesideRaw(std::size_t excess, bool wasInStep, bool emptyOutOfStepLines)
 {
     if (wasInStep || !emptyOutOfStepLines) {
-        m_lines.erase(m_lines.begin(), m_lines.begin() + std::ptrdiff_t(std::min(excess, m_lines.size())));
+        m_lines.eraseFront(std::min(excess, m_lines.size()));
     } else if (!m_lines.empty()) {
         m_lines.clear();
         setNeedsReparse(true);
@@ -837,8 +842,7 @@ void SessionOutputRoad::applyRendering(std::uint64_t epoch, std::int64_t firstID
         } else {
             m_lines.assign(std::make_move_iterator(rendered.begin() + std::ptrdiff_t(skip)),
                            std::make_move_iterator(rendered.end()));
-            if (m_lines.size() > m_rawLines.size())
-                m_lines.resize(m_rawLines.size());
+            m_lines.truncate(m_rawLines.size());
             if (liveLine) {
                 m_currentLine = std::move(*liveLine);
                 emit m_session.currentLineChanged();

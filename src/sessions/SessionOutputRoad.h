@@ -8,6 +8,7 @@
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
 #include "emulation/UTF8StreamDecoder.h"
+#include "sessions/CommittedLines.h"
 #include "platform/qt/Clock.h"
 
 #include <QObject>
@@ -41,7 +42,8 @@ public:
 
     // Published state (main thread).
     // Committed lines, oldest first; trimmed at the front, so kept in deques.
-    const std::deque<StyledText>& lines() const { return m_lines; }
+    // A line committed while output floods is styled when first read.
+    const CommittedLines& lines() const { return m_lines; }
     const std::deque<std::string>& rawLines() const { return m_rawLines; }
     const std::deque<std::int64_t>& lineIDs() const { return m_lineIDs; }
     int maxLines() const { return m_maxLines; }
@@ -223,7 +225,7 @@ private:
 
     PTYSession& m_session;
 
-    std::deque<StyledText> m_lines;
+    CommittedLines m_lines;
     std::deque<std::string> m_rawLines;
     std::deque<std::int64_t> m_lineIDs;
     int m_maxLines = 1000;

@@ -62,13 +62,24 @@ TEST(PaneSearch, MatchesWhatEachRowShowsIgnoringCaseWhetherRenderedOrNot)
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::deque<std::string> raw(c.rawLines.begin(), c.rawLines.end());
-        std::deque<StyledText> all;
-        for (const std::string& line : c.rawLines)
-            all.push_back(rendered(line));
-        // The session drops rendered lines of hidden panes, from the back.
-        for (std::size_t kept = 0; kept <= all.size(); ++kept) {
-            const std::deque<StyledText> some(all.begin(), all.begin() + std::ptrdiff_t(kept));
-            EXPECT_EQ(matchIndices(c.query, some, raw), c.expected) << kept << " lines rendered";
+        // The session drops rendered lines of hidden panes, from the back;
+        // lines a flood committed wait unstyled until read.
+        for (std::size_t kept = 0; kept <= raw.size(); ++kept) {
+            for (const bool restUnstyled : {false, true}) {
+                CommittedLines some;
+                int styled = 0;
+                some.setStyler([&](std::size_t i) {
+                    ++styled;
+                    return rendered(raw[i]);
+                });
+                for (std::size_t i = 0; i < kept; ++i)
+                    some.push_back(rendered(raw[i]));
+                for (std::size_t i = kept; restUnstyled && i < raw.size(); ++i)
+                    some.pushUnstyled(CommittedLines::plainTextWidth(raw[i]));
+                EXPECT_EQ(matchIndices(c.query, some, raw), c.expected)
+                    << kept << " lines rendered" << (restUnstyled ? ", the rest unstyled" : "");
+                EXPECT_EQ(styled, 0);
+            }
         }
         std::vector<std::string> visible;
         for (const std::string& line : c.rawLines)

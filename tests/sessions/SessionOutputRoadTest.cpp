@@ -248,6 +248,59 @@ TEST_F(SessionOutputTest, AFloodCommitsAtMostOncePerIntervalWhateverTheChunkSize
     }
 }
 
+// Frames redrawn from the cursor home on a screen too small for them, every
+// cell in its own colours, fed whole and in cuts: the lines they commit are
+// styled only once read, and read as the line styler makes them from their
+// raw lines, as do lines committed at once.
+TEST_F(SessionOutputTest, AFloodsLinesAreStyledWhenReadAsTheyWouldBeAtOnce)
+{
+    std::string frames;
+    for (int frame = 0; frame < 6; ++frame) {
+        frames += "\x1b[H";
+        for (int row = 0; row < 24; ++row) {
+            for (int col = 0; col < 80; ++col)
+                frames += "\x1b[38;5;" + std::to_string((row * 80 + col + frame) % 256) + ";48;5;"
+                    + std::to_string((col * 7 + frame) % 256) + "m" + char('!' + (row + col + frame) % 94);
+            frames += row < 23 ? "\r\n" : "";
+        }
+    }
+    frames += "\x1b[0m\r\ntab\tand caf\xC3\xA9\r\n$ ";
+    for (const std::size_t cut : {frames.size(), std::size_t(4096), std::size_t(1000)}) {
+        SessionOutputFixture fixture;
+        SCOPED_TRACE("reads of " + std::to_string(cut));
+        fixture.session->outputRoad().setModelSize(17, 56);
+        fixture.session->setDisplayed(true);
+        for (std::size_t at = 0; at < frames.size(); at += cut)
+            fixture.feed(std::string_view(frames).substr(at, cut));
+        fixture.settle();
+        const CommittedLines& lines = fixture.session->lines();
+        const auto& raw = fixture.session->rawLines();
+        ASSERT_EQ(lines.size(), raw.size());
+        ASSERT_GT(lines.size(), 24u);
+        std::size_t unstyled = 0;
+        std::size_t widthless = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines.isStyled(i))
+                continue;
+            ++unstyled;
+            const StyledText expected = fixture.session->outputRoad().renderLine(raw[i]);
+            if (const std::optional<int> width = lines.plainWidth(i)) {
+                // One cell a character: printable ASCII, perhaps cut by "…".
+                const std::string& text = expected.text();
+                const bool marked = text.ends_with("\u2026");
+                EXPECT_EQ(std::size_t(*width), text.size() - (marked ? 2 : 0)) << "line " << i;
+            } else {
+                ++widthless;
+            }
+            EXPECT_EQ(lines[i], expected) << "line " << i;
+        }
+        EXPECT_GT(unstyled, 24u);
+        // The view wraps all but the TAB's line without styling it, the
+        // long lines the region's bound cut included.
+        EXPECT_EQ(widthless, 1u);
+    }
+}
+
 // At the cap a dropped line's string may take a fresh line's text: lines of
 // very different lengths come out whole and in order, and none keeps much
 // more memory than its text.
