@@ -621,12 +621,18 @@ TEST_F(TerminalPaneViewTest, AStripsNewFigureRepaintsTheStripAloneAndLooksAsItDi
             }
         } painted;
         painted.paints = &paints;
-        for (QWidget* widget : w.window.findChildren<QWidget*>())
-            widget->installEventFilter(&painted);
-        figure->setFigure(figure->text() == QStringLiteral("97%") ? QStringLiteral("98%") : QStringLiteral("97%"));
-        QCoreApplication::processEvents();
-        for (QWidget* widget : w.window.findChildren<QWidget*>())
-            widget->removeEventFilter(&painted);
+        // Counts each widget's paints while the figure changes.
+        const auto changeFigure = [&] {
+            paints.clear();
+            for (QWidget* widget : w.window.findChildren<QWidget*>())
+                widget->installEventFilter(&painted);
+            figure->setFigure(figure->text() == QStringLiteral("97%") ? QStringLiteral("98%")
+                                                                       : QStringLiteral("97%"));
+            QCoreApplication::processEvents();
+            for (QWidget* widget : w.window.findChildren<QWidget*>())
+                widget->removeEventFilter(&painted);
+        };
+        changeFigure();
         EXPECT_EQ(paints[figure], 1);
         for (QObject* beneath : {static_cast<QObject*>(output), static_cast<QObject*>(output->parentWidget()),
                                  static_cast<QObject*>(&pane)})
@@ -635,13 +641,7 @@ TEST_F(TerminalPaneViewTest, AStripsNewFigureRepaintsTheStripAloneAndLooksAsItDi
 
         // A figure of the same size on an opaque strip repaints itself and
         // nothing else, not even the pane's frame that lies over all of it.
-        paints.clear();
-        for (QWidget* widget : w.window.findChildren<QWidget*>())
-            widget->installEventFilter(&painted);
-        figure->setFigure(figure->text() == QStringLiteral("97%") ? QStringLiteral("98%") : QStringLiteral("97%"));
-        QCoreApplication::processEvents();
-        for (QWidget* widget : w.window.findChildren<QWidget*>())
-            widget->removeEventFilter(&painted);
+        changeFigure();
         EXPECT_EQ(paints[figure], 1);
         if (c.opaque) {
             for (const auto& [widget, count] : paints)
