@@ -22,6 +22,7 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace vantile;
@@ -70,6 +71,22 @@ protected:
         const double radians = degrees * std::numbers::pi / 180;
         const QPointF at = circle.center() + QPointF(std::sin(radians), -std::cos(radians)) * (circle.width() / 2);
         return image.pixelColor(at.toPoint());
+    }
+
+    // Moves the ring to `to` with its ease, a frame at a time, `watch`
+    // filtering its events while it moves; `eachFrame` runs after every frame.
+    void easeRing(StatRing& ring, double to, QObject& watch, const std::function<void()>& eachFrame = {})
+    {
+        ring.installEventFilter(&watch);
+        ring.setProgress(to);
+        EXPECT_TRUE(ring.isAnimating());
+        while (ring.isAnimating()) {
+            m_clock.advance(Motion::kFrameInterval);
+            QCoreApplication::processEvents();
+            if (eachFrame)
+                eachFrame();
+        }
+        ring.removeEventFilter(&watch);
     }
 
     ManualClock m_clock;
@@ -328,15 +345,8 @@ TEST_F(SystemStatsWidgetTest, AnEasedArcIsDrawnInStepsOfAtLeastAFramesWorthAndLa
         SCOPED_TRACE(testing::Message() << from << " to " << to);
         cpu->setProgress(from, false);
         QCoreApplication::processEvents();
-        cpu->installEventFilter(&painted);
         painted.shown = {from};
-        cpu->setProgress(to);
-        ASSERT_TRUE(cpu->isAnimating());
-        while (cpu->isAnimating()) {
-            m_clock.advance(Motion::kFrameInterval);
-            QCoreApplication::processEvents();
-        }
-        cpu->removeEventFilter(&painted);
+        easeRing(*cpu, to, painted);
         ASSERT_GE(painted.shown.size(), 3u) << "the arc moves on the way";
         EXPECT_DOUBLE_EQ(painted.shown.back(), to);
         const double points = std::abs(to - from) * circumference;
@@ -399,16 +409,8 @@ TEST_F(SystemStatsWidgetTest, AMoveTakesAFewFramesEachRepaintingOnlyTheStretchTh
         cpu->setProgress(move.from, false);
         QCoreApplication::processEvents();
         expectShownWhole("before");
-        cpu->installEventFilter(&painted);
         painted.rects.clear();
-        cpu->setProgress(move.to);
-        ASSERT_TRUE(cpu->isAnimating());
-        while (cpu->isAnimating()) {
-            m_clock.advance(Motion::kFrameInterval);
-            QCoreApplication::processEvents();
-            expectShownWhole("on the way");
-        }
-        cpu->removeEventFilter(&painted);
+        easeRing(*cpu, move.to, painted, [&] { expectShownWhole("on the way"); });
         EXPECT_DOUBLE_EQ(cpu->shownProgress(), move.to);
         ASSERT_GE(painted.rects.size(), 2u) << "the arc moves on the way";
         EXPECT_LE(painted.rects.size(), std::size_t(StatRing::kMostFrames)) << "a long move takes longer steps";
