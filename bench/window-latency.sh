@@ -34,7 +34,7 @@ ln -s /bin/bash "$work/bash-plain"
 export WIDTH=${WIDTH:-1000} HEIGHT=${HEIGHT:-700}
 uptime
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+xvfb-run -a -n "${DISPLAY_NUM:-99}" -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail
   source bench/window-support.sh
   work=$1; rounds=$2; shift 2

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vantile {
 
@@ -1653,6 +1654,32 @@ void InlineRegion::snapshot(Snapshot& into) const
     std::lock_guard lock(m_lock);
     into.rows = m_grid;
     into.clusters = m_clusters;
+    into.cursorRow = m_cursorRow;
+    into.cursorCol = m_cursorCol;
+    into.processRevision = m_processRevision;
+}
+
+void InlineRegion::snapshot(Snapshot& into, std::vector<bool>& changedRows) const
+{
+    static_assert(std::is_trivially_copyable_v<Cell>);
+    std::lock_guard lock(m_lock);
+    // A cell names a cluster by its index: with other texts behind the
+    // indices every row counts as changed.
+    const bool sameClusters = into.clusters == m_clusters;
+    if (!sameClusters)
+        into.clusters = m_clusters;
+    changedRows.assign(m_grid.size(), true);
+    into.rows.resize(m_grid.size());
+    for (std::size_t r = 0; r < m_grid.size(); ++r) {
+        const Row& row = m_grid[r];
+        Row& kept = into.rows[r];
+        // Equal bytes are equal cells; unequal padding only costs a copy.
+        if (sameClusters && kept.size() == row.size()
+            && (row.empty() || std::memcmp(kept.data(), row.data(), row.size() * sizeof(Cell)) == 0))
+            changedRows[r] = false;
+        else
+            kept = row;
+    }
     into.cursorRow = m_cursorRow;
     into.cursorCol = m_cursorCol;
     into.processRevision = m_processRevision;

@@ -232,6 +232,10 @@ public:
     Snapshot snapshot() const;
     // The same into a snapshot the caller keeps, reusing its memory.
     void snapshot(Snapshot& into) const;
+    // The same, telling apart the rows that differ from what `into` held:
+    // `changedRows[i]` is false for a row whose cells and their cluster
+    // texts are as they were, which is then not copied again.
+    void snapshot(Snapshot& into, std::vector<bool>& changedRows) const;
     bool wrapPending() const;
     // Bytes of the unfinished sequence held for the next chunk.
     std::size_t carryBytes() const;

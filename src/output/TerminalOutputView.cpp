@@ -516,15 +516,36 @@ bool TerminalOutputView::repaintsCellsAlone() const
 
 void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor)
 {
-    for (const QRectF& cursor : {m_shownCursor, oldCursor, cursorViewportRect()})
+    const QRect shown = viewport()->rect();
+    const QRectF cursors[] = {m_shownCursor, oldCursor, cursorViewportRect()};
+    // An echo's cells and the cursor's old and new places lie side by side:
+    // their box goes to the window system as one picture, not three. When
+    // one of them covers half the box, so does their union, and the box is
+    // found without a region's arithmetic (an echo does this twice).
+    QRect box;
+    qint64 largest = 0;
+    const auto add = [&](const QRect& rect) {
+        const QRect part = rect & shown;
+        if (part.isEmpty())
+            return;
+        box |= part;
+        largest = std::max(largest, qint64(part.width()) * part.height());
+    };
+    for (const QRect& rect : dirty)
+        add(rect);
+    for (const QRectF& cursor : cursors)
+        if (!cursor.isEmpty())
+            add(cursor.toAlignedRect().adjusted(-1, -1, 1, 1));
+    if (box.isEmpty())
+        return;
+    if (qint64(box.width()) * box.height() <= 2 * largest) {
+        viewport()->update(box);
+        return;
+    }
+    for (const QRectF& cursor : cursors)
         if (!cursor.isEmpty())
             dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
-    dirty &= viewport()->rect();
-    if (dirty.isEmpty())
-        return;
-    // An echo's cells and the cursor's old and new places lie side by side:
-    // their box goes to the window system as one picture, not three.
-    const QRect box = dirty.boundingRect();
+    dirty &= shown;
     qint64 area = 0;
     for (const QRect& rect : dirty)
         area += qint64(rect.width()) * rect.height();

@@ -659,6 +659,7 @@ void SessionInlineRegion::clearInlineRegionLines()
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     setLastInlineRegionRevision(-1);
     m_inlineRawRows.clear();
+    m_inlineRawRowsMatchSnapshot = false;
     if (m_inlineRegionLines.empty())
         return;
     m_inlineRegionLines.clear();
@@ -683,22 +684,37 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
         return;
     m_publishedRegion = region;
     // The copy is taken under the region's lock; the rendering runs on it
-    // while the read queue goes on processing.
-    region->snapshot(m_inlineSnapshot);
+    // while the read queue goes on processing. A key typed at a prompt
+    // changes a row or two: the rows whose cells are as last published keep
+    // their text and styling, and only the others are rendered again.
+    region->snapshot(m_inlineSnapshot, m_changedInlineRows);
+    const bool reuse = !force && m_inlineRegionLines.size() == m_inlineRawRows.size();
+    const bool keepsRows = reuse && m_inlineRawRowsMatchSnapshot;
     setLastInlineRegionRevision(m_inlineSnapshot.processRevision);
     // The view draws the cursor over the rows, as over the live line. Every
     // row shows, blank ones too: the region is the screen, and its bottom
-    // row is the pane's. A key typed at a prompt changes a row or two: only
-    // those are styled again.
+    // row is the pane's.
     // Each row comes with its text stretches and pens, so that a changed
     // row is styled without reading its sequences again.
     std::vector<std::string> rows(m_inlineSnapshot.rows.size());
     std::vector<LinePiece> pieces;
     // Row i's pieces are [pieceStarts[i], pieceStarts[i + 1]).
     std::vector<std::size_t> pieceStarts(rows.size() + 1, 0);
+    // Whether row i reads as the row last published at i (then its styled
+    // line is taken over as it is).
+    std::vector<bool> same(rows.size(), false);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        InlineRegion::appendRawRow(rows[i], m_inlineSnapshot.rows[i], m_inlineSnapshot.clusters, std::nullopt, &pieces,
-                                   0);
+        const bool published = i < m_inlineRawRows.size();
+        if (keepsRows && !m_changedInlineRows[i]) {
+            // A row past the rows published was a blank one trimmed away.
+            if (published)
+                rows[i] = std::move(m_inlineRawRows[i]);
+            same[i] = published;
+        } else {
+            InlineRegion::appendRawRow(rows[i], m_inlineSnapshot.rows[i], m_inlineSnapshot.clusters, std::nullopt,
+                                       &pieces, 0);
+            same[i] = reuse && published && rows[i] == m_inlineRawRows[i];
+        }
         pieceStarts[i + 1] = pieces.size();
     }
     // A prompt's region ends where its program has got to, as the live line does.
@@ -709,9 +725,8 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
     const Color background = AppTheme::terminalBackground();
     std::vector<StyledText> styled;
     styled.reserve(rows.size());
-    const bool reuse = !force && m_inlineRegionLines.size() == m_inlineRawRows.size();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (reuse && i < m_inlineRawRows.size() && rows[i] == m_inlineRawRows[i])
+        if (same[i])
             styled.push_back(std::move(m_inlineRegionLines[i]));
         else
             styled.push_back(rows[i].empty()
@@ -724,6 +739,7 @@ void SessionInlineRegion::publishInlineRegionLines(bool force)
                                      m_session.m_outputRoad.m_currentFontSize, true));
     }
     m_inlineRawRows = std::move(rows);
+    m_inlineRawRowsMatchSnapshot = true;
     m_inlineRegionLines = std::move(styled);
     ++m_inlineRegionRevision;
     emit inlineRegionLinesChanged();

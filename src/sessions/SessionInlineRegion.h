@@ -147,8 +147,11 @@ private:
     // read ended at the scroll-off).
     std::string m_heldPlainRun;
     bool m_holdsPlainRun = false;
-    // The region's rows as last rendered, reused while unchanged (main).
+    // The region's rows as last rendered, reused while unchanged (main):
+    // row i rendered from m_inlineSnapshot's row i while the flag holds.
     std::vector<std::string> m_inlineRawRows;
+    bool m_inlineRawRowsMatchSnapshot = false;
+    std::vector<bool> m_changedInlineRows; // main; reused from flush to flush
 };
 
 } // namespace vantile

@@ -491,6 +491,54 @@ TEST(InlineRegionTest, SnapshotRowsShowTheCursorWhenVisible)
     EXPECT_EQ(InlineRegion::rawRows(snapshot, false), (Rows{"ab", "c"}));
 }
 
+// A snapshot taken into the last one tells which rows differ from it: the
+// rows it keeps read as a fresh snapshot's. Each case is one region's output
+// after the first region's, snapshotted into the same place.
+TEST(InlineRegionTest, ASnapshotIntoTheLastTellsTheChangedRows)
+{
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string then; // the same region's output, or "new:" and a new region's
+        std::vector<bool> changed;
+    };
+    const Case cases[] = {
+        {"nothing drawn", "ab\r\ncd", "", {false, false, false}},
+        {"one character", "ab\r\ncd", "e", {false, true, false}},
+        {"the same character again", "ab\r\ncd", "\bd", {false, false, false}},
+        {"only a pen", "ab\r\ncd", "\r\033[1mcd", {false, true, false}},
+        {"a row cleared", "ab\r\ncd", "\033[2K", {false, true, false}},
+        {"a scroll", "ab\r\ncd\r\nef", "\n", {true, true, true}},
+        {"a new region of equal cells", "ab\r\ncd", "new:ab\r\ncd", {false, false, false}},
+        // The cell names the first entry of the cluster table in both regions.
+        {"another character of several scalars in the same cell", "e\xcc\x81", "new:a\xcc\x88",
+         {true, true, true}},
+        {"a smaller region", "ab", "new2:ab", {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineRegion region(3, 4);
+        region.process(c.first);
+        InlineRegion::Snapshot kept;
+        std::vector<bool> changed;
+        region.snapshot(kept, changed);
+        EXPECT_EQ(changed, (std::vector<bool>{true, true, true}));
+        std::string_view then = c.then;
+        InlineRegion other(then.starts_with("new2:") ? 2 : 3, 4);
+        InlineRegion* into = &region;
+        if (then.starts_with("new")) {
+            then.remove_prefix(then.find(':') + 1);
+            into = &other;
+        }
+        into->process(then);
+        into->snapshot(kept, changed);
+        EXPECT_EQ(changed, c.changed);
+        const InlineRegion::Snapshot fresh = into->snapshot();
+        EXPECT_EQ(kept.rows, fresh.rows);
+        EXPECT_EQ(InlineRegion::rawRows(kept, false), InlineRegion::rawRows(fresh, false));
+    }
+}
+
 TEST(InlineRegionTest, SizesAreAtLeastOneAndResizeKeepsTheTopLeft)
 {
     InlineRegion tiny(0, 0);

@@ -336,6 +336,42 @@ TEST_F(InlineRegionSessionTest, TheRegionIsRenderedOnlyWhenItChangedOrWhenForced
     EXPECT_EQ(session->inlineRegion().inlineRegionRevision(), revision + 3);
 }
 
+// Rows a change leaves alone keep their rendering from the last publish:
+// after every step the rows read as a region rendered afresh (text, pens and
+// characters of several scalars), also where a row was trimmed away blank,
+// where one cell index names another character and after a region ended.
+TEST_F(InlineRegionSessionTest, EachPublishShowsTheRowsAFreshRenderingShows)
+{
+    struct Step {
+        const char* name;
+        std::string output;
+        std::vector<std::string> rows;
+    };
+    const Step steps[] = {
+        {"drawn", std::string(kFocusOn) + "one\r\ntwo\r\nthree", {"one", "two", "three"}},
+        {"a row recoloured", "\x1b[2A\r\x1b[31mone\x1b[m", {"one", "two", "three"}},
+        {"a row rewritten", "\x1b[1B\rTWO", {"one", "TWO", "three"}},
+        {"the rows below cleared", "\r\x1b[J", {"one"}},
+        {"a cleared row drawn again", "\r\nback", {"one", "", "back"}},
+        {"the region ended", std::string(kFocusOff), {}},
+        {"the same cells in a new region",
+         std::string(kFocusOn) + "\x1b[2J\x1b[H\x1b[31mone\x1b[m\r\n\r\nback",
+         {"one", "", "back"}},
+        {"a cluster drawn", "\x1b[2A\rE\xcc\x81", {"E\xcc\x81ne", "", "back"}},
+        {"another cluster in its cell", "\rA\xcc\x88", {"A\xcc\x88ne", "", "back"}},
+        {"a row beside it changed", "\x1b[2B\rB", {"A\xcc\x88ne", "", "Back"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        feed(step.output);
+        settle();
+        EXPECT_EQ(regionRows(), step.rows);
+        const std::vector<StyledText> published = session->inlineRegion().inlineRegionLines();
+        session->inlineRegion().publishInlineRegionLines(true);
+        EXPECT_EQ(published, session->inlineRegion().inlineRegionLines());
+    }
+}
+
 TEST_F(InlineRegionSessionTest, ClearingTheScrollbackKeepsALiveRegionAndResizingReachesIt)
 {
     feed("old\r\n");
