@@ -186,6 +186,17 @@ public:
 
     // Appends lines [first, last) of `other`.
     void append(const LineBatch& other, std::size_t first, std::size_t last);
+    // Keeps lines [0, count) in place, with their pieces and pens; an open
+    // line goes too.
+    void truncate(std::size_t count)
+    {
+        if (count >= size())
+            return;
+        m_bytes.resize(count == 0 ? 0 : m_ends[count - 1]);
+        m_ends.resize(count);
+        m_pieceEnds.resize(count);
+        dropOpenPieces();
+    }
 
     void clear()
     {

@@ -42,6 +42,23 @@ void LineBatchList::push_back(std::string_view line)
     ++m_size;
 }
 
+void LineBatchList::truncate(std::size_t count)
+{
+    if (count >= m_size)
+        return;
+    std::size_t kept = 0;
+    std::size_t used = 0;
+    for (; used < m_used && kept < count; ++used) {
+        LineBatch& batch = m_batches[used];
+        batch.truncate(count - kept);
+        kept += batch.size();
+    }
+    for (std::size_t b = used; b < m_used; ++b)
+        m_batches[b].clear();
+    m_used = used;
+    m_size = count;
+}
+
 void LineBatchList::copyTo(LineBatch& out, std::size_t first) const
 {
     for (std::size_t b = 0; b < m_used; ++b) {

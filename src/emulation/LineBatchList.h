@@ -25,6 +25,8 @@ public:
     // Copies lines [first, last) of `batch` in after the others.
     void append(const LineBatch& batch, std::size_t first, std::size_t last);
     void push_back(std::string_view line);
+    // Keeps the first `count` lines in place; batches emptied become spares.
+    void truncate(std::size_t count);
 
     // Calls f(batch, index) for every line from `first` on, in order.
     template <class F> void forEach(std::size_t first, F&& f) const

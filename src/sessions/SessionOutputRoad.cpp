@@ -169,10 +169,16 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
     m_session.m_inlineRegion.publishInlineRegionLines(true);
 }
 
-// A region starting, a scrollback cleared: the lines are copied, with the
-// pieces they came with.
+// A region starting takes the newest lines back: the others stay where they
+// are (copying the whole buffer there, a frame of a flood each time, cost more
+// than framing the flood). A scrollback cleared keeps the newest: those are
+// copied, with the pieces they came with.
 void SessionOutputRoad::keepBufferedLinesLocked(std::size_t first, std::size_t last)
 {
+    if (first == 0) {
+        m_completedLinesBuffer.truncate(last);
+        return;
+    }
     LineBatch lines;
     m_completedLinesBuffer.copyTo(lines, 0);
     m_completedLinesBuffer.clear();

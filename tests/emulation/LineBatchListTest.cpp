@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,46 @@ TEST(LineBatchList, MovedBatchesKeepTheirPieces)
         ASSERT_TRUE(batch.pieces(i).has_value());
         EXPECT_EQ(batch.pieces(i)->size(), 1u);
     });
+}
+
+// Taking the newest lines back leaves the older ones as they were, pieces
+// and all, at every count, and lines handed in afterwards follow them.
+TEST(LineBatchList, TruncatedKeepsTheOldestLinesInPlace)
+{
+    SGRStyle red;
+    red.foreground = SGRStyle::ColorSpec::palette(1);
+    const Lines all{"a", "b", "c", "d", "e", "f"};
+    for (std::size_t count = 0; count <= all.size() + 1; ++count) {
+        LineBatchList list;
+        LineBatch read;
+        for (const char* line : {"a", "b", "c"}) {
+            read.openLine().append(line);
+            read.addPiece(read.openLineStart(), read.openLineStart() + 1, red);
+            read.closeLineWithPieces();
+        }
+        read.openLine().append("open"); // a line still being read goes with the cut
+        list.take(read);
+        list.append(batchOf({"d", "e"}), 0, 2);
+        read = batchOf({"f"});
+        list.take(read);
+
+        list.truncate(count);
+        const std::size_t kept = std::min(count, all.size());
+        ASSERT_EQ(list.size(), kept) << count;
+        EXPECT_EQ(list.toStrings(), Lines(all.begin(), all.begin() + std::ptrdiff_t(kept))) << count;
+        list.forEach(0, [&](const LineBatch& batch, std::size_t i) {
+            if (batch[i] < "d") {
+                ASSERT_TRUE(batch.pieces(i).has_value()) << count;
+                EXPECT_EQ(batch.pieces(i)->front().pen, red) << count;
+            }
+        });
+        list.push_back("g");
+        LineBatch more = batchOf({"h"});
+        list.take(more);
+        Lines expected(all.begin(), all.begin() + std::ptrdiff_t(kept));
+        expected.insert(expected.end(), {"g", "h"});
+        EXPECT_EQ(list.toStrings(), expected) << count;
+    }
 }
 
 // Emptied batches come back, capacity and all, for the next reads: a flood
