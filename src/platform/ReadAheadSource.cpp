@@ -30,7 +30,12 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
 
     std::mutex mutex;
     std::condition_variable room; // the queue took bytes, or the source was cancelled
-    std::string pending; // read, not yet handed on
+    // Read, not yet handed on: bytes [pendingFrom, size()). A batch handed on
+    // from a backlog moves the start instead of the rest of the bytes, which
+    // a flood would otherwise move several times over.
+    std::string pending;
+    std::size_t pendingFrom = 0;
+    std::size_t pendingSize() const { return pending.size() - pendingFrom; }
     bool ended = false; // the descriptor reported its end after `pending`
     int error = 0;
     bool deliveryQueued = false;
@@ -51,7 +56,7 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
     // Queues a hand-off unless one is on its way (mutex held).
     void queueDelivery()
     {
-        if (deliveryQueued || cancelled || paused || (pending.empty() && !ended))
+        if (deliveryQueued || cancelled || paused || (pendingSize() == 0 && !ended))
             return;
         deliveryQueued = true;
         queue->async([self = shared_from_this()] { self->deliver(); });
@@ -68,10 +73,10 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
             std::size_t space;
             {
                 std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return cancelled || pending.size() < options.maxAhead; });
+                room.wait(lock, [&] { return cancelled || pendingSize() < options.maxAhead; });
                 if (cancelled)
                     return;
-                space = std::min(options.maxBatch, options.maxAhead - pending.size());
+                space = std::min(options.maxBatch, options.maxAhead - pendingSize());
             }
             pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0)
@@ -102,6 +107,10 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
             std::unique_lock lock(mutex);
             if (cancelled)
                 return;
+            if (pendingFrom > 0 && pendingFrom >= pending.size() / 2) {
+                pending.erase(0, pendingFrom);
+                pendingFrom = 0;
+            }
             pending.append(buffer.data(), length);
             if (end) {
                 ended = true;
@@ -123,7 +132,7 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
     bool deliverHereIfIdle(std::unique_lock<std::mutex>& lock)
     {
         constexpr std::size_t kHandedOnHere = 1024;
-        if (deliveryQueued || paused || pending.empty() || pending.size() > kHandedOnHere)
+        if (deliveryQueued || paused || pendingSize() == 0 || pendingSize() > kHandedOnHere)
             return false;
         deliveryQueued = true; // no hand-off is queued meanwhile
         lock.unlock();
@@ -156,12 +165,18 @@ struct ReadAheadSource::State : std::enable_shared_from_this<State> {
                 deliveryQueued = false;
                 return;
             }
-            if (pending.size() <= options.maxBatch) {
-                delivering.clear();
-                delivering.swap(pending);
+            if (pendingSize() <= options.maxBatch) {
+                if (pendingFrom == 0) {
+                    delivering.clear();
+                    delivering.swap(pending);
+                } else {
+                    delivering.assign(pending, pendingFrom);
+                    pending.clear();
+                }
+                pendingFrom = 0;
             } else {
-                delivering.assign(pending, 0, options.maxBatch);
-                pending.erase(0, options.maxBatch);
+                delivering.assign(pending, pendingFrom, options.maxBatch);
+                pendingFrom += options.maxBatch;
             }
             if (delivering.empty()) {
                 deliveryQueued = false;
@@ -249,7 +264,7 @@ bool ReadAheadSource::hasPendingBytes() const
     std::lock_guard lock(m_state->mutex);
     if (m_state->cancelled)
         return false;
-    if (!m_state->pending.empty())
+    if (m_state->pendingSize() > 0)
         return true;
     // Bytes the descriptor holds that the thread has not read yet follow as
     // surely: a flood is often caught between two reads. The descriptor is
