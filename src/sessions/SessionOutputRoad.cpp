@@ -681,6 +681,7 @@ void SessionOutputRoad::commitBufferedOutput()
         if (excess > 0) {
             if (m_session.m_isDisplayed && wasInStep && firstSurvivor > 0) {
                 // m_lines already holds exactly the survivors.
+                noteFrontLinesTrimmed(excess);
                 m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(excess));
                 std::vector<int> kept;
                 for (int marker : m_promptMarkers)
@@ -732,6 +733,7 @@ void SessionOutputRoad::trimFrontBesideRaw(std::size_t excess, bool wasInStep, b
         m_lines.clear();
         setNeedsReparse(true);
     }
+    noteFrontLinesTrimmed(excess);
     m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(std::min(excess, m_lineIDs.size())));
     if (!m_promptMarkers.empty()) {
         std::vector<int> kept;
@@ -740,6 +742,12 @@ void SessionOutputRoad::trimFrontBesideRaw(std::size_t excess, bool wasInStep, b
                 kept.push_back(marker - int(excess));
         m_promptMarkers.swap(kept);
     }
+}
+
+void SessionOutputRoad::noteFrontLinesTrimmed(std::size_t count)
+{
+    if (count > 0 && !m_lineIDs.empty())
+        m_trimmedLineIDsEnd = std::max(m_trimmedLineIDsEnd, m_lineIDs[std::min(count, m_lineIDs.size()) - 1] + 1);
 }
 
 void SessionOutputRoad::flushNow()
@@ -978,7 +986,7 @@ void SessionOutputRoad::placePromptMarkers()
             if (id > ids.back())
                 return false; // not committed yet
             if (id < ids.front())
-                return true; // its line was trimmed before it was committed
+                return id < m_trimmedLineIDsEnd; // trimmed before it was committed, or still to come
             const auto position = int(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
             m_promptMarkers.insert(std::upper_bound(m_promptMarkers.begin(), m_promptMarkers.end(), position),
                                    position);
@@ -1101,6 +1109,7 @@ void SessionOutputRoad::clearAllScrollback()
     m_promptMarkers.clear();
     m_pendingPromptMarkers.clear();
     m_nextLineID = 0;
+    m_trimmedLineIDsEnd = 0;
     {
         std::lock_guard guard(m_bufferLock);
         m_completedLineCountStore = 0;

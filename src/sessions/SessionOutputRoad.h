@@ -240,6 +240,11 @@ private:
     // back are never given again).
     std::int64_t m_nextLineID = 0;
     void noteLineIDsTaken(std::int64_t end) { m_nextLineID = std::max(m_nextLineID, end); }
+    // Lines with ids below this were trimmed off the front (main). A lower id
+    // than the oldest line's is not always trimmed: lines the switch to the
+    // alternate screen drains can come after a flush of newer ones.
+    std::int64_t m_trimmedLineIDsEnd = 0;
+    void noteFrontLinesTrimmed(std::size_t count);
     std::string m_rawCurrentLine;
     StyledText m_currentLine;
     int m_pendingCursorColumn = 0;

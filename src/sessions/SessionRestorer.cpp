@@ -48,6 +48,7 @@ void SessionRestorer::applyRestoreData(const SessionRestoreData& record)
     m_session.m_outputRoad.m_promptMarkers.clear();
     m_session.m_outputRoad.m_pendingPromptMarkers.clear();
     m_session.m_outputRoad.m_nextLineID = count;
+    m_session.m_outputRoad.m_trimmedLineIDsEnd = 0;
     {
         std::lock_guard guard(m_session.m_outputRoad.m_bufferLock);
         m_session.m_outputRoad.m_completedLineCountStore = count;

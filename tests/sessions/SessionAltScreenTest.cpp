@@ -158,6 +158,24 @@ TEST_F(AltScreenTest, LinesCommittedBeforeTheMainThreadTakesTheSwitchBackStay)
     }
 }
 
+// A prompt's line handed over by the switch to the alternate screen may reach
+// the main thread after a flush that was due commits a newer line: the
+// prompt's mark waits for its line instead of taking it for one trimmed away.
+TEST_F(AltScreenTest, APromptMarkWaitsForItsLineWhenANewerLineIsCommittedFirst)
+{
+    feed("\x1b]133;A\a$ ");
+    feed("a\r\n"); // right after a commit: a flush is due, not yet run
+    const auto onReadQueue = [&](const std::string& bytes) {
+        session->shell().readQueue().sync([&] { session->outputRoad().ingestOutput(bytes.data(), bytes.size()); });
+    };
+    onReadQueue(std::string(kEnter) + "X"); // takes "$ a" along
+    onReadQueue(std::string(kLeave) + "Y\r\n");
+    clock.advance(1s); // the flush commits "Y" before the switch arrives
+    settle();
+    EXPECT_EQ(plainRawLines(), (std::vector<std::string>{"$ a", "Y"}));
+    EXPECT_EQ(session->outputRoad().promptMarkers(), std::vector<int>{0});
+}
+
 TEST_F(AltScreenTest, SwitchingIsPublishedWithSignals)
 {
     QSignalSpy alternate(&session->altScreen(), &SessionAltScreen::isAlternateScreenChanged);
