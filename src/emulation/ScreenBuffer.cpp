@@ -1102,6 +1102,12 @@ bool ScreenBuffer::cursorVisible() const
     return m_cursorVisible;
 }
 
+void ScreenBuffer::setCursorVisible(bool visible)
+{
+    std::lock_guard lock(m_lock);
+    m_cursorVisible = visible;
+}
+
 std::vector<int> ScreenBuffer::dirtyRows() const
 {
     std::lock_guard lock(m_lock);

@@ -70,6 +70,9 @@ public:
     int cursorRow() const;
     int cursorCol() const;
     bool cursorVisible() const;
+    // The cursor shown or hidden as the program left it on the other screen:
+    // the mode belongs to the terminal, not to a screen.
+    void setCursorVisible(bool visible);
     // Rows whose cells changed since they were last exported, ascending.
     std::vector<int> dirtyRows() const;
 

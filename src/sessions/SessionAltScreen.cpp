@@ -101,6 +101,7 @@ void SessionAltScreen::enterScreenBuffer()
         m_screenBufferStore = grid;
     }
     grid->setColors(paintedColors(true));
+    grid->setCursorVisible(m_cursorVisibleOnReadQueue);
     {
         std::lock_guard guard(m_altBufferLock);
         m_altScreenRawBufferStore.clear();
@@ -218,9 +219,12 @@ void SessionAltScreen::screenBufferExitAltScreen()
     }
     if (!waiting.empty())
         interpretForGrid(waiting);
+    if (const std::shared_ptr<ScreenBuffer> grid = screenBuffer())
+        m_cursorVisibleOnReadQueue = grid->cursorVisible();
     dropScreenBuffer();
-    MainThread::async(m_session.weak_from_this(),
-                      [](PTYSession& session) { session.m_altScreen.finishLeavingScreenBuffer(); });
+    MainThread::async(m_session.weak_from_this(), [visible = m_cursorVisibleOnReadQueue](PTYSession& session) {
+        session.m_altScreen.finishLeavingScreenBuffer(visible);
+    });
     if (m_session.m_outputRoad.m_outputTap)
         m_session.m_outputRoad.m_outputTap(PTYSession::Route::ExitAltScreen, {});
 }
@@ -429,7 +433,7 @@ void SessionAltScreen::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> 
     emit isAlternateScreenChanged();
 }
 
-void SessionAltScreen::finishLeavingScreenBuffer()
+void SessionAltScreen::finishLeavingScreenBuffer(std::optional<bool> cursorVisible)
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
     if (!m_isAlternateScreen)
@@ -449,6 +453,9 @@ void SessionAltScreen::finishLeavingScreenBuffer()
     }
     m_screenCursor = ScreenCursor();
     restoreNormalScreenFromSnapshot();
+    // Whether or not its last frame was published.
+    if (cursorVisible)
+        m_session.setCursorVisible(*cursorVisible);
     m_isAlternateScreen = false;
     emit isAlternateScreenChanged();
 }

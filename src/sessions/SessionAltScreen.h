@@ -97,7 +97,9 @@ private:
     void publishAltScreenOutput(); // main
     void finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> grid, std::vector<std::string> drained,
                                     std::int64_t firstID); // main
-    void finishLeavingScreenBuffer(); // main
+    // `cursorVisible`: as the program left it on the grid, when it left
+    // the grid.
+    void finishLeavingScreenBuffer(std::optional<bool> cursorVisible = std::nullopt); // main
     void leaveAltScreenFromLiveLine(); // main
     void dropScreenBuffer(); // any thread
     void restoreNormalScreenFromSnapshot(); // main
@@ -132,6 +134,9 @@ private:
     bool m_altGridTouched = false; // interpreted at once (a position query) and not yet published
     std::uint64_t m_altGeneration = 0; // bumped by entering and leaving: older flushes do nothing
     std::string m_altSequenceCarry; // read queue: a sequence cut by the end of the last read
+    // Read queue: the cursor shown or hidden as the program last set it on
+    // either screen, carried from one to the other as a terminal does.
+    bool m_cursorVisibleOnReadQueue = true;
     // Main thread.
     TaskHandle m_altScreenFlushTask;
     std::optional<Clock::TimePoint> m_lastAltScreenFlush; // when the last batch was taken

@@ -316,6 +316,7 @@ void SessionOutputRoad::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         }
         case Kind::Reset:
             m_session.setApplicationCursorKeys(false);
+            m_session.m_altScreen.m_cursorVisibleOnReadQueue = true;
             actions.push_back([](PTYSession& s) { s.applyReset(); });
             break;
         case Kind::EnterAltScreen:
@@ -329,7 +330,10 @@ void SessionOutputRoad::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         case Kind::BracketedPaste:
             actions.push_back([on = event.on](PTYSession& s) { s.setBracketedPaste(on); });
             break;
-        case Kind::CursorVisible: actions.push_back([on = event.on](PTYSession& s) { s.setCursorVisible(on); }); break;
+        case Kind::CursorVisible:
+            m_session.m_altScreen.m_cursorVisibleOnReadQueue = event.on;
+            actions.push_back([on = event.on](PTYSession& s) { s.setCursorVisible(on); });
+            break;
         case Kind::MouseMode:
             actions.push_back([mode = event.number, on = event.on](PTYSession& s) { s.applyMouseMode(mode, on); });
             break;

@@ -176,6 +176,32 @@ TEST_F(AltScreenTest, APromptMarkWaitsForItsLineWhenANewerLineIsCommittedFirst)
     EXPECT_EQ(session->outputRoad().promptMarkers(), std::vector<int>{0});
 }
 
+// Showing and hiding the cursor belongs to the terminal, not to a screen: a
+// program that hides it and leaves leaves it hidden, whether or not its last
+// frame was shown, and one that hides it before switching finds it hidden.
+TEST_F(AltScreenTest, TheCursorStaysAsTheProgramLeftItAcrossTheSwitch)
+{
+    for (const bool published : {true, false}) {
+        SCOPED_TRACE(published ? "last frame published" : "left before a publication");
+        restart();
+        feed(std::string("a") + kEnter + "\x1b[?25h" + "X");
+        if (published)
+            publish();
+        feed("\x1b[?25l" + std::string(kLeave) + "Y\r\n");
+        settle();
+        EXPECT_FALSE(session->isAlternateScreen());
+        EXPECT_FALSE(session->isCursorVisible());
+
+        feed(kEnter);
+        publish();
+        EXPECT_FALSE(session->altScreen().screenBufferCursor().visible);
+        EXPECT_FALSE(session->isCursorVisible());
+        feed("\x1b[?25h" + std::string(kLeave));
+        settle();
+        EXPECT_TRUE(session->isCursorVisible());
+    }
+}
+
 TEST_F(AltScreenTest, SwitchingIsPublishedWithSignals)
 {
     QSignalSpy alternate(&session->altScreen(), &SessionAltScreen::isAlternateScreenChanged);
