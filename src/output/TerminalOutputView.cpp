@@ -517,7 +517,11 @@ bool TerminalOutputView::repaintsCellsAlone() const
 void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor)
 {
     const QRect shown = viewport()->rect();
-    const QRectF cursors[] = {m_shownCursor, oldCursor, cursorViewportRect()};
+    // Each cursor place with a pixel around it; an empty one adds nothing.
+    const auto around = [](const QRectF& cursor) {
+        return cursor.isEmpty() ? QRect() : cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    const QRect cursors[] = {around(m_shownCursor), around(oldCursor), around(cursorViewportRect())};
     // An echo's cells and the cursor's old and new places lie side by side:
     // their box goes to the window system as one picture, not three. When
     // one of them covers half the box, so does their union, and the box is
@@ -533,18 +537,16 @@ void TerminalOutputView::updateCursorMove(QRegion dirty, const QRectF& oldCursor
     };
     for (const QRect& rect : dirty)
         add(rect);
-    for (const QRectF& cursor : cursors)
-        if (!cursor.isEmpty())
-            add(cursor.toAlignedRect().adjusted(-1, -1, 1, 1));
+    for (const QRect& cursor : cursors)
+        add(cursor);
     if (box.isEmpty())
         return;
     if (qint64(box.width()) * box.height() <= 2 * largest) {
         viewport()->update(box);
         return;
     }
-    for (const QRectF& cursor : cursors)
-        if (!cursor.isEmpty())
-            dirty |= cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (const QRect& cursor : cursors)
+        dirty |= cursor;
     dirty &= shown;
     qint64 area = 0;
     for (const QRect& rect : dirty)
