@@ -11,7 +11,8 @@ OutputComposition composeOutput(const OutputCompositionState& state)
     composition.inlineRows = !composition.alternateScreen && state.inlineRegionLineCount > 0;
     // Any output, shown yet or not, means the shell has started: the welcome
     // screen never lies over it.
-    composition.showsShellPlaceholder = !state.suppressShellPlaceholder && !state.isAlternateScreen
+    composition.showsShellPlaceholder = !state.suppressShellPlaceholder && !state.hasProducedOutput
+        && !state.isAlternateScreen
         && state.lineCount == 0 && state.rawLineCount == 0 && state.inlineRegionLineCount == 0 && state.currentLineEmpty
         && state.rawCurrentLineEmpty;
     if (composition.showsShellPlaceholder)

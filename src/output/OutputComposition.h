@@ -19,6 +19,7 @@ struct OutputCompositionState {
     bool rawCurrentLineEmpty = true;
     std::size_t inlineRegionLineCount = 0;
     bool suppressShellPlaceholder = false;
+    bool hasProducedOutput = false;
     bool isRunning = false;
     bool showSearch = false;
     bool hasMarkedText = false;

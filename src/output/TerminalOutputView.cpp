@@ -185,7 +185,8 @@ void TerminalOutputView::connectSession()
         onLiveLineChanged();
         updateLayers();
     });
-    connect(s, &PTYSession::suppressShellPlaceholderChanged, this, &TerminalOutputView::updateLayers);
+    for (auto signal : {&PTYSession::suppressShellPlaceholderChanged, &PTYSession::hasProducedOutputChanged})
+        connect(s, signal, this, &TerminalOutputView::updateLayers);
     for (auto signal : {&PTYSession::shellNameChanged, &PTYSession::currentWorkingDirectoryChanged})
         connect(s, signal, this, &TerminalOutputView::updateLayers);
 }
@@ -362,6 +363,7 @@ OutputComposition TerminalOutputView::composition() const
         state.rawCurrentLineEmpty = s.rawCurrentLine().empty();
         state.inlineRegionLineCount = s.inlineRegion().inlineRegionLines().size();
         state.suppressShellPlaceholder = s.suppressShellPlaceholder();
+        state.hasProducedOutput = s.hasProducedOutput();
         state.isRunning = s.isRunning();
     }
     state.showSearch = m_showSearch;

@@ -113,6 +113,10 @@ public:
     std::uint16_t currentTermRows() const { return m_currentTermRows; }
     std::uint16_t currentTermCols() const { return m_currentTermCols; }
     bool suppressShellPlaceholder() const { return m_suppressShellPlaceholder; }
+    // Whether the shell has shown anything yet (main thread). Latched: a
+    // screen redrawn in place empties the lines for a moment, which is no
+    // return to a shell that has produced nothing.
+    bool hasProducedOutput() const { return m_hasProducedOutput; }
     const std::string& terminalTitle() const { return m_terminalTitle; }
     const std::string& currentWorkingDirectory() const { return m_currentWorkingDirectory; }
     bool isAlternateScreen() const { return m_altScreen.isAlternateScreen(); }
@@ -243,6 +247,7 @@ signals:
     void shellNameChanged();
     void hasUserInputChanged();
     void suppressShellPlaceholderChanged();
+    void hasProducedOutputChanged();
     void applicationCursorKeysModeChanged();
     void bracketedPasteEnabledChanged();
     void cursorVisibleChanged();
@@ -293,6 +298,7 @@ private:
     bool m_isDisplayed = false;
     int m_displayCount = 0; // main
     bool m_suppressShellPlaceholder = false;
+    bool m_hasProducedOutput = false;
     std::string m_terminalTitle;
     std::string m_currentWorkingDirectory;
     std::atomic<bool> m_applicationCursorKeys{false};

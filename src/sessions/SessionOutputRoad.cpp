@@ -164,9 +164,16 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
             marker -= int(n);
     if (m_session.m_isDisplayed && !linesInStep())
         rebuildLinesNow();
+    // The region that took them shows at once, so that no frame lacks them,
+    // and before the views hear of the lines: none of them lays out a pane
+    // with its screen missing for a moment. A region that has ended already
+    // (a screen that scrolled off) left its rows to be committed: they are
+    // committed now, not at the next flush.
+    if (m_session.m_inlineRegion.currentInlineRegion())
+        m_session.m_inlineRegion.publishInlineRegionLines(true);
+    else
+        runBudgetedFlush();
     emit m_session.linesChanged();
-    // The region that took them shows at once, so that no frame lacks them.
-    m_session.m_inlineRegion.publishInlineRegionLines(true);
 }
 
 // A region starting takes the newest lines back: the others stay where they
@@ -704,7 +711,19 @@ void SessionOutputRoad::commitBufferedOutput()
     releaseCommitLines();
     updateCurrentLine(takePublishedLiveLine());
     m_session.m_inlineRegion.publishInlineRegionLines(false);
+    noteOutputProduced();
     m_pendingFlushTask.detach();
+}
+
+void SessionOutputRoad::noteOutputProduced()
+{
+    if (m_session.m_hasProducedOutput)
+        return;
+    if (m_rawLines.empty() && m_rawCurrentLine.empty() && m_currentLine.empty()
+        && m_session.m_inlineRegion.inlineRegionLines().empty() && !m_session.isAlternateScreen())
+        return;
+    m_session.m_hasProducedOutput = true;
+    emit m_session.hasProducedOutputChanged();
 }
 
 void SessionOutputRoad::putCommittedLinesAside(std::int64_t base)

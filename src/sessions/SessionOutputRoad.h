@@ -74,6 +74,8 @@ public:
     void scheduleFlush(bool immediate); // any thread
     std::vector<std::string> drainCompletedLinesBuffer(); // any thread
     void commitBufferedOutput();
+    // Latches the session's hasProducedOutput once anything is shown.
+    void noteOutputProduced();
     void flushNow();
     bool isFlushScheduled() const;
 

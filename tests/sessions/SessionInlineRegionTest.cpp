@@ -673,3 +673,50 @@ TEST_F(InlineRegionSessionTest, AFloodStartedFromThePromptRunsOnTheNormalScreen)
     EXPECT_EQ(plain(session->rawLines().back()), "2999");
     EXPECT_EQ(takeRoutes().back(), PTYSession::Route::Normal) << "the flood goes the normal road";
 }
+
+// A screen redrawn from the top over and over (every cell its own colour, the
+// lines wider than the pane) starts and ends regions that take the screen's
+// lines back. Whenever the views hear of a change, the pane has something to
+// show, and the shell, having shown output, never gets its empty-pane
+// placeholder back.
+TEST_F(InlineRegionSessionTest, RedrawingFromTheTopNeverLeavesThePaneEmpty)
+{
+    for (const auto& [rows, cols] : {std::pair<std::uint16_t, std::uint16_t>{17, 56}, {40, 117}}) {
+        restart(rows, cols);
+        std::string frames;
+        for (int frame = 0; frame < 6; ++frame) {
+            frames += "\x1b[H";
+            for (int row = 0; row < 24; ++row) {
+                for (int col = 0; col < 80; ++col) {
+                    const int cell = row * 80 + col + frame;
+                    frames += "\x1b[38;5;" + std::to_string(cell % 256) + ";48;5;" + std::to_string((cell * 7) % 256)
+                        + "m" + char(33 + cell % 94);
+                }
+                if (row < 23)
+                    frames += "\r\n";
+            }
+        }
+        feed("$ cat frames\r\n");
+        settle();
+        ASSERT_TRUE(session->hasProducedOutput());
+
+        int emptyWhenHeard = 0;
+        const auto look = [&] {
+            if (session->lines().empty() && session->rawLines().empty() && session->currentLine().empty()
+                && session->inlineRegion().inlineRegionLines().empty())
+                ++emptyWhenHeard;
+        };
+        QObject receiver;
+        QObject::connect(session.get(), &PTYSession::linesChanged, &receiver, look);
+        QObject::connect(session.get(), &PTYSession::currentLineChanged, &receiver, look);
+        QObject::connect(&session->inlineRegion(), &SessionInlineRegion::inlineRegionLinesChanged, &receiver, look);
+        for (std::size_t step : {frames.size(), std::size_t(977), std::size_t(4096)}) {
+            for (std::size_t at = 0; at < frames.size(); at += step) {
+                feed(std::string_view(frames).substr(at, step));
+                settle();
+            }
+        }
+        EXPECT_EQ(emptyWhenHeard, 0) << rows << "x" << cols;
+        EXPECT_TRUE(session->hasProducedOutput());
+    }
+}
