@@ -693,8 +693,13 @@ void InlineRegion::scrollDown(int top, int bottom, int n)
     for (int r = top; r < top + n; ++r)
         eraseRow(r);
     m_wrapped[static_cast<std::size_t>(bottom)] = 0;
+    // The row above no longer continues into the rows pushed in: a line
+    // that wrapped off the top ends where it is, as the terminal shows it
+    // (else the blank rows pushed in would join it and take no row).
     if (top > 0)
         m_wrapped[static_cast<std::size_t>(top) - 1] = 0;
+    else if (m_partialRows > 0)
+        closePartialLine();
 }
 
 void InlineRegion::eraseScreenIntoScrollback()
@@ -1143,6 +1148,11 @@ void InlineRegion::pushOut(const Row& row, bool wrapped)
         ++m_partialRows;
         return;
     }
+    closePartialLine();
+}
+
+void InlineRegion::closePartialLine()
+{
     m_pushedOut.openLine().append(m_partial);
     m_pushedOut.addPieces(m_partialPieces);
     m_pushedOut.closeLineWithPieces();

@@ -342,6 +342,8 @@ private:
     // Hands a row that scrolled off to m_pushedOut, joined with the rows it
     // wrapped from.
     void pushOut(const Row& row, bool wrapped);
+    // Commits the rows pushed out so far as a line of their own.
+    void closePartialLine();
     // The rows [first, last] joined as one line.
     std::string joinedRows(int first, int last, std::vector<LinePiece>* pieces = nullptr) const;
     // The cursor's line, with the blanks up to the cursor.

@@ -293,6 +293,27 @@ TEST(InlineRegionTest, IsSeededWithTheScreen)
     EXPECT_EQ(full.process("\r\n"), (Rows{"abcdefgh"}));
 }
 
+// A row pushed in at the top (a pager paging back) is no part of the line
+// that wrapped off above it: that line ends where it is, and the blank row
+// keeps its place on the screen.
+TEST(InlineRegionTest, RowsPushedInAtTheTopEndTheLineWrappedOffAboveThem)
+{
+    const std::pair<const char*, const char*> inserts[] = {
+        {"reverse index at the top", "\033[H\033M"},
+        {"scroll down", "\033[T"},
+        {"insert line at the top", "\033[H\033[L"},
+    };
+    for (const auto& [name, insert] : inserts) {
+        InlineRegion full(3, 5);
+        full.seedScreen(Rows{"a", "abcdefgh", "c"}, 0, "$ ", 0, 2);
+        ASSERT_EQ(full.process({}), (Rows{"a"}));
+        EXPECT_EQ(full.process(insert), (Rows{"abcde"})) << name;
+        EXPECT_EQ(shown(full), (Rows{"", "fgh", "c"})) << name;
+        // Each row goes on as a line of its own.
+        EXPECT_EQ(full.process("\033[3;1H\r\n\r\n\r\n"), (Rows{"", "fgh", "c"})) << name;
+    }
+}
+
 // A screenful of plain line feeds leaves nothing drawn in place; moving up
 // starts the count again. ESC [ 3 J is reported once.
 TEST(InlineRegionTest, CountsRowsAppendedSinceTheLastRedraw)
