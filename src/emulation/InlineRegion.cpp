@@ -1196,7 +1196,13 @@ void InlineRegion::seedLine(std::string_view raw, int cursorRow, int cursorCol)
     const std::int64_t scrolledBefore = m_scrolled;
     processLocked(raw);
     // The line began on the cursor's row, higher by what scrolled off since.
-    const int lineTop = top - static_cast<int>(m_scrolled - scrolledBefore);
+    int lineTop = top - static_cast<int>(m_scrolled - scrolledBefore);
+    // A cursor below the bottom row (a full row and then a line feed, or a
+    // wrap that was drawn over) scrolled the screen on the terminal.
+    if (const int below = lineTop + cursorRow - (m_rows - 1); below > 0) {
+        scrollUp(0, m_rows - 1, below, true);
+        lineTop -= below;
+    }
     const int row = std::clamp(lineTop + cursorRow, 0, m_rows - 1);
     const int col = std::clamp(cursorCol, 0, m_cols - 1);
     if (row != m_cursorRow || col != m_cursorCol)

@@ -293,6 +293,23 @@ TEST(InlineRegionTest, IsSeededWithTheScreen)
     EXPECT_EQ(full.process("\r\n"), (Rows{"abcdefgh"}));
 }
 
+// A live line whose cursor stands a row below its text at the bottom of the
+// screen (a pager's prompt wrapped onto a row of its own, then erased) had
+// scrolled the screen: the seed does too, and the rows keep their places.
+TEST(InlineRegionTest, ASeededCursorBelowTheBottomRowScrollsTheScreen)
+{
+    // The line model's screen: "x" and "a", then the live line "bcdef" with
+    // its cursor on the row under it: "x" scrolled off for that row.
+    InlineRegion screen(3, 5);
+    screen.seedScreen(Rows{"x", "a"}, 0, "bcdef", 1, 0);
+    EXPECT_EQ(screen.process({}), (Rows{"x"}));
+    EXPECT_EQ(shown(screen), (Rows{"a", "bcdef", ""}));
+    EXPECT_EQ(screen.cursorPosition(), std::pair(2, 0));
+    // What the program draws there stays on that row.
+    screen.process(":");
+    EXPECT_EQ(shown(screen), (Rows{"a", "bcdef", ":"}));
+}
+
 // A row pushed in at the top (a pager paging back) is no part of the line
 // that wrapped off above it: that line ends where it is, and the blank row
 // keeps its place on the screen.
