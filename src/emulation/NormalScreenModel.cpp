@@ -291,12 +291,14 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
         // A bare LF (a program that turned off LF to CR LF) moves down and
         // keeps the column: the editor, which knows it, lays the line out.
         const bool keepsColumn = !crlf && !(m_editorFresh && segment.empty());
-        commitLine(segment, completed, events, keepsColumn);
+        const bool committed = commitLine(segment, completed, events, keepsColumn);
         if (m_stopAt)
             break;
+        lineStart = from = lf + 1;
+        if (!committed)
+            continue;
         if (keepsColumn)
             startBelow(m_editor.cursorColumn());
-        lineStart = from = lf + 1;
         // Rows are counted only until the screen is full, which a flood
         // reaches within a screenful of lines.
         if (m_rows == 0)
@@ -421,7 +423,7 @@ void NormalScreenModel::startBelow(int column)
 // A line ends: the live line with `segment`, the rest of it, applied.
 // `viaEditor`: the editor lays it out even when it is plain, so that its
 // cursor is where the line leaves it.
-void NormalScreenModel::commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events,
+bool NormalScreenModel::commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events,
                                    bool viaEditor)
 {
     // The line is written straight into the batch.
@@ -468,7 +470,15 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     } else {
         processLiveText(segment, completed, events, false);
         if (m_stopAt)
-            return; // the line goes on in place, uncommitted
+            return false; // the line goes on in place, uncommitted
+        // A line feed on a row above the line's last (an editor that moved
+        // up into the line it wrapped) moves down inside the line.
+        const int cells = int(m_editor.cellCount());
+        if (cells > 0 && m_editor.cursorRow() < (cells - 1) / std::max<int>(m_columns, 1)) {
+            std::string down = viaEditor ? "\x1b[B" : "\r\x1b[B";
+            feedEditor(down);
+            return false;
+        }
         folded = m_editor.renderedLine();
         body = folded;
     }
@@ -513,6 +523,7 @@ void NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     // only when it needs the editor.
     m_editorPending = true;
     m_editorFresh = true;
+    return true;
 }
 
 // Text, TAB, SGR sequences and CRs without TAB: what the fast commit and

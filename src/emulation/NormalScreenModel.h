@@ -156,7 +156,7 @@ public:
 private:
     void resetEditor();
     void readyEditor();
-    void commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events,
+    bool commitLine(std::string_view segment, LineBatch& completed, std::vector<LiveLineEvent>& events,
                     bool viaEditor = false);
     void startBelow(int column);
     // `pen`, when given, takes the line's SGR sequences as they are read,

@@ -722,6 +722,11 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"10%\r20%\r\n", {{"20%"}, "", "", 1}},
         {"a\r\nb\x1b[3J", {{"a"}, "b", "", 1}},
         {"0123456789abcdef\x1b[Az", {{}, "012345z789abcdef", "", 0}},
+        // A line feed on a row above a wrapped line's last moves down inside
+        // it, as readline's redraws after moving up into the line expect.
+        {"0123456789abcdefghij\x1b[A\r\nX\r\n", {{"0123456789Xbcdefghij"}, "", "", 2}},
+        {"$ abcdefghijklmnopqrstu\x1b[A\x1b[A\r\x1b[2C\x1b[K\r\n\x1b[K\r\n\x1b[K\x1b[A\x1b[A\r\x1b[2Cok\r\n",
+         {{"$ ok"}, "", "", 1}},
         // A restore on the cursor's own row (a spinner), in the saved pen.
         {"ab\x1b" "7cd\x1b" "8X", {{}, "abXd", "", 0}},
         {"ab\x1b[scd\x1b[uX", {{}, "abXd", "", 0}},
