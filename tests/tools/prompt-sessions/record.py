@@ -50,6 +50,7 @@ HELD_BOTTOM = ("r=$(tput lines); printf '\\n\\e7\\e[1;%dr\\e8\\e[1A' $((r-1)); f
 SAVED_CURSOR = ("printf 'work \\e7'; for s in / - x '|'; do printf '%s\\e8' \"$s\"; done; "
                 "printf 'done\\na\\e7\\e[31m\\nb\\nc\\e8X\\e[0m\\e[s\\n\\n\\e[32mgreen\\e[uY\\n\\n\\n'")
 # Repeats, back tabs, insert mode and autowrap off on the normal screen.
+CTRL_K = "\x0b"
 MODES = ("printf 'ab\\e[3bc\\nabcdefghij\\e[Zc\\nxyz\\e[2Ew\\e[Fv\\nabcdef\\r\\e[4hXY\\e[4l\\n"
          "\\e[?7l%s\\e[?7h\\n' $(seq -s '' 1 60)")
 
@@ -60,6 +61,9 @@ SCENES = {
     "completion": ["ls /usr/l", TAB, TAB, TAB, ENTER],
     "bracketed-paste": [PASTE, ENTER],
     "long-line-edit": [LONG, CTRL_A] + [RIGHT] * 5 + ["XY", ENTER],
+    # The end of a wrapped line killed from its first row: the editor moves
+    # down through the rows below to erase them.
+    "long-line-kill": [LONG + " tail", CTRL_A, ESC + "f", ESC + "f", CTRL_K, "zz", ENTER],
     "interrupt": ["echo half", CTRL_C, "echo next", ENTER],
     "newline-prompt": ["echo one", ENTER, "echo two", ENTER],
     # The normal screen redrawn in place: a pager paging back, progress
