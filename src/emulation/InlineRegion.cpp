@@ -1112,6 +1112,15 @@ bool showsSomething(const InlineRegion::Cell& cell)
         || s.inverse || s.strikethrough || s.overline;
 }
 
+// Whether a cell shows more than a background: a character, reverse video
+// or one of its lines.
+bool showsMoreThanBackground(const InlineRegion::Cell& cell)
+{
+    const SGRStyle& s = cell.style;
+    return cell.glyph != GlyphWord::kBlank || s.underline || s.inverse
+        || s.strikethrough || s.overline;
+}
+
 // Columns up to the last cell a row shows, as rawRow draws it.
 int shownWidth(std::span<const InlineRegion::Cell> cells)
 {
@@ -1280,14 +1289,21 @@ InlineRegion::Ending InlineRegion::end() const
     std::lock_guard lock(m_lock);
     ending.pen = m_activeStyle;
     int lastShown = -1;
-    for (int r = 0; r < m_rows; ++r)
-        if (m_extent[static_cast<std::size_t>(r)] > 0)
-            lastShown = r;
+    int lastText = -1;
+    for (int r = 0; r < m_rows; ++r) {
+        if (m_extent[static_cast<std::size_t>(r)] == 0)
+            continue;
+        lastShown = r;
+        if (std::any_of(m_grid[static_cast<std::size_t>(r)].begin(), m_grid[static_cast<std::size_t>(r)].end(),
+                        showsMoreThanBackground))
+            lastText = r;
+    }
     const int first = lineStart(m_cursorRow);
     const int last = lineEnd(m_cursorRow);
     // Text below the cursor's line cannot follow a live line: all of it is
-    // committed, in order.
-    const bool textBelow = lastShown > last;
+    // committed, in order. Rows only filled with a background (a screen
+    // cleared in a colour) are no text: the cursor's line stays where it is.
+    const bool textBelow = lastText > last;
     const int committedEnd = textBelow ? lastShown + 1 : first;
     for (int r = 0; r < committedEnd;) {
         const int end = std::min(lineEnd(r), committedEnd - 1);

@@ -786,6 +786,13 @@ TEST(InlineRegionTest, EndingCommitsTheRowsAboveAndLeavesTheCursorsLineLive)
         {"a row erased from the middle stays joined", 4, 4, "abcdef\033[D\033[Kx", {}, "abcdex", 6},
         {"erased below from the start too", 4, 4, "abcdef\r\033[Jx", {"abcd"}, "x", 1},
         {"text below the cursor's line: every row, nothing live", 4, 10, "a\r\nb\r\nc\033[2A", {"a", "b", "c"}, "", 0},
+        // A screen cleared in a colour: the prompt goes on at the top.
+        {"rows filled with a background only are no text below", 4, 10, "a\033[42m\033[H\033[2J$ ", {},
+         "\033[42m$         \033[0m", 2, {"a"}},
+        {"but a row with a character in it is", 4, 10, "\033[42m\033[2J\033[3;1Hx\033[H",
+         {"\033[42m          \033[0m", "\033[42m          \033[0m", "\033[42mx         \033[0m",
+          "\033[42m          \033[0m"},
+         "", 0},
         {"rows wrapped off the top join the rest", 2, 4, "abcdefghij\r\n$ ", {"abcdefghij"}, "$ ", 2},
         {"and leave with it", 2, 4, "abcdefghij\r\n$ \r\n", {"$"}, "", 0, {"abcdefghij"}},
         {"a wrapped line scrolled half off stays live", 2, 4, "abcdefghij", {}, "abcdefghij", 10},
