@@ -1103,22 +1103,18 @@ void InlineRegion::escape(EscapeFunction op)
 
 namespace {
 
-// Whether a cell shows more than the default blank: a character, or a blank
-// whose background, reverse video or one of its lines shows.
-bool showsSomething(const InlineRegion::Cell& cell)
-{
-    const SGRStyle& s = cell.style;
-    return cell.glyph != GlyphWord::kBlank || s.background.kind() != SGRStyle::ColorSpec::Kind::none || s.underline
-        || s.inverse || s.strikethrough || s.overline;
-}
-
 // Whether a cell shows more than a background: a character, reverse video
 // or one of its lines.
 bool showsMoreThanBackground(const InlineRegion::Cell& cell)
 {
     const SGRStyle& s = cell.style;
-    return cell.glyph != GlyphWord::kBlank || s.underline || s.inverse
-        || s.strikethrough || s.overline;
+    return cell.glyph != GlyphWord::kBlank || s.underline || s.inverse || s.strikethrough || s.overline;
+}
+
+// Whether a cell shows more than the default blank: that, or a background.
+bool showsSomething(const InlineRegion::Cell& cell)
+{
+    return showsMoreThanBackground(cell) || cell.style.background.kind() != SGRStyle::ColorSpec::Kind::none;
 }
 
 // Columns up to the last cell a row shows, as rawRow draws it.

@@ -719,8 +719,8 @@ void SessionOutputRoad::noteOutputProduced()
 {
     if (m_session.m_hasProducedOutput)
         return;
-    if (m_rawLines.empty() && m_rawCurrentLine.empty() && m_currentLine.empty()
-        && m_session.m_inlineRegion.inlineRegionLines().empty() && !m_session.isAlternateScreen())
+    if (m_rawLines.empty() && m_rawCurrentLine.empty() && m_session.m_inlineRegion.inlineRegionLines().empty()
+        && !m_session.isAlternateScreen())
         return;
     m_session.m_hasProducedOutput = true;
     emit m_session.hasProducedOutputChanged();

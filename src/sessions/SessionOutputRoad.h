@@ -74,8 +74,6 @@ public:
     void scheduleFlush(bool immediate); // any thread
     std::vector<std::string> drainCompletedLinesBuffer(); // any thread
     void commitBufferedOutput();
-    // Latches the session's hasProducedOutput once anything is shown.
-    void noteOutputProduced();
     void flushNow();
     bool isFlushScheduled() const;
 
@@ -202,6 +200,8 @@ private:
     void rebuildLinesNow();
     // Lines committed while the normal screen is put aside join it (main).
     void putCommittedLinesAside(std::int64_t base);
+    // Latches the session's hasProducedOutput once anything is shown.
+    void noteOutputProduced();
     void trimFront(std::size_t excess, bool emptyOutOfStepLines);
     // trimFront's work past the raw lines, which the caller dropped already;
     // `wasInStep`: whether the lines stood beside the raw lines before.

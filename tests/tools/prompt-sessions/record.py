@@ -34,7 +34,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")
 INTEGRATION = os.path.join(ROOT, "resources", "ShellIntegration")
 
 LONG = "echo " + "a" * 95  # 100 characters: wraps at 80 and 88 columns
-CTRL_A, CTRL_C, CTRL_L, CTRL_R, TAB, ENTER = "\x01", "\x03", "\x0c", "\x12", "\t", "\r"
+CTRL_A, CTRL_C, CTRL_K, CTRL_L, CTRL_R, TAB, ENTER = "\x01", "\x03", "\x0b", "\x0c", "\x12", "\t", "\r"
 RIGHT, LEFT, ESC, UP = "\x1b[C", "\x1b[D", "\x1b", "\x1b[A"
 PROGRESS = ("printf 'a\\nb\\nc\\n'; for i in 1 2 3 4 5; do "
             "printf '\\033[3A\\r\\033[Ka%s\\n\\r\\033[Kb%s\\n\\r\\033[Kc%s\\n' $i $i $i; done")
@@ -50,7 +50,6 @@ HELD_BOTTOM = ("r=$(tput lines); printf '\\n\\e7\\e[1;%dr\\e8\\e[1A' $((r-1)); f
 SAVED_CURSOR = ("printf 'work \\e7'; for s in / - x '|'; do printf '%s\\e8' \"$s\"; done; "
                 "printf 'done\\na\\e7\\e[31m\\nb\\nc\\e8X\\e[0m\\e[s\\n\\n\\e[32mgreen\\e[uY\\n\\n\\n'")
 # Repeats, back tabs, insert mode and autowrap off on the normal screen.
-CTRL_K = "\x0b"
 MODES = ("printf 'ab\\e[3bc\\nabcdefghij\\e[Zc\\nxyz\\e[2Ew\\e[Fv\\nabcdef\\r\\e[4hXY\\e[4l\\n"
          "\\e[?7l%s\\e[?7h\\n' $(seq -s '' 1 60)")
 
