@@ -9,12 +9,21 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
 namespace vantile {
 
 namespace {
+
+// Stamps for InlineRegion::m_changes, unique across regions: a look at a
+// plain run goes on only at the very region and state it was made at.
+std::uint64_t nextChangeStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 constexpr char kEsc = 0x1B;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -75,6 +84,7 @@ void InlineRegion::resize(int rows, int cols)
 
 void InlineRegion::resizeLocked(int rows, int cols)
 {
+    m_changes = nextChangeStamp();
     rows = clampSize(rows);
     cols = clampSize(cols);
     if (rows == m_rows && cols == m_cols)
@@ -109,6 +119,7 @@ void InlineRegion::seedCurrentRow(std::string_view text, std::optional<int> curs
 {
     const std::string plain = ANSIParser::stripEscapeSequences(text);
     std::lock_guard lock(m_lock);
+    m_changes = nextChangeStamp();
     Row& row = m_grid[0];
     int col = 0;
     Unicode::CellIterator it(plain);
@@ -170,6 +181,7 @@ void InlineRegion::process(std::string_view chunk, LineBatch& lines)
 
 void InlineRegion::processLocked(std::string_view text)
 {
+    m_changes = nextChangeStamp();
     EscapeScanner scanner(text, {.controls = 0xFFFFFFFFu, .del = true});
     EscapeToken token;
     const std::size_t n = text.size();
@@ -883,30 +895,27 @@ constexpr std::size_t kMaxPlainLineRows = 2;
 
 std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) const
 {
-    const PlainRun run = scanPlainRun(rest);
+    const PlainRun run = findPlainRun(rest);
     return run.reachesHome ? std::optional(run.home) : std::nullopt;
 }
 
 bool InlineRegion::plainRunMayReachHome(std::string_view rest) const
 {
-    const PlainRun run = scanPlainRun(rest);
+    const PlainRun run = findPlainRun(rest);
     return run.reachesHome || run.unfinished;
 }
 
-InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
+// A screen drawn by plain lines down to a fresh bottom row, as the
+// scroll-off leaves it. Each line on the screen, as committed when the region
+// ends, stays short of any cut and of two rows at most: a new region is
+// seeded with them from its top row down, and a longer line at the top would
+// scroll rows in there (lock held).
+bool InlineRegion::screenMayGoOnAsPlainRun() const
 {
-    std::lock_guard lock(m_lock);
-    PlainRun none;
-    // A screen drawn by plain lines down to a fresh bottom row, as the
-    // scroll-off leaves it.
     if (!m_holdsScreen || m_rows < 2 || !isWholeScreen() || m_cursorRow != m_rows - 1 || m_cursorCol != 0
         || m_wrapPending || m_insertMode || !m_autowrap || !m_carry.empty() || !isPlainPen(m_activeStyle)
         || m_partial.size() > kMaxPlainLineBytes / 2 || !isPlainRowText(m_partial))
-        return none;
-    // Each line on the screen, as committed when the region ends, stays
-    // short of any cut and of two rows at most: a new region is seeded with
-    // them from its top row down, and a longer line at the top would scroll
-    // rows in there.
+        return false;
     std::size_t lineBytes = m_partial.size();
     std::size_t lineRows = m_partialRows;
     for (int r = 0; r < m_rows; ++r) {
@@ -914,7 +923,7 @@ InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
             const std::uint32_t value = GlyphWord::value(cell.glyph);
             if (GlyphWord::isCluster(cell.glyph) || GlyphWord::width(cell.glyph) != 1 || value < 0x20 || value > 0x7E
                 || !isPlainPen(cell.style))
-                return none;
+                return false;
         }
         if (r > 0 && !m_wrapped[static_cast<std::size_t>(r) - 1]) {
             lineBytes = 0;
@@ -922,20 +931,43 @@ InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
         }
         lineBytes += static_cast<std::size_t>(m_cols) * kMaxPlainCellBytes;
         if (lineBytes > kMaxPlainLineBytes || ++lineRows > kMaxPlainLineRows)
-            return none;
+            return false;
     }
+    return true;
+}
+
+InlineRegion::PlainRun InlineRegion::findPlainRun(std::string_view rest, PlainRunResume* resume) const
+{
+    std::lock_guard lock(m_lock);
+    PlainRun none;
+    // A look that goes on from an earlier one, the region unchanged since,
+    // has the screen checked already: a held run's next reads skip it.
+    const bool resumes = resume && resume->checked && resume->changes == m_changes && resume->at <= rest.size();
+    if (!resumes && !screenMayGoOnAsPlainRun())
+        return none;
     const std::size_t cols = static_cast<std::size_t>(m_cols);
     const auto rowsOf = [cols](std::size_t cells) { return cells == 0 ? std::size_t{1} : (cells + cols - 1) / cols; };
     // Every line the line model would commit must still be on the screen at
     // the home, where the new region takes it back.
     const auto screen = static_cast<std::size_t>(m_rows);
-    std::size_t rows = 0;
-    std::size_t cells = 0;
-    std::size_t bytes = 0;
+    PlainRunResume state = resumes ? *resume : PlainRunResume();
+    state.checked = true;
+    state.changes = m_changes;
+    std::size_t& rows = state.rows;
+    std::size_t& cells = state.cells;
+    std::size_t& bytes = state.bytes;
     // Text that stops before it could go on as such a run: more may follow.
+    // The next look goes on from `at`, where the bytes read so far end.
     PlainRun unfinished;
     unfinished.unfinished = true;
-    for (std::size_t i = 0; i < rest.size();) {
+    const auto stopAt = [&](std::size_t at) {
+        if (resume) {
+            state.at = at;
+            *resume = state;
+        }
+        return unfinished;
+    };
+    for (std::size_t i = state.at; i < rest.size();) {
         const char c = rest[i];
         if (isPrintableAscii(c)) {
             ++cells;
@@ -947,7 +979,7 @@ InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
             while (j < rest.size() && rest[j] == '\r')
                 ++j;
             if (j == rest.size())
-                return unfinished;
+                return stopAt(i);
             if (rest[j] != '\n')
                 return none;
             rows += rowsOf(cells);
@@ -970,16 +1002,16 @@ InlineRegion::PlainRun InlineRegion::scanPlainRun(std::string_view rest) const
             // A home or a colour sequence the end of the text cut.
             const std::string_view tail = rest.substr(i);
             if (tail.size() < 3 && std::string_view("\x1b[H").starts_with(tail))
-                return unfinished;
+                return stopAt(i);
             if (tail.size() >= 2 && tail.starts_with("\x1b[")
                 && tail.find_first_not_of("0123456789;", 2) == std::string_view::npos)
-                return unfinished;
+                return stopAt(i);
             return none;
         }
         if (cells > kMaxPlainLineCells || bytes > kMaxPlainLineBytes)
             return none;
     }
-    return unfinished;
+    return stopAt(rest.size());
 }
 
 void InlineRegion::setScrollsInBlank(bool on)
@@ -1015,12 +1047,14 @@ std::string InlineRegion::takeScreenRest()
 void InlineRegion::setAtScreenTop(bool on)
 {
     std::lock_guard lock(m_lock);
+    m_changes = nextChangeStamp();
     m_atScreenTop = on;
 }
 
 void InlineRegion::setHoldsScreen(bool on)
 {
     std::lock_guard lock(m_lock);
+    m_changes = nextChangeStamp();
     m_holdsScreen = on;
 }
 
@@ -1033,6 +1067,7 @@ bool InlineRegion::holdsScreen() const
 void InlineRegion::adoptRows(const InlineRegion& from, int top)
 {
     std::scoped_lock lock(m_lock, from.m_lock);
+    m_changes = nextChangeStamp();
     top = std::clamp(top, 0, m_rows - 1);
     const int count = std::min(from.m_rows, m_rows - top);
     const int cols = std::min(from.m_cols, m_cols);
@@ -1197,6 +1232,7 @@ std::string InlineRegion::joinedRows(int first, int last, std::vector<LinePiece>
 void InlineRegion::seedLine(std::string_view raw, int cursorRow, int cursorCol)
 {
     std::lock_guard lock(m_lock);
+    m_changes = nextChangeStamp();
     const int top = m_cursorRow;
     const std::int64_t scrolledBefore = m_scrolled;
     processLocked(raw);

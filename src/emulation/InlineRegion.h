@@ -172,6 +172,27 @@ public:
     // only because `rest` ends first: what came so far may still be a run
     // once the text that follows it comes.
     bool plainRunMayReachHome(std::string_view rest) const;
+    // Both answers from one look. A run held back for a home still to come
+    // grows read by read: `resume`, kept with it, lets the next look at the
+    // grown text go on where this one stopped instead of reading it all
+    // again, which a tall screen's run would make quadratic in its reads.
+    // A look at other text starts from a fresh `resume`; one made before the
+    // region changed (output, a resize) starts over by itself.
+    struct PlainRun {
+        bool reachesHome = false;
+        std::size_t home = 0; // where the home starts, when reached
+        bool unfinished = false; // no run yet, only because `rest` ended first
+        bool operator==(const PlainRun&) const = default;
+    };
+    struct PlainRunResume {
+        bool checked = false; // the screen, as the region stood at `changes`
+        std::uint64_t changes = 0;
+        std::size_t at = 0; // the text before it was read
+        std::size_t rows = 0;
+        std::size_t cells = 0;
+        std::size_t bytes = 0;
+    };
+    PlainRun findPlainRun(std::string_view rest, PlainRunResume* resume = nullptr) const;
     // The cursor saved before the region began (by the line model), held
     // to the region's size; a restore without one goes home in the default
     // pen, as a terminal's does.
@@ -274,12 +295,7 @@ public:
     static std::string extractSessionSequences(std::string_view text);
 
 private:
-    struct PlainRun {
-        bool reachesHome = false;
-        std::size_t home = 0;
-        bool unfinished = false;
-    };
-    PlainRun scanPlainRun(std::string_view rest) const;
+    bool screenMayGoOnAsPlainRun() const;
     void processLocked(std::string_view text);
     void writeText(std::string_view run);
     void putCluster(std::string_view cluster);
@@ -359,6 +375,9 @@ private:
     };
 
     mutable std::mutex m_lock;
+    // Stamped anew by whatever may change the screen (processing, seeding,
+    // a resize): a look at a plain run made before is not gone on from.
+    std::uint64_t m_changes = 0;
     int m_rows = 1;
     int m_cols = 1;
     std::vector<Row> m_grid;

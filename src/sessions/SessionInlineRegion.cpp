@@ -59,7 +59,7 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
     if (std::exchange(m_holdsPlainRun, false)) {
         owned = std::exchange(m_heldPlainRun, {});
         owned.append(text);
-        if (!goOnAfterScrollOff(owned))
+        if (!goOnAfterScrollOff(owned, true))
             return;
         text = owned;
     }
@@ -163,19 +163,27 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
     }
 }
 
-bool SessionInlineRegion::goOnAfterScrollOff(std::string& rest)
+bool SessionInlineRegion::goOnAfterScrollOff(std::string& rest, bool resumesHeldRun)
 {
-    if (drawPlainRunToHome(rest))
-        return true;
-    // The home may be in the next read, which follows at once: deciding
-    // there draws the lines in the region, not in the line model and then
-    // in a region again.
-    const std::shared_ptr<InlineRegion> region = currentInlineRegion();
-    if (region && region->plainRunMayReachHome(rest) && m_session.m_outputRoad.moreOutputFollows()) {
-        m_heldPlainRun = std::move(rest);
-        m_holdsPlainRun = true;
-        return false;
+    if (!resumesHeldRun)
+        m_heldRunResume = {};
+    if (const std::shared_ptr<InlineRegion> region = currentInlineRegion()) {
+        const InlineRegion::PlainRun run = region->findPlainRun(rest, &m_heldRunResume);
+        if (run.reachesHome) {
+            m_heldRunResume = {};
+            drawPlainRunToHome(*region, rest, run.home);
+            return true;
+        }
+        // The home may be in the next read, which follows at once: deciding
+        // there draws the lines in the region, not in the line model and
+        // then in a region again.
+        if (run.unfinished && m_session.m_outputRoad.moreOutputFollows()) {
+            m_heldPlainRun = std::move(rest);
+            m_holdsPlainRun = true;
+            return false;
+        }
     }
+    m_heldRunResume = {};
     endInlineRegion();
     return true;
 }
@@ -185,6 +193,7 @@ void SessionInlineRegion::releaseHeldPlainRun()
     if (!std::exchange(m_holdsPlainRun, false))
         return;
     const std::string held = std::exchange(m_heldPlainRun, {});
+    m_heldRunResume = {};
     endInlineRegion();
     const std::optional<bool> follows = std::exchange(m_session.m_outputRoad.m_moreOutputFollows, false);
     routeNormalOutput(held);
@@ -292,21 +301,15 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
 // and the next home would go to the line model, to be taken back into the
 // region the home starts. Drawn by the region itself they end the same, at a
 // fraction of the cost; the region is left as a new one would be.
-bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
+void SessionInlineRegion::drawPlainRunToHome(InlineRegion& region, std::string& rest, std::size_t home)
 {
-    const std::shared_ptr<InlineRegion> region = currentInlineRegion();
-    if (!region)
-        return false;
-    const std::optional<std::size_t> run = region->plainRunToHome(rest);
-    if (!run)
-        return false;
     m_regionPromptSeen = false;
     SessionOutputRoad& road = m_session.m_outputRoad;
     road.m_announcedCommand.reset();
     // The line model would have drawn at the screen's bottom row: the screen is full.
     road.m_screenErased = false;
     road.m_normalScreen.setCursorRow(road.m_modelRows.load(std::memory_order_relaxed));
-    region->setStopsWhenScrolledOff(0);
+    region.setStopsWhenScrolledOff(0);
     // Plain lines hold no query, no sequence of the session's and nothing
     // that ends the region: they are drawn alone, and the home's piece that
     // follows them in `rest` publishes the cursor.
@@ -315,10 +318,10 @@ bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
             return;
         if (road.m_outputTap)
             road.m_outputTap(PTYSession::Route::Inline, part);
-        region->process(part, m_regionLines);
+        region.process(part, m_regionLines);
         bufferRegionLines(m_regionLines);
     };
-    const std::string_view lines = std::string_view(rest).substr(0, *run);
+    const std::string_view lines = std::string_view(rest).substr(0, home);
     // The last whole line counts as the line model's last, as it would have.
     // The whole lines' rows are blank where nothing was drawn, as the new
     // region would be seeded with them; the line the home finds scrolls its
@@ -326,20 +329,19 @@ bool SessionInlineRegion::drawPlainRunToHome(std::string& rest)
     if (const std::size_t end = lines.rfind('\n'); end != std::string_view::npos) {
         const std::size_t before = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
         const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
-        region->setScrollsInBlank(true);
+        region.setScrollsInBlank(true);
         draw(lines.substr(0, start));
         road.m_normalScreen.setLastCompletedSource(
-            region->pen(), std::string(lines.substr(start, end + 1 - start)),
+            region.pen(), std::string(lines.substr(start, end + 1 - start)),
             std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(start), '\n')));
         draw(lines.substr(start, end + 1 - start));
-        region->setScrollsInBlank(false);
+        region.setScrollsInBlank(false);
         draw(lines.substr(end + 1));
     } else {
         draw(lines);
     }
     road.scheduleFlush(false);
-    rest.erase(0, *run);
-    return true;
+    rest.erase(0, home);
 }
 
 void SessionInlineRegion::startInlineRegion(bool holdsScreen)

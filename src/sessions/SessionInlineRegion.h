@@ -71,14 +71,15 @@ private:
     // it did (read queue).
     std::optional<std::string> processInlinePiece(std::string_view text);
     // After the region stopped where plain output scrolled it off: draws the
-    // plain lines up to the next cursor home in it and keeps it, where
-    // ending it would come to the same; false when the region must end. The
-    // lines drawn leave `rest` (read queue).
-    bool drawPlainRunToHome(std::string& rest);
-    // drawPlainRunToHome(), or when the read ended before the home while
-    // more output follows, keeps `rest` for the next read and returns
-    // false; else ends the region (read queue).
-    bool goOnAfterScrollOff(std::string& rest);
+    // plain lines up to the next cursor home, which starts at `home` in
+    // `rest` (InlineRegion::findPlainRun), in it and keeps it, where ending
+    // it would come to the same. The lines drawn leave `rest` (read queue).
+    void drawPlainRunToHome(InlineRegion& region, std::string& rest, std::size_t home);
+    // drawPlainRunToHome() when the run reaches its home, or when the read
+    // ended before the home while more output follows, keeps `rest` for the
+    // next read and returns false; else ends the region (read queue).
+    // `resumesHeldRun`: `rest` is the run held back, grown by this read.
+    bool goOnAfterScrollOff(std::string& rest, bool resumesHeldRun = false);
     // The normal screen's output, translated (read queue).
     void routeNormalOutput(std::string_view text);
     // Output held back for a home still to come is read as if none came: the
@@ -147,6 +148,8 @@ private:
     // read ended at the scroll-off).
     std::string m_heldPlainRun;
     bool m_holdsPlainRun = false;
+    // Where the last look at the held run stopped (read queue).
+    InlineRegion::PlainRunResume m_heldRunResume;
     // The region's rows as last rendered, reused while unchanged (main):
     // row i rendered from m_inlineSnapshot's row i while the flag holds.
     std::vector<std::string> m_inlineRawRows;

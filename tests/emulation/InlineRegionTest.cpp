@@ -1016,7 +1016,42 @@ TEST(InlineRegionTest, APlainRunToTheNextHomeIsFoundAfterAScrollOff)
         ASSERT_TRUE(region.takeScrolledOff(rest));
         ASSERT_EQ(rest, c.rest);
         EXPECT_EQ(region.plainRunToHome(rest), c.goesOn ? std::optional(rest.find(home)) : std::nullopt);
+        // Read as a held run grows, a byte a read, each look going on where
+        // the last one stopped: at every length the answer of a look at the
+        // whole of it, until one decides.
+        InlineRegion::PlainRunResume resume;
+        for (std::size_t n = 0; n <= rest.size(); ++n) {
+            const std::string_view grown = std::string_view(rest).substr(0, n);
+            const InlineRegion::PlainRun whole = region.findPlainRun(grown);
+            ASSERT_EQ(region.findPlainRun(grown, &resume), whole) << n;
+            if (!whole.unfinished)
+                break;
+        }
     }
+}
+
+// A look that went on from one made before the region changed would count
+// the rows of the lines read so far at the old width, or miss what the
+// screen holds now.
+TEST(InlineRegionTest, APlainRunLookStartsOverOnceTheRegionChanged)
+{
+    InlineRegion region(4, 8);
+    region.setHoldsScreen(true);
+    region.setStopsWhenScrolledOff(4);
+    region.process("\033[Hr0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\nr6\r\n");
+    std::string rest;
+    ASSERT_TRUE(region.takeScrolledOff(rest));
+    const std::string run = "0123456789ab\r\ncdefghijklmn\r\nopqrstuvwxyz\r\n\033[H";
+    InlineRegion::PlainRunResume resume;
+    ASSERT_TRUE(region.findPlainRun(std::string_view(run).substr(0, 14), &resume).unfinished);
+    region.resize(4, 16);
+    EXPECT_EQ(region.findPlainRun(run, &resume), region.findPlainRun(run));
+    EXPECT_TRUE(region.findPlainRun(run).reachesHome);
+    // Output drawn meanwhile leaves the cursor where no run goes on from.
+    resume = {};
+    ASSERT_TRUE(region.findPlainRun(std::string_view(run).substr(0, 14), &resume).unfinished);
+    region.process("x");
+    EXPECT_EQ(region.findPlainRun(run, &resume), InlineRegion::PlainRun());
 }
 
 // A region stopped elsewhere than at the start of its bottom row, or one
