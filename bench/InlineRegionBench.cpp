@@ -152,4 +152,64 @@ void BM_RegionBytesPerCellWithClusters(benchmark::State& state)
 }
 BENCHMARK(BM_RegionBytesPerCellWithClusters)->Iterations(3);
 
+// A frame taller than twice a 60-row screen, redrawn from the cursor home:
+// after its rows have scrolled the screen off, the rest of it (59 lines of
+// 80 cells, each its own 256-colour pen) waits for the next home, read by
+// read. `resumed`: each read's look goes on where the last stopped, as the
+// session does; else each read looks at the whole run again, twice (whether
+// it reaches the home, whether it still may), as it did before.
+void heldRun(benchmark::State& state, bool resumed)
+{
+    constexpr int kRows = 60;
+    std::string run;
+    for (int line = 0; line < kRows - 1; ++line) {
+        for (int c = 0; c < 80; ++c)
+            run += "\033[38;5;" + std::to_string((line + c) % 256) + ";48;5;" + std::to_string(c * 3 % 256) + "m"
+                + char('!' + (line * 80 + c) % 94);
+        run += "\r\n";
+    }
+    run += "\033[H";
+    InlineRegion region(kRows, 100);
+    region.setHoldsScreen(true);
+    region.setStopsWhenScrolledOff(kRows);
+    std::string scroll = "\033[H";
+    for (int i = 0; i < 2 * kRows; ++i)
+        scroll += "r\r\n";
+    region.process(scroll);
+    std::string rest;
+    region.takeScrolledOff(rest);
+    if (!region.plainRunToHome(run)) {
+        state.SkipWithError("the run does not reach its home");
+        return;
+    }
+    constexpr std::size_t kPtyRead = 4096;
+    for (auto _ : state) {
+        InlineRegion::PlainRunResume resume;
+        for (std::size_t end = kPtyRead;; end += kPtyRead) {
+            const std::string_view grown = std::string_view(run).substr(0, std::min(end, run.size()));
+            if (resumed) {
+                if (!region.findPlainRun(grown, &resume).unfinished)
+                    break;
+            } else if (!region.plainRunToHome(grown) && region.plainRunMayReachHome(grown)) {
+                continue;
+            } else {
+                break;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * run.size()));
+}
+
+void BM_HeldPlainRunResumed(benchmark::State& state)
+{
+    heldRun(state, true);
+}
+BENCHMARK(BM_HeldPlainRunResumed);
+
+void BM_HeldPlainRunReadWhole(benchmark::State& state)
+{
+    heldRun(state, false);
+}
+BENCHMARK(BM_HeldPlainRunReadWhole);
+
 } // namespace
