@@ -186,6 +186,8 @@ void InlineRegion::processLocked(std::string_view text)
     EscapeToken token;
     const std::size_t n = text.size();
     while (scanner.next(token)) {
+        if (token.kind != EscapeToken::Kind::Text)
+            m_lastCharacterOpen = false;
         switch (token.kind) {
         case EscapeToken::Kind::Text: writeText(text.substr(token.begin, token.end - token.begin)); break;
         case EscapeToken::Kind::Control:
@@ -404,6 +406,7 @@ void InlineRegion::putAsciiRun(std::string_view text)
     }
     m_lastCharacter.assign(1, text.back());
     m_lastWidth = 1;
+    m_lastCharacterOpen = true;
     // Row by row rather than character by character: most redrawn output
     // is ASCII.
     while (!text.empty()) {
@@ -480,23 +483,27 @@ void InlineRegion::attach(std::string_view cluster)
     const int col = previousCellCol();
     if (col < 0)
         return;
-    join(m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)], cluster);
+    if (join(m_grid[static_cast<std::size_t>(m_cursorRow)][static_cast<std::size_t>(col)], cluster)
+        && m_lastCharacterOpen)
+        m_lastCharacter = m_scratch;
     // A mark may land on a blank the cursor was moved past.
     int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
     extent = std::max(extent, col + 1);
 }
 
-void InlineRegion::join(Cell& cell, std::string_view cluster)
+bool InlineRegion::join(Cell& cell, std::string_view cluster)
 {
     m_scratch.clear();
     appendCellText(m_scratch, cell, m_clusters);
     if (m_scratch.size() + cluster.size() > kMaxCellBytes)
-        return;
+        return false;
     // Only what joins the character before it; a lone format character (a
     // bidirectional override, a zero-width space) would hide text.
     m_scratch.append(cluster);
-    if (Unicode::isSingleGrapheme(m_scratch))
-        cell.glyph = glyphOf(m_scratch, cell.width());
+    if (!Unicode::isSingleGrapheme(m_scratch))
+        return false;
+    cell.glyph = glyphOf(m_scratch, cell.width());
+    return true;
 }
 
 std::uint32_t InlineRegion::glyphOf(std::string_view character, unsigned width)
@@ -562,6 +569,7 @@ void InlineRegion::put(std::string_view character, int width)
 {
     m_lastCharacter.assign(character);
     m_lastWidth = width;
+    m_lastCharacterOpen = true;
     // Without autowrap a pending wrap only marks the last column written
     // (the cell a mark joins); the next character takes that column again.
     if (m_wrapPending) {
@@ -1096,6 +1104,7 @@ void InlineRegion::adoptRows(const InlineRegion& from, int top)
     m_autowrap = from.m_autowrap;
     m_lastCharacter = from.m_lastCharacter;
     m_lastWidth = from.m_lastWidth;
+    m_lastCharacterOpen = from.m_lastCharacterOpen;
     if (m_savedCursor)
         m_savedCursor->row = std::min(top + m_savedCursor->row, m_rows - 1);
     m_carry = from.m_carry;

@@ -301,7 +301,8 @@ private:
     void putCluster(std::string_view cluster);
     void putAsciiRun(std::string_view text);
     void attach(std::string_view cluster);
-    void join(Cell& cell, std::string_view cluster);
+    // Whether the cluster joined the cell's character.
+    bool join(Cell& cell, std::string_view cluster);
     // The glyph word of a character of `width` columns, its text interned
     // in the cluster table when it has several scalars.
     std::uint32_t glyphOf(std::string_view character, unsigned width);
@@ -414,6 +415,10 @@ private:
     bool m_autowrap = true; // DECAWM
     std::string m_lastCharacter;
     int m_lastWidth = 1;
+    // The last character was the last thing drawn: a mark that comes next
+    // joins it in the character REP repeats too, as when both come in one
+    // read.
+    bool m_lastCharacterOpen = false;
     SGRStyle m_activeStyle;
     std::string m_carry;
     std::string m_joined;

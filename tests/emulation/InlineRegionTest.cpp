@@ -907,7 +907,7 @@ TEST(InlineRegionTest, EscCanAndSubCutAControlSequence)
 
 // A character that joins nothing (a bidirectional override, a zero-width
 // space) is dropped after a cell's character, whether it comes in the same
-// read or the next; one that does join stays.
+// read or the next; one that does join stays, and is repeated with it (REP).
 TEST(InlineRegionTest, OnlyWhatJoinsACharacterStaysInItsCellHoweverTheReadsCutIt)
 {
     const struct {
@@ -919,6 +919,11 @@ TEST(InlineRegionTest, OnlyWhatJoinsACharacterStaysInItsCellHoweverTheReadsCutIt
         {4, "\xE4\xB8\xAD\xE2\x80\xAD" "a", "\xE4\xB8\xAD" "a"},
         {4, "a\xE2\x80\x8B" "b", "ab"},
         {4, "e\xCC\x81x", "e\xCC\x81x"},
+        {4, " \xCC\x81\033[b", " \xCC\x81 \xCC\x81"},
+        {4, "e\xCC\x81\033[2b", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81"},
+        // After a sequence a mark joins the cell, and REP goes on repeating
+        // the character drawn before it.
+        {4, "e\033[m\xCC\x81\033[b", "e\xCC\x81" "e"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.output)));
