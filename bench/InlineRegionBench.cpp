@@ -190,7 +190,7 @@ void heldRun(benchmark::State& state, bool resumed)
             if (resumed) {
                 if (!region.findPlainRun(grown, &resume).unfinished)
                     break;
-            } else if (!region.plainRunToHome(grown) && region.plainRunMayReachHome(grown)) {
+            } else if (!region.findPlainRun(grown).reachesHome && region.findPlainRun(grown).unfinished) {
                 continue;
             } else {
                 break;

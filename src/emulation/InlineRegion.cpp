@@ -907,12 +907,6 @@ std::optional<std::size_t> InlineRegion::plainRunToHome(std::string_view rest) c
     return run.reachesHome ? std::optional(run.home) : std::nullopt;
 }
 
-bool InlineRegion::plainRunMayReachHome(std::string_view rest) const
-{
-    const PlainRun run = findPlainRun(rest);
-    return run.reachesHome || run.unfinished;
-}
-
 // A screen drawn by plain lines down to a fresh bottom row, as the
 // scroll-off leaves it. Each line on the screen, as committed when the region
 // ends, stays short of any cut and of two rows at most: a new region is
@@ -1241,7 +1235,6 @@ std::string InlineRegion::joinedRows(int first, int last, std::vector<LinePiece>
 void InlineRegion::seedLine(std::string_view raw, int cursorRow, int cursorCol)
 {
     std::lock_guard lock(m_lock);
-    m_changes = nextChangeStamp();
     const int top = m_cursorRow;
     const std::int64_t scrolledBefore = m_scrolled;
     processLocked(raw);

@@ -168,16 +168,14 @@ public:
     // cell, the pen and the rows scrolled off are plain. None when that does
     // not hold (or the home is not in `rest`): the region ends as before.
     std::optional<std::size_t> plainRunToHome(std::string_view rest) const;
-    // Whether plainRunToHome() finds such a run in `rest`, or finds none
-    // only because `rest` ends first: what came so far may still be a run
-    // once the text that follows it comes.
-    bool plainRunMayReachHome(std::string_view rest) const;
-    // Both answers from one look. A run held back for a home still to come
-    // grows read by read: `resume`, kept with it, lets the next look at the
-    // grown text go on where this one stopped instead of reading it all
-    // again, which a tall screen's run would make quadratic in its reads.
-    // A look at other text starts from a fresh `resume`; one made before the
-    // region changed (output, a resize) starts over by itself.
+    // That, and whether none was found only because `rest` ends first (what
+    // came so far may still be a run once the text that follows it comes),
+    // from one look. A run held back for a home still to come grows read by
+    // read: `resume`, kept with it, lets the next look at the grown text go
+    // on where this one stopped instead of reading it all again, which a
+    // tall screen's run would make quadratic in its reads. A look at other
+    // text starts from a fresh `resume`; one made before the region changed
+    // (output, a resize) starts over by itself.
     struct PlainRun {
         bool reachesHome = false;
         std::size_t home = 0; // where the home starts, when reached

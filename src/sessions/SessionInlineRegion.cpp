@@ -170,7 +170,6 @@ bool SessionInlineRegion::goOnAfterScrollOff(std::string& rest, bool resumesHeld
     if (const std::shared_ptr<InlineRegion> region = currentInlineRegion()) {
         const InlineRegion::PlainRun run = region->findPlainRun(rest, &m_heldRunResume);
         if (run.reachesHome) {
-            m_heldRunResume = {};
             drawPlainRunToHome(*region, rest, run.home);
             return true;
         }
@@ -183,7 +182,6 @@ bool SessionInlineRegion::goOnAfterScrollOff(std::string& rest, bool resumesHeld
             return false;
         }
     }
-    m_heldRunResume = {};
     endInlineRegion();
     return true;
 }
@@ -193,7 +191,6 @@ void SessionInlineRegion::releaseHeldPlainRun()
     if (!std::exchange(m_holdsPlainRun, false))
         return;
     const std::string held = std::exchange(m_heldPlainRun, {});
-    m_heldRunResume = {};
     endInlineRegion();
     const std::optional<bool> follows = std::exchange(m_session.m_outputRoad.m_moreOutputFollows, false);
     routeNormalOutput(held);

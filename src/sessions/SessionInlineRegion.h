@@ -144,11 +144,12 @@ private:
     LineBatch m_regionLines;
     // Plain lines after a scroll-off that the read ended in before the next
     // cursor home, waiting for the next read (read queue): bounded as the
-    // run is (InlineRegion::plainRunMayReachHome); it may be empty (the
+    // run is (InlineRegion::findPlainRun); it may be empty (the
     // read ended at the scroll-off).
     std::string m_heldPlainRun;
     bool m_holdsPlainRun = false;
-    // Where the last look at the held run stopped (read queue).
+    // Where the last look at the held run stopped; a look at anything but
+    // the held run starts from a fresh one (read queue).
     InlineRegion::PlainRunResume m_heldRunResume;
     // The region's rows as last rendered, reused while unchanged (main):
     // row i rendered from m_inlineSnapshot's row i while the flag holds.
