@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowView.h"
 #include "model/AppState.h"
+#include "platform/HeapReuse.h"
 #include "platform/qt/AppIdentity.h"
 #include "platform/qt/DefaultsStore.h"
 #include "platform/qt/FramePacer.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     // Before the application object, which needs a display.
     if (const std::optional<int> status = vantile::CommandLine::answer(argc, argv))
         return *status;
+    // Before the application object starts its threads.
+    vantile::keepFreedHeapForReuse();
     vantile::sendX11ImagesOverTheConnection();
     QApplication app(argc, argv);
     vantile::configureApplicationIdentity();

@@ -17,6 +17,7 @@
 #include "PaneWindow.h"
 #include "SidebarWindow.h"
 
+#include "platform/HeapReuse.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/RasterFillThreads.h"
 #include "platform/qt/X11Images.h"
@@ -31,7 +32,8 @@
 
 int main(int argc, char** argv)
 {
-    // Paints as the program does.
+    // Paints, and keeps its memory, as the program does.
+    vantile::keepFreedHeapForReuse();
     vantile::sendX11ImagesOverTheConnection();
     QApplication app(argc, argv);
     vantile::limitRasterFillThreads();
