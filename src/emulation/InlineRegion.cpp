@@ -1269,6 +1269,9 @@ void InlineRegion::seedScreen(std::span<const std::string> lines, int firstRow, 
             // Each line brings its own pen; the next starts from none.
             processLocked("\x1b[0m\r\n");
         }
+        // A committed line's text is what stayed of it, not what the
+        // program drew last: REP repeats nothing until the live line draws.
+        m_lastCharacter.clear();
         // A first line whose top rows are above the screen scrolls them off,
         // to be committed with the rest of it.
         const int end = m_cursorRow + int(m_scrolled - scrolledBefore);

@@ -310,6 +310,22 @@ TEST(InlineRegionTest, ASeededCursorBelowTheBottomRowScrollsTheScreen)
     EXPECT_EQ(shown(screen), (Rows{"a", "bcdef", ":"}));
 }
 
+// REP repeats the character the program drew last. The seeded lines were
+// drawn, and ended, before the line model handed over: only the live line's
+// last character may be repeated (tmux repeats nothing after a line ends).
+TEST(InlineRegionTest, AfterASeedRepOnlyRepeatsWhatTheLiveLineDrew)
+{
+    InlineRegion ended(3, 8);
+    ended.seedScreen(Rows{"hello"}, 0, "", 0, 0);
+    ended.process("\033[3b|");
+    EXPECT_EQ(shown(ended), (Rows{"hello", "|", ""}));
+
+    InlineRegion live(3, 8);
+    live.seedScreen(Rows{"hello"}, 0, "ab", 0, 2);
+    live.process("\033[2b|");
+    EXPECT_EQ(shown(live), (Rows{"hello", "abbb|", ""}));
+}
+
 // A row pushed in at the top (a pager paging back) is no part of the line
 // that wrapped off above it: that line ends where it is, and the blank row
 // keeps its place on the screen.
