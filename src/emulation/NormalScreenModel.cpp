@@ -291,6 +291,7 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
         // A bare LF (a program that turned off LF to CR LF) moves down and
         // keeps the column: the editor, which knows it, lays the line out.
         const bool keepsColumn = !crlf && !(m_editorFresh && segment.empty());
+        const std::size_t linesBefore = completed.size();
         const bool committed = commitLine(segment, completed, events, keepsColumn);
         if (m_stopAt)
             break;
@@ -303,10 +304,12 @@ void NormalScreenModel::process(std::string_view chunk, LineBatch& completed, st
         // reaches within a screenful of lines.
         if (m_rows == 0)
             m_cursorRow = 1;
-        else if (m_cursorRow < m_rows)
-            m_cursorRow = std::uint16_t(std::min<std::size_t>(
-                m_cursorRow + LineText::rowCount(completed[completed.size() - 1], std::max<int>(m_columns, 1)),
-                m_rows));
+        else if (m_cursorRow < m_rows) {
+            std::size_t rows = m_cursorRow;
+            for (std::size_t i = linesBefore; i < completed.size(); ++i)
+                rows += LineText::rowCount(completed[i], std::max<int>(m_columns, 1));
+            m_cursorRow = std::uint16_t(std::min<std::size_t>(rows, m_rows));
+        }
         if (crlf)
             m_cursorColumn = 1;
     }
@@ -437,6 +440,7 @@ bool NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
     bool endPenRead = false;
     bool hasCR = false;
     bool framed = false;
+    int belowLine = 0;
     // A line short enough to keep whole also keeps its pieces, which spare
     // the commit framing it again.
     LineBatch* pieces = fromDefault && segment.size() <= kMaxCommittedLineBytes ? &completed : nullptr;
@@ -481,6 +485,9 @@ bool NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         }
         folded = m_editor.renderedLine();
         body = folded;
+        // Rows erased at the end of a wrapped line stay on the screen down
+        // to the cursor's: they follow the line as empty ones.
+        belowLine = m_editor.cursorRow() - (cells > 0 ? (cells - 1) / std::max<int>(m_columns, 1) : 0);
     }
     std::string& out = completed.openLine();
     const std::size_t start = completed.openLineStart();
@@ -519,6 +526,10 @@ bool NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         completed.closeLineWithPieces();
     else
         completed.closeLine();
+    for (; belowLine > 0; --belowLine) {
+        completed.openLine();
+        completed.closeLine();
+    }
     // The next line starts the editor again with the pen this one left,
     // only when it needs the editor.
     m_editorPending = true;
@@ -727,6 +738,12 @@ void NormalScreenModel::feedEditor(std::string& pending)
     pending.clear();
 }
 
+int NormalScreenModel::screenRow(int row) const
+{
+    // A row past the screen's last is its last.
+    return m_rows > 0 ? std::min(clampPosition(row), int(m_rows)) : clampPosition(row);
+}
+
 std::pair<int, int> NormalScreenModel::screenCursor() const
 {
     // The live line starts at the bookkept position; its own cursor adds
@@ -878,7 +895,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                 case 'd':
                     if (const auto row = number(params, 1)) {
                         feedEditor(pending);
-                        m_cursorRow = std::uint16_t(std::max(clampPosition(*row) - m_editor.cursorRow(), 1));
+                        m_cursorRow = std::uint16_t(std::max(screenRow(*row) - m_editor.cursorRow(), 1));
                         continue;
                     }
                     break;
@@ -901,7 +918,7 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                     if (!numeric)
                         break;
                     feedEditor(pending);
-                    m_cursorRow = std::uint16_t(std::max(clampPosition(*row) - m_editor.cursorRow(), 1));
+                    m_cursorRow = std::uint16_t(std::max(screenRow(*row) - m_editor.cursorRow(), 1));
                     m_cursorColumn = 1;
                     // The editor holds one line: it takes the column.
                     pending += "\x1b[" + std::to_string(clampPosition(*column)) + "G";
@@ -999,8 +1016,11 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
         return !restoresOnLiveRow();
     }
     if (token.kind == EscapeToken::Kind::Escape) {
+        // Index and next line move down as a line feed does, but the lines
+        // are cut at line feeds alone; reverse index and reset redraw rows.
         const EscapeFunction op = ControlFunction::decodeEscape(token.intermediates, token.final);
-        return op == EscapeFunction::RI || op == EscapeFunction::RIS;
+        return op == EscapeFunction::RI || op == EscapeFunction::RIS || op == EscapeFunction::IND
+            || op == EscapeFunction::NEL;
     }
     if (token.kind != EscapeToken::Kind::CSI || !token.valid || !token.intermediates.empty())
         return false;
@@ -1018,6 +1038,11 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
     switch (fn.op) {
     case Mnemonic::CUU:
     case Mnemonic::CPL: feedEditor(pending); return m_editor.cursorRow() - fn.count() < 0;
+    case Mnemonic::CUD:
+        // Below the line's last row: rows of the screen (or its bottom,
+        // where the cursor stays) that a line cannot hold.
+        feedEditor(pending);
+        return m_editor.cursorRow() + fn.count() > m_editor.lastRow();
     case Mnemonic::CUP:
     case Mnemonic::HVP:
     case Mnemonic::VPA: {

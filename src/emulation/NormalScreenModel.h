@@ -172,6 +172,8 @@ private:
                          bool cutBeforeEscape);
     void feedEditor(std::string& pending);
     std::string positionReply() const;
+    // A row a program moves to (1-based), held on the screen.
+    int screenRow(int row) const;
     // The cursor's screen row and column, 0-based, as a restore compares them.
     std::pair<int, int> screenCursor() const;
     void saveCursor();

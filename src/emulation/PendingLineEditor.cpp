@@ -186,6 +186,13 @@ int PendingLineEditor::cursorRow() const
     return (m_wrapPending ? std::max(m_cursor - 1, 0) : m_cursor) / m_width;
 }
 
+int PendingLineEditor::lastRow() const
+{
+    if (m_width < 1 || m_cells.empty())
+        return cursorRow();
+    return std::max(cursorRow(), (size() - 1) / m_width);
+}
+
 const std::string& PendingLineEditor::style() const
 {
     return m_pen;

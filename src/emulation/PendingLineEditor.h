@@ -93,6 +93,9 @@ public:
     // the last column of the row while a wrap is pending.
     int cursorColumn() const;
     int cursorRow() const;
+    // The line's last row, 0-based: the one its last cell is on, or the
+    // cursor's when that is lower.
+    int lastRow() const;
 
     // The current pen as received ("" for the default pen).
     const std::string& style() const;

@@ -693,6 +693,8 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"p\x1b[2Jq", {{}, "p", "\x1b[2Jq", 0}},
         {"p\x1b[1J", {{}, "p", "\x1b[1J", 0}},
         {"x\x1bMq", {{}, "x", "\x1bMq", 0}},
+        {"x\x1b" "Dq", {{}, "x", "\x1b" "Dq", 0}},
+        {"x\x1b" "Eq", {{}, "x", "\x1b" "Eq", 0}},
         {"x\x1b"
          "cq",
          {{},
@@ -712,9 +714,18 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"ab\x1b[Z", {{}, "ab", "\x1b[Z", 0}},
         {"ab\x1b[4hX", {{}, "ab", "\x1b[4hX", 0}},
         {"ab\x1b[?25;7l", {{}, "ab", "\x1b[?25;7l", 0}},
+        // Down past the line's last row: empty rows, or the screen's bottom.
+        {"a\r\nb\x1b[Bc", {{"a"}, "b", "\x1b[Bc", 1}},
+        {"0123456789\x1b[2B", {{}, "0123456789", "\x1b[2B", 0}},
         // A line wrapped onto two rows: the cursor row counts both.
         {"0123456789abc\r\n\x1b[3;1H", {{"0123456789abc"}, "", "", 2}},
         {"0123456789abc\r\n\x1b[2;1H", {{"0123456789abc"}, "", "\x1b[2;1H", 2}},
+        // A wrapped line's last row erased: the row stays, empty.
+        {"0123456789abc\r\x1b[K\r\nz", {{"0123456789", ""}, "z", "", 2}},
+        {"0123456789abc\r\x1b[K\nz", {{"0123456789", ""}, "z", "", 2}},
+        // A row past the screen's last is its last, the live line's own.
+        {"a\r\nb\r\nc\r\nd\r\n\x1b[9;1Hz", {{"a", "b", "c", "d"}, "z", "", 4}},
+        {"a\r\nb\r\nc\r\nd\r\n\x1b[9dz", {{"a", "b", "c", "d"}, "z", "", 4}},
         // Not in place: the same row, moves along the line, erases in it,
         // a progress bar's returns, the scrollback cleared alone.
         {"\x1b[H$ ", {{}, "$ ", "", 0}},
@@ -722,6 +733,7 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         {"10%\r20%\r\n", {{"20%"}, "", "", 1}},
         {"a\r\nb\x1b[3J", {{"a"}, "b", "", 1}},
         {"0123456789abcdef\x1b[Az", {{}, "012345z789abcdef", "", 0}},
+        {"0123456789abc\x1b[A\x1b[Bz", {{}, "0123456789abcz", "", 0}},
         // A line feed on a row above a wrapped line's last moves down inside
         // it, as readline's redraws after moving up into the line expect.
         {"0123456789abcdefghij\x1b[A\r\nX\r\n", {{"0123456789Xbcdefghij"}, "", "", 2}},
