@@ -347,8 +347,9 @@ void InlineRegion::control(char c)
         m_wrapPending = false;
         break;
     case '\t':
+        // A pending wrap stays: the tab has nowhere to go from the last
+        // column, and the next character still wraps.
         m_cursorCol = std::min((m_cursorCol / 8) * 8 + 8, m_cols - 1);
-        m_wrapPending = false;
         break;
     default: break; // BEL, SO, SI, VT, FF, DEL and the rest
     }

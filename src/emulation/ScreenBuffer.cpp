@@ -137,7 +137,8 @@ void ScreenBuffer::executeControl(unsigned char c)
             --m_cursorCol;
         break;
     case 0x09:
-        m_wrapPending = false;
+        // A pending wrap stays: the tab has nowhere to go from the last
+        // column, and the next character still wraps.
         m_cursorCol = std::min((m_cursorCol / 8 + 1) * 8, m_cols - 1);
         break;
     case 0x0A:

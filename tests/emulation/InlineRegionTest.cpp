@@ -94,6 +94,7 @@ TEST(InlineRegionTest, InterpretsOutput)
         {1, 80, "abcde\t", {"abcde"}, 0, 8},
         {1, 10, "abcdefgh\t", {"abcdefgh"}, 0, 9},
         {1, 10, "\t\t\t", {""}, 0, 9},
+        {2, 5, "abcde\tx", {"abcde", "x"}, 1, 1},
         {2, 5, "a\nb", {"a", " b"}, 1, 2},
         {2, 5, "a\r\nb", {"a", "b"}, 1, 1},
         // Controls and a lone DEL leave no trace.

@@ -65,6 +65,7 @@ TEST(ScreenBufferTest, WritesWrapsAndMovesTheCursor)
         {"BS", "abc\b\bX\b\b\b\bY", {"YXc"}, 0, 1},
         {"tab stops every 8", "\tx", {"        x"}, 0, 9},
         {"tab from the last column stays", "\x1b[10G\tx", {"         x"}, 0, 9},
+        {"a tab keeps a pending wrap", "0123456789\tX", {"0123456789", "X"}, 1, 1},
         {"CHT 3 from column 2", "ab\x1b[3Ix", {"ab" + std::string(22, ' ') + "x"}, 0, 25, 2, 80},
         {"CBT from 17 and 16", "\x1b[18G\x1b[Zx\x1b[17G\x1b[Zy", {"        y       x"}, 0, 9, 2, 80},
         {"LF keeps the column", "ab\ncd", {"ab", "  cd"}, 1, 4},
