@@ -573,6 +573,7 @@ void InlineRegion::put(std::string_view character, int width)
     m_lastCharacterOpen = true;
     // Without autowrap a pending wrap only marks the last column written
     // (the cell a mark joins); the next character takes that column again.
+    const bool lastColumnWritten = m_wrapPending;
     if (m_wrapPending) {
         m_wrapPending = false;
         if (m_autowrap) {
@@ -582,15 +583,15 @@ void InlineRegion::put(std::string_view character, int width)
     }
     const int w = m_cols < 2 ? 1 : width;
     if (w == 2 && m_cursorCol == m_cols - 1) {
-        if (m_autowrap) {
-            // A wide character does not fit in the last column: it goes to
-            // the next row, and the last cell is left blank.
-            clearCells(m_cursorCol, m_cursorCol, m_cursorRow);
-            m_cursorCol = 0;
-            lineFeed(true);
-        } else {
-            m_cursorCol = m_cols - 2;
+        // A wide character does not fit in the last column: it goes to the
+        // next row, the last cell left as it was; without autowrap it is
+        // dropped. So xterm and tmux do.
+        if (!m_autowrap) {
+            m_wrapPending = lastColumnWritten;
+            return;
         }
+        m_cursorCol = 0;
+        lineFeed(true);
     }
     if (m_insertMode)
         insertCells(w);
@@ -1512,8 +1513,11 @@ void InlineRegion::apply(const ControlFunction& fn)
         return;
     default: break;
     }
-    // Every other sequence, one we ignore included, ends a pending wrap.
-    m_wrapPending = false;
+    // Every other sequence, one we ignore included, ends a pending wrap;
+    // scrolling leaves it, as in xterm and tmux: the next character still
+    // goes to the row below the cursor.
+    if (fn.op != Mnemonic::SU && fn.op != Mnemonic::SD)
+        m_wrapPending = false;
     const int n = fn.count();
     Row& row = m_grid[static_cast<std::size_t>(m_cursorRow)];
     switch (fn.op) {
@@ -1531,20 +1535,24 @@ void InlineRegion::apply(const ControlFunction& fn)
     default: break;
     }
     switch (fn.op) {
-    case Mnemonic::CUU: m_cursorRow = std::max(m_cursorRow - n, 0); break;
+    // Vertical moves stop at the scroll region's margins from inside it,
+    // at the screen's edges from outside.
+    case Mnemonic::CUU:
+    case Mnemonic::CPL:
+        m_cursorRow = std::max(m_cursorRow - n, m_cursorRow >= m_scrollTop ? m_scrollTop : 0);
+        if (fn.op == Mnemonic::CPL)
+            m_cursorCol = 0;
+        break;
     case Mnemonic::CUD:
-    case Mnemonic::VPR: m_cursorRow = std::min(m_cursorRow + n, m_rows - 1); break;
+    case Mnemonic::VPR:
+    case Mnemonic::CNL:
+        m_cursorRow = std::min(m_cursorRow + n, m_cursorRow <= m_scrollBottom ? m_scrollBottom : m_rows - 1);
+        if (fn.op == Mnemonic::CNL)
+            m_cursorCol = 0;
+        break;
     case Mnemonic::CUF:
     case Mnemonic::HPR: m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
     case Mnemonic::CUB: m_cursorCol = std::max(m_cursorCol - n, 0); break;
-    case Mnemonic::CNL:
-        m_cursorRow = std::min(m_cursorRow + n, m_rows - 1);
-        m_cursorCol = 0;
-        break;
-    case Mnemonic::CPL:
-        m_cursorRow = std::max(m_cursorRow - n, 0);
-        m_cursorCol = 0;
-        break;
     case Mnemonic::CHA:
     case Mnemonic::HPA: m_cursorCol = std::min(n - 1, m_cols - 1); break;
     case Mnemonic::VPA: m_cursorRow = std::min(n - 1, m_rows - 1); break;

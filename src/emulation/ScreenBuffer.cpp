@@ -586,14 +586,13 @@ void ScreenBuffer::putGlyph(char32_t scalar, int width)
     if (m_cols < 2)
         width = 1;
     if (width == 2 && m_cursorCol == m_cols - 1) {
-        if (m_autowrap) {
-            eraseCells(m_cursorRow, m_cursorCol, m_cols);
-            m_cursorCol = 0;
-            m_wrapPending = false;
-            lineFeed();
-        } else {
-            m_cursorCol = m_cols - 2;
-        }
+        // A wide character does not fit in the last column: it goes to the
+        // next row, the last cell left as it was; without autowrap it is
+        // dropped. So xterm and tmux do.
+        if (!m_autowrap)
+            return;
+        m_cursorCol = 0;
+        lineFeed();
     }
     if (m_insertMode)
         insertChars(width);

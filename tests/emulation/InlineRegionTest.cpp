@@ -135,6 +135,8 @@ TEST(InlineRegionTest, InterpretsOutput)
         {2, 4, "abcd\r\033[4h\xe4\xb8\xad\033[4l", {"\xe4\xb8\xad" "ab", ""}, 0, 2},
         {2, 4, "\033[?7labcdef\033[?7hg", {"abcg", ""}, 0, 3, true},
         {2, 4, "\033[?7lab\xe4\xb8\xad\xe4\xb8\xad", {"ab\xe4\xb8\xad", ""}, 0, 3, true},
+        {2, 4, "\033[?7labc\xe4\xb8\xad", {"abc", ""}, 0, 3},
+        {2, 4, "abcd\033[4G\xe4\xb8\xad", {"abcd", "\xe4\xb8\xad"}, 1, 2},
         // A mark after the last column written joins that column's character.
         {1, 3, "\033[?7labcd\033[m\xcc\x81", {"abd\xcc\x81"}, 0, 2, true},
         {2, 4, "\033[?7l\033[4h\033cabcde\033[2Dx", {"abcd", "x"}, 1, 1},
@@ -242,11 +244,19 @@ TEST(InlineRegionTest, RedrawsRowsAsANormalScreenDoes)
         {3, 3, "a\r\nb\r\nc\033[1;2H\033[M", {"b", "c", ""}, 0, 0, {}},
         {3, 3, "a\r\nb\r\nc\033[S", {"b", "c", ""}, 2, 1, {"a"}},
         {3, 3, "a\r\nb\033[T", {"", "a", "b"}, 1, 1, {}},
+        // A pending wrap outlasts a scroll.
+        {3, 3, "a\r\nbcd\033[SX", {"bcd", "", "X"}, 2, 1, {"a"}},
+        {3, 3, "a\r\nbcd\033[TX", {"", "a", "Xcd"}, 2, 1, {}},
         // A region from the top row scrolls into the scrollback, keeping the
         // rows below it (apt's progress row); one below the top drops them.
         {3, 3, "\033[1;2ra\r\nb\r\nc", {"b", "c", ""}, 1, 1, {"a"}},
         {3, 3, "a\r\nb\033[1;2r\033[S", {"b", "", ""}, 0, 0, {"a"}},
         {3, 3, "x\033[2;3r\033[2;1Ha\r\nb\r\nc", {"x", "b", "c"}, 2, 1, {}},
+        // Moves up and down stop at the margins from inside the region, at
+        // the screen's edges from outside it.
+        {5, 3, "\033[2;4r\033[2;1H\033[5AX\033[9BY", {"", "X", "", " Y", ""}, 3, 2, {}},
+        {5, 3, "\033[2;4r\033[5;1H\033[9FX\033[1;1H\033[9EY", {"", "X", "", "Y", ""}, 3, 1, {}},
+        {5, 3, "\033[2;4r\033[1;1H\033[AX\033[5;1H\033[BY", {"X", "", "", "", "Y"}, 4, 1, {}},
         {3, 3, "a\r\nb\033[2J", {"", "", ""}, 1, 1, {"a", "b"}},
         {2, 3, "a\r\nb\r\nc\033[3J", {"b", "c"}, 1, 1, {}},
         {2,
