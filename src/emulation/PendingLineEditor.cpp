@@ -507,6 +507,13 @@ void PendingLineEditor::apply(const ControlFunction& fn)
     const int first = fn.selector();
     const int n = std::min(fn.count(), kMaxCount);
     const bool wrapped = m_width >= 1;
+    // Edits in the row end a pending wrap, as in xterm and tmux: the cursor
+    // stays on the last column, where the next character goes.
+    if (wrapped && m_wrapPending
+        && (fn.op == Mnemonic::ICH || fn.op == Mnemonic::DCH || fn.op == Mnemonic::ECH || fn.op == Mnemonic::EL)) {
+        m_cursor = effectiveCursor();
+        m_wrapPending = false;
+    }
     switch (fn.op) {
     case Mnemonic::ICH:
         if (wrapped) {

@@ -92,6 +92,12 @@ const Case kCases[] = {
     {"ICH absent", "abcdef\033[4D\033[@", {"ab cdef", 2}},
     {"DCH", "abcdef\033[4D\033[2P", {"abef", 2}},
     {"DCH past the end", "abcdef\033[4D\033[99P", {"ab", 2}},
+    // Edits in the row end a pending wrap: the next character takes the last column.
+    {"EL ends a pending wrap", "0123456789\033[KX", {"012345678X", 9}},
+    {"EL to the cursor ends a pending wrap", "0123456789\033[1KX", {"         X", 9}},
+    {"ECH ends a pending wrap", "0123456789\033[XX", {"012345678X", 9}},
+    {"ICH ends a pending wrap", "0123456789\033[@X", {"012345678X", 9}},
+    {"DCH ends a pending wrap", "0123456789\033[PX", {"012345678X", 9}},
     // Wide characters take two columns.
     {"wide",
      "a\xe4\xb8\xad"
