@@ -1505,9 +1505,14 @@ void InlineRegion::apply(const ControlFunction& fn)
     case Mnemonic::DECSET:
     case Mnemonic::DECRST:
         fn.forEachParameter([&](std::optional<int> mode) {
-            if (mode == 7) { // DECAWM; as in tmux, the next character takes the last column again
+            // DECAWM. A pending wrap stays, as in xterm: without autowrap
+            // the next character takes the last column again. Written
+            // without autowrap, the last column only marks where the next
+            // character goes, which autowrap set again forgets.
+            if (mode == 7) {
+                if (fn.op == Mnemonic::DECSET && !m_autowrap)
+                    m_wrapPending = false;
                 m_autowrap = fn.op == Mnemonic::DECSET;
-                m_wrapPending = false;
             }
         });
         return;

@@ -276,9 +276,10 @@ void ScreenBuffer::apply(const ControlFunction& fn)
             if (mode == 25) { // DECTCEM
                 m_cursorVisible = fn.op == Mnemonic::DECSET;
             } else if (mode == 7) { // DECAWM
+                // A pending wrap stays, as in xterm: without autowrap the
+                // next character takes the last column again; with it back
+                // on before that character, it still wraps.
                 m_autowrap = fn.op == Mnemonic::DECSET;
-                if (!m_autowrap)
-                    m_wrapPending = false;
             }
         });
         break;

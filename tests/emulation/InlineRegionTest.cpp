@@ -134,6 +134,8 @@ TEST(InlineRegionTest, InterpretsOutput)
         {2, 8, "abcdef\r\033[4hXY\033[4lZ", {"XYZbcdef", ""}, 0, 3},
         {2, 4, "abcd\r\033[4h\xe4\xb8\xad\033[4l", {"\xe4\xb8\xad" "ab", ""}, 0, 2},
         {2, 4, "\033[?7labcdef\033[?7hg", {"abcg", ""}, 0, 3, true},
+        {2, 4, "abcd\033[?7lx", {"abcx", ""}, 0, 3, true},
+        {2, 4, "abcd\033[?7hx", {"abcd", "x"}, 1, 1},
         {2, 4, "\033[?7lab\xe4\xb8\xad\xe4\xb8\xad", {"ab\xe4\xb8\xad", ""}, 0, 3, true},
         {2, 4, "\033[?7labc\xe4\xb8\xad", {"abc", ""}, 0, 3},
         {2, 4, "abcd\033[4G\xe4\xb8\xad", {"abcd", "\xe4\xb8\xad"}, 1, 2},

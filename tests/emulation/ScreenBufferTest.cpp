@@ -61,6 +61,8 @@ TEST(ScreenBufferTest, WritesWrapsAndMovesTheCursor)
         {"full row waits to wrap", "0123456789", {"0123456789"}, 0, 9},
         {"wraps on the next glyph", "0123456789X", {"0123456789", "X"}, 1, 1},
         {"autowrap off overwrites the last column", "\x1b[?7l0123456789XY", {"012345678Y"}, 0, 9},
+        {"autowrap off after a pending wrap", "0123456789\x1b[?7lX", {"012345678X"}, 0, 9},
+        {"autowrap set again keeps a pending wrap", "0123456789\x1b[?7l\x1b[?7hX", {"0123456789", "X"}, 1, 1},
         {"CR cancels the pending wrap", "0123456789\rX", {"X123456789"}, 0, 1},
         {"BS", "abc\b\bX\b\b\b\bY", {"YXc"}, 0, 1},
         {"tab stops every 8", "\tx", {"        x"}, 0, 9},
