@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Random normal-screen programs through vantile-replay and a reference
+terminal; prints each program whose screen differs, and a count.
+
+  scripts/screen-oracle.py [--oracle xterm|tmux] [--cols N] [--rows N]
+                           [--first SEED] [--count N] [--no-wide] [--no-margins]
+                           [--build DIR]
+
+A program is a few lines of output followed by random text (wide characters
+among it), controls and sequences: moves, erases, inserts and deletes,
+scrolls, margins, index, saves and restores, tabs, autowrap and insert mode.
+The same seed always makes the same program.
+
+xterm is read through its media copy (CSI i, its printer command set to a
+file): the screen alone, no cursor. tmux's pane is read with capture-pane,
+its history included, and compared with the committed lines too. Known
+differences, not ours to mend: tmux keeps a row a partial scroll region
+scrolls off in its history, inserts or deletes lines outside the margins,
+counts erased rows among those a clear moves into its history, and drops a
+character pushed over a row's end in insert mode; its BackSpace moves back
+onto a row that wrapped, and from a pending wrap to the last column. xterm
+drops a character that follows a wide one when DCH shifts both. A second run
+of a reported seed with the other oracle tells which it is.
+
+Needs a Release build of vantile-replay, Xvfb and xterm, or tmux: run
+`scripts/setup-deps.sh --screenshots` and `apt-get install xterm tmux`.
+"""
+import argparse
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unicodedata
+from multiprocessing import Pool
+
+CSI = '\x1b['
+
+
+def program(seed, cols, rows, wide, margins):
+    r = random.Random(seed)
+    out = ''.join('line%d\r\n' % i for i in range(r.randint(0, rows + 4)))
+    margined = False
+    for _ in range(r.randint(3, 25)):
+        k = r.randrange(100)
+        if k < 22:
+            alphabet = 'abcdefghijklmnopqrstuvwxyz0123456789'
+            out += ''.join(r.choice('日本語中') if wide and r.random() < 0.03 else r.choice(alphabet)
+                           for _ in range(r.choice([1, 2, 3, 5, 8, 13, 21, 30])))
+        elif k < 30:
+            out += '\r\n'
+        elif k < 34:
+            out += '\n'
+        elif k < 38:
+            out += '\r'
+        elif k < 40:
+            out += '\b' * r.randint(1, 3)
+        elif k < 48:
+            out += CSI + '%d;%dH' % (r.randint(1, rows + 1), r.randint(1, cols + 2))
+        elif k < 52:
+            out += CSI + '%d%s' % (r.randint(1, 4), r.choice('ABCD'))
+        elif k < 57:
+            out += CSI + r.choice(['', '0', '1', '2']) + 'K'
+        elif k < 61:
+            out += CSI + r.choice(['', '0', '1', '2']) + 'J'
+        elif k < 64:
+            # IL and DL home the column as xterm does; tmux does not.
+            if not margined:
+                out += CSI + '%d%s\r' % (r.randint(1, 3), r.choice('LM'))
+        elif k < 67:
+            out += CSI + '%d%s' % (r.randint(1, 4), r.choice('@PX'))
+        elif k < 70:
+            if not margined:
+                out += CSI + '%d%s' % (r.randint(1, 3), r.choice('ST'))
+        elif k < 73:
+            if margins:
+                top = r.randint(1, rows - 1)
+                out += CSI + '%d;%dr' % (top, r.randint(top + 1, rows))
+                margined = True
+        elif k < 75:
+            out += CSI + 'r'
+            margined = False
+        elif k < 78:
+            out += '\x1b7' if r.random() < 0.5 else '\x1b8'
+        elif k < 80:
+            out += '\x1bM'
+        elif k < 82:
+            out += '\x1bD'
+        elif k < 83:
+            out += '\x1bE'
+        elif k < 86:
+            out += '\t'
+        elif k < 92:
+            out += CSI + r.choice(['0', '1', '31', '42', '7', '38;5;200', '']) + 'm'
+        elif k < 94:
+            out += CSI + '%dG' % r.randint(1, cols + 1)
+        elif k < 96:
+            out += CSI + '%dd' % r.randint(1, rows + 1)
+        elif k < 98:
+            out += CSI + r.choice(['?7l', '?7h'])
+        else:
+            out += CSI + r.choice(['4h', '4l'])
+    return out
+
+
+def columns(ch):
+    return 2 if unicodedata.east_asian_width(ch) in 'WF' else 1
+
+
+def expand(text, cols):
+    """A line's text as cells: tabs out to their stop in the row."""
+    out, col = '', 0
+    for ch in text:
+        if ch == '\t':
+            at = col % cols
+            n = min((at // 8 + 1) * 8, cols - 1) - at
+            out += ' ' * n
+            col += n
+        else:
+            out += ch
+            col += columns(ch)
+    return out
+
+
+def wrap(text, cols):
+    if text == '':
+        return ['']
+    rows, width = [''], 0
+    for ch in text:
+        if width + columns(ch) > cols:
+            rows.append('')
+            width = 0
+        rows[-1] += ch
+        width += columns(ch)
+    return rows
+
+
+def ours(data, args, path):
+    """Every row vantile-replay holds after `data`, the committed lines
+    first, and the rows of its screen."""
+    with open(path, 'wb') as f:
+        f.write(data.encode())
+    out = subprocess.run([os.path.join(args.build, 'vantile-replay'), '--cols', str(args.cols), '--rows',
+                          str(args.rows), path], capture_output=True, text=True, check=True,
+                         env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+    m = json.loads(out.stdout)
+    text = lambda line: line if isinstance(line, str) else (line.get('text') if line else '')
+    rows = []
+    for line in m['lines']:
+        rows += wrap(expand(text(line), args.cols), args.cols)
+    if m.get('inlineRegion'):
+        screen = [expand(text(row), args.cols) for row in m['inlineRegion']]
+        return rows + screen, screen
+    live = wrap(expand(text(m.get('liveLine') or ''), args.cols), args.cols)
+    # The live line's cursor may stand on a row below its text.
+    live += [''] * max(0, m['cursor']['row'] + 1 - len(live))
+    return rows + live, (rows + live)[-args.rows:]
+
+
+def xterm_screen(data, args, path):
+    out = path + '.xterm'
+    with open(path, 'wb') as f:
+        # xterm prints the scroll region alone: the margins go first.
+        f.write((data + CSI + 'r').encode())
+    if os.path.exists(out):
+        os.unlink(out)
+    subprocess.run(['xterm', '-geometry', '%dx%d' % (args.cols, args.rows), '-xrm',
+                    'XTerm*printerCommand: cat > %s' % out, '-xrm', 'XTerm*printAttributes: 0', '-e', 'sh', '-c',
+                    "stty raw -echo -onlcr; cat '%s'; printf '\\033[i'; sleep 0.3" % path],
+                   env=dict(os.environ, LANG='C.UTF-8'), stderr=subprocess.DEVNULL, timeout=30, check=False)
+    with open(out, encoding='utf-8', errors='replace') as f:
+        # A wide character's second cell prints as U+FFFF.
+        return f.read().replace('\uffff', '').split('\n')[:args.rows]
+
+
+def tmux_rows(data, args, path):
+    with open(path, 'wb') as f:
+        f.write(data.encode())
+    sock = 'oracle%d' % os.getpid()
+    done = path + '.done'
+    run = lambda *a: subprocess.run(['tmux', '-L', sock, *a], capture_output=True, text=True)
+    run('kill-server')
+    run('-f', '/dev/null', 'new-session', '-d', '-x', str(args.cols), '-y', str(args.rows),
+        "stty raw -echo -onlcr; cat '%s'; touch '%s'; sleep 30" % (path, done))
+    for _ in range(300):
+        if os.path.exists(done):
+            break
+        time.sleep(0.01)
+    time.sleep(0.05)
+    captured = run('capture-pane', '-p', '-S', '-').stdout.split('\n')[:-1]
+    run('kill-server')
+    if os.path.exists(done):
+        os.unlink(done)
+    return captured
+
+
+def trimmed(rows):
+    rows = [row.rstrip() for row in rows]
+    while rows and rows[-1] == '':
+        rows.pop()
+    return rows
+
+
+def check(job):
+    seed, args = job
+    path = os.path.join(args.scratch, 'program-%d' % os.getpid())
+    data = program(seed, args.cols, args.rows, args.wide, args.margins)
+    every, screen = ours(data, args, path)
+    if args.oracle == 'xterm':
+        theirs, mine = xterm_screen(data, args, path), screen
+    else:
+        theirs, mine = tmux_rows(data, args, path), every
+    return seed, data, trimmed(theirs), trimmed(mine)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('--oracle', choices=['xterm', 'tmux'], default='xterm')
+    parser.add_argument('--cols', type=int, default=20)
+    parser.add_argument('--rows', type=int, default=8)
+    parser.add_argument('--first', type=int, default=0)
+    parser.add_argument('--count', type=int, default=200)
+    parser.add_argument('--no-wide', dest='wide', action='store_false')
+    parser.add_argument('--no-margins', dest='margins', action='store_false')
+    parser.add_argument('--build', default='build-release')
+    parser.add_argument('--jobs', type=int, default=max(1, (os.cpu_count() or 2) - 2))
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    missing = [tool for tool in ([args.oracle] + (['Xvfb'] if args.oracle == 'xterm' else [])) if not shutil.which(tool)]
+    if missing or not os.access(os.path.join(args.build, 'vantile-replay'), os.X_OK):
+        print('screen-oracle: needs %s' % ', '.join(missing + ['%s/vantile-replay' % args.build]), file=sys.stderr)
+        return 2
+    xvfb = None
+    if args.oracle == 'xterm' and not os.environ.get('DISPLAY'):
+        display = ':%d' % (90 + os.getpid() % 9)
+        xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', '1280x1024x24'], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.environ['DISPLAY'] = display
+        time.sleep(1)
+    differ = 0
+    try:
+        with tempfile.TemporaryDirectory() as scratch, Pool(args.jobs) as pool:
+            args.scratch = scratch
+            jobs = [(seed, args) for seed in range(args.first, args.first + args.count)]
+            for seed, data, theirs, mine in pool.imap(check, jobs):
+                if theirs != mine:
+                    differ += 1
+                    print('seed %d: %r\n  %-6s %s\n  ours   %s' % (seed, data, args.oracle, theirs, mine), flush=True)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+    print('%d of %d programs differ from %s' % (differ, args.count, args.oracle))
+    return 1 if differ else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
