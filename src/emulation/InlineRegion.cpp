@@ -648,7 +648,9 @@ void InlineRegion::lineFeed(bool wrap)
     if (wrap)
         m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 1;
     if (m_cursorRow == m_scrollBottom) {
-        if (isWholeScreen())
+        // Lines cannot hold insert mode or autowrap off: while either is
+        // set, no scrolled row counts towards handing the screen back.
+        if (isWholeScreen() && !m_insertMode && m_autowrap)
             ++m_appendedRows;
         scrollUp(m_scrollTop, m_scrollBottom, 1, scrollsIntoScrollback());
         return;
@@ -1498,8 +1500,11 @@ void InlineRegion::apply(const ControlFunction& fn)
     case Mnemonic::SM:
     case Mnemonic::RM:
         fn.forEachParameter([&](std::optional<int> mode) {
-            if (mode == 4) // IRM
+            if (mode == 4) { // IRM
                 m_insertMode = fn.op == Mnemonic::SM;
+                if (m_insertMode)
+                    m_appendedRows = 0;
+            }
         });
         return;
     case Mnemonic::DECSET:
@@ -1513,6 +1518,8 @@ void InlineRegion::apply(const ControlFunction& fn)
                 if (fn.op == Mnemonic::DECSET && !m_autowrap)
                     m_wrapPending = false;
                 m_autowrap = fn.op == Mnemonic::DECSET;
+                if (!m_autowrap)
+                    m_appendedRows = 0;
             }
         });
         return;

@@ -135,7 +135,8 @@ public:
     // since the last call: its top now stands below lines that remain.
     bool takeScreenErased();
     // Rows that plain line feeds pushed off the top since the program last
-    // moved the cursor up, erased above it or scrolled: a screenful means
+    // moved the cursor up, erased above it, scrolled or set insert mode or
+    // autowrap off (none count while either is set): a screenful means
     // nothing redrawn in place is left on the screen.
     int appendedRows() const;
     // How many lines end() would commit above the cursor's line, when no

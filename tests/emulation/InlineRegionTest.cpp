@@ -378,6 +378,18 @@ TEST(InlineRegionTest, CountsRowsAppendedSinceTheLastRedraw)
     EXPECT_TRUE(region.takeScrollbackCleared());
     EXPECT_EQ(region.appendedRows(), 0);
     EXPECT_FALSE(region.takeScrollbackCleared());
+    // Insert mode and autowrap off are the screen's alone: while either is
+    // set, the rows do not count; set, they start the count again.
+    for (const char* mode : {"\033[4h", "\033[?7l"}) {
+        SCOPED_TRACE(mode);
+        region.process("a\r\nb\r\n");
+        region.process(mode);
+        EXPECT_EQ(region.appendedRows(), 0);
+        region.process("c\r\nd\r\ne\r\n");
+        EXPECT_EQ(region.appendedRows(), 0);
+        region.process("\033[4l\033[?7hf\r\n");
+        EXPECT_EQ(region.appendedRows(), 1);
+    }
 }
 
 TEST(InlineRegionTest, ScrolledRowsComeOutOfProcess)
