@@ -152,8 +152,11 @@ def ours(data, args, path):
     for line in m['lines']:
         rows += wrap(expand(text(line), args.cols), args.cols)
     if m.get('inlineRegion'):
-        screen = [expand(text(row), args.cols) for row in m['inlineRegion']]
-        return rows + screen, screen
+        # The region's lines run whole, from one that began above the screen.
+        region = []
+        for line in m['inlineRegionLines']:
+            region += wrap(expand(text(line), args.cols), args.cols)
+        return rows + region, [expand(text(row), args.cols) for row in m['inlineRegion']]
     live = wrap(expand(text(m.get('liveLine') or ''), args.cols), args.cols)
     # The live line's cursor may stand on a row below its text.
     live += [''] * max(0, m['cursor']['row'] + 1 - len(live))
