@@ -42,67 +42,63 @@ CSI = '\x1b['
 
 def program(seed, cols, rows, wide, margins):
     r = random.Random(seed)
-    out = ''.join('line%d\r\n' % i for i in range(r.randint(0, rows + 4)))
     margined = False
+
+    def text():
+        alphabet = 'abcdefghijklmnopqrstuvwxyz0123456789'
+        return ''.join(r.choice('日本語中') if wide and r.random() < 0.03 else r.choice(alphabet)
+                       for _ in range(r.choice([1, 2, 3, 5, 8, 13, 21, 30])))
+
+    def set_margins():
+        nonlocal margined
+        if not margins:
+            return ''
+        top = r.randint(1, rows - 1)
+        margined = True
+        return CSI + '%d;%dr' % (top, r.randint(top + 1, rows))
+
+    def reset_margins():
+        nonlocal margined
+        margined = False
+        return CSI + 'r'
+
+    # Each step with its share of 100. IL, DL, SU and SD are left out inside
+    # margins, where tmux acts on the whole screen; IL and DL home the column
+    # as xterm does, which tmux does not.
+    steps = [
+        (22, text),
+        (8, lambda: '\r\n'),
+        (4, lambda: '\n'),
+        (4, lambda: '\r'),
+        (2, lambda: '\b' * r.randint(1, 3)),
+        (8, lambda: CSI + '%d;%dH' % (r.randint(1, rows + 1), r.randint(1, cols + 2))),
+        (4, lambda: CSI + '%d%s' % (r.randint(1, 4), r.choice('ABCD'))),
+        (5, lambda: CSI + r.choice(['', '0', '1', '2']) + 'K'),
+        (4, lambda: CSI + r.choice(['', '0', '1', '2']) + 'J'),
+        (3, lambda: '' if margined else CSI + '%d%s\r' % (r.randint(1, 3), r.choice('LM'))),
+        (3, lambda: CSI + '%d%s' % (r.randint(1, 4), r.choice('@PX'))),
+        (3, lambda: '' if margined else CSI + '%d%s' % (r.randint(1, 3), r.choice('ST'))),
+        (3, set_margins),
+        (2, reset_margins),
+        (3, lambda: '\x1b7' if r.random() < 0.5 else '\x1b8'),
+        (2, lambda: '\x1bM'),
+        (2, lambda: '\x1bD'),
+        (1, lambda: '\x1bE'),
+        (3, lambda: '\t'),
+        (6, lambda: CSI + r.choice(['0', '1', '31', '42', '7', '38;5;200', '']) + 'm'),
+        (2, lambda: CSI + '%dG' % r.randint(1, cols + 1)),
+        (2, lambda: CSI + '%dd' % r.randint(1, rows + 1)),
+        (2, lambda: CSI + r.choice(['?7l', '?7h'])),
+        (2, lambda: CSI + r.choice(['4h', '4l'])),
+    ]
+    out = ''.join('line%d\r\n' % i for i in range(r.randint(0, rows + 4)))
     for _ in range(r.randint(3, 25)):
         k = r.randrange(100)
-        if k < 22:
-            alphabet = 'abcdefghijklmnopqrstuvwxyz0123456789'
-            out += ''.join(r.choice('日本語中') if wide and r.random() < 0.03 else r.choice(alphabet)
-                           for _ in range(r.choice([1, 2, 3, 5, 8, 13, 21, 30])))
-        elif k < 30:
-            out += '\r\n'
-        elif k < 34:
-            out += '\n'
-        elif k < 38:
-            out += '\r'
-        elif k < 40:
-            out += '\b' * r.randint(1, 3)
-        elif k < 48:
-            out += CSI + '%d;%dH' % (r.randint(1, rows + 1), r.randint(1, cols + 2))
-        elif k < 52:
-            out += CSI + '%d%s' % (r.randint(1, 4), r.choice('ABCD'))
-        elif k < 57:
-            out += CSI + r.choice(['', '0', '1', '2']) + 'K'
-        elif k < 61:
-            out += CSI + r.choice(['', '0', '1', '2']) + 'J'
-        elif k < 64:
-            # IL and DL home the column as xterm does; tmux does not.
-            if not margined:
-                out += CSI + '%d%s\r' % (r.randint(1, 3), r.choice('LM'))
-        elif k < 67:
-            out += CSI + '%d%s' % (r.randint(1, 4), r.choice('@PX'))
-        elif k < 70:
-            if not margined:
-                out += CSI + '%d%s' % (r.randint(1, 3), r.choice('ST'))
-        elif k < 73:
-            if margins:
-                top = r.randint(1, rows - 1)
-                out += CSI + '%d;%dr' % (top, r.randint(top + 1, rows))
-                margined = True
-        elif k < 75:
-            out += CSI + 'r'
-            margined = False
-        elif k < 78:
-            out += '\x1b7' if r.random() < 0.5 else '\x1b8'
-        elif k < 80:
-            out += '\x1bM'
-        elif k < 82:
-            out += '\x1bD'
-        elif k < 83:
-            out += '\x1bE'
-        elif k < 86:
-            out += '\t'
-        elif k < 92:
-            out += CSI + r.choice(['0', '1', '31', '42', '7', '38;5;200', '']) + 'm'
-        elif k < 94:
-            out += CSI + '%dG' % r.randint(1, cols + 1)
-        elif k < 96:
-            out += CSI + '%dd' % r.randint(1, rows + 1)
-        elif k < 98:
-            out += CSI + r.choice(['?7l', '?7h'])
-        else:
-            out += CSI + r.choice(['4h', '4l'])
+        for share, step in steps:
+            if k < share:
+                out += step()
+                break
+            k -= share
     return out
 
 
