@@ -4,7 +4,7 @@ terminal; prints each program whose screen differs, and a count.
 
   scripts/screen-oracle.py [--oracle xterm|tmux] [--cols N] [--rows N]
                            [--first SEED] [--count N] [--no-wide] [--no-margins]
-                           [--build DIR]
+                           [--styles] [--build DIR]
 
 A program is a few lines of output followed by random text (wide characters
 among it), controls and sequences: moves, erases, inserts and deletes,
@@ -13,7 +13,9 @@ The same seed always makes the same program.
 
 xterm is read through its media copy (CSI i, its printer command set to a
 file): the screen alone, no cursor. tmux's pane is read with capture-pane,
-its history included, and compared with the committed lines too. Known
+its history included, and compared with the committed lines too; with
+--styles, read with its attributes, the cells' styles are compared as well
+(which cells share a style; a blank by its background). Known
 differences, not ours to mend: tmux keeps a row a partial scroll region
 scrolls off in its history, inserts or deletes lines outside the margins,
 counts erased rows among those a clear moves into its history, and drops a
@@ -106,32 +108,52 @@ def columns(ch):
     return 2 if unicodedata.east_asian_width(ch) in 'WF' else 1
 
 
-def expand(text, cols):
-    """A line's text as cells: tabs out to their stop in the row."""
-    out, col = '', 0
-    for ch in text:
+# A row is a list of characters, each with its style: a word for a run's
+# style, None for a cell no style reached.
+def cells(line):
+    """The characters of one of vantile-replay's lines, with their runs'
+    styles when it gave them (--styles)."""
+    if line is None:
+        return []
+    if isinstance(line, str):
+        return [(ch, None) for ch in line]
+    if 'runs' not in line:
+        return [(ch, None) for ch in line.get('text', '')]
+    data = line['text'].encode()
+    return [(ch, key) for offset, length, key in line['runs'] for ch in data[offset:offset + length].decode()]
+
+
+def expand(row, cols):
+    """A line's characters as cells: tabs out to their stop in the row, over
+    cells left unwritten."""
+    out, col = [], 0
+    for ch, key in row:
         if ch == '\t':
             at = col % cols
             n = min((at // 8 + 1) * 8, cols - 1) - at
-            out += ' ' * n
+            out += [(' ', None)] * n
             col += n
         else:
-            out += ch
+            out.append((ch, key))
             col += columns(ch)
     return out
 
 
-def wrap(text, cols):
-    if text == '':
-        return ['']
-    rows, width = [''], 0
-    for ch in text:
-        if width + columns(ch) > cols:
-            rows.append('')
+def wrap(row, cols):
+    if not row:
+        return [[]]
+    rows, width = [[]], 0
+    for cell in row:
+        if width + columns(cell[0]) > cols:
+            rows.append([])
             width = 0
-        rows[-1] += ch
-        width += columns(ch)
+        rows[-1].append(cell)
+        width += columns(cell[0])
     return rows
+
+
+def text(row):
+    return ''.join(ch for ch, _ in row)
 
 
 def ours(data, args, path):
@@ -140,22 +162,21 @@ def ours(data, args, path):
     with open(path, 'wb') as f:
         f.write(data.encode())
     out = subprocess.run([os.path.join(args.build, 'vantile-replay'), '--cols', str(args.cols), '--rows',
-                          str(args.rows), path], capture_output=True, text=True, check=True,
-                         env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+                          str(args.rows)] + (['--styles'] if args.styles else []) + [path],
+                         capture_output=True, text=True, check=True, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
     m = json.loads(out.stdout)
-    text = lambda line: line if isinstance(line, str) else (line.get('text') if line else '')
     rows = []
     for line in m['lines']:
-        rows += wrap(expand(text(line), args.cols), args.cols)
+        rows += wrap(expand(cells(line), args.cols), args.cols)
     if m.get('inlineRegion'):
         # The region's lines run whole, from one that began above the screen.
         region = []
         for line in m['inlineRegionLines']:
-            region += wrap(expand(text(line), args.cols), args.cols)
-        return rows + region, [expand(text(row), args.cols) for row in m['inlineRegion']]
-    live = wrap(expand(text(m.get('liveLine') or ''), args.cols), args.cols)
+            region += wrap(expand(cells(line), args.cols), args.cols)
+        return rows + region, [expand(cells(row), args.cols) for row in m['inlineRegion']]
+    live = wrap(expand(cells(m.get('liveLine')), args.cols), args.cols)
     # The live line's cursor may stand on a row below its text.
-    live += [''] * max(0, m['cursor']['row'] + 1 - len(live))
+    live += [[]] * max(0, m['cursor']['row'] + 1 - len(live))
     return rows + live, (rows + live)[-args.rows:]
 
 
@@ -172,7 +193,7 @@ def xterm_screen(data, args, path):
                    env=dict(os.environ, LANG='C.UTF-8'), stderr=subprocess.DEVNULL, timeout=30, check=False)
     with open(out, encoding='utf-8', errors='replace') as f:
         # A wide character's second cell prints as U+FFFF.
-        return f.read().replace('\uffff', '').split('\n')[:args.rows]
+        return [[(ch, None) for ch in row] for row in f.read().replace('\uffff', '').split('\n')[:args.rows]]
 
 
 def tmux_rows(data, args, path):
@@ -189,18 +210,97 @@ def tmux_rows(data, args, path):
             break
         time.sleep(0.01)
     time.sleep(0.05)
-    captured = run('capture-pane', '-p', '-S', '-').stdout.split('\n')[:-1]
+    captured = run('capture-pane', '-p', '-S', '-', *(['-e'] if args.styles else [])).stdout.split('\n')[:-1]
     run('kill-server')
     if os.path.exists(done):
         os.unlink(done)
-    return captured
+    return sgr_cells(captured) if args.styles else [[(ch, None) for ch in row] for row in captured]
+
+
+def sgr_cells(lines):
+    """capture-pane -e's lines as cells, each with its attributes; they carry
+    over from line to line as tmux writes them."""
+    fg, bg, flags = None, None, set()
+    codes = {1: 'b', 2: 'd', 3: 'i', 4: 'u', 5: 'k', 7: 'r', 8: 'c', 9: 's'}
+    ends = {22: 'bd', 23: 'i', 24: 'u', 25: 'k', 27: 'r', 28: 'c', 29: 's'}
+    rows = []
+    for line in lines:
+        row, i = [], 0
+        while i < len(line):
+            if line.startswith('\x1b[', i):
+                end = i + 2
+                while end < len(line) and not ('@' <= line[end] <= '~'):
+                    end += 1
+                params = [int(p) if p.isdigit() else 0 for p in line[i + 2:end].replace(':', ';').split(';')]
+                k = 0
+                while k < len(params):
+                    p = params[k]
+                    if p == 0:
+                        fg, bg, flags = None, None, set()
+                    elif p in codes:
+                        flags.add(codes[p])
+                    elif p in ends:
+                        flags -= set(ends[p])
+                    elif 30 <= p <= 37 or 90 <= p <= 97:
+                        fg = p
+                    elif 40 <= p <= 47 or 100 <= p <= 107:
+                        bg = p - 10
+                    elif p == 39:
+                        fg = None
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48):
+                        n = 3 if params[k + 1:k + 2] == [5] else 5
+                        colour = tuple(params[k + 1:k + n])
+                        k += n - 1
+                        if p == 38:
+                            fg = colour
+                        else:
+                            bg = colour
+                    k += 1
+                i = end + 1
+                continue
+            row.append((line[i], (fg, bg, frozenset(flags))))
+            i += 1
+        rows.append(row)
+    return rows
 
 
 def trimmed(rows):
-    rows = [row.rstrip() for row in rows]
-    while rows and rows[-1] == '':
+    """Rows without their trailing blanks (tmux and xterm give none), and
+    without trailing empty rows."""
+    rows = [list(row) for row in rows]
+    for row in rows:
+        while row and row[-1][0] == ' ':
+            row.pop()
+    while rows and not rows[-1]:
         rows.pop()
     return rows
+
+
+def style_classes(rows, shown):
+    """Each cell's style as the number of the first cell that showed the same
+    (`shown` gives what a cell's style shows): two screens agree when their
+    cells are styled alike, whatever the colours are called."""
+    first = {}
+    return [[first.setdefault(shown(ch, key), len(first)) for ch, key in row] for row in rows]
+
+
+def shown_ours(ch, key):
+    # A blank shows its background alone.
+    if key is None:
+        return '-' if ch == ' ' else '#FFFFFF-'
+    background = key[7:14] if key[7:8] == '#' else '-'
+    return background if ch == ' ' else key
+
+
+def shown_tmux(ch, key):
+    if key is None:
+        key = (None, None, frozenset())
+    fg, bg, flags = key
+    if ch == ' ':
+        return ('fg', fg) if 'r' in flags else ('bg', bg)
+    return key
 
 
 def check(job):
@@ -212,7 +312,11 @@ def check(job):
         theirs, mine = xterm_screen(data, args, path), screen
     else:
         theirs, mine = tmux_rows(data, args, path), every
-    return seed, data, trimmed(theirs), trimmed(mine)
+    theirs, mine = trimmed(theirs), trimmed(mine)
+    same = [text(row) for row in theirs] == [text(row) for row in mine]
+    if same and args.styles:
+        same = style_classes(theirs, shown_tmux) == style_classes(mine, shown_ours)
+    return seed, data, same, theirs, mine
 
 
 def main():
@@ -224,10 +328,14 @@ def main():
     parser.add_argument('--count', type=int, default=200)
     parser.add_argument('--no-wide', dest='wide', action='store_false')
     parser.add_argument('--no-margins', dest='margins', action='store_false')
+    parser.add_argument('--styles', action='store_true',
+                        help='compare how cells are styled too (tmux only)')
     parser.add_argument('--build', default='build-release')
     parser.add_argument('--jobs', type=int, default=max(1, (os.cpu_count() or 2) - 2))
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    if args.styles and args.oracle != 'tmux':
+        parser.error('--styles needs --oracle tmux')
     missing = [tool for tool in ([args.oracle] + (['Xvfb'] if args.oracle == 'xterm' else [])) if not shutil.which(tool)]
     if missing or not os.access(os.path.join(args.build, 'vantile-replay'), os.X_OK):
         print('screen-oracle: needs %s' % ', '.join(missing + ['%s/vantile-replay' % args.build]), file=sys.stderr)
@@ -244,10 +352,15 @@ def main():
         with tempfile.TemporaryDirectory() as scratch, Pool(args.jobs) as pool:
             args.scratch = scratch
             jobs = [(seed, args) for seed in range(args.first, args.first + args.count)]
-            for seed, data, theirs, mine in pool.imap(check, jobs):
-                if theirs != mine:
+            for seed, data, same, theirs, mine in pool.imap(check, jobs):
+                if not same:
                     differ += 1
-                    print('seed %d: %r\n  %-6s %s\n  ours   %s' % (seed, data, args.oracle, theirs, mine), flush=True)
+                    show = lambda rows: [text(row) for row in rows]
+                    print('seed %d: %r\n  %-6s %s\n  ours   %s' % (seed, data, args.oracle, show(theirs), show(mine)),
+                          flush=True)
+                    if args.styles:
+                        print('  styles %s\n  ours   %s' % (style_classes(theirs, shown_tmux),
+                                                            style_classes(mine, shown_ours)), flush=True)
     finally:
         if xvfb:
             xvfb.terminate()

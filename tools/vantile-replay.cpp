@@ -2,7 +2,8 @@
 // chunks read from a pseudo-terminal would go, and prints the resulting model
 // as JSON (or, with --bench, the throughput).
 //
-//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--frames A,B,...] [--input EVENTS] [FILE]
+//   vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--styles] [--frames A,B,...] [--input EVENTS]
+//                  [FILE]
 //
 // With --frames the model is also taken once the stream up to each offset has
 // settled (reads end there), and the output is the list of those models, the
@@ -50,6 +51,7 @@ struct Arguments {
     int rows = 24;
     std::size_t chunk = PTYSession::kReadBufferSize;
     bool bench = false;
+    bool styles = false; // each line with its runs' styles, not its text alone
     std::vector<std::size_t> frames; // offsets at which the model is printed too
     std::string path = "-";
     std::string inputPath;
@@ -58,8 +60,8 @@ struct Arguments {
 [[noreturn]] void usage(const char* message)
 {
     std::fprintf(stderr,
-                 "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--input "
-                 "EVENTS] [FILE]\n",
+                 "vantile-replay: %s\nusage: vantile-replay [--cols N] [--rows N] [--chunk N] [--bench] [--styles] "
+                 "[--input EVENTS] [FILE]\n",
                  message);
     std::exit(2); // NOLINT(concurrency-mt-unsafe): before any thread starts
 }
@@ -93,6 +95,8 @@ Arguments parseArguments(int argc, char** argv)
             arguments.chunk = std::size_t(number(value("--chunk"), 1, 1 << 30, "--chunk"));
         else if (!std::strcmp(argument, "--bench"))
             arguments.bench = true;
+        else if (!std::strcmp(argument, "--styles"))
+            arguments.styles = true;
         else if (!std::strcmp(argument, "--frames")) {
             const std::string list = value("--frames");
             for (std::size_t at = 0; at <= list.size();) {
@@ -163,6 +167,34 @@ QString text(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// A run's style as one word: its colours as the view resolves them, then a
+// letter for each attribute set.
+QString styleKey(const TextStyle& style)
+{
+    std::string key = style.foreground.toHex().value_or("?");
+    key += style.background ? style.background->toHex().value_or("?") : std::string("-");
+    const std::pair<bool, char> flags[] = {{style.strong, 'b'},        {style.italic, 'i'},
+                                           {style.underline, 'u'},     {style.doubleUnderline, 'U'},
+                                           {style.overline, 'o'},      {style.strikethrough, 's'},
+                                           {style.concealed, 'c'},     {style.foreground.alpha < 1, 'd'}};
+    for (const auto& [set, letter] : flags)
+        if (set)
+            key += letter;
+    return text(key);
+}
+
+// A line as its text, or with `styles` as {"text", "runs": [[byte offset,
+// byte length, style key], ...]}.
+QJsonValue line(const StyledText& styled, bool styles)
+{
+    if (!styles)
+        return text(styled.text());
+    QJsonArray runs;
+    for (const StyledRun& run : styled.runs())
+        runs.append(QJsonArray{qint64(run.offset), qint64(run.length), styleKey(run.style)});
+    return QJsonObject{{"text", text(styled.text())}, {"runs", runs}};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,33 +236,33 @@ int main(int argc, char** argv)
     const auto modelJson = [&] {
         QJsonArray lines;
         for (const auto& raw : session->rawLines())
-            lines.append(text(session->outputRoad().renderLine(raw).text()));
+            lines.append(line(session->outputRoad().renderLine(raw), arguments.styles));
         QJsonArray regionRows;
         for (const auto& row : session->inlineRegion().inlineRegionLines())
-            regionRows.append(text(row.text()));
+            regionRows.append(line(row, arguments.styles));
         // The region's rows as lines, wrapped rows joined: what it would
         // commit were it to end now.
         QJsonArray regionLines;
         if (const auto ending = session->inlineRegion().inlineRegionEnding()) {
-            for (const auto& line : ending->lines)
-                regionLines.append(text(session->outputRoad().renderLine(line).text()));
-            regionLines.append(text(session->outputRoad().renderLine(ending->liveLine).text()));
+            for (const auto& regionLine : ending->lines)
+                regionLines.append(line(session->outputRoad().renderLine(regionLine), arguments.styles));
+            regionLines.append(line(session->outputRoad().renderLine(ending->liveLine), arguments.styles));
         }
         // A wide glyph reads once in its row's styled text: its continuation
         // cell is left out.
         QJsonArray screenRows;
         for (const auto& row : session->altScreen().screenBufferLines())
-            screenRows.append(text(row.text()));
+            screenRows.append(line(row, arguments.styles));
         QJsonArray screenScrollback;
         for (const auto& row : session->altScreen().screenBufferScrollbackLines())
-            screenScrollback.append(text(row.text()));
+            screenScrollback.append(line(row, arguments.styles));
         const SessionAltScreen::ScreenCursor screenCursor = session->altScreen().screenBufferCursor();
         QJsonArray markers;
         for (int marker : session->outputRoad().promptMarkers())
             markers.append(marker);
         QJsonObject model{
             {"lines", lines},
-            {"liveLine", text(session->outputRoad().parseLiveLine(session->rawCurrentLine()).text())},
+            {"liveLine", line(session->outputRoad().parseLiveLine(session->rawCurrentLine()), arguments.styles)},
             {"cursor",
              QJsonObject{{"row", session->outputRoad().pendingCursorRow()},
                          {"col", session->outputRoad().pendingCursorColumn()}}},

@@ -206,6 +206,38 @@ TEST(ReplayTest, TheModelHasEveryField)
     EXPECT_TRUE(screenCursor.value("visible").isBool());
 }
 
+TEST(ReplayTest, StylesGiveEachLineItsRunsWithTheirColoursAndAttributes)
+{
+    const QByteArray input = "ab\x1b[31mcd\x1b[0m\r\n\x1b[1;7mq\x1b[0m $ ";
+    const ReplayResult plain = replay(input);
+    const ReplayResult styled = replay(input, {"--styles"});
+    ASSERT_EQ(styled.exitCode, 0) << styled.errors.toStdString();
+    const QJsonObject model = parseModel(styled.output);
+    const QJsonObject line = model.value("lines").toArray().at(0).toObject();
+    const QJsonObject live = model.value("liveLine").toObject();
+    // The text is what the plain model gives.
+    EXPECT_EQ(line.value("text"), parseModel(plain.output).value("lines").toArray().at(0));
+    EXPECT_EQ(live.value("text"), parseModel(plain.output).value("liveLine"));
+
+    // [byte offset, byte length, foreground, background or "-", then a
+    // letter per attribute].
+    const QJsonArray runs = line.value("runs").toArray();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs.at(0).toArray().at(0).toInt(), 0);
+    EXPECT_EQ(runs.at(0).toArray().at(1).toInt(), 2);
+    EXPECT_EQ(runs.at(1).toArray().at(0).toInt(), 2);
+    EXPECT_EQ(runs.at(1).toArray().at(1).toInt(), 2);
+    const QString plainKey = runs.at(0).toArray().at(2).toString();
+    const QString redKey = runs.at(1).toArray().at(2).toString();
+    EXPECT_EQ(plainKey, "#FFFFFF-");
+    EXPECT_NE(redKey.left(7), plainKey.left(7));
+    EXPECT_EQ(redKey.mid(7), "-");
+    // Bold and inverse: strong, and the colours swapped into a background.
+    const QString boldInverse = live.value("runs").toArray().at(0).toArray().at(2).toString();
+    EXPECT_TRUE(boldInverse.endsWith('b')) << boldInverse.toStdString();
+    EXPECT_TRUE(boldInverse.mid(7, 1) == "#") << boldInverse.toStdString();
+}
+
 TEST(ReplayTest, BadSizesExitWithStatus2)
 {
     const QStringList rows[] = {
