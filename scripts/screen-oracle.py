@@ -4,7 +4,7 @@ terminal; prints each program whose screen differs, and a count.
 
   scripts/screen-oracle.py [--oracle xterm|tmux] [--cols N] [--rows N]
                            [--first SEED] [--count N] [--no-wide] [--no-margins]
-                           [--styles] [--build DIR]
+                           [--alternate] [--styles] [--build DIR]
 
 A program is a few lines of output followed by random text (wide characters
 among it), controls and sequences: moves, erases, inserts and deletes,
@@ -15,7 +15,8 @@ xterm is read through its media copy (CSI i, its printer command set to a
 file): the screen alone, no cursor. tmux's pane is read with capture-pane,
 its history included, and compared with the committed lines too; with
 --styles, read with its attributes, the cells' styles are compared as well
-(which cells share a style; a blank by its background). Known
+(which cells share a style; a blank by its background). With --alternate
+the programs run on the alternate screen, which is compared alone. Known
 differences, not ours to mend: tmux keeps a row a partial scroll region
 scrolls off in its history, inserts or deletes lines outside the margins,
 counts erased rows among those a clear moves into its history, and drops a
@@ -165,6 +166,19 @@ def ours(data, args, path):
                           str(args.rows)] + (['--styles'] if args.styles else []) + [path],
                          capture_output=True, text=True, check=True, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
     m = json.loads(out.stdout)
+    if args.alternate:
+        screen = [cells(row) for row in m['screenRows']] if m['alternateScreen'] else []
+        cursor = m['screenCursor']
+        if cursor['visible'] and cursor['row'] < len(screen):
+            # The grid's rows show the cursor's cell inverse: its style is
+            # the cursor's, not the program's.
+            row, col = screen[cursor['row']], 0
+            for i, (ch, key) in enumerate(row):
+                if col + columns(ch) > cursor['col']:
+                    row[i] = (ch, 'cursor')
+                    break
+                col += columns(ch)
+        return screen, screen
     rows = []
     for line in m['lines']:
         rows += wrap(expand(cells(line), args.cols), args.cols)
@@ -187,10 +201,17 @@ def xterm_screen(data, args, path):
         f.write((data + CSI + 'r').encode())
     if os.path.exists(out):
         os.unlink(out)
-    subprocess.run(['xterm', '-geometry', '%dx%d' % (args.cols, args.rows), '-xrm',
-                    'XTerm*printerCommand: cat > %s' % out, '-xrm', 'XTerm*printAttributes: 0', '-e', 'sh', '-c',
-                    "stty raw -echo -onlcr; cat '%s'; printf '\\033[i'; sleep 0.3" % path],
-                   env=dict(os.environ, LANG='C.UTF-8'), stderr=subprocess.DEVNULL, timeout=30, check=False)
+    # An xterm that could not start (the X server busy) is tried again.
+    for _ in range(3):
+        subprocess.run(['xterm', '-geometry', '%dx%d' % (args.cols, args.rows), '-xrm',
+                        'XTerm*printerCommand: cat > %s' % out, '-xrm', 'XTerm*printAttributes: 0', '-e', 'sh', '-c',
+                        "stty raw -echo -onlcr; cat '%s'; printf '\\033[i'; sleep 0.3" % path],
+                       env=dict(os.environ, LANG='C.UTF-8'), stderr=subprocess.DEVNULL, timeout=30, check=False)
+        if os.path.exists(out):
+            break
+    else:
+        raise RuntimeError('xterm printed no screen for a program (is the X server at %s up?)'
+                           % os.environ.get('DISPLAY'))
     with open(out, encoding='utf-8', errors='replace') as f:
         # A wide character's second cell prints as U+FFFF.
         return [[(ch, None) for ch in row] for row in f.read().replace('\uffff', '').split('\n')[:args.rows]]
@@ -210,7 +231,9 @@ def tmux_rows(data, args, path):
             break
         time.sleep(0.01)
     time.sleep(0.05)
-    captured = run('capture-pane', '-p', '-S', '-', *(['-e'] if args.styles else [])).stdout.split('\n')[:-1]
+    # The alternate screen keeps no history.
+    history = [] if args.alternate else ['-S', '-']
+    captured = run('capture-pane', '-p', *history, *(['-e'] if args.styles else [])).stdout.split('\n')[:-1]
     run('kill-server')
     if os.path.exists(done):
         os.unlink(done)
@@ -288,6 +311,8 @@ def style_classes(rows, shown):
 
 def shown_ours(ch, key):
     # A blank shows its background alone.
+    if key == 'cursor':
+        return key
     if key is None:
         return '-' if ch == ' ' else '#FFFFFF-'
     background = key[7:14] if key[7:8] == '#' else '-'
@@ -295,6 +320,8 @@ def shown_ours(ch, key):
 
 
 def shown_tmux(ch, key):
+    if key == 'cursor':
+        return key
     if key is None:
         key = (None, None, frozenset())
     fg, bg, flags = key
@@ -307,12 +334,19 @@ def check(job):
     seed, args = job
     path = os.path.join(args.scratch, 'program-%d' % os.getpid())
     data = program(seed, args.cols, args.rows, args.wide, args.margins)
+    if args.alternate:
+        data = CSI + '?1049h' + data
     every, screen = ours(data, args, path)
     if args.oracle == 'xterm':
         theirs, mine = xterm_screen(data, args, path), screen
     else:
         theirs, mine = tmux_rows(data, args, path), every
     theirs, mine = trimmed(theirs), trimmed(mine)
+    # The cursor's cell is not compared for its style.
+    for r, row in enumerate(mine):
+        for c, (ch, key) in enumerate(row):
+            if key == 'cursor' and r < len(theirs) and c < len(theirs[r]):
+                theirs[r][c] = (theirs[r][c][0], 'cursor')
     same = [text(row) for row in theirs] == [text(row) for row in mine]
     if same and args.styles:
         same = style_classes(theirs, shown_tmux) == style_classes(mine, shown_ours)
@@ -328,6 +362,7 @@ def main():
     parser.add_argument('--count', type=int, default=200)
     parser.add_argument('--no-wide', dest='wide', action='store_false')
     parser.add_argument('--no-margins', dest='margins', action='store_false')
+    parser.add_argument('--alternate', action='store_true', help='run the programs on the alternate screen')
     parser.add_argument('--styles', action='store_true',
                         help='compare how cells are styled too (tmux only)')
     parser.add_argument('--build', default='build-release')
