@@ -623,11 +623,11 @@ void InlineRegion::insertCells(int n)
     const auto at = row.begin() + m_cursorCol;
     const int shift = std::min(n, m_cols - m_cursorCol);
     std::move_backward(at, row.end() - shift, row.end());
-    for (auto it = at; it != at + shift; ++it)
-        *it = Cell();
+    const Cell blank = erasedCell();
+    std::fill(at, at + shift, blank);
     sanitizeWide(row);
     int& extent = m_extent[static_cast<std::size_t>(m_cursorRow)];
-    extent = std::min(extent + shift, m_cols);
+    extent = std::min((blank == Cell() ? extent : std::max(extent, m_cursorCol)) + shift, m_cols);
 }
 
 void InlineRegion::repeatLast(int n)
@@ -1418,10 +1418,18 @@ void InlineRegion::eraseRow(int row)
 
 // Erased cells take the pen's background and nothing else of it (back colour
 // erase, as xterm and tmux do): `ESC[44m ESC[2J` paints the screen blue.
-void InlineRegion::eraseCells(int from, int to, int row)
+InlineRegion::Cell InlineRegion::erasedCell() const
 {
+    // Back colour erase, as xterm and tmux have it: the pen's background and
+    // nothing else of it.
     Cell erased;
     erased.style.background = m_activeStyle.background;
+    return erased;
+}
+
+void InlineRegion::eraseCells(int from, int to, int row)
+{
+    const Cell erased = erasedCell();
     if (erased == Cell()) {
         clearCells(from, to, row);
         return;
@@ -1614,9 +1622,12 @@ void InlineRegion::apply(const ControlFunction& fn)
         const auto at = row.begin() + m_cursorCol;
         const int shift = std::min(n, m_cols - m_cursorCol);
         std::move(at + shift, row.end(), at);
-        for (auto it = row.end() - shift; it != row.end(); ++it)
-            *it = Cell();
+        // The cells freed at the row's end take the background, as an erase's.
+        const Cell blank = erasedCell();
+        std::fill(row.end() - shift, row.end(), blank);
         sanitizeWide(row);
+        if (blank != Cell())
+            m_extent[static_cast<std::size_t>(m_cursorRow)] = m_cols;
         break;
     }
     case Mnemonic::ICH: insertCells(n); break;

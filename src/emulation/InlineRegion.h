@@ -314,6 +314,8 @@ private:
     // ICH, and a character written in insert mode: the cells from the
     // cursor on move right, those pushed past the edge go.
     void insertCells(int n);
+    // A blank as an erase leaves it: the pen's background alone.
+    Cell erasedCell() const;
     // REP: the last character written, again.
     void repeatLast(int n);
     void control(char c);

@@ -519,9 +519,15 @@ void PendingLineEditor::apply(const ControlFunction& fn)
         if (wrapped) {
             // Blanks go in at the cursor and push the rest of the row right;
             // what passes the row's last column is lost. The line's last
-            // row grows up to that column instead of losing its tail.
-            if (effectiveCursor() >= size())
+            // row grows up to that column instead of losing its tail. They
+            // stand in the pen's background, as an erase's.
+            const std::uint32_t pen = erasePen();
+            if (effectiveCursor() >= size()) {
+                if (pen != 0)
+                    eraseRange(effectiveCursor(),
+                               std::min(effectiveCursor() + n - 1, rowStart() + m_width - 1), pen);
                 break;
+            }
             int start = rowStart();
             const int shifted = std::min(size() - 1, start + m_width - 1) - effectiveCursor() + 1;
             const int k = std::min(n, m_width - (effectiveCursor() - start));
@@ -538,7 +544,7 @@ void PendingLineEditor::apply(const ControlFunction& fn)
                 m_cells.resize(static_cast<std::size_t>(newLast + 1));
             std::move_backward(m_cells.begin() + c, m_cells.begin() + (newLast - k + 1),
                                m_cells.begin() + (newLast + 1));
-            std::fill(m_cells.begin() + c, m_cells.begin() + (c + k), Cell{});
+            std::fill(m_cells.begin() + c, m_cells.begin() + (c + k), Cell{GlyphWord::kBlank, pen});
             markDirty(c);
             settleTabs(c + k, newLast);
         } else if (m_cursor < size()) {
@@ -621,17 +627,23 @@ void PendingLineEditor::apply(const ControlFunction& fn)
         if (wrapped) {
             const int c = effectiveCursor();
             const int last = rowEnd();
-            if (last < c)
-                break;
-            const int k = std::min(n, last - c + 1);
-            breakPairAt(c);
-            breakPairAt(c + k);
-            breakPairAt(last + 1);
-            std::move(m_cells.begin() + (c + k), m_cells.begin() + (last + 1), m_cells.begin() + c);
-            std::fill(m_cells.begin() + (last - k + 1), m_cells.begin() + (last + 1), Cell{});
-            markDirty(c);
-            settleTabs(c, last - k);
-            trimTrailingBlanks();
+            if (last >= c) {
+                const int k = std::min(n, last - c + 1);
+                breakPairAt(c);
+                breakPairAt(c + k);
+                breakPairAt(last + 1);
+                std::move(m_cells.begin() + (c + k), m_cells.begin() + (last + 1), m_cells.begin() + c);
+                std::fill(m_cells.begin() + (last - k + 1), m_cells.begin() + (last + 1), Cell{});
+                markDirty(c);
+                settleTabs(c, last - k);
+                trimTrailingBlanks();
+            }
+            // The cells freed at the row's edge stand in the pen's
+            // background, as an erase's.
+            if (const std::uint32_t pen = erasePen(); pen != 0) {
+                const int edge = rowStart() + m_width - 1;
+                eraseRange(std::max(c, edge - n + 1), edge, pen);
+            }
         } else if (m_cursor < size()) {
             const int end = std::min(m_cursor + n, size());
             breakPairAt(m_cursor);

@@ -133,18 +133,108 @@ const Case kCases[] = {
     {"an escape", "abc\033=X", {"abcX", 4}},
 };
 
+// The output whole, then split at every byte between characters.
+std::vector<std::vector<std::string_view>> feeds(std::string_view output)
+{
+    std::vector<std::vector<std::string_view>> all{{output}};
+    for (std::size_t cut = 1; cut < output.size(); ++cut) {
+        if ((static_cast<unsigned char>(output[cut]) & 0xC0) == 0x80)
+            continue;
+        all.push_back({output.substr(0, cut), output.substr(cut)});
+    }
+    return all;
+}
+
+// The first row's cells as "B" where a background shows and "." where none
+// does, for each model.
+std::string alternateScreenBackgrounds(const std::vector<std::string_view>& pieces)
+{
+    ScreenBuffer buffer(kRows, kCols, "mono", 12, 0);
+    for (const std::string_view piece : pieces)
+        buffer.processOutput(piece);
+    std::string shown;
+    for (int col = 0; col < kCols; ++col)
+        shown += buffer.cell(0, col).background() != 0 ? 'B' : '.';
+    return shown;
+}
+
+std::string inPlaceRegionBackgrounds(const std::vector<std::string_view>& pieces)
+{
+    InlineRegion region(kRows, kCols);
+    for (const std::string_view piece : pieces)
+        region.process(piece);
+    const InlineRegion::Snapshot snapshot = region.snapshot();
+    std::string shown;
+    for (const InlineRegion::Cell& cell : snapshot.rows[0])
+        shown += cell.style.background.kind() != SGRStyle::ColorSpec::Kind::none ? 'B' : '.';
+    return shown;
+}
+
+std::string liveLineBackgrounds(const std::vector<std::string_view>& pieces)
+{
+    PendingLineEditor editor;
+    editor.setWidth(kCols);
+    editor.setRows(kRows);
+    for (const std::string_view piece : pieces)
+        editor.feed(piece);
+    // The rendering's SGR runs; the cases set a background with 44 and end
+    // it with 0 or 49 alone.
+    const std::string line = editor.renderedLine();
+    std::string shown;
+    bool background = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, "\033[") == 0) {
+            const std::size_t end = line.find('m', i);
+            const std::string parameters = line.substr(i + 2, end - i - 2);
+            if (parameters.empty() || parameters == "0" || parameters.ends_with("49"))
+                background = false;
+            else if (parameters.find("44") != std::string::npos)
+                background = true;
+            i = end;
+            continue;
+        }
+        shown += background ? 'B' : '.';
+    }
+    shown.resize(kCols, '.');
+    return shown;
+}
+
+struct BackgroundCase {
+    const char* name;
+    const char* output;
+    const char* expected;
+};
+
+// Back colour erase: what an edit blanks takes the pen's background, as in
+// xterm and tmux.
+const BackgroundCase kBackgroundCases[] = {
+    {"EL", "abc\033[44m\033[K", "...BBBBBBB"},
+    {"ECH", "abcdef\033[44m\033[4D\033[2X", "..BB......"},
+    {"ICH", "abcdef\033[44m\033[4D\033[2@", "..BB......"},
+    {"ICH past the text", "ab\033[44m\033[3C\033[2@", ".....BB..."},
+    {"DCH: the cells freed at the row's end", "abcdef\033[44m\033[4D\033[2P", "........BB"},
+    {"DCH past the text", "ab\033[44m\033[3C\033[2P", "........BB"},
+    {"no background after a reset", "abcdef\033[44m\033[0m\033[4D\033[2@\033[2P\033[X", ".........."},
+};
+
+TEST(ControlFunctionAgreementTest, TheThreeModelsEraseInThePensBackground)
+{
+    for (const BackgroundCase& c : kBackgroundCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& pieces : feeds(c.output)) {
+            SCOPED_TRACE("first piece " + testing::PrintToString(std::string(pieces.front())));
+            EXPECT_EQ(alternateScreenBackgrounds(pieces), c.expected) << "alternate screen";
+            EXPECT_EQ(inPlaceRegionBackgrounds(pieces), c.expected) << "in-place region";
+            EXPECT_EQ(liveLineBackgrounds(pieces), c.expected) << "live line";
+        }
+    }
+}
+
 TEST(ControlFunctionAgreementTest, TheThreeModelsAgreeWholeAndSplitAtEveryByte)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string_view output = c.output;
-        std::vector<std::vector<std::string_view>> feeds{{output}};
-        for (std::size_t cut = 1; cut < output.size(); ++cut) {
-            if ((static_cast<unsigned char>(output[cut]) & 0xC0) == 0x80)
-                continue;
-            feeds.push_back({output.substr(0, cut), output.substr(cut)});
-        }
-        for (const auto& pieces : feeds) {
+        for (const auto& pieces : feeds(c.output)) {
             SCOPED_TRACE("first piece " + testing::PrintToString(std::string(pieces.front())));
             EXPECT_EQ(alternateScreen(pieces), c.expected) << "alternate screen";
             EXPECT_EQ(inPlaceRegion(pieces), c.expected) << "in-place region";
