@@ -217,16 +217,25 @@ const BackgroundCase kBackgroundCases[] = {
     {"no background after a reset", "abcdef\033[44m\033[0m\033[4D\033[2@\033[2P\033[X", ".........."},
 };
 
+// Each model shows `expected` after `output`, fed whole and split at every
+// byte; each model's function reads what it shows.
+template <typename Expected, typename Model>
+void expectEveryModelShows(const char* output, const Expected& expected, Model alternate, Model region, Model live)
+{
+    for (const auto& pieces : feeds(output)) {
+        SCOPED_TRACE("first piece " + testing::PrintToString(std::string(pieces.front())));
+        EXPECT_EQ(alternate(pieces), expected) << "alternate screen";
+        EXPECT_EQ(region(pieces), expected) << "in-place region";
+        EXPECT_EQ(live(pieces), expected) << "live line";
+    }
+}
+
 TEST(ControlFunctionAgreementTest, TheThreeModelsEraseInThePensBackground)
 {
     for (const BackgroundCase& c : kBackgroundCases) {
         SCOPED_TRACE(c.name);
-        for (const auto& pieces : feeds(c.output)) {
-            SCOPED_TRACE("first piece " + testing::PrintToString(std::string(pieces.front())));
-            EXPECT_EQ(alternateScreenBackgrounds(pieces), c.expected) << "alternate screen";
-            EXPECT_EQ(inPlaceRegionBackgrounds(pieces), c.expected) << "in-place region";
-            EXPECT_EQ(liveLineBackgrounds(pieces), c.expected) << "live line";
-        }
+        expectEveryModelShows(c.output, std::string(c.expected), &alternateScreenBackgrounds,
+                              &inPlaceRegionBackgrounds, &liveLineBackgrounds);
     }
 }
 
@@ -234,12 +243,7 @@ TEST(ControlFunctionAgreementTest, TheThreeModelsAgreeWholeAndSplitAtEveryByte)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        for (const auto& pieces : feeds(c.output)) {
-            SCOPED_TRACE("first piece " + testing::PrintToString(std::string(pieces.front())));
-            EXPECT_EQ(alternateScreen(pieces), c.expected) << "alternate screen";
-            EXPECT_EQ(inPlaceRegion(pieces), c.expected) << "in-place region";
-            EXPECT_EQ(liveLine(pieces), c.expected) << "live line";
-        }
+        expectEveryModelShows(c.output, c.expected, &alternateScreen, &inPlaceRegion, &liveLine);
     }
 }
 
