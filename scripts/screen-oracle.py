@@ -4,7 +4,7 @@ terminal; prints each program whose screen differs, and a count.
 
   scripts/screen-oracle.py [--oracle xterm|tmux] [--cols N] [--rows N]
                            [--first SEED] [--count N] [--no-wide] [--no-margins]
-                           [--alternate] [--styles] [--build DIR]
+                           [--alternate] [--styles] [--colours] [--build DIR]
 
 A program is a few lines of output followed by random text (wide characters
 among it), controls and sequences: moves, erases, inserts and deletes,
@@ -15,15 +15,22 @@ xterm is read through its media copy (CSI i, its printer command set to a
 file): the screen alone, no cursor. tmux's pane is read with capture-pane,
 its history included, and compared with the committed lines too; with
 --styles, read with its attributes, the cells' styles are compared as well
-(which cells share a style; a blank by its background). With --alternate
-the programs run on the alternate screen, which is compared alone. Known
+(which cells share a style; a blank by its background); --colours makes
+programs of many pens for it. With --alternate the programs run on the
+alternate screen, which is compared alone. Known
 differences, not ours to mend: tmux keeps a row a partial scroll region
 scrolls off in its history, inserts or deletes lines outside the margins,
 counts erased rows among those a clear moves into its history, and drops a
 character pushed over a row's end in insert mode; its BackSpace moves back
-onto a row that wrapped, and from a pending wrap to the last column. xterm
-drops a character that follows a wide one when DCH shifts both. A second run
-of a reported seed with the other oracle tells which it is.
+onto a row that wrapped, and from a pending wrap to the last column. In
+styles: a row an autowrap scrolls in takes no background in tmux (xterm's
+does, as ours), and tmux blanks the orphaned half of an overwritten wide
+character without a background. xterm drops a character that follows a
+wide one when DCH shifts both, with autowrap off writes a wide character
+over the two last columns when a wide one ended there, and erasing from the
+orphaned right half of a wide character blanks the character written over
+its left half too. A second run of a
+reported seed with the other oracle tells which it is.
 
 Needs a Release build of vantile-replay, Xvfb and xterm, or tmux: run
 `scripts/setup-deps.sh --screenshots` and `apt-get install xterm tmux`.
@@ -95,7 +102,13 @@ def program(seed, cols, rows, wide, margins):
         (2, lambda: CSI + r.choice(['4h', '4l'])),
     ]
     out = ''.join('line%d\r\n' % i for i in range(r.randint(0, rows + 4)))
-    for _ in range(r.randint(3, 25)):
+    return out + run_steps(r, steps, r.randint(3, 25))
+
+
+def run_steps(r, steps, count):
+    """`count` steps, each drawn by its share of 100."""
+    out = ''
+    for _ in range(count):
         k = r.randrange(100)
         for share, step in steps:
             if k < share:
@@ -103,6 +116,33 @@ def program(seed, cols, rows, wide, margins):
                 break
             k -= share
     return out
+
+
+def colour_program(seed, cols, rows):
+    """A program of many pens among text, erases, inserts, deletes and
+    scrolls: for --styles. Bright white (97) is left out, being our default
+    foreground by another name."""
+    r = random.Random(seed)
+    pens = ['0', '1', '2', '4', '7', '9', '22', '24', '27', '31', '42', '44', '49', '39', '38;5;200', '48;5;22',
+            '38;2;10;200;30', '48;2;200;10;10', '103', '1;31;44']
+    steps = [
+        (20, lambda: ''.join(r.choice('abcxyz日') for _ in range(r.choice([1, 3, 8, 21])))),
+        (18, lambda: CSI + r.choice(pens) + 'm'),
+        (6, lambda: '\r\n'),
+        (3, lambda: '\n'),
+        (3, lambda: '\r'),
+        (8, lambda: CSI + '%d;%dH' % (r.randint(1, rows), r.randint(1, cols))),
+        (8, lambda: CSI + r.choice(['', '0', '1', '2']) + 'K'),
+        (4, lambda: CSI + r.choice(['', '0', '1', '2']) + 'J'),
+        (8, lambda: CSI + '%d%s' % (r.randint(1, 4), r.choice('@PX'))),
+        (5, lambda: CSI + '%d%s\r' % (r.randint(1, 3), r.choice('LM'))),
+        (5, lambda: CSI + '%d%s' % (r.randint(1, 3), r.choice('ST'))),
+        (4, lambda: '\x1bM'),
+        (4, lambda: '\x1bD'),
+        (4, lambda: '\t'),
+    ]
+    out = ''.join('line%d\r\n' % i for i in range(r.randint(0, rows + 3)))
+    return out + run_steps(r, steps, r.randint(5, 30))
 
 
 def columns(ch):
@@ -213,8 +253,19 @@ def xterm_screen(data, args, path):
         raise RuntimeError('xterm printed no screen for a program (is the X server at %s up?)'
                            % os.environ.get('DISPLAY'))
     with open(out, encoding='utf-8', errors='replace') as f:
-        # A wide character's second cell prints as U+FFFF.
-        return [[(ch, None) for ch in row] for row in f.read().replace('\uffff', '').split('\n')[:args.rows]]
+        rows = f.read().split('\n')[:args.rows]
+    # A wide character's second cell prints as U+FFFF, and so does the half
+    # left of one whose first half was written over, which shows blank.
+    screen = []
+    for row in rows:
+        cells = []
+        for i, ch in enumerate(row):
+            if ch != '\uffff':
+                cells.append((ch, None))
+            elif i == 0 or columns(row[i - 1]) == 1:
+                cells.append((' ', None))
+        screen.append(cells)
+    return screen
 
 
 def tmux_rows(data, args, path):
@@ -333,7 +384,8 @@ def shown_tmux(ch, key):
 def check(job):
     seed, args = job
     path = os.path.join(args.scratch, 'program-%d' % os.getpid())
-    data = program(seed, args.cols, args.rows, args.wide, args.margins)
+    data = (colour_program(seed, args.cols, args.rows) if args.colours
+            else program(seed, args.cols, args.rows, args.wide, args.margins))
     if args.alternate:
         data = CSI + '?1049h' + data
     every, screen = ours(data, args, path)
@@ -363,6 +415,7 @@ def main():
     parser.add_argument('--no-wide', dest='wide', action='store_false')
     parser.add_argument('--no-margins', dest='margins', action='store_false')
     parser.add_argument('--alternate', action='store_true', help='run the programs on the alternate screen')
+    parser.add_argument('--colours', action='store_true', help='programs of many pens (for --styles)')
     parser.add_argument('--styles', action='store_true',
                         help='compare how cells are styled too (tmux only)')
     parser.add_argument('--build', default='build-release')
