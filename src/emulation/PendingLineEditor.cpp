@@ -510,7 +510,8 @@ void PendingLineEditor::apply(const ControlFunction& fn)
     // Edits in the row end a pending wrap, as in xterm and tmux: the cursor
     // stays on the last column, where the next character goes.
     if (wrapped && m_wrapPending
-        && (fn.op == Mnemonic::ICH || fn.op == Mnemonic::DCH || fn.op == Mnemonic::ECH || fn.op == Mnemonic::EL)) {
+        && (fn.op == Mnemonic::ICH || fn.op == Mnemonic::DCH || fn.op == Mnemonic::ECH || fn.op == Mnemonic::EL
+            || fn.op == Mnemonic::ED)) {
         m_cursor = effectiveCursor();
         m_wrapPending = false;
     }

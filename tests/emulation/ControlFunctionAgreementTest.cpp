@@ -98,6 +98,8 @@ const Case kCases[] = {
     {"ECH ends a pending wrap", "0123456789\033[XX", {"012345678X", 9}},
     {"ICH ends a pending wrap", "0123456789\033[@X", {"012345678X", 9}},
     {"DCH ends a pending wrap", "0123456789\033[PX", {"012345678X", 9}},
+    {"ED ends a pending wrap", "0123456789\033[JX", {"012345678X", 9}},
+    {"ED after a wide character at the row's end", "\033[9G\xe6\x97\xa5\033[JX", {"         X", 9}},
     // Wide characters take two columns.
     {"wide",
      "a\xe4\xb8\xad"
