@@ -526,8 +526,11 @@ bool NormalScreenModel::commitLine(std::string_view segment, LineBatch& complete
         completed.closeLineWithPieces();
     else
         completed.closeLine();
+    // Each starts, as any line, with the pen before it.
     for (; belowLine > 0; --belowLine) {
-        completed.openLine();
+        std::string& empty = completed.openLine();
+        if (!m_pen.isDefault())
+            m_pen.appendSerialization(empty);
         completed.closeLine();
     }
     // The next line starts the editor again with the pen this one left,

@@ -723,6 +723,8 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         // A wrapped line's last row erased: the row stays, empty.
         {"0123456789abc\r\x1b[K\r\nz", {{"0123456789", ""}, "z", "", 2}},
         {"0123456789abc\r\x1b[K\nz", {{"0123456789", ""}, "z", "", 2}},
+        // ... in the pen before it, as any line starts.
+        {"\x1b[3m0123456789abc\r\x1b[K\r\nz", {{"\x1b[3m0123456789", "\x1b[3m"}, "z", "", 2}},
         // A row past the screen's last is its last, the live line's own.
         {"a\r\nb\r\nc\r\nd\r\n\x1b[9;1Hz", {{"a", "b", "c", "d"}, "z", "", 4}},
         {"a\r\nb\r\nc\r\nd\r\n\x1b[9dz", {{"a", "b", "c", "d"}, "z", "", 4}},
