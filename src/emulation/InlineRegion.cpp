@@ -1420,8 +1420,6 @@ void InlineRegion::eraseRow(int row)
 // erase, as xterm and tmux do): `ESC[44m ESC[2J` paints the screen blue.
 InlineRegion::Cell InlineRegion::erasedCell() const
 {
-    // Back colour erase, as xterm and tmux have it: the pen's background and
-    // nothing else of it.
     Cell erased;
     erased.style.background = m_activeStyle.background;
     return erased;
