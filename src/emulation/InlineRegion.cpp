@@ -447,14 +447,11 @@ void InlineRegion::putCluster(std::string_view cluster)
     const char32_t first = Unicode::decodeUtf8(cluster, 0).scalar;
     if (first >= 0x80 && first <= 0x9F)
         return; // C1 controls
-    const int width = static_cast<int>(Unicode::columnWidth(cluster));
-    if (width == 0) {
-        attach(cluster);
-        return;
-    }
     // A cell's character that is more than one grapheme (a format character
     // after it) is its first grapheme with the rest attached one by one, as
-    // when they come in another read: only what joins it stays.
+    // when they come in another read: only what joins it stays. So are marks
+    // with no width followed by such a character, which would otherwise
+    // attach as one and, not joining, be lost together.
     if (!Unicode::isSingleGrapheme(cluster)) {
         Unicode::GraphemeIterator it(cluster);
         std::string_view grapheme;
@@ -464,6 +461,11 @@ void InlineRegion::putCluster(std::string_view cluster)
             Unicode::forEachGrapheme(cluster.substr(rest), [&](std::string_view next) { putCluster(next); });
             return;
         }
+    }
+    const int width = static_cast<int>(Unicode::columnWidth(cluster));
+    if (width == 0) {
+        attach(cluster);
+        return;
     }
     put(boundedCharacter(cluster), width);
 }

@@ -960,6 +960,8 @@ TEST(InlineRegionTest, OnlyWhatJoinsACharacterStaysInItsCellHoweverTheReadsCutIt
         {4, "\xE4\xB8\xAD\xE2\x80\xAD" "a", "\xE4\xB8\xAD" "a"},
         {4, "a\xE2\x80\x8B" "b", "ab"},
         {4, "e\xCC\x81x", "e\xCC\x81x"},
+        // A mark then a format character: the mark joins, the other goes.
+        {4, "e\xCC\xA8\xE2\x80\x8B" "x", "e\xCC\xA8x"},
         {4, " \xCC\x81\033[b", " \xCC\x81 \xCC\x81"},
         {4, "e\xCC\x81\033[2b", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81"},
         // After a sequence a mark joins the cell, and REP goes on repeating
