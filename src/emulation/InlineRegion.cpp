@@ -76,10 +76,13 @@ InlineRegion::InlineRegion(int rows, int cols)
 {
 }
 
-void InlineRegion::resize(int rows, int cols)
+bool InlineRegion::resize(int rows, int cols)
 {
     std::lock_guard lock(m_lock);
+    const std::size_t waiting = m_pushedOut.size();
+    const std::int64_t scrolled = m_scrolled;
     resizeLocked(rows, cols);
+    return m_pushedOut.size() != waiting || m_scrolled != scrolled;
 }
 
 void InlineRegion::resizeLocked(int rows, int cols)
@@ -89,24 +92,162 @@ void InlineRegion::resizeLocked(int rows, int cols)
     cols = clampSize(cols);
     if (rows == m_rows && cols == m_cols)
         return;
-    const bool narrower = cols < m_cols;
-    m_grid.resize(static_cast<std::size_t>(rows));
+    if (cols != m_cols)
+        reflow(cols);
+    else
+        m_wrapPending = false;
+    fitRows(rows);
+    m_cursorCol = std::min(m_cursorCol, m_cols - 1);
+    if (m_savedCursor) {
+        m_savedCursor->row = std::clamp(m_savedCursor->row, 0, m_rows - 1);
+        m_savedCursor->col = std::min(m_savedCursor->col, m_cols - 1);
+    }
+    resetScrollRegion();
+}
+
+namespace {
+
+// The column from which every cell of a row is a default blank.
+int rowExtent(const InlineRegion::Row& row)
+{
+    int extent = static_cast<int>(row.size());
+    while (extent > 0 && row[static_cast<std::size_t>(extent - 1)] == InlineRegion::Cell())
+        --extent;
+    return extent;
+}
+
+} // namespace
+
+void InlineRegion::reflow(int cols)
+{
+    // A line that scrolled partly off the top keeps the columns it had
+    // there: what is left of it starts a line of its own.
+    if (m_partialRows > 0)
+        closePartialLine();
+    const Cell blank;
+    std::vector<Row> grid;
+    std::vector<char> wrapped;
+    int cursorRow = 0;
+    int cursorCol = 0;
+    bool cursorPending = false;
+    Row line;
+    for (int first = 0; first < m_rows;) {
+        int last = first;
+        while (last + 1 < m_rows && m_wrapped[static_cast<std::size_t>(last)])
+            ++last;
+        // The line's cells, and where the cursor stands among them.
+        line.clear();
+        std::optional<std::size_t> cursorAt;
+        for (int r = first; r <= last; ++r) {
+            const Row& row = m_grid[static_cast<std::size_t>(r)];
+            std::size_t take = r < last ? row.size() : static_cast<std::size_t>(m_extent[static_cast<std::size_t>(r)]);
+            // A wide character that did not fit left the column before the
+            // edge blank: no part of the text.
+            if (r < last && take > 0 && row[take - 1] == blank
+                && m_grid[static_cast<std::size_t>(r + 1)][0].width() == 2)
+                --take;
+            if (r == m_cursorRow)
+                cursorAt = line.size() + static_cast<std::size_t>(m_wrapPending ? m_cols : m_cursorCol);
+            line.insert(line.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(take));
+        }
+        // Laid out again at the new width: every character is kept.
+        const std::size_t top = grid.size();
+        grid.emplace_back(static_cast<std::size_t>(cols));
+        wrapped.push_back(0);
+        int col = 0;
+        std::optional<std::pair<std::size_t, int>> cursorCell;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const Cell& cell = line[i];
+            if (cell.isContinuation())
+                continue; // placed with its left half
+            const bool wide = cell.width() == 2 && i + 1 < line.size() && line[i + 1].isContinuation();
+            const int width = wide ? 2 : 1;
+            if (col + width > cols) {
+                wrapped.back() = 1;
+                grid.emplace_back(static_cast<std::size_t>(cols));
+                wrapped.push_back(0);
+                col = 0;
+            }
+            Row& row = grid.back();
+            if (wide && cols < 2) {
+                row[static_cast<std::size_t>(col)] = repairedHalf(cell);
+            } else {
+                row[static_cast<std::size_t>(col)] = cell;
+                if (wide)
+                    row[static_cast<std::size_t>(col + 1)] = line[i + 1];
+            }
+            if (cursorAt && (*cursorAt == i || (wide && *cursorAt == i + 1)))
+                cursorCell = std::pair(grid.size() - 1, std::min(col + int(*cursorAt - i), cols - 1));
+            col += width;
+        }
+        if (cursorAt) {
+            if (cursorCell) {
+                cursorRow = static_cast<int>(cursorCell->first);
+                cursorCol = cursorCell->second;
+            } else {
+                // Past the line's last character: as many columns past it.
+                const std::size_t end = (grid.size() - 1 - top) * static_cast<std::size_t>(cols) + std::size_t(col);
+                const std::size_t at = end + (*cursorAt - line.size());
+                if (at == end && col == cols && at > 0) {
+                    cursorRow = static_cast<int>(grid.size() - 1);
+                    cursorCol = cols - 1;
+                    cursorPending = true;
+                } else {
+                    while (at / static_cast<std::size_t>(cols) > grid.size() - 1 - top) {
+                        wrapped.back() = 1;
+                        grid.emplace_back(static_cast<std::size_t>(cols));
+                        wrapped.push_back(0);
+                    }
+                    cursorRow = static_cast<int>(top + at / static_cast<std::size_t>(cols));
+                    cursorCol = static_cast<int>(at % static_cast<std::size_t>(cols));
+                }
+            }
+        }
+        first = last + 1;
+    }
+    m_grid = std::move(grid);
+    m_wrapped = std::move(wrapped);
+    m_extent.resize(m_grid.size());
+    for (std::size_t r = 0; r < m_grid.size(); ++r)
+        m_extent[r] = rowExtent(m_grid[r]);
+    m_cols = cols;
+    m_rows = static_cast<int>(m_grid.size());
+    m_cursorRow = cursorRow;
+    m_cursorCol = cursorCol;
+    m_wrapPending = cursorPending;
+}
+
+void InlineRegion::fitRows(int rows)
+{
+    int have = static_cast<int>(m_grid.size());
+    // Blank rows below the cursor go first, from the bottom.
+    while (have > rows && have - 1 > m_cursorRow && m_extent[static_cast<std::size_t>(have - 1)] == 0)
+        --have;
+    // Then rows from the top leave for the scrollback, as if output had
+    // scrolled them off, so the cursor stays on its row of text and the
+    // rows a program redraws in place stay where it counted them.
+    const int off = std::min(have - rows, m_cursorRow);
+    if (off > 0) {
+        for (int r = 0; r < off; ++r) {
+            ++m_scrolled;
+            pushOut(m_grid[static_cast<std::size_t>(r)], m_wrapped[static_cast<std::size_t>(r)] != 0);
+        }
+        m_grid.erase(m_grid.begin(), m_grid.begin() + off);
+        m_extent.erase(m_extent.begin(), m_extent.begin() + off);
+        m_wrapped.erase(m_wrapped.begin(), m_wrapped.begin() + off);
+        m_cursorRow -= off;
+        have -= off;
+        if (m_savedCursor)
+            m_savedCursor->row -= off;
+    }
+    // What is still too much stands below the cursor, and goes.
+    const bool cut = m_grid.size() > static_cast<std::size_t>(rows);
+    m_grid.resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(m_cols)));
     m_extent.resize(static_cast<std::size_t>(rows), 0);
     m_wrapped.resize(static_cast<std::size_t>(rows), 0);
-    for (int& extent : m_extent)
-        extent = std::min(extent, cols);
-    for (Row& row : m_grid) {
-        row.resize(static_cast<std::size_t>(cols));
-        // A wide character cut in half at the new right edge.
-        if (narrower)
-            sanitizeWide(row);
-    }
+    if (cut)
+        m_wrapped[static_cast<std::size_t>(rows - 1)] = 0;
     m_rows = rows;
-    m_cols = cols;
-    m_cursorRow = std::min(m_cursorRow, m_rows - 1);
-    m_cursorCol = std::min(m_cursorCol, m_cols - 1);
-    m_wrapPending = false;
-    resetScrollRegion();
 }
 
 void InlineRegion::resetScrollRegion()

@@ -94,8 +94,13 @@ public:
     InlineRegion& operator=(const InlineRegion&) = delete;
     ~InlineRegion() = default;
 
-    // Keeps the top-left block of the cells (no reflow) and clamps the cursor.
-    void resize(int rows, int cols);
+    // A new width lays the lines out again (reflow): rows that wrapped join
+    // and every line wraps at the new edge, the cursor staying on its
+    // character. Rows past the new height go: blank rows below the cursor
+    // first, then rows from the top, which scroll off into the scrollback
+    // (handed out by the next process()), and last what still stands below
+    // the cursor. True when rows wait to be handed out so.
+    bool resize(int rows, int cols);
     // Writes the escape-free text of the live line into row 0 from column 0
     // in the default style and puts the cursor at `cursorCol`, or after the
     // text when none is given.
@@ -357,6 +362,11 @@ private:
     void eraseRow(int row);
     void stashCarry(std::string_view sequence, bool isString);
     void resizeLocked(int rows, int cols);
+    // The lines laid out again at `cols`; the grid may hold more or fewer
+    // rows than before.
+    void reflow(int cols);
+    // Brings the grid to `rows` rows, as resize() describes.
+    void fitRows(int rows);
     // Hands a row that scrolled off to m_pushedOut, joined with the rows it
     // wrapped from.
     void pushOut(const Row& row, bool wrapped);

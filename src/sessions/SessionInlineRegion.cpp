@@ -641,7 +641,18 @@ void SessionInlineRegion::resizeInlineRegion(std::uint16_t rows, std::uint16_t c
     if (rows == 0 || cols == 0)
         return;
     if (const std::shared_ptr<InlineRegion> region = currentInlineRegion()) {
-        region->resize(rows, cols);
+        // Rows a shorter pane has no room for scroll off into the scrollback,
+        // which the read queue commits in order with the output, now rather
+        // than at the next output: a program may print nothing for long.
+        if (region->resize(rows, cols)) {
+            m_session.m_shell.readQueue().async([weak = m_session.weak_from_this(), region] {
+                const std::shared_ptr<PTYSession> session = weak.lock();
+                if (!session || session->m_inlineRegion.currentInlineRegion() != region)
+                    return;
+                session->m_inlineRegion.bufferRegionLines(region->process({}));
+                session->m_outputRoad.scheduleFlush(false);
+            });
+        }
         // Its rows change without output: shown at once, not at the next.
         publishInlineRegionLines(true);
     }

@@ -618,7 +618,7 @@ TEST(InlineRegionTest, ASnapshotIntoTheLastTellsTheChangedRows)
     }
 }
 
-TEST(InlineRegionTest, SizesAreAtLeastOneAndResizeKeepsTheTopLeft)
+TEST(InlineRegionTest, SizesAreAtLeastOne)
 {
     InlineRegion tiny(0, 0);
     EXPECT_EQ(tiny.rowCount(), 1);
@@ -626,20 +626,90 @@ TEST(InlineRegionTest, SizesAreAtLeastOneAndResizeKeepsTheTopLeft)
     InlineRegion huge(1 << 30, -5);
     EXPECT_EQ(huge.rowCount(), InlineRegion::kMaxSize);
     EXPECT_EQ(huge.colCount(), 1);
+}
 
-    InlineRegion region(3, 6);
-    region.process("abcdef\r\nab中\r\nxyz");
-    region.resize(2, 3);
-    EXPECT_EQ(shown(region), (Rows{"abc", "ab"})); // half a wide character is a blank
-    EXPECT_EQ(region.cursorPosition(), std::pair(1, 2));
-    region.resize(3, 5);
-    EXPECT_EQ(shown(region), (Rows{"abc", "ab", ""}));
+// A resize loses nothing of what the pane showed: a new width lays the lines
+// out again, and rows a shorter pane has no room for scroll off into the
+// scrollback, so a program redrawing rows above its cursor redraws its own.
+TEST(InlineRegionTest, AResizeReflowsTheLinesAndScrollsOffWhatNoLongerFits)
+{
+    struct Step {
+        int rows, cols;
+        const char* output; // after the resize
+        Rows shown;
+        std::pair<int, int> cursor;
+        Rows scrolledOff; // whole lines, handed out by the next output
+    };
+    struct Case {
+        const char* name;
+        int rows, cols;
+        const char* output;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"narrower wraps again, wider joins back",
+         3,
+         8,
+         "abcdefghij\r\nxy",
+         {{3, 5, "", {"abcde", "fghij", "xy"}, {2, 2}, {}},
+          {3, 8, "", {"abcdefgh", "ij", "xy"}, {2, 2}, {}},
+          {3, 12, "", {"abcdefghij", "xy", ""}, {1, 2}, {}}}},
+        {"a line that did not wrap wraps at a narrower edge, and the top scrolls off",
+         3,
+         6,
+         "abcdef\r\nab\xe4\xb8\xad\r\nxyz",
+         {{2, 3, "", {"\xe4\xb8\xad", "xyz"}, {1, 2}, {"abcdef"}}}}, // "ab" goes on below
+        {"a wide character that did not fit leaves no blank behind",
+         3,
+         5,
+         "abc\xe4\xb8\xad\xe6\x96\x87",
+         {{3, 4, "", {"abc", "\xe4\xb8\xad\xe6\x96\x87", ""}, {1, 3}, {}},
+          {3, 5, "", {"abc\xe4\xb8\xad", "\xe6\x96\x87", ""}, {1, 2}, {}}}},
+        {"a cursor past the text stays as far past it", 2, 10, "$ \033[3C", {{2, 4, "", {"$", ""}, {1, 1}, {}}}},
+        {"a pending wrap stays at the end of the line it ends",
+         2,
+         4,
+         "abcd",
+         {{2, 2, "", {"ab", "cd"}, {1, 1}, {}}, {2, 2, "e", {"cd", "e"}, {1, 1}, {}}}},
+        {"blank rows below the cursor go before any row of text",
+         4,
+         10,
+         "ab\r\ncd",
+         {{2, 10, "", {"ab", "cd"}, {1, 2}, {}}}},
+        {"rows above a progress display scroll off and its redraw lands on its own rows",
+         6,
+         20,
+         "l1\r\nl2\r\nl3\r\np1\r\np2\r\n",
+         {{4, 20, "\033[2AP1\r\nP2\r\n", {"l3", "P1", "P2", ""}, {3, 0}, {"l1", "l2"}}}},
+        {"with the cursor at the top, the rows below it go",
+         3,
+         10,
+         "a\r\nb\r\nc\033[H",
+         {{2, 10, "", {"a", "b"}, {0, 0}, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineRegion region(c.rows, c.cols);
+        region.process(c.output);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::to_string(step.rows) + "x" + std::to_string(step.cols));
+            const bool scrolls = region.resize(step.rows, step.cols);
+            if (!step.scrolledOff.empty()) {
+                EXPECT_TRUE(scrolls);
+            }
+            EXPECT_EQ(region.process(step.output), step.scrolledOff);
+            EXPECT_EQ(shown(region), step.shown);
+            EXPECT_EQ(region.cursorPosition(), step.cursor);
+            EXPECT_EQ(region.bookkeepingViolation(), "");
+        }
+    }
+
+    // The same size changes nothing, not even a pending wrap.
+    InlineRegion region(3, 5);
     region.process("\033[3;5Hq");
+    ASSERT_TRUE(region.wrapPending());
+    EXPECT_FALSE(region.resize(3, 5));
     EXPECT_TRUE(region.wrapPending());
-    region.resize(3, 5);
-    EXPECT_TRUE(region.wrapPending()); // the same size changes nothing
-    region.resize(3, 4);
-    EXPECT_FALSE(region.wrapPending());
 }
 
 TEST(InlineRegionTest, SeedWritesTheLiveLineWithoutItsEscapes)

@@ -381,9 +381,14 @@ TEST_F(InlineRegionSessionTest, ClearingTheScrollbackKeepsALiveRegionAndResizing
     EXPECT_TRUE(session->rawLines().empty());
     EXPECT_EQ(regionRows(), (std::vector<std::string>{"> menu", "  ONE", "  TWO"}));
 
+    // Narrower, the rows wrap again; shorter, the rows above the cursor's
+    // scroll off into the scrollback, at once, with no output to bring them.
     session->outputRoad().setModelSize(2, 4);
     EXPECT_EQ(session->inlineRegion().inlineRegionLines().size(), 2u);
-    EXPECT_EQ(regionRows(), (std::vector<std::string>{"> me", "  ON"}));
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"E", "  TW"}));
+    settle();
+    ASSERT_EQ(session->rawLines().size(), 1u);
+    EXPECT_EQ(plain(session->rawLines()[0]), "> menu");
 }
 
 TEST_F(InlineRegionSessionTest, PastesSendExactBytes)
