@@ -92,10 +92,16 @@ void InlineRegion::resizeLocked(int rows, int cols)
     cols = clampSize(cols);
     if (rows == m_rows && cols == m_cols)
         return;
-    if (cols != m_cols)
+    if (cols != m_cols) {
+        // Rows the new width adds go off the top, as tmux keeps the screen's
+        // bottom in place: the cursor stays on its screen row, where a shell
+        // redrawing its line after the size change starts again.
+        const int before = m_rows;
         reflow(cols);
-    else
+        scrollOffTop(static_cast<int>(m_grid.size()) - before);
+    } else {
         m_wrapPending = false;
+    }
     fitRows(rows);
     m_cursorCol = std::min(m_cursorCol, m_cols - 1);
     if (m_savedCursor) {
@@ -151,7 +157,6 @@ void InlineRegion::reflow(int cols)
             line.insert(line.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(take));
         }
         // Laid out again at the new width: every character is kept.
-        const std::size_t top = grid.size();
         grid.emplace_back(static_cast<std::size_t>(cols));
         wrapped.push_back(0);
         int col = 0;
@@ -185,22 +190,12 @@ void InlineRegion::reflow(int cols)
                 cursorRow = static_cast<int>(cursorCell->first);
                 cursorCol = cursorCell->second;
             } else {
-                // Past the line's last character: as many columns past it.
-                const std::size_t end = (grid.size() - 1 - top) * static_cast<std::size_t>(cols) + std::size_t(col);
-                const std::size_t at = end + (*cursorAt - line.size());
-                if (at == end && col == cols && at > 0) {
-                    cursorRow = static_cast<int>(grid.size() - 1);
-                    cursorCol = cols - 1;
-                    cursorPending = true;
-                } else {
-                    while (at / static_cast<std::size_t>(cols) > grid.size() - 1 - top) {
-                        wrapped.back() = 1;
-                        grid.emplace_back(static_cast<std::size_t>(cols));
-                        wrapped.push_back(0);
-                    }
-                    cursorRow = static_cast<int>(top + at / static_cast<std::size_t>(cols));
-                    cursorCol = static_cast<int>(at % static_cast<std::size_t>(cols));
-                }
+                // Past the line's last character: on its last row, as far
+                // past it as the row allows.
+                const std::size_t past = *cursorAt - line.size();
+                cursorRow = static_cast<int>(grid.size() - 1);
+                cursorCol = static_cast<int>(std::min<std::size_t>(std::size_t(col) + past, std::size_t(cols - 1)));
+                cursorPending = past == 0 && col == cols;
             }
         }
         first = last + 1;
@@ -217,6 +212,25 @@ void InlineRegion::reflow(int cols)
     m_wrapPending = cursorPending;
 }
 
+int InlineRegion::scrollOffTop(int n)
+{
+    const int off = std::min(n, m_cursorRow);
+    if (off <= 0)
+        return 0;
+    for (int r = 0; r < off; ++r) {
+        ++m_scrolled;
+        pushOut(m_grid[static_cast<std::size_t>(r)], m_wrapped[static_cast<std::size_t>(r)] != 0);
+    }
+    m_grid.erase(m_grid.begin(), m_grid.begin() + off);
+    m_extent.erase(m_extent.begin(), m_extent.begin() + off);
+    m_wrapped.erase(m_wrapped.begin(), m_wrapped.begin() + off);
+    m_rows = static_cast<int>(m_grid.size());
+    m_cursorRow -= off;
+    if (m_savedCursor)
+        m_savedCursor->row -= off;
+    return off;
+}
+
 void InlineRegion::fitRows(int rows)
 {
     int have = static_cast<int>(m_grid.size());
@@ -226,20 +240,7 @@ void InlineRegion::fitRows(int rows)
     // Then rows from the top leave for the scrollback, as if output had
     // scrolled them off, so the cursor stays on its row of text and the
     // rows a program redraws in place stay where it counted them.
-    const int off = std::min(have - rows, m_cursorRow);
-    if (off > 0) {
-        for (int r = 0; r < off; ++r) {
-            ++m_scrolled;
-            pushOut(m_grid[static_cast<std::size_t>(r)], m_wrapped[static_cast<std::size_t>(r)] != 0);
-        }
-        m_grid.erase(m_grid.begin(), m_grid.begin() + off);
-        m_extent.erase(m_extent.begin(), m_extent.begin() + off);
-        m_wrapped.erase(m_wrapped.begin(), m_wrapped.begin() + off);
-        m_cursorRow -= off;
-        have -= off;
-        if (m_savedCursor)
-            m_savedCursor->row -= off;
-    }
+    have -= scrollOffTop(have - rows);
     // What is still too much stands below the cursor, and goes.
     const bool cut = m_grid.size() > static_cast<std::size_t>(rows);
     m_grid.resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(m_cols)));

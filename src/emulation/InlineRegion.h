@@ -96,10 +96,11 @@ public:
 
     // A new width lays the lines out again (reflow): rows that wrapped join
     // and every line wraps at the new edge, the cursor staying on its
-    // character. Rows past the new height go: blank rows below the cursor
-    // first, then rows from the top, which scroll off into the scrollback
-    // (handed out by the next process()), and last what still stands below
-    // the cursor. True when rows wait to be handed out so.
+    // character; rows that adds scroll off the top into the scrollback
+    // (handed out by the next process()), as tmux keeps the screen's bottom
+    // where it was. Rows past a new height go: blank rows below the cursor
+    // first, then rows from the top, scrolled off so, and last what still
+    // stands below the cursor. True when rows wait to be handed out.
     bool resize(int rows, int cols);
     // Writes the escape-free text of the live line into row 0 from column 0
     // in the default style and puts the cursor at `cursorCol`, or after the
@@ -367,6 +368,9 @@ private:
     void reflow(int cols);
     // Brings the grid to `rows` rows, as resize() describes.
     void fitRows(int rows);
+    // Up to `n` rows from the top scroll off into the scrollback, never the
+    // cursor's; how many did.
+    int scrollOffTop(int n);
     // Hands a row that scrolled off to m_pushedOut, joined with the rows it
     // wrapped from.
     void pushOut(const Row& row, bool wrapped);

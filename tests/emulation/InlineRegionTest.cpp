@@ -665,12 +665,23 @@ TEST(InlineRegionTest, AResizeReflowsTheLinesAndScrollsOffWhatNoLongerFits)
          "abc\xe4\xb8\xad\xe6\x96\x87",
          {{3, 4, "", {"abc", "\xe4\xb8\xad\xe6\x96\x87", ""}, {1, 3}, {}},
           {3, 5, "", {"abc\xe4\xb8\xad", "\xe6\x96\x87", ""}, {1, 2}, {}}}},
-        {"a cursor past the text stays as far past it", 2, 10, "$ \033[3C", {{2, 4, "", {"$", ""}, {1, 1}, {}}}},
+        {"a cursor past the text stays on its line, as far past it as the row allows",
+         2,
+         10,
+         "$ \033[3C",
+         {{2, 4, "", {"$", ""}, {0, 3}, {}}, {2, 10, "", {"$", ""}, {0, 3}, {}}}},
+        {"rows the new width adds go off the top, where a shell redraws its line from the cursor's row",
+         4,
+         10,
+         "$ abcdefghijkl",
+         {{4, 14, "", {"$ abcdefghijkl", "", "", ""}, {0, 13}, {}},
+          {4, 10, "", {"ijkl", "", "", ""}, {0, 4}, {}},
+          {4, 10, "\r\033[J$ abcdefghijkl", {"$ abcdefgh", "ijkl", "", ""}, {1, 4}, {"$ abcdefghijkl"}}}},
         {"a pending wrap stays at the end of the line it ends",
          2,
          4,
          "abcd",
-         {{2, 2, "", {"ab", "cd"}, {1, 1}, {}}, {2, 2, "e", {"cd", "e"}, {1, 1}, {}}}},
+         {{2, 2, "", {"cd", ""}, {0, 1}, {}}, {2, 2, "e", {"cd", "e"}, {1, 1}, {}}}},
         {"blank rows below the cursor go before any row of text",
          4,
          10,
@@ -694,8 +705,8 @@ TEST(InlineRegionTest, AResizeReflowsTheLinesAndScrollsOffWhatNoLongerFits)
         for (const Step& step : c.steps) {
             SCOPED_TRACE(std::to_string(step.rows) + "x" + std::to_string(step.cols));
             const bool scrolls = region.resize(step.rows, step.cols);
-            if (!step.scrolledOff.empty()) {
-                EXPECT_TRUE(scrolls);
+            if (!step.scrolledOff.empty() && *step.output == '\0') {
+                EXPECT_TRUE(scrolls); // the resize scrolled them off
             }
             EXPECT_EQ(region.process(step.output), step.scrolledOff);
             EXPECT_EQ(shown(region), step.shown);
