@@ -240,7 +240,7 @@ void InlineRegion::fitRows(int rows)
     // Then rows from the top leave for the scrollback, as if output had
     // scrolled them off, so the cursor stays on its row of text and the
     // rows a program redraws in place stay where it counted them.
-    have -= scrollOffTop(have - rows);
+    scrollOffTop(have - rows);
     // What is still too much stands below the cursor, and goes.
     const bool cut = m_grid.size() > static_cast<std::size_t>(rows);
     m_grid.resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(m_cols)));
