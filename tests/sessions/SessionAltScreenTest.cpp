@@ -554,7 +554,8 @@ TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
     session->setDisplayed(true);
     const auto waitFor = [&](const std::function<bool()>& condition, const char* what) {
         const bool met = test::waitUntil(condition, 10000);
-        EXPECT_TRUE(met) << what << "; row 0: " << ::testing::PrintToString(trimmedRow(*session, 0));
+        EXPECT_TRUE(met) << what << "; row 0: " << ::testing::PrintToString(trimmedRow(*session, 0))
+                         << ", row 22: " << ::testing::PrintToString(trimmedRow(*session, 22));
         return met;
     };
     ASSERT_TRUE(waitFor([&] { return !session->outputRoad().promptMarkers().empty(); }, "a first prompt"));
@@ -562,14 +563,19 @@ TEST(AltScreenRealProgramTest, LessAndVimDrawAndTheNormalScreenComesBack)
     ASSERT_TRUE(waitFor([&] { return hasLine(*session, "before-42"); }, "echo"));
 
     session->writeInput("LESS= less long.txt\r", true);
-    ASSERT_TRUE(waitFor([&] { return session->isAlternateScreen() && trimmedRow(*session, 0) == "line number 1"; },
-                        "less shows the file"));
-    EXPECT_EQ(trimmedRow(*session, 22), "line number 23");
+    // A page can arrive in more than one read: wait for its last row too.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return session->isAlternateScreen() && trimmedRow(*session, 0) == "line number 1"
+                && trimmedRow(*session, 22) == "line number 23";
+        },
+        "less shows the file"));
     session->writeInput(" ", true);
     ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 0) == "line number 24"; }, "a page down"));
     session->writeInput("/number 77\r", true);
-    ASSERT_TRUE(waitFor([&] { return trimmedRow(*session, 0) == "line number 77"; }, "the search"));
-    EXPECT_EQ(trimmedRow(*session, 22), "line number 99");
+    ASSERT_TRUE(waitFor(
+        [&] { return trimmedRow(*session, 0) == "line number 77" && trimmedRow(*session, 22) == "line number 99"; },
+        "the search"));
     session->writeInput("q", true);
     ASSERT_TRUE(waitFor([&] { return !session->isAlternateScreen(); }, "less quits"));
     EXPECT_TRUE(hasLine(*session, "before-42"));
