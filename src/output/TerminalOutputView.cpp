@@ -142,6 +142,7 @@ void TerminalOutputView::connectSession()
         const double before = scrollY();
         syncLines();
         layoutLiveLine();
+        dropSelectionIfItsLiveTextChanged();
         updateBlink();
         relayout();
         if (removed > 0 && !composition().alternateScreen)
@@ -468,6 +469,7 @@ void TerminalOutputView::onLiveLineChanged()
     const double oldTop = liveTopContentY();
     const int oldRows = liveRowCount();
     const bool heightChanged = layoutLiveLine() || isScrollRangeStale();
+    dropSelectionIfItsLiveTextChanged();
     updateBlink();
     if (heightChanged) {
         relayout();
@@ -561,6 +563,7 @@ void TerminalOutputView::onInlineRegionChanged()
     const std::vector<StyledText>& rows = m_session->inlineRegion().inlineRegionLines();
     const QRectF oldCursor = cursorViewportRect();
     const bool heightChanged = layoutLiveLine() || isScrollRangeStale();
+    dropSelectionIfItsLiveTextChanged();
     updateBlink();
     // A prompt being edited changes a row or two a key: those are repainted,
     // not the whole view. A region that grows, shrinks, comes or goes moves
@@ -983,6 +986,7 @@ void TerminalOutputView::paintViewport(QPainter& painter)
 void TerminalOutputView::setSelection(std::optional<OutputSelectionRange> selection)
 {
     m_selection = std::move(selection);
+    m_selectedLiveText = m_selection ? liveTextUnder(*m_selection) : std::vector<std::string>();
     viewport()->update();
     emit selectionChanged();
 }
@@ -1082,6 +1086,29 @@ void TerminalOutputView::clearSelection()
 {
     if (!m_selection)
         return;
+    setSelection(std::nullopt);
+}
+
+std::vector<std::string> TerminalOutputView::liveTextUnder(const OutputSelectionRange& range) const
+{
+    std::vector<std::string> rows;
+    if (range.end().kind != OutputRowKind::Live)
+        return rows;
+    const std::int64_t from = range.start().kind == OutputRowKind::Live ? range.start().line : 0;
+    for (std::int64_t row = from; row <= range.end().line; ++row) {
+        const StyledText* line = selectableLine({OutputRowKind::Live, row, 0});
+        rows.push_back(line ? line->text() : std::string());
+    }
+    return rows;
+}
+
+void TerminalOutputView::dropSelectionIfItsLiveTextChanged()
+{
+    if (!m_selection || m_selection->end().kind != OutputRowKind::Live
+        || liveTextUnder(*m_selection) == m_selectedLiveText)
+        return;
+    m_selecting = false;
+    m_autoscroll.stop();
     setSelection(std::nullopt);
 }
 

@@ -306,6 +306,11 @@ private:
     void extendSelectionTo(QPointF viewportPos);
     void autoscrollStep();
     void clampSelectionToLines();
+    // The text of the live rows a selection covers, first to last.
+    std::vector<std::string> liveTextUnder(const OutputSelectionRange& range) const;
+    // A selection in live rows is held by their places on the screen: when
+    // the text there changes it would lie over other text, and goes.
+    void dropSelectionIfItsLiveTextChanged();
 
     std::shared_ptr<PTYSession> m_session;
     WidgetDataStore* m_widgetData = nullptr;
@@ -340,6 +345,7 @@ private:
     bool m_pinned = false;
 
     std::optional<OutputSelectionRange> m_selection;
+    std::vector<std::string> m_selectedLiveText;
     enum class SelectUnit { Cluster, Word, Line };
     SelectUnit m_selectUnit = SelectUnit::Cluster;
     bool m_selecting = false;

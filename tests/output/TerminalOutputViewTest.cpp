@@ -640,6 +640,51 @@ TEST_F(OutputSelectionTest, SurvivesAppendsShrinksOnTrimAndDropsOnEpochs)
     EXPECT_EQ(view->localEpoch(), 1);
 }
 
+// Rows redrawn in place and the live line are selected by their place on
+// the screen: when the text there changes (top redrawing, a region
+// scrolling, a line typed on), the highlight would lie over other text and a
+// copy would take that, so the selection goes, as in xterm. A change
+// elsewhere keeps it.
+TEST_F(OutputSelectionTest, ASelectionInRowsRedrawnInPlaceGoesWhenTheirTextChanges)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        int row;
+        std::string selected;
+        std::string change;
+        bool kept;
+    };
+    const std::string region = "first\r\nsecond\r\nthird\r\n\x1b[3A";
+    const std::vector<Case> cases{
+        {"the selected row redrawn", region, 1, "second", "\r\n\x1b[Kmoved", false},
+        {"another row redrawn", region, 1, "second", "\x1b[Kchanged", true},
+        {"the region scrolled", region, 1, "second", "\x1b[24;1H\r\n\r\n", false},
+        {"a line typed on", "$ ls", 0, "$ ls", " -l", false},
+        {"the live line committed", "$ ls", 0, "$ ls", "\r\n", false},
+        {"the cursor alone moved", "$ ls", 0, "$ ls", "\b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession(1000);
+        makeView(QSize(640, 400));
+        feed(c.before);
+        const std::size_t liveRows = session->inlineRegion().inlineRegionLines().empty()
+            ? (view->liveLine() ? view->liveLine()->rows.size() : 0)
+            : session->inlineRegion().inlineRegionLines().size();
+        ASSERT_GT(liveRows, std::size_t(c.row));
+        const double top = view->liveTopContentY() - view->scrollY() + (c.row + 0.5) * view->rowHeight();
+        const auto at = [&](int cell) { return QPointF(TerminalOutputView::kContentInset + (cell + 0.1) * view->cellWidth(), top); };
+        drag(at(0), at(int(c.selected.size())));
+        ASSERT_EQ(view->selectedText().toStdString(), c.selected);
+        feed(c.change);
+        EXPECT_EQ(view->hasSelection(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(view->selectedText().toStdString(), c.selected);
+        }
+    }
+}
+
 TEST_F(OutputSelectionTest, DraggingPastTheBottomScrollsAndTheInputViewDropsIt)
 {
     std::string text;
