@@ -246,6 +246,20 @@ bool ReplayInput::runEvent(const QJsonObject& event, QString* error)
         d->hooks.output(event.value(QLatin1String("output")).toString().toStdString());
         return true;
     }
+    if (event.contains(QLatin1String("resize"))) {
+        // The pane's new size in cells, as a window resize gives the models
+        // (the program's answer to it is more output).
+        const QJsonArray size = event.value(QLatin1String("resize")).toArray();
+        const int cols = size.size() == 2 ? size.at(0).toInt(0) : 0;
+        const int rows = size.size() == 2 ? size.at(1).toInt(0) : 0;
+        if (cols < 1 || rows < 1 || cols > 9999 || rows > 9999) {
+            *error = QStringLiteral("\"resize\" needs [cols, rows] from 1 to 9999");
+            return false;
+        }
+        d->session->outputRoad().setModelSize(std::uint16_t(rows), std::uint16_t(cols));
+        d->hooks.output({});
+        return true;
+    }
     if (event.contains(QLatin1String("wait"))) {
         const double seconds = event.value(QLatin1String("wait")).toDouble(-1);
         if (!(seconds >= 0 && seconds <= 86400)) {

@@ -642,17 +642,20 @@ void SessionInlineRegion::resizeInlineRegion(std::uint16_t rows, std::uint16_t c
         return;
     if (const std::shared_ptr<InlineRegion> region = currentInlineRegion()) {
         // Rows a shorter pane has no room for scroll off into the scrollback,
-        // which the read queue commits in order with the output, now rather
-        // than at the next output: a program may print nothing for long.
-        if (region->resize(rows, cols)) {
-            m_session.m_shell.readQueue().async([weak = m_session.weak_from_this(), region] {
-                const std::shared_ptr<PTYSession> session = weak.lock();
-                if (!session || session->m_inlineRegion.currentInlineRegion() != region)
-                    return;
+        // which the read queue commits in order with the output, and the
+        // cursor moved with its character: both now rather than at the next
+        // output, as a program may print nothing for long (fish redraws
+        // nothing on a resize).
+        const bool rowsScrolledOff = region->resize(rows, cols);
+        m_session.m_shell.readQueue().async([weak = m_session.weak_from_this(), region, rowsScrolledOff] {
+            const std::shared_ptr<PTYSession> session = weak.lock();
+            if (!session || session->m_inlineRegion.currentInlineRegion() != region)
+                return;
+            if (rowsScrolledOff)
                 session->m_inlineRegion.bufferRegionLines(region->process({}));
-                session->m_outputRoad.scheduleFlush(false);
-            });
-        }
+            session->m_inlineRegion.publishRegionCursor(*region);
+            session->m_outputRoad.scheduleFlush(false);
+        });
         // Its rows change without output: shown at once, not at the next.
         publishInlineRegionLines(true);
     }

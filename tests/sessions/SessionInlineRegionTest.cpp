@@ -391,6 +391,25 @@ TEST_F(InlineRegionSessionTest, ClearingTheScrollbackKeepsALiveRegionAndResizing
     EXPECT_EQ(plain(session->rawLines()[0]), "> menu");
 }
 
+// A resize moves the region's cursor with its character: the published
+// place follows at once, as a program that does not redraw (fish) sends
+// nothing to move it; the view drew the cursor at its old column, past the
+// new right edge.
+TEST_F(InlineRegionSessionTest, AResizeMovesThePublishedCursorWithItsCharacter)
+{
+    restart(6, 20);
+    feed("zero\r\none\r\n\x1b[A\r\x1b[Kabcdefghij");
+    settle();
+    ASSERT_EQ(regionRows(), (std::vector<std::string>{"zero", "abcdefghij"}));
+    ASSERT_EQ(session->outputRoad().pendingCursorColumn(), 10);
+    ASSERT_EQ(session->outputRoad().pendingCursorRow(), 1);
+    session->outputRoad().setModelSize(6, 4);
+    settle();
+    EXPECT_EQ(regionRows(), (std::vector<std::string>{"efgh", "ij"}));
+    EXPECT_EQ(session->outputRoad().pendingCursorColumn(), 2);
+    EXPECT_EQ(session->outputRoad().pendingCursorRow(), 1);
+}
+
 TEST_F(InlineRegionSessionTest, PastesSendExactBytes)
 {
     const struct {

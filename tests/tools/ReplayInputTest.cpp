@@ -152,6 +152,22 @@ TEST_F(ReplayInputTest, MouseWheelAndPasteEvents)
                           typed(kPasteStart + "ls" + kPasteEnd), typed(kPasteStart + "a\\ b" + kPasteEnd)}));
 }
 
+// A resize between reads reaches the models as a window's would: rows redrawn
+// in place are laid out again at the new width.
+TEST_F(ReplayInputTest, AResizeReachesTheModelsBetweenReads)
+{
+    const TypingRun run = replay("", R"({"output":"one\r\n$ abcdefgh\u001b[A"}
+{"resize":[4,6]}
+{"output":"\u001b[B"}
+)",
+                                 {"--cols", "20", "--rows", "6"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QStringList rows;
+    for (const QJsonValue& row : run.model.value("inlineRegion").toArray())
+        rows << row.toString().trimmed();
+    EXPECT_EQ(rows.join('|'), QStringLiteral("one|$ ab|cdef|gh||"));
+}
+
 TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)
 {
     for (const auto& [events, message] : {
@@ -159,6 +175,8 @@ TEST_F(ReplayInputTest, ABadEventStopsWithItsLine)
              std::pair{"{\"key\":\"A\",\"mods\":[\"cmd\"]}\n", ":1: unknown modifier \"cmd\""},
              std::pair{"not json\n", ":1: not a JSON object"},
              std::pair{"{\"wait\":-1}\n", ":1: \"wait\" needs"},
+             std::pair{"{\"resize\":[0,5]}\n", ":1: \"resize\" needs"},
+             std::pair{"{\"resize\":[80]}\n", ":1: \"resize\" needs"},
              std::pair{"{\"jump\":1}\n", ":1: no known event"},
              std::pair{"{\"mouse\":\"press\"}\n", ":1: needs \"cell\""},
              std::pair{"{\"mouse\":\"press\",\"button\":\"back\",\"cell\":[1,1]}\n", ":1: unknown button"},
