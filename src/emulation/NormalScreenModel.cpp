@@ -1059,7 +1059,14 @@ bool NormalScreenModel::redrawsInPlace(const EscapeToken& token, std::string& pe
         // From the top-left corner, erasing below erases the screen.
         feedEditor(pending);
         return fn.selector() == 1 || fn.selector() == 2
-            || (fn.selector() == 0 && m_cursorRow == 1 && m_editor.cursorRow() == 0 && liveCursorColumn() == 0);
+            || (fn.selector() == 0 && liveCursorColumn() == 0 && (m_editor.cursorRow() > 0 || m_cursorRow == 1));
+    case Mnemonic::EL:
+        // A wrapped row erased whole ends the line above it there (a later
+        // resize lays the two out apart, as tmux does, or a shell's redraw
+        // after it lands a row too high): a line cannot hold that break,
+        // the region's rows can.
+        feedEditor(pending);
+        return m_editor.cursorRow() > 0 && (fn.selector() == 2 || (fn.selector() == 0 && liveCursorColumn() == 0));
     case Mnemonic::IL:
     case Mnemonic::DL:
     case Mnemonic::SU:

@@ -592,23 +592,39 @@ void SessionInlineRegion::endInlineRegion()
     });
 }
 
-void SessionInlineRegion::rememberScreenLines(const LineBatch& lines)
+namespace {
+
+// Keeps the newest screenful of `lines` at the end of `tail`.
+template <typename Lines>
+void keepScreenLines(std::deque<std::string>& tail, std::size_t rows, const Lines& lines)
 {
-    const std::size_t rows = std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed),
-                                                   1);
     // A flood's read holds many screenfuls: only its last one is kept.
     const std::size_t first = lines.size() > rows ? lines.size() - rows : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
-        if (m_screenTail.size() >= rows) {
+        if (tail.size() >= rows) {
             // The oldest string takes the new text, so a flood allocates none.
-            std::string recycled = std::move(m_screenTail.front());
-            m_screenTail.pop_front();
+            std::string recycled = std::move(tail.front());
+            tail.pop_front();
             recycled.assign(lines[i]);
-            m_screenTail.push_back(std::move(recycled));
+            tail.push_back(std::move(recycled));
         } else {
-            m_screenTail.emplace_back(lines[i]);
+            tail.emplace_back(lines[i]);
         }
     }
+}
+
+} // namespace
+
+void SessionInlineRegion::rememberScreenLines(const LineBatch& lines)
+{
+    keepScreenLines(m_screenTail,
+                    std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1), lines);
+}
+
+void SessionInlineRegion::rememberScreenLines(const std::vector<std::string>& lines)
+{
+    keepScreenLines(m_screenTail,
+                    std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1), lines);
 }
 
 std::vector<std::string> SessionInlineRegion::screenLinesAboveLiveLine(int& firstRow) const
@@ -651,8 +667,14 @@ void SessionInlineRegion::resizeInlineRegion(std::uint16_t rows, std::uint16_t c
             const std::shared_ptr<PTYSession> session = weak.lock();
             if (!session || session->m_inlineRegion.currentInlineRegion() != region)
                 return;
-            if (rowsScrolledOff)
-                session->m_inlineRegion.bufferRegionLines(region->process({}));
+            if (rowsScrolledOff) {
+                std::vector<std::string> lines = region->process({});
+                // Above a prompt's region they stay on the screen, where a
+                // redraw from higher up takes them back.
+                if (!region->holdsScreen())
+                    session->m_inlineRegion.rememberScreenLines(lines);
+                session->m_inlineRegion.bufferRegionLines(std::move(lines));
+            }
             session->m_inlineRegion.publishRegionCursor(*region);
             session->m_outputRoad.scheduleFlush(false);
         });

@@ -99,6 +99,7 @@ private:
     std::vector<std::string> screenLinesAboveLiveLine(int& firstRow) const; // read queue
     std::vector<std::string> screenLinesAbove(int rowsAbove, int& firstRow) const; // read queue
     void rememberScreenLines(const LineBatch& lines); // read queue
+    void rememberScreenLines(const std::vector<std::string>& lines); // read queue
     void applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region); // read queue
     void publishRegionCursor(const InlineRegion& region); // read queue
     void bufferRegionLines(std::vector<std::string> lines); // read queue

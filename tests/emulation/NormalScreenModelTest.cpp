@@ -720,11 +720,13 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         // A line wrapped onto two rows: the cursor row counts both.
         {"0123456789abc\r\n\x1b[3;1H", {{"0123456789abc"}, "", "", 2}},
         {"0123456789abc\r\n\x1b[2;1H", {{"0123456789abc"}, "", "\x1b[2;1H", 2}},
-        // A wrapped line's last row erased: the row stays, empty.
-        {"0123456789abc\r\x1b[K\r\nz", {{"0123456789", ""}, "z", "", 2}},
-        {"0123456789abc\r\x1b[K\nz", {{"0123456789", ""}, "z", "", 2}},
-        // ... in the pen before it, as any line starts.
-        {"\x1b[3m0123456789abc\r\x1b[K\r\nz", {{"\x1b[3m0123456789", "\x1b[3m"}, "z", "", 2}},
+        // A wrapped row erased whole ends the line above it there: a line
+        // cannot hold that break, the region's rows can.
+        {"0123456789abc\r\x1b[K\r\nz", {{}, "0123456789abc", "\x1b[K\r\nz", 0}},
+        {"0123456789abc\r\x1b[2Kz", {{}, "0123456789abc", "\x1b[2Kz", 0}},
+        {"0123456789abc\r\x1b[Jz", {{}, "0123456789abc", "\x1b[Jz", 0}},
+        // From within the row, the rest of it: the line goes on.
+        {"0123456789abc\b\x1b[0Jz", {{}, "0123456789abz", "", 0}},
         // A row past the screen's last is its last, the live line's own.
         {"a\r\nb\r\nc\r\nd\r\n\x1b[9;1Hz", {{"a", "b", "c", "d"}, "z", "", 4}},
         {"a\r\nb\r\nc\r\nd\r\n\x1b[9dz", {{"a", "b", "c", "d"}, "z", "", 4}},
@@ -739,8 +741,9 @@ TEST(NormalScreenModelTest, StopsWhereOutputRedrawsInPlace)
         // A line feed on a row above a wrapped line's last moves down inside
         // it, as readline's redraws after moving up into the line expect.
         {"0123456789abcdefghij\x1b[A\r\nX\r\n", {{"0123456789Xbcdefghij"}, "", "", 2}},
+        // ... and readline's clearing of the rows a shorter line left.
         {"$ abcdefghijklmnopqrstu\x1b[A\x1b[A\r\x1b[2C\x1b[K\r\n\x1b[K\r\n\x1b[K\x1b[A\x1b[A\r\x1b[2Cok\r\n",
-         {{"$ ok"}, "", "", 1}},
+         {{}, "$         ijklmnopqrstu", "\x1b[K\r\n\x1b[K\x1b[A\x1b[A\r\x1b[2Cok\r\n", 0}},
         // A restore on the cursor's own row (a spinner), in the saved pen.
         {"ab\x1b" "7cd\x1b" "8X", {{}, "abXd", "", 0}},
         {"ab\x1b[scd\x1b[uX", {{}, "abXd", "", 0}},

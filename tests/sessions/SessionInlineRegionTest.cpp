@@ -410,6 +410,59 @@ TEST_F(InlineRegionSessionTest, AResizeMovesThePublishedCursorWithItsCharacter)
     EXPECT_EQ(session->outputRoad().pendingCursorRow(), 1);
 }
 
+// A prompt's region that a narrower pane pushed a row out of, then widened,
+// then redrawn from above its top (fish after a resize): the lines it takes
+// back from the screen are the ones on it, the row pushed out among them,
+// none kept twice and none lost.
+TEST_F(InlineRegionSessionTest, ARowAResizePushedAboveAPromptIsTakenBackWithTheScreen)
+{
+    const std::string line = "p> w00 w01 w02 w03 w04 w05 w06 w07 w08 w09"; // two rows at 30
+    const std::string clearRowAndUp = "\r\x1b[K\x1b[A";
+    restart(8, 30);
+    feed("one\r\ntwo\r\nthree\r\nfour\r\n\x1b[?1004h" + line);
+    settle();
+    session->outputRoad().setModelSize(8, 20);
+    settle();
+    feed(clearRowAndUp + "\r\x1b[K" + line);
+    settle();
+    session->outputRoad().setModelSize(8, 30);
+    settle();
+    feed(clearRowAndUp + clearRowAndUp + clearRowAndUp + "\r\x1b[K" + line);
+    settle();
+    std::vector<std::string> shown;
+    for (const auto& raw : session->rawLines())
+        shown.push_back(plain(raw));
+    for (const std::string& row : regionRows())
+        shown.push_back(row);
+    EXPECT_EQ(shown, (std::vector<std::string>{"one", "two", "three", "p> w00 w01 w02 w03 w04 w05 w06", " w07 w08 w09"}));
+}
+
+// bash without our integration redraws its line after a resize by the rows
+// it took at the old width. Narrower, that redraw leaves the line's first
+// row behind, erased below; the row erased whole ends that row's line, so
+// wider again the two are laid out apart (as tmux does) and the next
+// redraw's moves up land on the old row, not on the output above it.
+TEST_F(InlineRegionSessionTest, AShellsRedrawAfterResizesKeepsTheOutputAboveIt)
+{
+    const std::string a(132, 'a');
+    const std::string b(132, 'b');
+    restart(11, 62);
+    feed("above\r\n" + a);
+    settle();
+    feed("\r\x1b[K\r\x1b[A\x1b[K\r" + b); // redrawn as two rows at the old width
+    settle();
+    session->outputRoad().setModelSize(11, 118);
+    settle();
+    feed("\r\x1b[K\r\x1b[A\x1b[K\r\x1b[A\x1b[K\r" + b); // three rows at 62
+    settle();
+    std::vector<std::string> shown;
+    for (const auto& raw : session->rawLines())
+        shown.push_back(plain(raw));
+    for (const std::string& row : regionRows())
+        shown.push_back(row);
+    EXPECT_EQ(shown, (std::vector<std::string>{"above", b.substr(0, 118), b.substr(118)}));
+}
+
 TEST_F(InlineRegionSessionTest, PastesSendExactBytes)
 {
     const struct {
