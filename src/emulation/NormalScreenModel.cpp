@@ -229,6 +229,16 @@ void NormalScreenModel::setColumns(std::uint16_t columns)
     m_columns = columns;
 }
 
+void NormalScreenModel::resize(std::uint16_t rows, std::uint16_t columns)
+{
+    setRows(rows);
+    setColumns(columns);
+    if (m_editorPending)
+        return; // no line yet: the next one starts at the new size
+    m_editor.setWidth(std::max<int>(m_columns, 1));
+    m_editor.setRows(m_rows);
+}
+
 void NormalScreenModel::process(std::string_view text, std::vector<std::string>& completed)
 {
     std::vector<LiveLineEvent> events;

@@ -104,6 +104,9 @@ public:
     std::uint16_t cursorColumn() const { return m_cursorColumn; }
     void setRows(std::uint16_t rows);
     void setColumns(std::uint16_t columns);
+    // Both, and the live line laid out at them now, not at the next output:
+    // its cursor moves with its character at once.
+    void resize(std::uint16_t rows, std::uint16_t columns);
     // This machine's name: a directory reported by another host is ignored.
     void setLocalHostName(std::string name) { m_localHostName = std::move(name); }
     // The colours the normal screen is painted with, asked for when a

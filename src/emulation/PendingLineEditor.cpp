@@ -162,9 +162,14 @@ void PendingLineEditor::setWidth(int columns)
     if (m_width != before)
         settleTabs(0, size() - 1);
     // A wrap pending at the old width has no meaning at another one: the
-    // next character just goes where the cursor is.
+    // next character just goes where the cursor is. A cursor right after
+    // the line's last cell, on a row's edge, waits there with a wrap
+    // pending, as after writing that cell (tmux reflows it so): a return
+    // goes to the start of the line's last row, not of the row below.
     if (m_wrapPending && m_cursor % m_width != 0)
         m_wrapPending = false;
+    else if (m_width != before && m_cursor > 0 && m_cursor == size() && m_cursor % m_width == 0)
+        m_wrapPending = true;
 }
 
 void PendingLineEditor::setRows(int rows)

@@ -1204,6 +1204,18 @@ void SessionOutputRoad::setModelSize(std::uint16_t rows, std::uint16_t cols)
     m_modelCols = cols;
     m_session.m_inlineRegion.resizeInlineRegion(rows, cols);
     m_session.m_altScreen.resizeScreenBuffer(rows, cols);
+    // The live line's cursor moves with its character now: a program may
+    // redraw nothing on a resize. A region publishes its own.
+    m_session.m_shell.readQueue().async([weak = m_session.weak_from_this()] {
+        const std::shared_ptr<PTYSession> session = weak.lock();
+        if (!session || session->m_inlineRegion.currentInlineRegion() || session->m_altScreen.usesScreenBuffer())
+            return;
+        SessionOutputRoad& road = session->m_outputRoad;
+        road.m_normalScreen.resize(road.m_modelRows.load(std::memory_order_relaxed),
+                                   road.m_modelCols.load(std::memory_order_relaxed));
+        road.publishLineEditorCursor();
+        road.scheduleFlush(false);
+    });
 }
 
 void SessionOutputRoad::ingestOutput(const char* bytes, std::size_t length)

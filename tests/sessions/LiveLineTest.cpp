@@ -100,6 +100,45 @@ TEST_F(LiveLineTest, ACursorMoveAloneIsPublished)
     EXPECT_EQ(changes, 1);
 }
 
+// A resize moves the live line's cursor with its character at once: a
+// program that redraws nothing (a prompt of `read`, a REPL) showed it at
+// its old column. At the line's end on a row's edge it waits there, a wrap
+// pending, as tmux keeps it, so a shell's redraw that goes back to the
+// row's start lands on the line's last row.
+TEST_F(LiveLineTest, AResizeMovesTheCursorWithItsCharacter)
+{
+    const struct {
+        int length;
+        int cols;
+        int column, row;
+    } cases[] = {
+        {130, 70, 60, 1},
+        {140, 70, 69, 1}, // at the edge
+        {140, 140, 139, 0},
+        {40, 30, 10, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.cols));
+        restart();
+        session->outputRoad().setModelSize(24, 100);
+        feed("above\r\n" + std::string(std::size_t(c.length), 'x'));
+        settle();
+        session->outputRoad().setModelSize(24, std::uint16_t(c.cols));
+        settle();
+        EXPECT_EQ(session->outputRoad().pendingCursorColumn(), c.column);
+        EXPECT_EQ(session->outputRoad().pendingCursorRow(), c.row);
+    }
+    // From the edge, a return goes to the start of the line's last row.
+    restart();
+    session->outputRoad().setModelSize(24, 100);
+    feed(std::string(140, 'x'));
+    settle();
+    session->outputRoad().setModelSize(24, 70);
+    feed("\ry");
+    settle();
+    EXPECT_EQ(live(), std::string(70, 'x') + "y" + std::string(69, 'x'));
+}
+
 TEST_F(LiveLineTest, ModesAndTheCursorShapeFollowTheLastSequence)
 {
     int visibleChanges = 0;
