@@ -880,8 +880,14 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                 switch (token.final) {
                 case 'J':
                     if (params == "3") {
-                        // The scrollback alone: the screen stays as it is.
-                        event(Kind::ClearScrollback, 0, false, {});
+                        // The scrollback alone: the screen stays as it is,
+                        // the rows above the live line's that are on it now
+                        // (a live line past the bottom scrolled more off).
+                        feedEditor(pending);
+                        const int liveRows = m_editor.lastRow() + 1;
+                        event(Kind::ClearScrollback,
+                              std::max(0, std::min(rowsAboveLiveLine(), int(std::max<std::uint16_t>(m_rows, 1)) - liveRows)),
+                              false, {});
                         continue;
                     }
                     if (params == "1")

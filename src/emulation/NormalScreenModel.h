@@ -24,7 +24,7 @@ struct EscapeToken;
 // clears and replies to position queries.
 struct LiveLineEvent {
     enum class Kind : std::uint8_t {
-        ClearScrollback, // CSI 3 J: the lines above the screen go
+        ClearScrollback, // CSI 3 J: the lines above the screen go; `number` rows of lines are on it then
         Reset, // ESC c: the modes go back to their defaults
         EnterAltScreen,
         LeaveAltScreen,

@@ -594,13 +594,14 @@ void SessionInlineRegion::endInlineRegion()
 
 namespace {
 
-// Keeps the newest screenful of `lines` at the end of `tail`.
+// Keeps the newest screenful of `lines` [from, to) at the end of `tail`.
 template <typename Lines>
-void keepScreenLines(std::deque<std::string>& tail, std::size_t rows, const Lines& lines)
+void keepScreenLines(std::deque<std::string>& tail, std::size_t rows, const Lines& lines, std::size_t from,
+                     std::size_t to)
 {
     // A flood's read holds many screenfuls: only its last one is kept.
-    const std::size_t first = lines.size() > rows ? lines.size() - rows : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) {
+    const std::size_t first = to - from > rows ? to - rows : from;
+    for (std::size_t i = first; i < to; ++i) {
         if (tail.size() >= rows) {
             // The oldest string takes the new text, so a flood allocates none.
             std::string recycled = std::move(tail.front());
@@ -615,16 +616,18 @@ void keepScreenLines(std::deque<std::string>& tail, std::size_t rows, const Line
 
 } // namespace
 
-void SessionInlineRegion::rememberScreenLines(const LineBatch& lines)
+void SessionInlineRegion::rememberScreenLines(const LineBatch& lines, std::size_t from, std::size_t to)
 {
     keepScreenLines(m_screenTail,
-                    std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1), lines);
+                    std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1), lines,
+                    from, to);
 }
 
 void SessionInlineRegion::rememberScreenLines(const std::vector<std::string>& lines)
 {
     keepScreenLines(m_screenTail,
-                    std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1), lines);
+                    std::max<std::size_t>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1), lines,
+                    0, lines.size());
 }
 
 std::vector<std::string> SessionInlineRegion::screenLinesAboveLiveLine(int& firstRow) const

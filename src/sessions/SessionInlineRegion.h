@@ -98,7 +98,7 @@ private:
     // are above the screen).
     std::vector<std::string> screenLinesAboveLiveLine(int& firstRow) const; // read queue
     std::vector<std::string> screenLinesAbove(int rowsAbove, int& firstRow) const; // read queue
-    void rememberScreenLines(const LineBatch& lines); // read queue
+    void rememberScreenLines(const LineBatch& lines, std::size_t from, std::size_t to); // read queue
     void rememberScreenLines(const std::vector<std::string>& lines); // read queue
     void applyInlineSessionSequences(std::string_view sequences, const InlineRegion& region); // read queue
     void publishRegionCursor(const InlineRegion& region); // read queue

@@ -82,7 +82,6 @@ std::string SessionOutputRoad::processLineModelOutput(std::string_view text)
     m_normalScreen.setDetectsInPlace(true);
     m_normalScreen.process(text, completed, events);
     std::string inPlace = m_normalScreen.takeInPlaceRest();
-    m_session.m_inlineRegion.rememberScreenLines(completed);
 
     // The new live line is in place before its lines are buffered: a flush
     // in between shows the lines a moment late, never twice.
@@ -96,6 +95,8 @@ std::string SessionOutputRoad::processLineModelOutput(std::string_view text)
     const auto bufferUpTo = [&](std::size_t end) {
         if (end <= done)
             return;
+        // The screen's lines as of this point in the read, for an event here.
+        m_session.m_inlineRegion.rememberScreenLines(completed, done, end);
         std::lock_guard guard(m_bufferLock);
         // A whole read moves in as it is, leaving a spare batch behind.
         if (done == 0 && end == completed.size())
@@ -314,11 +315,12 @@ void SessionOutputRoad::applyLiveLineEvents(std::vector<LiveLineEvent>& events,
         bufferUpTo(std::size_t(event.line));
         switch (event.kind) {
         case Kind::ClearScrollback: {
-            // The lines on the screen stay; a region holds none of them.
+            // The lines on the screen when it came stay; a region holds none
+            // of them.
             int firstRow = 0;
             clearScrollbackKeeping(m_session.m_inlineRegion.hasInlineRegion()
                                        ? 0
-                                       : m_session.m_inlineRegion.screenLinesAboveLiveLine(firstRow).size());
+                                       : m_session.m_inlineRegion.screenLinesAbove(event.number, firstRow).size());
             break;
         }
         case Kind::Reset:

@@ -269,6 +269,42 @@ TEST_F(LiveLineTest, ErasingTheScreenKeepsTheScrollbackUntilED3ClearsIt)
     EXPECT_FALSE(session->inlineRegion().inlineRegionEnding()) << "a screenful of plain output ends the region";
 }
 
+// ESC [ 3 J keeps the lines on the screen where it comes in the output: a
+// live line wrapped past the bottom has scrolled one more off, and lines
+// after it in the same read are not on the screen yet. The same whether
+// the output comes whole or a byte a read.
+TEST_F(LiveLineTest, AScrollbackClearKeepsTheLinesOnTheScreenWhereItComes)
+{
+    const struct {
+        std::string stream;
+        std::vector<std::string> lines;
+        std::string live;
+    } cases[] = {
+        {"J\r\nK\r\nL\x1b[3J\r\nx", {"J", "K", "L"}, "x"},
+        {"J\r\nK\r\n123456789012\x1b[3J\r\nx", {"K", "123456789012"}, "x"},
+        {"a\r\nb\r\nc\r\nd\x1b[3J\r\ne\r\nf\r\ng", {"b", "c", "d", "e", "f"}, "g"},
+    };
+    for (const auto& c : cases) {
+        for (const bool byteByByte : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(c.stream) + (byteByByte ? " a byte a read" : " whole"));
+            restart();
+            session->outputRoad().setModelSize(3, 9);
+            if (byteByByte) {
+                for (const char byte : c.stream)
+                    feed(std::string(1, byte));
+            } else {
+                feed(c.stream);
+            }
+            settle();
+            std::vector<std::string> lines;
+            for (const auto& raw : session->rawLines())
+                lines.push_back(plain(raw));
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(live(), c.live);
+        }
+    }
+}
+
 TEST_F(LiveLineTest, PromptMarksCountFromTheLinesStillKept)
 {
     session->outputRoad().adjustMaxLines(100);
