@@ -67,6 +67,18 @@ protected:
         return replies;
     }
 
+    // The committed lines, then the region's rows: the whole normal screen
+    // and its scrollback.
+    std::vector<std::string> linesAndRegionRows() const
+    {
+        std::vector<std::string> shown;
+        for (const auto& raw : session->rawLines())
+            shown.push_back(plain(raw));
+        for (const std::string& row : regionRows())
+            shown.push_back(row);
+        return shown;
+    }
+
     // The region's rows as shown, without the cursor's blank and without the
     // empty rows below the last one drawn.
     std::vector<std::string> regionRows() const
@@ -429,12 +441,7 @@ TEST_F(InlineRegionSessionTest, ARowAResizePushedAboveAPromptIsTakenBackWithTheS
     settle();
     feed(clearRowAndUp + clearRowAndUp + clearRowAndUp + "\r\x1b[K" + line);
     settle();
-    std::vector<std::string> shown;
-    for (const auto& raw : session->rawLines())
-        shown.push_back(plain(raw));
-    for (const std::string& row : regionRows())
-        shown.push_back(row);
-    EXPECT_EQ(shown, (std::vector<std::string>{"one", "two", "three", "p> w00 w01 w02 w03 w04 w05 w06", " w07 w08 w09"}));
+    EXPECT_EQ(linesAndRegionRows(), (std::vector<std::string>{"one", "two", "three", "p> w00 w01 w02 w03 w04 w05 w06", " w07 w08 w09"}));
 }
 
 // bash without our integration redraws its line after a resize by the rows
@@ -455,12 +462,7 @@ TEST_F(InlineRegionSessionTest, AShellsRedrawAfterResizesKeepsTheOutputAboveIt)
     settle();
     feed("\r\x1b[K\r\x1b[A\x1b[K\r\x1b[A\x1b[K\r" + b); // three rows at 62
     settle();
-    std::vector<std::string> shown;
-    for (const auto& raw : session->rawLines())
-        shown.push_back(plain(raw));
-    for (const std::string& row : regionRows())
-        shown.push_back(row);
-    EXPECT_EQ(shown, (std::vector<std::string>{"above", b.substr(0, 118), b.substr(118)}));
+    EXPECT_EQ(linesAndRegionRows(), (std::vector<std::string>{"above", b.substr(0, 118), b.substr(118)}));
 }
 
 TEST_F(InlineRegionSessionTest, PastesSendExactBytes)
