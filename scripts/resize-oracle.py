@@ -65,9 +65,17 @@ def ours(build, cols, rows, events, width):
         lines += wrapped(line)
     cursor = None
     if model.get('inlineRegion'):
-        cursor = (model['cursor']['col'], len(lines) + model['cursor']['row'])
+        region = []
         for line in model['inlineRegionLines']:
-            lines += wrapped(line)
+            region += wrapped(line)
+        # The region's lines begin with the rows of a line that scrolled off
+        # above its top and goes on in it; its rows below the cursor's and
+        # the last one drawn are blank.
+        shown = [oracle.text(oracle.cells(row)).rstrip() for row in model['inlineRegion']]
+        drawn = max([model['cursor']['row']] + [i for i, row in enumerate(shown) if row]) + 1
+        above = max(0, len(trimmed(oracle.text(row).rstrip() for row in region)) - drawn)
+        cursor = (model['cursor']['col'], len(lines) + above + model['cursor']['row'])
+        lines += region
     else:
         cursor = (model['cursor']['col'], len(lines) + model['cursor']['row'])
         lines += wrapped(model.get('liveLine'))
