@@ -130,12 +130,7 @@ void PTYSession::setWindowSize(std::uint16_t rows, std::uint16_t cols)
     }
     m_lastAppliedRows = rows;
     m_lastAppliedCols = cols;
-    m_currentTermRows = rows;
-    m_currentTermCols = cols;
-    m_outputRoad.m_modelRows = rows;
-    m_outputRoad.m_modelCols = cols;
-    m_inlineRegion.resizeInlineRegion(rows, cols);
-    m_altScreen.resizeScreenBuffer(rows, cols);
+    m_outputRoad.setModelSize(rows, cols);
 }
 
 void PTYSession::setRunning(bool running)

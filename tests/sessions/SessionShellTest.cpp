@@ -199,6 +199,18 @@ TEST_F(SessionShellTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForeground
     EXPECT_EQ(probe.count("WINCH\r\n"), 1u) << probe.output();
     EXPECT_EQ(probe.session->currentTermRows(), 30);
     EXPECT_EQ(probe.session->currentTermCols(), 100);
+
+    // A line left unfinished by a program that redraws nothing: a new size
+    // moves its cursor with its character at once.
+    probe.run("printf '%090d' 0; sleep 30");
+    ASSERT_TRUE(test::waitUntil([&] { return probe.session->outputRoad().pendingCursorColumn() == 90; }))
+        << probe.output();
+    probe.session->setWindowSize(30, 40);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return probe.session->outputRoad().pendingCursorColumn() == 10
+            && probe.session->outputRoad().pendingCursorRow() == 2;
+    })) << probe.session->outputRoad().pendingCursorColumn() << " " << probe.session->outputRoad().pendingCursorRow();
+    probe.session->writeInput("\x03", true);
 }
 
 // A descriptor the kernel will not size (a pipe is no terminal): a refused
