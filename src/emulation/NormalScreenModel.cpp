@@ -591,14 +591,20 @@ bool NormalScreenModel::isPlainLine(std::string_view segment, std::size_t width,
     // next row, leaving a blank there: such a line is laid out by the editor.
     // A line that surely fits in a row wraps nowhere (its sequences' bytes
     // are counted as columns too, which only counts high).
-    // A TAB can take many columns for its one byte.
-    const bool mayWrapWide = !hasCR && !ascii
-        && (bytes.tab || (segment.size() > width && columnsAtMostPast(segment, width) > width));
+    // A TAB can take many columns for its one byte. Before a CR text must
+    // fit in a row (below); after the last one it may run past the row.
+    const std::string_view lastStretch = hasCR ? segment.substr(segment.rfind('\r') + 1) : segment;
+    const bool mayWrapWide = !ascii
+        && (bytes.tab || (lastStretch.size() > width && columnsAtMostPast(lastStretch, width) > width));
     std::size_t column = 0;
     const auto wrapsWide = [&](std::string_view text) {
         for (std::size_t at = 0; at < text.size();) {
             const auto decoded = Unicode::decodeUtf8(text, at);
             at += decoded.length;
+            if (decoded.scalar == '\r') {
+                column = 0;
+                continue;
+            }
             if (decoded.scalar == '\t') {
                 // To the next multiple of 8, held in the row's last column;
                 // nothing with a wrap pending.

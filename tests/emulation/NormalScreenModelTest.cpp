@@ -390,7 +390,8 @@ TEST(NormalScreenModelTest, ColourLinesShowAndCarryTheirPenAlikeOnEitherRoad)
 // Lines of narrow, wide, two-byte and combining characters longer than a row
 // show the same whether they take the quick road or the editor (which a
 // private mode in front forces): a wide character that would start in a
-// row's last column moves to the next row in both, at every width.
+// row's last column moves to the next row in both, at every width, also
+// after a CR.
 TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
 {
     const std::string wide = "\xE4\xB8\xAD"; // U+4E2D, two columns
@@ -411,6 +412,9 @@ TEST(NormalScreenModelTest, WideCharactersWrapAlikeOnEitherRoad)
         emoji + " " + emoji + emoji + "x" + emoji + wide + emoji,
         times(mark + wide, 5),
         times(bar, 7) + wide + times(bar, 3) + wide + bar + wide,
+        // After a CR the row is written again from its start.
+        "\r" + times(wide, 9),
+        "abc\rx" + times(wide, 4) + "\x1b[31m" + times(wide, 5),
     };
     const auto committed = [](std::string_view line, std::uint16_t width) {
         NormalScreenModel model;
