@@ -462,7 +462,7 @@ void InlineRegion::controlSequenceWithControls(const EscapeToken& token)
         apply(ControlFunction::decode(parameters, {}, token.final, true));
 }
 
-bool InlineRegion::cancelsSequence(std::string_view body, std::size_t& at) const
+bool InlineRegion::cancelsSequence(std::string_view body, std::size_t& at)
 {
     at = body.find_first_of("\x1b\x18\x1a");
     return at != std::string_view::npos;
@@ -2204,7 +2204,15 @@ std::string InlineRegion::extractSessionSequences(std::string_view text)
             } else if (token.end == text.size())
                 return out; // unterminated
             break;
-        case EscapeToken::Kind::CSI:
+        case EscapeToken::Kind::CSI: {
+            // Read as the region reads it: an ESC, CAN or SUB ends the
+            // sequence it falls into, and an ESC begins the next one.
+            const std::string_view body = text.substr(token.begin + 2, token.end - token.begin - 2);
+            if (std::size_t cut = 0; (!token.valid || !token.complete) && cancelsSequence(body, cut)) {
+                const std::size_t at = token.begin + 2 + cut;
+                scanner.seek(text[at] == kEsc ? at : at + 1);
+                break;
+            }
             if (!token.complete)
                 return out;
             // A malformed one is skipped, as the region skips it: what
@@ -2215,6 +2223,7 @@ std::string InlineRegion::extractSessionSequences(std::string_view text)
                 || (token.final == 'q' && !token.intermediates.empty()))
                 out += sequence;
             break;
+        }
         case EscapeToken::Kind::Escape:
             // A reset's modes are the session's; the region erases itself.
             if (token.complete

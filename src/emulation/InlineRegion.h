@@ -383,7 +383,7 @@ private:
     int lineStart(int row) const;
     int lineEnd(int row) const;
     void controlSequenceWithControls(const EscapeToken& token);
-    bool cancelsSequence(std::string_view body, std::size_t& at) const;
+    static bool cancelsSequence(std::string_view body, std::size_t& at);
 
     struct TextHash {
         using is_transparent = void;

@@ -862,10 +862,15 @@ TEST(InlineRegionTest, ExtractsTheSequencesThatChangeSessionState)
         {"\033[1;31mA\033[?2004hB\033[2 qC", "\033[?2004h\033[2 q"},
         {"\033]0;My title\a\033]7;file:///tmp\033\\x", "\033]0;My title\a\033]7;file:///tmp\033\\"},
         {"\033]133;A\a\033[?25l\033[?1;1000h\033[K\033[5q", "\033]133;A\a\033[?25l\033[?1;1000h"},
-        // An unfinished or broken control sequence ends the search.
-        {"\033[31\n\033[?25h", ""},
-        {"\033[?25l\033[1é\033[?25h", "\033[?25l"},
+        // An unfinished control sequence ends the search.
         {"\033[?25l\033[?2", "\033[?25l"},
+        {"\033[31\n1", ""},
+        // An ESC ends the sequence it falls into and begins the next one,
+        // as the region reads it; CAN and SUB end it.
+        {"\033[31\n\033[?25h", "\033[?25h"},
+        {"\033[?25l\033[1é\033[?25h", "\033[?25l\033[?25h"},
+        {"\033[A\033[\033];e\033\\", "\033];e\033\\"},
+        {"\033[1\x18\033[?1000h", "\033[?1000h"},
         {"\033[?25l\033]0;title", "\033[?25l"},
         // A string broken off by the next sequence holds nothing to extract.
         {"\033]0;a\033[?25h", "\033[?25h"},
