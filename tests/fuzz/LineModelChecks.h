@@ -222,11 +222,15 @@ inline std::string plainTextViolation(const LineModelRun& run)
     // The cursor's column in its row, and whether a wrap is pending.
     int column = 0;
     bool wrapPending = false;
+    // A TAB in a row's last column, or after a full row, moves nothing and
+    // the editor keeps none: such a line is not its bytes.
+    bool idleTab = false;
     const auto advance = [&](std::string_view piece) {
         for (std::size_t i = 0; i < piece.size(); ++i) {
             if ((static_cast<unsigned char>(piece[i]) & 0xC0) == 0x80)
                 continue; // a continuation byte
             if (piece[i] == '\t') {
+                idleTab = idleTab || wrapPending || column == kColumns - 1;
                 if (!wrapPending)
                     column = std::min((column / 8 + 1) * 8, kColumns - 1);
                 continue;
@@ -251,6 +255,8 @@ inline std::string plainTextViolation(const LineModelRun& run)
         expected.push_back(LineText::truncateLine(piece.empty() ? std::string() : blanks + std::string(piece),
                                                   NormalScreenModel::kMaxCommittedLineBytes));
         advance(piece);
+        if (idleTab)
+            return {};
         wrapPending = false;
         blanks.assign(std::size_t(column), ' ');
         start = lf + 1;
