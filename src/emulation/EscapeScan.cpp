@@ -119,6 +119,28 @@ std::size_t unfinishedSequenceStart(std::string_view text)
     return text.size();
 }
 
+std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text)
+{
+    std::string joined;
+    joined.reserve(unfinished.size() + text.size());
+    joined.append(unfinished).append(text);
+    EscapeScanner scanner(joined, {});
+    EscapeToken token;
+    if (unfinished.empty() || !scanner.next(token) || token.kind == EscapeToken::Kind::Text)
+        return 0;
+    std::size_t end = token.end;
+    if (token.kind == EscapeToken::Kind::CSI && !token.valid) {
+        if (const std::size_t cancel = joined.find_first_of("\x1b\x18\x1a", token.begin + 2); cancel < end)
+            end = joined[cancel] == '\x1b' ? cancel : cancel + 1;
+    }
+    // An ESC that ends the text may begin a string's terminator.
+    const bool openString
+        = token.kind == EscapeToken::Kind::String && !token.complete && end + 1 == joined.size() && joined[end] == '\x1b';
+    if (openString || (!token.complete && end == joined.size()))
+        return text.size();
+    return end > unfinished.size() ? end - unfinished.size() : 0;
+}
+
 std::size_t unfinishedSequenceTail(std::string_view text)
 {
     constexpr std::size_t kMaxHeld = 32;

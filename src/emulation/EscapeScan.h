@@ -38,6 +38,10 @@ PromptMark findPromptMark(std::string_view text, std::size_t from);
 // Where a sequence cut off by the end of `text` starts; the size of the
 // text when none is.
 std::size_t unfinishedSequenceStart(std::string_view text);
+// How many bytes at the front of `text` finish the sequence `unfinished`
+// (a tail unfinishedSequenceStart found) begins, read as the region reads
+// it; the size of the text when the sequence goes on past it.
+std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text);
 // The same for text whose every ESC begins a control sequence of plain
 // parameters (digits, ";" and ":") with a final byte none of `finals`, the
 // last perhaps cut by the end: coloured output, which asks nothing and

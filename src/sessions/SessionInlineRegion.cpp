@@ -107,9 +107,16 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
         }
         // A piece runs to the next prompt mark, which goes alone, or to the
         // end of focus reporting.
-        const EscapeScan::PromptMark mark = EscapeScan::findPromptMark(text, 0);
+        const EscapeScan::PromptMark mark
+            = m_regionEndsAfterSequence ? EscapeScan::PromptMark() : EscapeScan::findPromptMark(text, 0);
         std::size_t end = text.size();
-        if (mark.start == 0)
+        if (m_regionEndsAfterSequence) {
+            end = EscapeScan::sequenceRestEnd(m_inlineSequenceCarry, text);
+            if (end == 0) {
+                endInlineRegion();
+                continue;
+            }
+        } else if (mark.start == 0)
             end = mark.end;
         else if (mark.start != std::string_view::npos)
             end = mark.start;
@@ -154,11 +161,17 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
         if (mark.start == 0 && mark.kind == 'C')
             m_regionPrompt = false;
         const bool screenOnly = !m_regionFocus && !m_regionPrompt;
-        if (screenOnly
-            && (!m_regionScreen
-                || (!screenOnlyBefore
-                    && region->appendedRows()
-                        >= std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1))))
+        const bool ends = m_regionEndsAfterSequence
+            || (screenOnly
+                && (!m_regionScreen
+                    || (!screenOnlyBefore
+                        && region->appendedRows()
+                            >= std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed),
+                                             1))));
+        // Inside a sequence the read cut, the region goes on to its end.
+        if (ends && !m_inlineSequenceCarry.empty())
+            m_regionEndsAfterSequence = true;
+        else if (ends)
             endInlineRegion();
     }
 }
@@ -541,6 +554,7 @@ void SessionInlineRegion::endInlineRegion()
         return;
     m_session.m_outputRoad.m_announcedCommand.regionEnding(*region);
     const std::string unfinished = std::exchange(m_inlineSequenceCarry, {});
+    m_regionEndsAfterSequence = false;
     m_regionFocus = false;
     m_regionPrompt = false;
     m_regionPromptSeen = false;

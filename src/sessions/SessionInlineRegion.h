@@ -135,6 +135,9 @@ private:
     // The region began where output redrew the normal screen in place; it
     // ends at a prompt, or once plain output scrolled a screenful.
     bool m_regionScreen = false;
+    // The region would have ended inside a sequence a read cut: it reads
+    // the sequence to its end first, as it would have in one read.
+    bool m_regionEndsAfterSequence = false;
     int m_regionTop = 0; // the screen row (0-based) of a prompt's region's top
     // The line model's saved cursor when the region began, in screen rows.
     std::optional<SavedCursor> m_screenSavedCursor;

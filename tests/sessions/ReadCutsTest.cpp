@@ -87,6 +87,10 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          3},
         {"a screen cleared and then its scrollback, cut between the two",
          esc("]133;A") + esc("[2J") + esc("[3J") + "\nrow tww" + std::string(30, ' '), 9, 5},
+        {"prompt marks in strings left open, then a line end and a control", esc("]133;A") + esc("]133;C\r\n\x15"),
+         18, 8},
+        {"a command's mark whose string holds a line feed", esc("]133;A") + std::string(1, '\0') + esc("]133;C\n\x07"), 12,
+         5},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
