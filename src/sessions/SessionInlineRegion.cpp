@@ -106,7 +106,8 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
                 m_regionPrompt = true;
         }
         // A piece runs to the next prompt mark, which goes alone, or to the
-        // end of focus reporting.
+        // start or end of focus reporting: output before a program asks for
+        // focus reports is read as it is when a read ends there.
         const EscapeScan::PromptMark mark
             = m_regionEndsAfterSequence ? EscapeScan::PromptMark() : EscapeScan::findPromptMark(text, 0);
         std::size_t end = text.size();
@@ -123,6 +124,9 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
         if (const std::size_t off = EscapeScan::findFocusReportingOff(text.substr(0, end));
             off != std::string_view::npos)
             end = off + EscapeScan::kFocusReportingOff.size();
+        if (const std::size_t on = EscapeScan::findFocusReportingOn(text.substr(0, end));
+            on != std::string_view::npos && on > 0)
+            end = on;
         const std::string_view piece = text.substr(0, end);
         if (mark.start == 0 && mark.kind == 'A' && (m_regionPromptSeen || !m_regionPrompt)) {
             // A prompt starts again before a command did, after a program

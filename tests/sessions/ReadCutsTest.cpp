@@ -91,6 +91,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          18, 8},
         {"a command's mark whose string holds a line feed", esc("]133;A") + std::string(1, '\0') + esc("]133;C\n\x07"), 12,
          5},
+        {"output redrawn in place scrolled off before a program asks for focus reports",
+         esc("]13ivm") + esc("[27B?1004\r\n04hhh\x0f\n9\r\n0\n") + esc("[?1004h?1004hh"), 9, 4},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
