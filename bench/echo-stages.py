@@ -100,9 +100,10 @@ def stages(calls, terminal_tids, shell_tids):
         if not request:
             continue
         sent = first(xserver, request['end'], t, lambda c: c['call'] == 'writev')
+        # X is read with recvmsg (xcb, also under Xlib); a plain read is a
+        # thread's wake-up descriptor.
         reader = first(ours, sent['start'] if sent else t, t,
-                       lambda c: c['call'] in ('recvmsg', 'read') and (c['result'] or 0) > 0
-                       and c['fd'] != pty)
+                       lambda c: c['call'] == 'recvmsg' and (c['result'] or 0) > 0)
         if not sent or not reader:
             continue
         if reader['tid'] == key_thread:

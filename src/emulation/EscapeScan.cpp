@@ -92,6 +92,23 @@ std::size_t plainSequencesEnd(std::string_view text, std::string_view finals)
     return n;
 }
 
+namespace {
+
+// Where reading goes on when an ESC, CAN or SUB cuts a control sequence
+// short, as the region reads it (an ESC begins the next sequence); npos
+// when nothing does.
+std::size_t resumeAfterCancel(std::string_view text, const EscapeToken& token)
+{
+    if (token.kind != EscapeToken::Kind::CSI || token.valid)
+        return std::string_view::npos;
+    const std::size_t cancel = text.find_first_of("\x1b\x18\x1a", token.begin + 2);
+    if (cancel >= token.end)
+        return std::string_view::npos;
+    return text[cancel] == '\x1b' ? cancel : cancel + 1;
+}
+
+} // namespace
+
 std::size_t unfinishedSequenceStart(std::string_view text)
 {
     // Coloured output is framed in one look at each sequence; any other
@@ -102,15 +119,10 @@ std::size_t unfinishedSequenceStart(std::string_view text)
     EscapeToken token;
     EscapeToken last;
     while (scanner.next(token)) {
-        // ESC, CAN and SUB cancel a control sequence they fall into, and an
-        // ESC begins the next one, as the region reads them.
-        if (token.kind == EscapeToken::Kind::CSI && !token.valid) {
-            const std::size_t cancel = text.find_first_of("\x1b\x18\x1a", token.begin + 2);
-            if (cancel < token.end) {
-                scanner.seek(text[cancel] == '\x1b' ? cancel : cancel + 1);
-                last = EscapeToken();
-                continue;
-            }
+        if (const std::size_t resume = resumeAfterCancel(text, token); resume != std::string_view::npos) {
+            scanner.seek(resume);
+            last = EscapeToken();
+            continue;
         }
         last = token;
     }
@@ -128,11 +140,8 @@ std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text)
     EscapeToken token;
     if (unfinished.empty() || !scanner.next(token) || token.kind == EscapeToken::Kind::Text)
         return 0;
-    std::size_t end = token.end;
-    if (token.kind == EscapeToken::Kind::CSI && !token.valid) {
-        if (const std::size_t cancel = joined.find_first_of("\x1b\x18\x1a", token.begin + 2); cancel < end)
-            end = joined[cancel] == '\x1b' ? cancel : cancel + 1;
-    }
+    const std::size_t resume = resumeAfterCancel(joined, token);
+    const std::size_t end = resume != std::string_view::npos ? resume : token.end;
     // An ESC that ends the text may begin a string's terminator.
     const bool openString
         = token.kind == EscapeToken::Kind::String && !token.complete && end + 1 == joined.size() && joined[end] == '\x1b';
