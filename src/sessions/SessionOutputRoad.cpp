@@ -159,10 +159,20 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
     if (m_lines.size() > start)
         m_lines.erase(start, std::min(end, m_lines.size()));
     m_lineIDs.erase(m_lineIDs.begin() + std::ptrdiff_t(start), m_lineIDs.begin() + std::ptrdiff_t(end));
-    // Marks on the lines taken back wait for them to come back in place.
+    // Marks on the lines taken back wait for them by the ids they come back
+    // with, as marks on lines not committed yet do: a region commits them
+    // again in its own time (the rows above its cursor when a prompt ends
+    // it, the rest later), so the places they left would not hold.
+    std::erase_if(m_promptMarkers, [&](int marker) {
+        if (marker < int(start) || marker >= int(end))
+            return false;
+        m_pendingPromptMarkers.push_back(endID + std::int64_t(count - n) + (marker - int(start)));
+        return true;
+    });
     for (int& marker : m_promptMarkers)
         if (marker >= int(end))
             marker -= int(n);
+    placePromptMarkers();
     if (m_session.m_isDisplayed && !linesInStep())
         rebuildLinesNow();
     // The region that took them shows at once, so that no frame lacks them,
@@ -221,8 +231,8 @@ void SessionOutputRoad::clearScrollbackKeeping(std::size_t keep, std::size_t dro
         const auto end = std::size_t(
             std::lower_bound(s.m_outputRoad.m_lineIDs.begin(), s.m_outputRoad.m_lineIDs.end(), endID)
             - s.m_outputRoad.m_lineIDs.begin());
-        // So do marks on lines taken back into a region, which wait at the
-        // places those lines were to come back to.
+        // A commit that ran before this placed its marks by the ids as they
+        // were, counting the dropped lines: they move the same way.
         std::erase_if(s.m_outputRoad.m_promptMarkers,
                       [&](int marker) { return marker >= int(end) && marker < int(end) + int(droppedBuffered); });
         for (int& marker : s.m_outputRoad.m_promptMarkers)

@@ -93,6 +93,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          5},
         {"output redrawn in place scrolled off before a program asks for focus reports",
          esc("]13ivm") + esc("[27B?1004\r\n04hhh\x0f\n9\r\n0\n") + esc("[?1004h?1004hh"), 9, 4},
+        {"a prompt's line taken back by a screen redrawn from the top, whose next prompt takes it again",
+         "out\r\n" + a + "$ ls\r\n" + c + esc("[H") + "\nhh" + a + "$ " + esc("[H")},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);

@@ -710,15 +710,30 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
          "5",
          {0},
          {"3", "4", "5"}},
+        // A prompt's line taken back by output redrawn from the top, and
+        // again by the next prompt reaching above itself: both marks stay
+        // with the row, which is the prompt's line again when committed.
+        {"a prompt's line redrawn from the top, then by a prompt that homes",
+         cat({"out\r\n", kPromptStart, "$ ls\r\n", kCommandStart, "\x1b[H\nhh", kPromptStart, "$ \x1b[H\x1b[B\r\n",
+              kCommandStart, "x\r\n"}),
+         {"out", "hh$", "x"},
+         "",
+         {1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::size_t step : {c.output.size(), std::size_t(1)}) {
+        // Whole, byte by byte, and byte by byte with every flush between.
+        for (const auto& [step, settling] :
+             {std::pair(c.output.size(), false), std::pair(std::size_t(1), false), std::pair(std::size_t(1), true)}) {
+            SCOPED_TRACE(step == 1 ? (settling ? "byte by byte, settling after each" : "byte by byte") : "whole");
             restart(3, 20);
             auto store = std::make_shared<CommandStore>();
             session->appState = store;
-            for (std::size_t at = 0; at < c.output.size(); at += step)
+            for (std::size_t at = 0; at < c.output.size(); at += step) {
                 feed(std::string_view(c.output).substr(at, step));
+                if (settling)
+                    settle();
+            }
             settle();
             EXPECT_EQ(plainRawLines(), c.lines);
             EXPECT_EQ(plain(session->rawCurrentLine()), c.liveLine);
