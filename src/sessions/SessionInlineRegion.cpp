@@ -111,13 +111,21 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
         const EscapeScan::PromptMark mark
             = m_regionEndsAfterSequence ? EscapeScan::PromptMark() : EscapeScan::findPromptMark(text, 0);
         std::size_t end = text.size();
+        // The rest of a prompt mark a read cut goes alone too: the mark
+        // counts the lines above the cursor before the text after it.
+        const std::size_t carriedMarkEnd
+            = !m_regionEndsAfterSequence && EscapeScan::findPromptMark(m_inlineSequenceCarry, 0).start == 0
+            ? EscapeScan::sequenceRestEnd(m_inlineSequenceCarry, text)
+            : 0;
         if (m_regionEndsAfterSequence) {
             end = EscapeScan::sequenceRestEnd(m_inlineSequenceCarry, text);
             if (end == 0) {
                 endInlineRegion();
                 continue;
             }
-        } else if (mark.start == 0)
+        } else if (carriedMarkEnd > 0)
+            end = carriedMarkEnd;
+        else if (mark.start == 0)
             end = mark.end;
         else if (mark.start != std::string_view::npos)
             end = mark.start;

@@ -95,6 +95,9 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          esc("]13ivm") + esc("[27B?1004\r\n04hhh\x0f\n9\r\n0\n") + esc("[?1004h?1004hh"), 9, 4},
         {"a prompt's line taken back by a screen redrawn from the top, whose next prompt takes it again",
          "out\r\n" + a + "$ ls\r\n" + c + esc("[H") + "\nhh" + a + "$ " + esc("[H")},
+        // Marks the router does not hold back whole when a read ends inside them.
+        {"a prompt mark ended by ST, cut between its ESC and backslash", esc("]133;A") + esc("\\") + "$ ls\r\n" + c},
+        {"a prompt mark with a parameter, cut inside it", esc("]133;A;aid=7\x07") + "$ ls\r\n" + c},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
