@@ -96,6 +96,10 @@ ControlFunction ControlFunction::decodeOther(std::string_view parameters, std::s
             fn.op = intermediateFunction(intermediates, final);
     } else if (marker == '?') {
         fn.op = privateFunction(final);
+        // xterm takes sub-parameters in no mode list: "CSI ? 1049 : 1 h"
+        // sets nothing, rather than mode 1049.
+        if ((fn.op == Mnemonic::DECSET || fn.op == Mnemonic::DECRST) && parameters.find(':') != std::string_view::npos)
+            fn.op = Mnemonic::unknown;
     } else if (marker == 0 && final >= 0x40 && final <= 0x7E) {
         fn.op = detail::kPlainFinals[static_cast<std::size_t>(final - 0x40)];
     }

@@ -104,7 +104,8 @@ struct ControlFunction {
     int selector() const { return first > 0 ? first : 0; }
 
     // Each group's first element (none when absent), for mode lists (SM,
-    // RM, DECSET, DECRST). Parameters are plain here, so this always reads.
+    // RM, DECSET, DECRST; the last two never hold a sub-parameter).
+    // Parameters are plain here, so this always reads.
     template <typename Visit> void forEachParameter(Visit&& visit) const;
 
     // A complete control sequence: `parameters` are the bytes between CSI

@@ -3,6 +3,7 @@
 #include "emulation/EscapeScanner.h"
 #include "emulation/LineText.h"
 #include "emulation/PenTransitions.h"
+#include "emulation/ScreenSwitchRouter.h"
 #include "emulation/SessionEscapes.h"
 
 #include <algorithm>
@@ -39,10 +40,7 @@ std::size_t findFocusReportingOff(std::string_view text)
 
 bool entersAltScreen(std::string_view text)
 {
-    for (const std::string_view sequence : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
-        if (text.find(sequence) != std::string_view::npos)
-            return true;
-    return false;
+    return ScreenSwitchRouter::findSwitch(text, ScreenSwitchKind::Enter) != std::string_view::npos;
 }
 
 // Found by its "]", which busy coloured output has far fewer of than ESC.

@@ -22,7 +22,8 @@ inline constexpr std::string_view kPositionQuery = "\x1b[6n";
 std::size_t findFocusReportingOn(std::string_view text);
 std::size_t findFocusReportingOff(std::string_view text);
 
-// Whether the text switches to the alternate screen (modes 1049, 1047, 47).
+// Whether the text switches to the alternate screen (modes 1049, 1047, 47,
+// alone or among other modes), as the router reads it.
 bool entersAltScreen(std::string_view text);
 
 // A shell-integration mark, OSC 133 ; kind: where it starts, where it ends

@@ -860,9 +860,13 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                 0, token.parameters.size() - token.intermediates.size());
             if (token.privateMarker == '?' && (token.final == 'h' || token.final == 'l')
                 && token.intermediates.empty()) {
-                const bool on = token.final == 'h';
-                forEachField(params.substr(1), [&](std::string_view field) {
-                    const std::optional<int> mode = number(field, -1);
+                // Decoded as the screens decode it: a stray byte among the
+                // modes ("?1049;.5h") or a sub-parameter sets none of them.
+                const ControlFunction fn = ControlFunction::decode(params, {}, token.final, false);
+                if (fn.op != Mnemonic::DECSET && fn.op != Mnemonic::DECRST)
+                    continue;
+                const bool on = fn.op == Mnemonic::DECSET;
+                fn.forEachParameter([&](std::optional<int> mode) {
                     if (!mode)
                         return;
                     switch (*mode) {

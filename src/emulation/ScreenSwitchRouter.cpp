@@ -1,7 +1,11 @@
 #include "emulation/ScreenSwitchRouter.h"
 
+#include "emulation/ControlFunction.h"
+#include "emulation/SequenceFramer.h"
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace vantile {
 
@@ -19,12 +23,9 @@ constexpr std::string_view kWatchedSequences[] = {
 // of a sequence this long are held back whole at the end of a read.
 constexpr std::size_t kLongestTail = 32;
 
-bool isSwitchMode(std::string_view mode)
+bool isSwitchMode(int mode)
 {
-    // A parameter is a number: "047" is 47.
-    while (mode.size() > 1 && mode.front() == '0')
-        mode.remove_prefix(1);
-    return mode == "1049" || mode == "1047" || mode == "47";
+    return mode == 1049 || mode == 1047 || mode == 47;
 }
 
 struct FoundSwitch {
@@ -38,37 +39,40 @@ struct FoundSwitch {
     std::string after;
 };
 
-// The private-mode sequence at the start of `text` (ESC [ ? digits and ";",
-// then h or l) when one of its modes switches screens; a length of 0 when
-// not.
+// The control sequence at the start of `text` (ESC [ ?) when the decoder
+// reads it as DECSET or DECRST and one of its modes switches screens; a
+// length of 0 when not. A byte no sequence holds (a control, ESC) ends the
+// look: the line model takes such a sequence for malformed too.
 FoundSwitch switchAt(std::string_view text)
 {
     FoundSwitch found;
     std::size_t end = 3;
-    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';'))
+    while (end < text.size()
+           && (framing::kCSIByteClasses[static_cast<unsigned char>(text[end])]
+               & (framing::kPlainByte | framing::kPrivateByte | framing::kIntermediateByte))
+               != 0)
         ++end;
     if (end >= text.size() || (text[end] != 'h' && text[end] != 'l'))
         return found;
     const char final = text[end];
-    const std::string_view modes = text.substr(3, end - 3);
-    std::size_t from = 0;
-    std::size_t switchField = std::string_view::npos;
-    std::size_t switchEnd = 0;
-    while (true) {
-        const std::size_t semicolon = modes.find(';', from);
-        const std::string_view mode = modes.substr(
-            from, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - from);
-        if (isSwitchMode(mode)) {
-            switchField = from;
-            switchEnd = semicolon == std::string_view::npos ? modes.size() : semicolon;
-            break;
-        }
-        if (semicolon == std::string_view::npos)
-            break;
-        from = semicolon + 1;
-    }
-    if (switchField == std::string_view::npos)
+    const ControlFunction fn = ControlFunction::decodeBody(text.substr(2, end - 2), final, false);
+    if (fn.op != Mnemonic::DECSET && fn.op != Mnemonic::DECRST)
         return found;
+    std::size_t group = 0;
+    std::size_t switchGroup = std::string_view::npos;
+    fn.forEachParameter([&](std::optional<int> mode) {
+        if (switchGroup == std::string_view::npos && mode && isSwitchMode(*mode))
+            switchGroup = group;
+        ++group;
+    });
+    if (switchGroup == std::string_view::npos)
+        return found;
+    // A DECSET's modes are digits and ";" alone, so its groups are fields.
+    const std::string_view modes = fn.parameters;
+    std::size_t switchField = 0;
+    for (std::size_t g = 0; g < switchGroup; ++g)
+        switchField = modes.find(';', switchField) + 1;
+    const std::size_t switchEnd = std::min(modes.find(';', switchField), modes.size());
     const auto sequenceOf = [final](std::string_view list) {
         std::string out;
         if (!list.empty()) {
@@ -79,7 +83,7 @@ FoundSwitch switchAt(std::string_view text)
         return out;
     };
     found.length = end + 1;
-    found.kind = final == 'h' ? ScreenSwitchKind::Enter : ScreenSwitchKind::Exit;
+    found.kind = fn.op == Mnemonic::DECSET ? ScreenSwitchKind::Enter : ScreenSwitchKind::Exit;
     found.before = sequenceOf(modes.substr(0, switchField > 0 ? switchField - 1 : 0));
     found.after = sequenceOf(switchEnd < modes.size() ? modes.substr(switchEnd + 1) : std::string_view());
     return found;
@@ -144,11 +148,26 @@ std::string_view ScreenSwitchRouter::switchSequenceTail(std::string_view text)
             if (candidate.size() < sequence.size() && sequence.starts_with(candidate))
                 return candidate;
         }
-        // Private modes still coming: one of them may switch screens.
+        // Private modes still coming: one of them may switch screens. Any
+        // other byte makes the sequence no DECSET or DECRST as the decoder
+        // reads it, or a different one.
         if (candidate.starts_with("\x1B[?") && candidate.find_first_not_of("0123456789;", 3) == std::string_view::npos)
             return candidate;
     }
     return {};
+}
+
+std::size_t ScreenSwitchRouter::findSwitch(std::string_view text, ScreenSwitchKind kind)
+{
+    for (std::size_t from = 0; from < text.size();) {
+        const FoundSwitch found = findFirstSwitch(text.substr(from));
+        if (found.length == 0)
+            break;
+        if (found.kind == kind)
+            return from + found.start;
+        from += found.start + found.length;
+    }
+    return std::string_view::npos;
 }
 
 void ScreenSwitchRouter::routeChunk(std::string_view chunk, ScreenSwitchTarget& target)

@@ -49,6 +49,10 @@ public:
     // alternate screen that was never entered does nothing.
     static void routeChunk(std::string_view chunk, ScreenSwitchTarget& target);
 
+    // Where the first switch of `kind` in `text` starts, found as
+    // routeChunk finds it; npos when there is none.
+    static std::size_t findSwitch(std::string_view text, ScreenSwitchKind kind);
+
     // Empty, or at most 32 bytes of ASCII.
     const std::string& switchSequenceCarry() const { return m_carry; }
 

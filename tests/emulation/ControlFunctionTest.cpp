@@ -89,6 +89,12 @@ TEST(ControlFunctionTest, NamesEachSequenceAndReadsItsParameters)
         {"\033[!!p", Mnemonic::unknown, 1, 0, 1},
         {"\033[?!p", Mnemonic::unknown, 1, 0, 1},
         {"\033[5y", Mnemonic::unknown, 1, 0, 1},
+        // Screen switches as xterm reads them: none of these is DECSET.
+        {"\033[?1049;.5h", Mnemonic::unknown, 1, 0, 1}, // a parameter after an intermediate
+        {"\033[?1049;5.h", Mnemonic::unknown, 1, 0, 1}, // an intermediate names another function
+        {"\033[1;?1049h", Mnemonic::unknown, 1, 0, 1}, // a marker not first
+        {"\033[?10:49h", Mnemonic::unknown, 1, 0, 1}, // a sub-parameter in a private mode list
+        {"\033[?25;1049:1l", Mnemonic::unknown, 1, 0, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(std::string(row.sequence)));
@@ -125,7 +131,8 @@ TEST(ControlFunctionTest, SubParametersReadAsTheirFirstElementOrAsAbsent)
 
 TEST(ControlFunctionTest, ModeListsGiveEachGroupsFirstElement)
 {
-    const ControlFunction fn = decoded("\033[?1;;25:3;1049h");
+    // A sub-parameter would make the list no DECSET (see above).
+    const ControlFunction fn = decoded("\033[?1;;25;01049h");
     EXPECT_EQ(fn.op, Mnemonic::DECSET);
     EXPECT_EQ(fn.groupCount, 4u);
     std::vector<std::optional<int>> modes;

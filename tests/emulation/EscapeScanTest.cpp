@@ -28,6 +28,8 @@ TEST(EscapeScanTest, FocusReportingAndAltScreenAreFoundWhereTheyStart)
         {"x\x1b[?1047h", npos, true},
         {"\x1b[?47h", npos, true},
         {"\x1b[?1049l\x1b[?47l", npos, false},
+        {"\x1b[?25;1049h", npos, true},
+        {"\x1b[?1049;.5h\x1b[?1049;5.h\x1b[?10:49h\x1b[1;?1049h", npos, false},
         {"\x1b[31m?\x1b[?1004h\x1b[0m\x1b[?1004l\x1b[?1004l", 6, false, 18},
         {"\x1b[?1004l"
          "\x1b[?1004h",

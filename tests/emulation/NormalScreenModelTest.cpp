@@ -169,6 +169,11 @@ TEST(NormalScreenModelTest, TheLiveLineReportsItsSequencesInOrderHoweverItIsSpli
          {{Kind::Reply, 0, false, "\x1b[?62;22c"}, {Kind::Reply, 0, false, "\x1b[?62;22c"}},
          ""},
         {"\x1b[?1049h", {{Kind::EnterAltScreen, 1049, true, {}}}, ""},
+        // Malformed switches set no mode, as in xterm; a valid list sets each.
+        {"a\x1b[?1049;.5hX\x1b[?25;1049lY",
+         {{Kind::CursorVisible, 25, false, {}}, {Kind::LeaveAltScreen, 1049, false, {}}},
+         "aXY"},
+        {"\x1b[?1049;5.h\x1b[?10:49h\x1b[?25;1049:1l\x1b[1;?1049h", {}, ""},
         {"\x1b]0;unterminated", {}, ""},
         {"\x1b"
          "7x\x1b"

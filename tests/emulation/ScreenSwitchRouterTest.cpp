@@ -179,6 +179,21 @@ TEST(ScreenSwitchRouterTest, RoutesReadsAroundScreenSwitches)
          false,
          {"normal:^[?104h^[1049h^[?1049x^[?10049h^[?47H^[[?47h"},
          ""},
+        // As xterm reads them: a parameter after an intermediate, or a
+        // sub-parameter, spoils the sequence; an intermediate before the
+        // final, or a marker after the first byte, names another function.
+        {"malformed switches are not switches",
+         {"a^[?1049;.5hX^[?1049;5.h^[?10:49h^[?1049:1h^[1;?1049hY"},
+         false,
+         false,
+         {"normal:a^[?1049;.5hX^[?1049;5.h^[?10:49h^[?1049:1h^[1;?1049hY"},
+         ""},
+        {"malformed exits leave the alternate screen on; a valid one among other modes leaves it",
+         {"a^[?1049;.5lb^[?1049;5.lc^[?25;1049:1ld^[?25;1049le"},
+         true,
+         false,
+         {"alt:a^[?1049;.5lb^[?1049;5.lc^[?25;1049:1ld", "alt:^[?25l", "exit", "normal:e"},
+         ""},
         {"split switch is held and joined",
          {"ls ^[?10", "49h top"},
          false,
@@ -232,7 +247,7 @@ TEST(ScreenSwitchRouterTest, AnyTwoWaySplitRoutesLikeTheWholeRead)
 {
     const std::string stream = e(
         "pr\xC3\xA9 \xE4\xB8\xAD^[[31m^[?1049halt \xF0\x9F\x98\x80^[?1047hagain^[?1049lnormal^[?47hx^[?1047l"
-        "y^[?1004hz^[?47hw^[?47l^[[?25lend^[?1004l^[");
+        "y^[?1004hz^[?47hw^[?47l^[[?25lend^[?1004l^[?1049;.5hm^[?10:49hn^[?47;5.ho^[");
     for (const bool alternateScreen : {false, true}) {
         const std::string text = alternateScreen ? e("top^[?1049l") + stream : stream;
         RecordingTarget whole(alternateScreen, false);

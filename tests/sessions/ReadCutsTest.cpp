@@ -56,6 +56,14 @@ std::vector<std::string> rawLines(std::string_view stream, const ReadCuts& cuts,
     return {lines.begin(), lines.end()};
 }
 
+// A switch a terminal does not take between two pieces of text, then a
+// valid way back (among another mode) that finds no alternate screen to
+// leave: the line is "aXY".
+std::string spoiltSwitch(std::string_view sequence)
+{
+    return "a" + esc(sequence) + "X" + esc("[?25;1049l") + "Y\r\n";
+}
+
 // The smallest streams that once ended differently when cut.
 struct CutCase {
     const char* name;
@@ -98,10 +106,30 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         // Marks the router does not hold back whole when a read ends inside them.
         {"a prompt mark ended by ST, cut between its ESC and backslash", esc("]133;A") + esc("\\") + "$ ls\r\n" + c},
         {"a prompt mark with a parameter, cut inside it", esc("]133;A;aid=7\x07") + "$ ls\r\n" + c},
+        // Switches xterm does not take.
+        {"a switch spoilt by an intermediate before a parameter", spoiltSwitch("[?1049;.5h")},
+        {"a switch with an intermediate before its final", spoiltSwitch("[?1049;5.h")},
+        {"a switch mode split by a sub-parameter colon", spoiltSwitch("[?10:49h")},
+        {"a switch with a private marker after its first parameter", spoiltSwitch("[1;?1049h")},
+        {"a spoilt switch in a prompt's region", a + "$ " + spoiltSwitch("[?1049;.5h")},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
         expectSameEveryWay(scene.stream, scene.cols, scene.rows);
+    }
+}
+
+// As in xterm, none of these switches screens, with or without a way back.
+TEST(ReadCutsTest, ASpoiltSwitchLeavesItsTextOnTheNormalScreen)
+{
+    for (const char* sequence : {"[?1049;.5h", "[?1049;5.h", "[?10:49h", "[?1049:1h", "[1;?1049h"}) {
+        SCOPED_TRACE(sequence);
+        for (const std::string& stream : {spoiltSwitch(sequence), "a" + esc(sequence) + "XY\r\n"}) {
+            const RoadModel whole = feedWhole(stream);
+            EXPECT_FALSE(whole.alternateScreen);
+            ASSERT_EQ(whole.lines.size(), 1u);
+            EXPECT_EQ(whole.lines[0].text(), "aXY");
+        }
     }
 }
 
