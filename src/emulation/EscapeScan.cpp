@@ -129,7 +129,11 @@ std::size_t unfinishedSequenceStart(std::string_view text)
     return text.size();
 }
 
-std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text)
+namespace {
+
+// Where the sequence `unfinished` begins ends in `unfinished` + `text`, as
+// the region reads it; npos while it may go on past the text.
+std::size_t joinedSequenceEnd(std::string_view unfinished, std::string_view text)
 {
     std::string joined;
     joined.reserve(unfinished.size() + text.size());
@@ -144,8 +148,23 @@ std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text)
     const bool openString
         = token.kind == EscapeToken::Kind::String && !token.complete && end + 1 == joined.size() && joined[end] == '\x1b';
     if (openString || (!token.complete && end == joined.size()))
+        return std::string_view::npos;
+    return end;
+}
+
+} // namespace
+
+std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text)
+{
+    const std::size_t end = joinedSequenceEnd(unfinished, text);
+    if (end == std::string_view::npos)
         return text.size();
     return end > unfinished.size() ? end - unfinished.size() : 0;
+}
+
+std::size_t carriedSequenceLength(std::string_view unfinished, std::string_view text)
+{
+    return std::min(joinedSequenceEnd(unfinished, text), unfinished.size());
 }
 
 std::size_t unfinishedSequenceTail(std::string_view text)

@@ -43,6 +43,10 @@ std::size_t unfinishedSequenceStart(std::string_view text);
 // (a tail unfinishedSequenceStart found) begins, read as the region reads
 // it; the size of the text when the sequence goes on past it.
 std::size_t sequenceRestEnd(std::string_view unfinished, std::string_view text);
+// How much of `unfinished` that sequence takes when `text` follows: less
+// than all of it when it ended inside (an ESC held as the start of a
+// string's terminator begins the next sequence instead).
+std::size_t carriedSequenceLength(std::string_view unfinished, std::string_view text);
 // The same for text whose every ESC begins a control sequence of plain
 // parameters (digits, ";" and ":") with a final byte none of `finals`, the
 // last perhaps cut by the end: coloured output, which asks nothing and

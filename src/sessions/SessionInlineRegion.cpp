@@ -120,6 +120,11 @@ void SessionInlineRegion::routeNormalOutput(std::string_view text)
         if (m_regionEndsAfterSequence) {
             end = EscapeScan::sequenceRestEnd(m_inlineSequenceCarry, text);
             if (end == 0) {
+                // The sequence is over: only what the carry holds past it
+                // goes on to the line model, which would read the finished
+                // sequence by its own rules (a line feed ends a string).
+                m_inlineSequenceCarry.erase(
+                    0, EscapeScan::carriedSequenceLength(m_inlineSequenceCarry, text));
                 endInlineRegion();
                 continue;
             }

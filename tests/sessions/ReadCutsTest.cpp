@@ -112,6 +112,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a switch mode split by a sub-parameter colon", spoiltSwitch("[?10:49h")},
         {"a switch with a private marker after its first parameter", spoiltSwitch("[1;?1049h")},
         {"a spoilt switch in a prompt's region", a + "$ " + spoiltSwitch("[?1049;.5h")},
+        {"a command's mark holding a line feed, broken off by a lone ESC",
+         esc("]133;A") + esc("]133;C\n") + esc("") + esc("m")},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);

@@ -719,6 +719,18 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
          {"out", "hh$", "x"},
          "",
          {1, 1}},
+        // A line feed in a command's mark left open is part of the string,
+        // whatever breaks the string off.
+        {"a command's mark holding a line feed, broken off by a lone ESC",
+         cat({kPromptStart, "$ ls", "\x1b]133;C\n", "\x1b\x1bmx"}),
+         {},
+         "$ lsx",
+         {0}},
+        {"a command's mark holding a line feed, broken off by the next sequence",
+         cat({kPromptStart, "$ ls", "\x1b]133;C\n", "\x1b[1mx"}),
+         {},
+         "$ lsx",
+         {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
