@@ -19,8 +19,7 @@ constexpr std::string_view kWatchedSequences[] = {
     "\x1B[?1049h", "\x1B[?1047h", "\x1B[?47h",      "\x1B[?1049l",    "\x1B[?1047l",    "\x1B[?47l",
     "\x1B[?1004h", "\x1B[?1004l", "\x1B]133;A\x07", "\x1B]133;B\x07", "\x1B]133;C\x07",
 };
-// A switch may stand among other private modes (ESC[?1049;25h); the modes
-// of a sequence this long are held back whole at the end of a read.
+// The longest start of a watched sequence held back at the end of a read.
 constexpr std::size_t kLongestTail = 32;
 
 bool isSwitchMode(int mode)
@@ -138,6 +137,16 @@ void ScreenSwitchRouter::collectAndAppendOutput(std::string_view text, ScreenSwi
 
 std::string_view ScreenSwitchRouter::switchSequenceTail(std::string_view text)
 {
+    // Private modes still coming, however many (ESC[?25;1049h): one of them
+    // may switch screens. Any other byte makes the sequence no DECSET or
+    // DECRST as the decoder reads it, or a different one. Found by walking
+    // back over digits and ";", which ordinary text ends in few of.
+    std::size_t modes = text.size();
+    while (modes > 0 && text.size() - modes + 3 < kLongestCarry
+           && ((text[modes - 1] >= '0' && text[modes - 1] <= '9') || text[modes - 1] == ';'))
+        --modes;
+    if (modes >= 3 && text.substr(modes - 3, 3) == "\x1B[?")
+        return text.substr(modes - 3);
     // A watched sequence holds ESC only at its start, so a tail starts at an
     // ESC among the last few bytes, and the earliest one that fits is the
     // longest. Text without ESC there costs a short look.
@@ -148,11 +157,6 @@ std::string_view ScreenSwitchRouter::switchSequenceTail(std::string_view text)
             if (candidate.size() < sequence.size() && sequence.starts_with(candidate))
                 return candidate;
         }
-        // Private modes still coming: one of them may switch screens. Any
-        // other byte makes the sequence no DECSET or DECRST as the decoder
-        // reads it, or a different one.
-        if (candidate.starts_with("\x1B[?") && candidate.find_first_not_of("0123456789;", 3) == std::string_view::npos)
-            return candidate;
     }
     return {};
 }

@@ -53,7 +53,11 @@ public:
     // routeChunk finds it; npos when there is none.
     static std::size_t findSwitch(std::string_view text, ScreenSwitchKind kind);
 
-    // Empty, or at most 32 bytes of ASCII.
+    // A mode list still coming is carried up to this length, past which the
+    // screens take no sequence; other carries are a few bytes.
+    static constexpr std::size_t kLongestCarry = 4096;
+
+    // Empty, or at most kLongestCarry bytes of ASCII.
     const std::string& switchSequenceCarry() const { return m_carry; }
 
 private:

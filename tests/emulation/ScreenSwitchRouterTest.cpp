@@ -247,7 +247,7 @@ TEST(ScreenSwitchRouterTest, AnyTwoWaySplitRoutesLikeTheWholeRead)
 {
     const std::string stream = e(
         "pr\xC3\xA9 \xE4\xB8\xAD^[[31m^[?1049halt \xF0\x9F\x98\x80^[?1047hagain^[?1049lnormal^[?47hx^[?1047l"
-        "y^[?1004hz^[?47hw^[?47l^[[?25lend^[?1004l^[?1049;.5hm^[?10:49hn^[?47;5.ho^[");
+        "y^[?1004hz^[?47hw^[?47l^[[?25lend^[?1004l^[?1049;.5hm^[?10:49hn^[?47;5.ho^[?1" + std::string(40, ';') + "047hp^[");
     for (const bool alternateScreen : {false, true}) {
         const std::string text = alternateScreen ? e("top^[?1049l") + stream : stream;
         RecordingTarget whole(alternateScreen, false);
@@ -291,6 +291,9 @@ TEST(ScreenSwitchRouterTest, SwitchSequenceTail)
         {"x^[?25h", ""},
         {"x^[?1:2", ""},
         {"^[?10^[?1", "^[?1"},
+        // A long mode list is held back whole, past the longest watched sequence.
+        {"x^[?104" + std::string(60, ';') + "04", "^[?104" + std::string(60, ';') + "04"},
+        {"x^[" + std::string(60, ';') + "04", ""},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ScreenSwitchRouter::switchSequenceTail(e(row.text)), e(row.tail)) << row.text;

@@ -93,9 +93,9 @@ struct LineModelRun {
             fail("the decoder keeps " + std::to_string(decoder.partial.size()) + " bytes");
         if (!target.piecesViolation.empty())
             fail(target.piecesViolation);
-        // A list of private modes still coming may hold a switch: up to 32
-        // bytes of it are carried.
-        if (router.switchSequenceCarry().size() > 32)
+        // A list of private modes still coming may hold a switch: it is
+        // carried up to its bound.
+        if (router.switchSequenceCarry().size() > ScreenSwitchRouter::kLongestCarry)
             fail("the router carries " + std::to_string(router.switchSequenceCarry().size()) + " bytes");
         const std::string& live = target.model.liveLine();
         if (live.size() > NormalScreenModel::kMaxLiveLineBytes)
