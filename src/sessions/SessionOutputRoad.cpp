@@ -155,10 +155,6 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
     const std::size_t start = end - n;
     if (n == 0)
         return;
-    m_rawLines.erase(m_rawLines.begin() + std::ptrdiff_t(start), m_rawLines.begin() + std::ptrdiff_t(end));
-    if (m_lines.size() > start)
-        m_lines.erase(start, std::min(end, m_lines.size()));
-    m_lineIDs.erase(m_lineIDs.begin() + std::ptrdiff_t(start), m_lineIDs.begin() + std::ptrdiff_t(end));
     // Marks on the lines taken back wait for them by the ids they come back
     // with, as marks on lines not committed yet do: a region commits them
     // again in its own time (the rows above its cursor when a prompt ends
@@ -166,9 +162,13 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
     std::erase_if(m_promptMarkers, [&](int marker) {
         if (marker < int(start) || marker >= int(end))
             return false;
-        m_pendingPromptMarkers.push_back(endID + std::int64_t(count - n) + (marker - int(start)));
+        m_pendingPromptMarkers.push_back(m_lineIDs[std::size_t(marker)] + std::int64_t(count));
         return true;
     });
+    m_rawLines.erase(m_rawLines.begin() + std::ptrdiff_t(start), m_rawLines.begin() + std::ptrdiff_t(end));
+    if (m_lines.size() > start)
+        m_lines.erase(start, std::min(end, m_lines.size()));
+    m_lineIDs.erase(m_lineIDs.begin() + std::ptrdiff_t(start), m_lineIDs.begin() + std::ptrdiff_t(end));
     for (int& marker : m_promptMarkers)
         if (marker >= int(end))
             marker -= int(n);
