@@ -103,6 +103,7 @@ void InlineRegion::resizeLocked(int rows, int cols)
         m_wrapPending = false;
     }
     fitRows(rows);
+    m_screenTop = std::min(m_screenTop, m_rows - 1);
     m_cursorCol = std::min(m_cursorCol, m_cols - 1);
     if (m_savedCursor) {
         m_savedCursor->row = std::clamp(m_savedCursor->row, 0, m_rows - 1);
@@ -801,6 +802,13 @@ void InlineRegion::lineFeed(bool wrap)
     }
     if (m_cursorRow < m_rows - 1)
         ++m_cursorRow;
+    // Below the screen's bottom row the screen scrolled: the region's rows
+    // stand higher on it, and a saved cursor stays on its screen row.
+    if (const int scrolled = m_screenTop - (m_rows - 1 - m_cursorRow); scrolled > 0) {
+        m_screenTop -= scrolled;
+        if (m_savedCursor)
+            m_savedCursor->row = std::min(m_savedCursor->row + scrolled, m_rows - 1);
+    }
 }
 
 void InlineRegion::reverseIndex()
@@ -1194,11 +1202,17 @@ std::string InlineRegion::takeScreenRest()
     return std::exchange(m_screenRest, {});
 }
 
-void InlineRegion::setAtScreenTop(bool on)
+void InlineRegion::setScreenTop(int row)
 {
     std::lock_guard lock(m_lock);
     m_changes = nextChangeStamp();
-    m_atScreenTop = on;
+    m_screenTop = std::clamp(row, 0, m_rows - 1);
+}
+
+int InlineRegion::screenTop() const
+{
+    std::lock_guard lock(m_lock);
+    return m_screenTop;
 }
 
 void InlineRegion::setHoldsScreen(bool on)
@@ -1731,7 +1745,7 @@ void InlineRegion::apply(const ControlFunction& fn)
                 eraseRow(r);
             eraseCells(0, m_cursorCol, m_cursorRow);
         } else if (fn.selector() == 2
-                   || (fn.selector() == 0 && m_atScreenTop && m_cursorRow == 0 && m_cursorCol == 0)) {
+                   || (fn.selector() == 0 && m_screenTop == 0 && m_cursorRow == 0 && m_cursorCol == 0)) {
             // Erasing from the top-left corner down erases the screen: its
             // rows go to the scrollback as tmux keeps them.
             eraseScreenIntoScrollback();

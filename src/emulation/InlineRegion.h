@@ -208,9 +208,13 @@ public:
     void setScrollsInBlank(bool on);
     // The pen output goes on with.
     SGRStyle pen() const;
-    // Whether row 0 is the screen's top, where erasing down from the corner
-    // erases the screen into the scrollback.
-    void setAtScreenTop(bool on);
+    // The screen row of row 0: a prompt's region may start below the
+    // screen's top. A line feed on the screen's bottom row scrolls the
+    // screen, which moves row 0 up, and a saved cursor keeps its screen row
+    // (so it moves down in the region's rows), as on a terminal. At 0,
+    // erasing down from the corner erases the screen into the scrollback.
+    void setScreenTop(int row);
+    int screenTop() const;
     // Whether the region is the whole screen (seeded with it), or only the
     // rows from a prompt down; the latter shows no blank rows below its cursor.
     void setHoldsScreen(bool on);
@@ -412,7 +416,7 @@ private:
     std::size_t m_droppedLines = 0;
     bool m_screenErased = false;
     bool m_stopsAtScreenOperations = false;
-    bool m_atScreenTop = true;
+    int m_screenTop = 0;
     bool m_holdsScreen = false;
     std::string m_screenRest;
     int m_scrollOffLimit = 0;

@@ -262,7 +262,7 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
     std::optional<std::string> scrolledOffRest;
     const auto processPart = [&](std::string_view part) {
         if (!region->holdsScreen())
-            region->setAtScreenTop(regionTop(*region) == 0);
+            region->setScreenTop(regionTop(*region));
         region->process(part, m_regionLines);
         if (std::string rest; region->takeScrolledOff(rest))
             scrolledOffRest = std::move(rest);
@@ -401,6 +401,7 @@ void SessionInlineRegion::startInlineRegion(bool holdsScreen)
                          m_session.m_outputRoad.m_normalScreen.liveCursorColumn());
         region->setStopsAtScreenOperations(true);
         m_regionTop = m_session.m_outputRoad.m_normalScreen.rowsAboveLiveLine();
+        region->setScreenTop(m_regionTop);
     }
     // The cursor the line model saved is the screen's: a prompt's region
     // holds it when it lies in its rows, and the screen's region it grows
@@ -453,13 +454,15 @@ void SessionInlineRegion::promoteInlineRegion(const InlineRegion& prompt)
 }
 
 // The screen row of the region's top: a prompt's region moves up as the
-// screen scrolls once its rows reach the bottom, and never back down.
+// screen scrolls once its rows reach the bottom, and never back down. The
+// region counts the line feeds that scrolled the screen itself, so a blank
+// row one left below the cursor keeps its place whenever this is asked.
 int SessionInlineRegion::regionTop(const InlineRegion& region)
 {
     if (region.holdsScreen())
         return 0;
     const int rows = std::max<int>(m_session.m_outputRoad.m_modelRows.load(std::memory_order_relaxed), 1);
-    m_regionTop = std::clamp(std::min(m_regionTop, rows - region.shownRowCount()), 0, rows - 1);
+    m_regionTop = std::clamp(std::min({m_regionTop, region.screenTop(), rows - region.shownRowCount()}), 0, rows - 1);
     return m_regionTop;
 }
 

@@ -972,6 +972,28 @@ TEST(InlineRegionTest, ARestoreBringsBackThePenSavedWithThePosition)
     EXPECT_EQ(seeded.savedCursor(), (SavedCursor{2, 9, {}}));
 }
 
+// A region below the screen's top: a line feed on the screen's bottom row
+// scrolls the screen, so the region stands a row higher and a saved cursor
+// keeps its screen row, one row lower in the region's. Once at the top,
+// erasing down from the corner erases the screen.
+TEST(InlineRegionTest, ALineFeedAtTheScreensBottomMovesTheRegionUpAndNotTheSavedCursor)
+{
+    InlineRegion region(3, 10);
+    region.setScreenTop(2);
+    region.process("$ \0337\n\r\0338U");
+    EXPECT_EQ(shown(region), (Rows{"$", "  U", ""}));
+    EXPECT_EQ(region.screenTop(), 1);
+    region.process("\n\033[2A\r\033[J");
+    EXPECT_EQ(region.screenTop(), 0);
+    EXPECT_TRUE(region.takeScreenErased());
+
+    InlineRegion lower(3, 10);
+    lower.setScreenTop(1);
+    lower.process("$\n\033[A\r\033[J");
+    EXPECT_EQ(lower.screenTop(), 1) << "the line feed stayed on the screen";
+    EXPECT_FALSE(lower.takeScreenErased()) << "the corner is below the screen's top";
+}
+
 TEST(InlineRegionTest, TheLinesAboveAndAtTheCursorAreReadAsLines)
 {
     InlineRegion region(4, 4);

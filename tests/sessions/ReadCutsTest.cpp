@@ -114,10 +114,39 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         {"a spoilt switch in a prompt's region", a + "$ " + spoiltSwitch("[?1049;.5h")},
         {"a command's mark holding a line feed, broken off by a lone ESC",
          esc("]133;A") + esc("]133;C\n") + esc("") + esc("m")},
+        {"a cursor saved on a prompt's bottom row, restored after a line feed scrolled the screen",
+         "ab\r\ncd\r\n" + a + "$ " + esc("7") + "\n\r" + esc("8") + "U" + esc("[3;1H") + "V", 12, 3},
+        {"a cursor saved above a prompt mark, restored after a line feed in a sequence scrolled the screen",
+         esc("bash# echo2m18\r\n") + esc("7") + esc("") + esc("") + esc("]133;A\x07") + esc("[?\n") + esc("[?2004l\r")
+             + esc("]11%]m") + esc("8U") + esc("7") + esc("[24;1H") + esc("[49m") + esc("") + esc(""),
+         12, 3},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
         expectSameEveryWay(scene.stream, scene.cols, scene.rows);
+    }
+}
+
+// A line feed on a prompt's bottom row scrolls the screen, and a cursor
+// saved on that row comes back to the same screen row, the new bottom one,
+// as in xterm and tmux, however the reads cut the stream.
+TEST(ReadCutsTest, ACursorRestoredAfterThePromptScrolledTheScreenKeepsItsScreenRow)
+{
+    const std::string stream
+        = "ab\r\ncd\r\n" + esc("]133;A\x07") + "$ " + esc("7") + "\n\r" + esc("8") + "U" + esc("[3;1H") + "V";
+    const auto texts = [](const std::vector<StyledText>& rows) {
+        std::vector<std::string> out;
+        for (const StyledText& row : rows)
+            out.push_back(row.text());
+        return out;
+    };
+    for (const bool byteByByte : {false, true}) {
+        SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+        const RoadModel model
+            = byteByByte ? feedCut(stream, everyByte(stream.size(), false), 12, 3) : feedWhole(stream, 12, 3);
+        EXPECT_EQ(texts(model.lines), std::vector<std::string>{"ab"});
+        EXPECT_EQ(model.liveLine.text(), "V U");
+        EXPECT_EQ(texts(model.regionRows), (std::vector<std::string>{"cd", "$", "V U"}));
     }
 }
 
