@@ -1721,11 +1721,15 @@ void InlineRegion::apply(const ControlFunction& fn)
         break;
     case Mnemonic::CUD:
     case Mnemonic::VPR:
-    case Mnemonic::CNL:
-        m_cursorRow = std::min(m_cursorRow + n, m_cursorRow <= m_scrollBottom ? m_scrollBottom : m_rows - 1);
+    case Mnemonic::CNL: {
+        // A prompt's rows below the screen's top reach down only to its
+        // bottom row: moving down stops there, as it scrolls nothing.
+        const int bottom = (m_cursorRow <= m_scrollBottom ? m_scrollBottom : m_rows - 1) - m_screenTop;
+        m_cursorRow = std::max(m_cursorRow, std::min(m_cursorRow + n, bottom));
         if (fn.op == Mnemonic::CNL)
             m_cursorCol = 0;
         break;
+    }
     case Mnemonic::CUF:
     case Mnemonic::HPR: m_cursorCol = std::min(m_cursorCol + n, m_cols - 1); break;
     case Mnemonic::CUB: m_cursorCol = std::max(m_cursorCol - n, 0); break;

@@ -992,6 +992,16 @@ TEST(InlineRegionTest, ALineFeedAtTheScreensBottomMovesTheRegionUpAndNotTheSaved
     lower.process("$\n\033[A\r\033[J");
     EXPECT_EQ(lower.screenTop(), 1) << "the line feed stayed on the screen";
     EXPECT_FALSE(lower.takeScreenErased()) << "the corner is below the screen's top";
+
+    // Moving down stops at the screen's bottom row, however far it asks.
+    for (const char* down : {"\033[9B", "\033[9E", "\033[9e"}) {
+        SCOPED_TRACE(down + 1);
+        InlineRegion prompt(3, 10);
+        prompt.setScreenTop(1);
+        prompt.process(std::string("$ ") + down + "x");
+        EXPECT_EQ(prompt.cursorRow(), 1);
+        EXPECT_EQ(prompt.screenTop(), 1);
+    }
 }
 
 TEST(InlineRegionTest, TheLinesAboveAndAtTheCursorAreReadAsLines)

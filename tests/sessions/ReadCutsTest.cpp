@@ -120,6 +120,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          esc("bash# echo2m18\r\n") + esc("7") + esc("") + esc("") + esc("]133;A\x07") + esc("[?\n") + esc("[?2004l\r")
              + esc("]11%]m") + esc("8U") + esc("7") + esc("[24;1H") + esc("[49m") + esc("") + esc(""),
          12, 3},
+        {"moving down from a prompt past the screen's bottom row, then a restore after a scroll",
+         "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q" + esc("[2B") + "z", 12, 3},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
@@ -127,26 +129,46 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
     }
 }
 
-// A line feed on a prompt's bottom row scrolls the screen, and a cursor
-// saved on that row comes back to the same screen row, the new bottom one,
-// as in xterm and tmux, however the reads cut the stream.
-TEST(ReadCutsTest, ACursorRestoredAfterThePromptScrolledTheScreenKeepsItsScreenRow)
+// Under a prompt near the screen's bottom, as in xterm and tmux however the
+// reads cut the stream: a line feed on the bottom row scrolls the screen and
+// a cursor saved on that row comes back to the same screen row (the new
+// bottom one); moving down stops at the bottom row and scrolls nothing.
+TEST(ReadCutsTest, CursorMovesUnderAPromptKeepToTheScreensRows)
 {
-    const std::string stream
-        = "ab\r\ncd\r\n" + esc("]133;A\x07") + "$ " + esc("7") + "\n\r" + esc("8") + "U" + esc("[3;1H") + "V";
+    const std::string a = esc("]133;A\x07");
+    struct ScreenCase {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> lines;
+        std::string liveLine;
+        std::vector<std::string> regionRows;
+    };
+    const std::vector<ScreenCase> cases = {
+        {"a cursor restored after a line feed scrolled the prompt up",
+         "ab\r\ncd\r\n" + a + "$ " + esc("7") + "\n\r" + esc("8") + "U" + esc("[3;1H") + "V", {"ab"}, "V U",
+         {"cd", "$", "V U"}},
+        {"moving down from a prompt on the bottom row", "ab\r\ncd\r\n" + a + "$ " + esc("[5B") + "x", {"ab", "cd"},
+         "$ x", {"$ x"}},
+        {"moving down from a prompt above the bottom row, then a restore after a scroll",
+         "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q", {"ab"}, "   Q",
+         {"$", "  x", "   Q"}},
+    };
     const auto texts = [](const std::vector<StyledText>& rows) {
         std::vector<std::string> out;
         for (const StyledText& row : rows)
             out.push_back(row.text());
         return out;
     };
-    for (const bool byteByByte : {false, true}) {
-        SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
-        const RoadModel model
-            = byteByByte ? feedCut(stream, everyByte(stream.size(), false), 12, 3) : feedWhole(stream, 12, 3);
-        EXPECT_EQ(texts(model.lines), std::vector<std::string>{"ab"});
-        EXPECT_EQ(model.liveLine.text(), "V U");
-        EXPECT_EQ(texts(model.regionRows), (std::vector<std::string>{"cd", "$", "V U"}));
+    for (const auto& scene : cases) {
+        SCOPED_TRACE(scene.name);
+        for (const bool byteByByte : {false, true}) {
+            SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+            const RoadModel model = byteByByte ? feedCut(scene.stream, everyByte(scene.stream.size(), false), 12, 3)
+                                               : feedWhole(scene.stream, 12, 3);
+            EXPECT_EQ(texts(model.lines), scene.lines);
+            EXPECT_EQ(model.liveLine.text(), scene.liveLine);
+            EXPECT_EQ(texts(model.regionRows), scene.regionRows);
+        }
     }
 }
 
