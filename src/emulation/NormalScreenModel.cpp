@@ -1031,6 +1031,12 @@ void NormalScreenModel::processLiveText(std::string_view text, const LineBatch& 
                                  });
             continue;
         }
+        // An escape the next ESC breaks off is dropped, as terminals drop
+        // it: left to the editor, its ESC would join whatever follows a
+        // sequence taken out here (a private mode) and swallow that byte.
+        if (token.kind == EscapeToken::Kind::Escape && !token.complete
+            && (token.end < text.size() ? text[token.end] == kEsc : cutBeforeEscape))
+            continue;
         pending.append(bytes);
     }
     feedEditor(pending);

@@ -826,3 +826,27 @@ TEST(NormalScreenModelTest, ALastLineDrawnElsewhereReadsAsOneReadHere)
         }
     }
 }
+// An ESC breaks off the escape before it, which terminals drop: the bytes
+// after a sequence the model takes out itself (a private mode, a saved
+// cursor) are not swallowed by the broken one, however the reads cut.
+TEST(NormalScreenModelTest, AnEscapeBrokenOffByTheNextESCIsDropped)
+{
+    const struct {
+        const char* stream;
+        const char* line;
+    } cases[] = {
+        {"a\x1b\x1b[?25lxb\r\n", "axb"},
+        {"a\x1b\x1b[?2004hxb\r\n", "axb"},
+        {"a\x1b(\x1b[?1lxb\r\n", "axb"},
+        {"a\x1b\x1b" "7x\x1b" "8y\r\n", "ay"},
+        {"a\x1b\x1b[mxb\r\n", "axb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        const std::string_view stream = c.stream;
+        EXPECT_EQ(feed({stream}).lines, std::vector<std::string>{c.line});
+        for (std::size_t at = 1; at < stream.size(); ++at)
+            EXPECT_EQ(feed({stream.substr(0, at), stream.substr(at)}).lines, std::vector<std::string>{c.line})
+                << "cut at " << at;
+    }
+}
