@@ -34,7 +34,7 @@ xvfb-run -a -n "${DISPLAY_NUM:-99}" -s "-screen 0 1600x1000x24" bash -c '
   trap "kill \${pids[*]} 2>/dev/null || true; sleep 0.5" EXIT
   start() {
     local pattern=$1 shell=$2 panes=$3 dir=$work/profile${#pids[@]}; shift 3
-    ( fresh_profile "$dir" steady; [[ $panes != 1 ]] || one_pane_layout; cd "$HOME"; SHELL=$shell exec "$@" ) >/dev/null 2>&1 &
+    ( fresh_profile "$dir" steady "$shell"; [[ $panes != 1 ]] || one_pane_layout; cd "$HOME"; SHELL=$shell exec "$@" ) >/dev/null 2>&1 &
     pids+=($!)
     local window
     window=$(wait_window "$pattern" $!) || { echo "echo-stages: no window for $*" >&2; exit 1; }

@@ -45,7 +45,7 @@ xvfb-run -a -n "${DISPLAY_NUM:-99}" -s "-screen 0 1600x1000x24" bash -c '
   # its own, at the same size.
   start() {
     local label=$1 pattern=$2 shell=$3 panes=$4 dir=$work/profile${#pids[@]}; shift 4
-    ( fresh_profile "$dir" steady; [[ $panes != 1 ]] || one_pane_layout; cd "$HOME"; SHELL=$shell exec "$@" ) >/dev/null 2>&1 &
+    ( fresh_profile "$dir" steady "$shell"; [[ $panes != 1 ]] || one_pane_layout; cd "$HOME"; SHELL=$shell exec "$@" ) >/dev/null 2>&1 &
     pids+=($!)
     local window
     window=$(wait_window "$pattern" $!) || { echo "window-latency: $label showed no window" >&2; exit 1; }

@@ -14,18 +14,23 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# fresh_profile DIR [steady]: a new HOME and XDG folders under DIR for
-# `vantile`, past its first-launch tour, with bash prompting "$ "; `steady`
-# asks every terminal for a steady block cursor (a blinking one changes the
-# picture by itself).
+# fresh_profile DIR [steady] [SHELL_PATH]: a new HOME and XDG folders under
+# DIR for `vantile`, past its first-launch tour, with bash prompting "$ ";
+# `steady` asks every terminal for a steady block cursor (a blinking one
+# changes the picture by itself). Its panes run SHELL_PATH (/bin/bash by
+# default), stored as the profile's default shell: `vantile` takes its shell
+# from its settings or the password database, never from $SHELL. bash under
+# another name (a link) gets no shell integration.
 fresh_profile() {
-  local dir=$1 steady=${2:-}
+  local dir=$1 steady=${2:-} shell=${3:-/bin/bash}
   export HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data
   export XDG_STATE_HOME=$dir/state XDG_RUNTIME_DIR=$dir/runtime
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/com.keldrin.vantile" && chmod 700 "$XDG_RUNTIME_DIR"
-  echo '{"hasLaunchedBefore": true}' >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
+  printf '{"hasLaunchedBefore": true, "defaultShell": "%s"}\n' "$shell" >"$XDG_CONFIG_HOME/com.keldrin.vantile/defaults.json"
   printf '%s\n' 'PS1="$ "' >"$HOME/.bashrc"
   [[ -z $steady ]] || printf '%s\n' "printf '\\033[2 q'" >>"$HOME/.bashrc"
+  # A shell without the integration starts as a login shell: the same start.
+  printf '%s\n' '. "$HOME/.bashrc"' >"$HOME/.bash_profile"
 }
 
 # one_pane_layout: run after fresh_profile; the window opens on a custom
