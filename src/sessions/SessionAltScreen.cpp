@@ -393,6 +393,10 @@ void SessionAltScreen::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> 
     m_savedRawLines.insert(m_savedRawLines.end(), std::make_move_iterator(rawLines.begin() + std::ptrdiff_t(later)),
                            std::make_move_iterator(rawLines.end()));
     m_savedLineIDs.insert(m_savedLineIDs.end(), lineIDs.begin() + std::ptrdiff_t(later), lineIDs.end());
+    // Marks already on those later lines move down with them.
+    for (int& marker : m_session.m_outputRoad.m_promptMarkers)
+        if (marker >= int(later))
+            marker += int(drained.size());
     m_session.m_outputRoad.noteLineIDsTaken(firstID + std::int64_t(drained.size()));
     {
         // The newest live line the read queue handed over, which a flush

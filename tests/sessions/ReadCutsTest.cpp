@@ -120,6 +120,8 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          esc("bash# echo2m18\r\n") + esc("7") + esc("") + esc("") + esc("]133;A\x07") + esc("[?\n") + esc("[?2004l\r")
              + esc("]11%]m") + esc("8U") + esc("7") + esc("[24;1H") + esc("[49m") + esc("") + esc(""),
          12, 3},
+        {"a prompt mark after a screen erase, before a switch and back",
+         "\n" + esc("[2J") + a + esc("[?1049h") + esc("[?1049l") + "\n"},
         {"moving down from a prompt past the screen's bottom row, then a restore after a scroll",
          "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q" + esc("[2B") + "z", 12, 3},
     };
