@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <locale.h>
 #include <poll.h>
 #include <pty.h>
@@ -50,6 +51,7 @@ struct ExecImage {
     std::vector<std::string> strings;
     std::vector<char*> argv;
     std::vector<char*> envp;
+    std::optional<std::size_t> pwdEntry; // in envp
 
     explicit ExecImage(const ShellProcess::SpawnPlan& plan)
     {
@@ -60,15 +62,29 @@ struct ExecImage {
             strings.push_back(std::string(name).append("=").append(value));
         for (std::size_t i = 0; i < strings.size(); ++i)
             (i < plan.arguments.size() ? argv : envp).push_back(strings[i].data());
+        if (const auto pwd = plan.environment.find("PWD"); pwd != plan.environment.end())
+            pwdEntry = std::size_t(std::distance(plan.environment.begin(), pwd));
         argv.push_back(nullptr);
         envp.push_back(nullptr);
     }
+
+    // In the child: no allocation, only pointers moved.
+    void dropPWD()
+    {
+        if (!pwdEntry)
+            return;
+        const std::size_t last = envp.size() - 2; // before the terminating null
+        envp[*pwdEntry] = envp[last];
+        envp[last] = nullptr;
+    }
 };
 
-[[noreturn]] void execShell(const char* path, const char* directory, char* const* argv, char* const* envp)
+[[noreturn]] void execShell(const char* path, const char* directory, ExecImage& image)
 {
     if (directory && ::chdir(directory) != 0) {
-        // A missing directory leaves the shell where the program runs.
+        // A missing directory leaves the shell where the program runs, which
+        // PWD does not name: the shell works out where it is.
+        image.dropPWD();
     }
     // A program started from a script may have signals ignored or blocked;
     // the shell must start from the defaults or Ctrl-C would not interrupt.
@@ -88,7 +104,7 @@ struct ExecImage {
         for (int fd = 3, limit = int(::sysconf(_SC_OPEN_MAX)); fd < limit && fd < 65536; ++fd)
             ::close(fd);
     }
-    ::execve(path, argv, envp);
+    ::execve(path, image.argv.data(), image.envp.data());
     ::_exit(127);
 }
 
@@ -130,8 +146,16 @@ ShellProcess::SpawnPlan ShellProcess::makeSpawnPlan(const std::string& shellPath
         plan.arguments.push_back("-l");
     if (launch)
         plan.arguments.insert(plan.arguments.end(), launch->extraArguments.begin(), launch->extraArguments.end());
-    plan.environment = std::move(environment);
     plan.directory = workingDirectory.value_or(homeDirectory());
+    // PWD names the directory the shell starts in, not ours: a shell keeps a
+    // PWD that leads to its directory, symbolic links and all, and otherwise
+    // works out the physical path, which zsh does by stepping up the tree with
+    // chdir("..") and back while it starts. Only an absolute path may be a PWD.
+    if (plan.directory.starts_with('/'))
+        environment["PWD"] = plan.directory;
+    else
+        environment.erase("PWD");
+    plan.environment = std::move(environment);
     return plan;
 }
 
@@ -182,7 +206,7 @@ std::optional<int> ShellProcess::spawn(const std::string& shellPath, const Spawn
     int masterFd = -1;
     const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &size);
     if (pid == 0)
-        execShell(shellPath.c_str(), plan.directory.c_str(), image.argv.data(), image.envp.data());
+        execShell(shellPath.c_str(), plan.directory.c_str(), image);
     if (pid < 0 || masterFd < 0) {
         const int error = pid < 0 ? errno : EBADF;
         log().error("forkpty failed for " + shellPath + ": " + systemErrorText(error));

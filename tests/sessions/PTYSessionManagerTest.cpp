@@ -292,8 +292,10 @@ TEST_F(PTYSessionManagerTest, TheSpareGoesToTheFirstPaneWithoutDirectoryOrSavedC
     // The child changes directory after the fork; on a loaded machine that can come a moment later.
     const pid_t inFolderPid = inFolder->shell().childPid();
     test::waitUntil([&] { return directoryOfShell(inFolderPid, "/bin/zsh") == folder; });
-    // Seen once under load: the folder, then the home a moment later. Say
-    // enough to tell a shell that ended (and a reused pid) from one that moved.
+    // Read again: a shell whose PWD names another folder works out where it
+    // is by stepping up the tree and back while it starts, so for a moment it
+    // runs in a parent. Say enough to tell that from a shell that ended (and
+    // a reused pid).
     EXPECT_EQ(directoryOfShell(inFolderPid, "/bin/zsh"), folder)
         << "pid " << inFolderPid << " now " << inFolder->shell().childPid() << ", running "
         << inFolder->isRunning() << ", spare's pid " << spare->shell().childPid();

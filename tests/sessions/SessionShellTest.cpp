@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -172,6 +173,68 @@ TEST_F(SessionShellTest, EachShellSeesTheTerminalEnvironmentAndItsArguments)
         EXPECT_TRUE(probe.waitFor(QDir::tempPath().toStdString() + "\r\n")) << probe.output();
     }
     qunsetenv("TERM");
+}
+
+TEST_F(SessionShellTest, EachShellStartsInItsFolderByThePathItWasGiven)
+{
+    // A folder reached through a link keeps the link in the shell's path and
+    // in the directory the pane reports, as after a cd there; a folder that
+    // is gone leaves the shell where this program runs.
+    const std::string real = m_xdg.path().toStdString() + "/real";
+    const std::string linked = m_xdg.path().toStdString() + "/linked";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directory_symlink(real, linked);
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        const char* name;
+        std::string directory;
+        std::string shown;
+    } folders[] = {
+        {"through a link", linked, linked},
+        {"gone", m_xdg.path().toStdString() + "/gone", here},
+    };
+    const struct {
+        const char* shell;
+        bool reportsDirectory; // through our integration
+    } shells[] = {{"zsh", true}, {"bash", true}, {"fish", false}, {"sh", false}};
+    for (const auto& [shell, reportsDirectory] : shells) {
+        const auto path = findShell(shell);
+        if (!path) {
+            ADD_FAILURE() << shell << " is not installed";
+            continue;
+        }
+        for (const auto& folder : folders) {
+            SCOPED_TRACE(std::string(shell) + ", " + folder.name);
+            PTYSession::Options options;
+            options.workingDirectory = folder.directory;
+            ShellProbe probe(*path, options);
+            probe.run("pwd");
+            EXPECT_TRUE(probe.waitFor(folder.shown + "\r\n")) << probe.output();
+            if (reportsDirectory) {
+                EXPECT_TRUE(test::waitUntil([&] { return probe.session->currentWorkingDirectory() == folder.shown; }))
+                    << probe.session->currentWorkingDirectory();
+            }
+        }
+    }
+
+    // A program that takes PWD as it finds it, without checking it against
+    // its directory, must not be told a folder it is not in.
+    const QString trusting = m_xdg.path() + "/trusting-shell";
+    {
+        QFile script(trusting);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/usr/bin/perl\nprint '<', $ENV{PWD} // 'unset', \">\\n\";\n<STDIN>;\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(trusting, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const std::pair<std::string, std::string> told[] = {{linked, "<" + linked + ">"},
+                                                        {folders[1].directory, "<unset>"}};
+    for (const auto& [directory, shown] : told) {
+        SCOPED_TRACE(directory);
+        PTYSession::Options options;
+        options.workingDirectory = directory;
+        ShellProbe probe(trusting.toStdString(), options);
+        EXPECT_TRUE(probe.waitFor(shown + "\r\n")) << probe.output();
+    }
 }
 
 TEST_F(SessionShellTest, WindowSizeReachesTheTerminalOnceAndSignalsTheForegroundProgram)
