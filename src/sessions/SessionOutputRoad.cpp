@@ -153,18 +153,27 @@ void SessionOutputRoad::dropRetractedLines(std::int64_t endID, std::size_t count
     const auto end = std::size_t(std::lower_bound(m_lineIDs.begin(), m_lineIDs.end(), endID) - m_lineIDs.begin());
     const std::size_t n = std::min(count, end);
     const std::size_t start = end - n;
-    if (n == 0)
-        return;
     // Marks on the lines taken back wait for them by the ids they come back
     // with, as marks on lines not committed yet do: a region commits them
     // again in its own time (the rows above its cursor when a prompt ends
-    // it, the rest later), so the places they left would not hold.
+    // it, the rest later), so the places they left would not hold. A mark
+    // on a line committed since (a flush ran ahead of this turn) named its
+    // line by an id counted before these lines were taken back: it moves
+    // as a waiting one does.
+    const std::size_t placed = m_promptMarkers.size();
     std::erase_if(m_promptMarkers, [&](int marker) {
-        if (marker < int(start) || marker >= int(end))
+        if (marker < int(start) || marker >= int(m_lineIDs.size()))
             return false;
         m_pendingPromptMarkers.push_back(m_lineIDs[std::size_t(marker)] + std::int64_t(count));
         return true;
     });
+    if (n == 0) {
+        if (m_promptMarkers.size() != placed) {
+            placePromptMarkers();
+            emit m_session.linesChanged();
+        }
+        return;
+    }
     m_rawLines.erase(m_rawLines.begin() + std::ptrdiff_t(start), m_rawLines.begin() + std::ptrdiff_t(end));
     if (m_lines.size() > start)
         m_lines.erase(start, std::min(end, m_lines.size()));

@@ -76,6 +76,7 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
 {
     const std::string a = esc("]133;A\x07");
     const std::string c = esc("]133;C\x07");
+    const std::string wrappedErased = std::string(20, 'x') + "X\r" + esc("[J");
     const std::vector<CutCase> cases = {
         {"a prompt's block after a command's output", a + "p1$ ls" + c + "out\r\n" + a + "p2$ "},
         {"a malformed sequence in a prompt's block before a mode reset",
@@ -122,6 +123,11 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          12, 3},
         {"a prompt mark after a screen erase, before a switch and back",
          "\n" + esc("[2J") + a + esc("[?1049h") + esc("[?1049l") + "\n"},
+        // An erase below a line's wrapped row redraws the screen in place,
+        // taking back the lines above it, the second time the ones the
+        // switch handed over.
+        {"prompt marks after erases below a wrapped row, around a switch and back",
+         "\n" + wrappedErased + a + esc("[?1049h") + esc("[?1049l") + wrappedErased + a + c, 20, 3},
         {"moving down from a prompt past the screen's bottom row, then a restore after a scroll",
          "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q" + esc("[2B") + "z", 12, 3},
     };

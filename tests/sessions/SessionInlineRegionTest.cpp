@@ -667,6 +667,11 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
     const std::string search = cat({kPromptStart, "$ ",
                                     "\r\n(search) ec_\x1b[A\r\x1b[2Cecho hi\x1b[1B\r\x1b[K\x1b[A\r\n", kCommandStart,
                                     "hi\r\n", kCommandEnd});
+    // A line a column wider than the screen, then an erase below from its
+    // start that clears its wrapped row.
+    const std::string wrappedErased = "abcdefghijklmnopqrstX\r\x1b[J";
+    constexpr std::string_view kEnter = "\x1b[?1049h";
+    constexpr std::string_view kLeave = "\x1b[?1049l";
     const Case cases[] = {
         {"a search then the command", search + cat({kPromptStart, "$ "}), {"$ echo hi", "hi"}, "$ ", {0, 2}, {"$"}},
         {"a prompt starting again keeps the first",
@@ -719,6 +724,16 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
          {"out", "hh$", "x"},
          "",
          {1, 1}},
+        // Lines wrapped onto a row that an erase below clears, each time
+        // taken back into a region: the second time the line the first
+        // switch handed over, the third the lines the second one did. The
+        // first mark stays on its row, which the last line is drawn on.
+        {"prompt marks after erases below wrapped rows, around switches and back",
+         cat({wrappedErased, kEnter, kLeave, wrappedErased, kPromptStart, kEnter, kLeave, wrappedErased, kPromptStart,
+              kCommandStart}),
+         {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+         "",
+         {2, 3}},
         // A line feed in a command's mark left open is part of the string,
         // whatever breaks the string off.
         {"a command's mark holding a line feed, broken off by a lone ESC",
