@@ -1031,7 +1031,10 @@ void SessionOutputRoad::placePromptMarkers()
                 return false; // not committed yet
             if (id < ids.front())
                 return id < m_trimmedLineIDsEnd; // trimmed before it was committed, or still to come
-            const auto position = int(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+            const auto found = std::lower_bound(ids.begin(), ids.end(), id);
+            if (*found != id)
+                return false; // still to come: a switch hands it over after newer lines
+            const auto position = int(found - ids.begin());
             m_promptMarkers.insert(std::upper_bound(m_promptMarkers.begin(), m_promptMarkers.end(), position),
                                    position);
             return true;

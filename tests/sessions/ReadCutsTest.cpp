@@ -128,6 +128,10 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         // switch handed over.
         {"prompt marks after erases below a wrapped row, around a switch and back",
          "\n" + wrappedErased + a + esc("[?1049h") + esc("[?1049l") + wrappedErased + a + c, 20, 3},
+        {"a prompt mark after an erase below a wrapped row, around two switches and back",
+         "\n" + wrappedErased + a + esc("[?1049h") + esc("[?1049l") + wrappedErased + esc("[?1049h") + esc("[?1049l")
+             + "\n",
+         20, 3},
         {"moving down from a prompt past the screen's bottom row, then a restore after a scroll",
          "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q" + esc("[2B") + "z", 12, 3},
     };

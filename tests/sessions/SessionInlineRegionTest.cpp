@@ -734,6 +734,12 @@ TEST_F(InlineRegionSessionTest, APromptIsEditedInPlaceUntilItsCommandStarts)
          {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
          "",
          {2, 3}},
+        {"a prompt mark after an erase below a wrapped row, whose line the next switch hands over",
+         cat({wrappedErased, kEnter, kLeave, wrappedErased, kPromptStart, kEnter, kLeave, wrappedErased, kEnter, kLeave,
+              "\n", kPromptStart, kCommandStart}),
+         {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", "abcdefghijklmnopqrst", ""},
+         "",
+         {2, 4}},
         // A line feed in a command's mark left open is part of the string,
         // whatever breaks the string off.
         {"a command's mark holding a line feed, broken off by a lone ESC",
