@@ -1764,7 +1764,10 @@ void InlineRegion::apply(const ControlFunction& fn)
         } else {
             eraseCells(m_cursorCol, m_cols - 1, m_cursorRow);
             m_wrapped[static_cast<std::size_t>(m_cursorRow)] = 0;
-            for (int r = m_cursorRow + 1; r < m_rows; ++r)
+            // A prompt's rows below the screen's top reach down only to its
+            // bottom row: rows past it, erased in a background, would count
+            // as shown and move the region up.
+            for (int r = m_cursorRow + 1; r < m_rows - m_screenTop; ++r)
                 eraseRow(r);
         }
         break;

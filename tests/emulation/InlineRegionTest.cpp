@@ -1002,6 +1002,14 @@ TEST(InlineRegionTest, ALineFeedAtTheScreensBottomMovesTheRegionUpAndNotTheSaved
         EXPECT_EQ(prompt.cursorRow(), 1);
         EXPECT_EQ(prompt.screenTop(), 1);
     }
+
+    // So does an erase below: the rows past the bottom, erased in a
+    // background, would count as shown.
+    InlineRegion erased(3, 10);
+    erased.setScreenTop(1);
+    erased.process("\033[42m\033[J\033[J");
+    EXPECT_EQ(erased.shownRowCount(), 2);
+    EXPECT_FALSE(erased.takeScreenErased()) << "the corner is below the screen's top";
 }
 
 TEST(InlineRegionTest, TheLinesAboveAndAtTheCursorAreReadAsLines)

@@ -134,6 +134,10 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
          20, 3},
         {"moving down from a prompt past the screen's bottom row, then a restore after a scroll",
          "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q" + esc("[2B") + "z", 12, 3},
+        // The fuzzer's find, an erase in a background from the top of a
+        // prompt's rows below the screen's top, twice.
+        {"erases below a prompt's top in a background, twice",
+         esc("[2H") + esc("[42m") + esc("]133;A") + esc("[J") + esc("[J"), 20, 5},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
@@ -164,6 +168,13 @@ TEST(ReadCutsTest, CursorMovesUnderAPromptKeepToTheScreensRows)
         {"moving down from a prompt above the bottom row, then a restore after a scroll",
          "ab\r\n" + a + "$ " + esc("[5B") + "x" + esc("7") + "\n\r" + esc("8") + "Q", {"ab"}, "   Q",
          {"$", "  x", "   Q"}},
+        // An erase reaches the screen's bottom row and no further (its cells
+        // keep the background, so they show as blanks): rows past it would
+        // move the prompt up, and the next erase from its top would take
+        // the screen into the scrollback.
+        {"erases in a background from a prompt's top, above the bottom row",
+         "ab\r\n" + a + esc("[42m") + esc("[J") + esc("[J") + "$ x", {"ab"},
+         "$ x         ", {"$ x         ", std::string(12, ' ')}},
     };
     const auto texts = [](const std::vector<StyledText>& rows) {
         std::vector<std::string> out;
