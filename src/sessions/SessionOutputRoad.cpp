@@ -247,9 +247,16 @@ void SessionOutputRoad::clearScrollbackKeeping(std::size_t keep, std::size_t dro
         for (int& marker : s.m_outputRoad.m_promptMarkers)
             if (marker >= int(end) + int(droppedBuffered))
                 marker -= int(droppedBuffered);
+        // A mark that waited under the id its line had before the dropped
+        // lines gave theirs up finds the line, if a commit ran before this.
+        const std::size_t placed = s.m_outputRoad.m_promptMarkers.size();
+        s.m_outputRoad.placePromptMarkers();
         const std::size_t drop = end - std::min(keepMain, end);
-        if (drop == 0)
+        if (drop == 0) {
+            if (s.m_outputRoad.m_promptMarkers.size() != placed)
+                emit s.linesChanged();
             return;
+        }
         s.m_outputRoad.trimFront(drop, false);
         emit s.linesChanged();
     });

@@ -138,6 +138,11 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         // prompt's rows below the screen's top, twice.
         {"erases below a prompt's top in a background, twice",
          esc("[2H") + esc("[42m") + esc("]133;A") + esc("[J") + esc("[J"), 20, 5},
+        // The line before the erase, committed first, goes to the scrollback
+        // the command clears: the prompt's mark waits under an id the
+        // dropped line gives up.
+        {"a prompt mark after a screen erase, then a command that clears the scrollback",
+         "ab\n" + esc("[H") + esc("[2J") + a + "$ \n" + c + "X" + esc("[3J")},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
