@@ -1328,10 +1328,16 @@ int shownWidth(std::span<const InlineRegion::Cell> cells)
 }
 
 // A wrapped row keeps its blanks at the edge: the line goes on after them.
+// A row a wrap `continued` into holds at least the blank the wrap wrote
+// there (a space shows as nothing): the line's length must count the row,
+// as the rows a screen's lines take are counted from their lengths.
 void appendLineRow(std::string& out, std::span<const InlineRegion::Cell> cells, InlineRegion::ClusterTexts clusters,
-                   bool wrapped, std::vector<LinePiece>* pieces = nullptr)
+                   bool wrapped, bool continued, std::vector<LinePiece>* pieces = nullptr)
 {
+    const std::size_t before = out.size();
     InlineRegion::appendRawRow(out, cells, clusters, std::nullopt, pieces, 0);
+    if (continued && !wrapped && out.size() == before && !cells.empty())
+        out += ' ';
     if (wrapped) {
         const std::size_t start = out.size();
         out.append(cells.size() - static_cast<std::size_t>(shownWidth(cells)), ' ');
@@ -1348,7 +1354,7 @@ void InlineRegion::pushOut(const Row& row, bool wrapped)
     // A line longer than any committed line is cut where the session would
     // cut it anyway.
     if (m_partial.size() <= kMaxLineBytes)
-        appendLineRow(m_partial, row, m_clusters, wrapped, &m_partialPieces);
+        appendLineRow(m_partial, row, m_clusters, wrapped, m_partialRows > 0, &m_partialPieces);
     if (wrapped) {
         ++m_partialRows;
         return;
@@ -1390,7 +1396,9 @@ std::string InlineRegion::joinedRows(int first, int last, std::vector<LinePiece>
     }
     for (int r = first; r <= last; ++r)
         appendLineRow(out, m_grid[static_cast<std::size_t>(r)], m_clusters,
-                      r < last && m_wrapped[static_cast<std::size_t>(r)], pieces);
+                      r < last && m_wrapped[static_cast<std::size_t>(r)],
+                      r > first ? m_wrapped[static_cast<std::size_t>(r) - 1] != 0 : first == 0 && m_partialRows > 0,
+                      pieces);
     return out;
 }
 

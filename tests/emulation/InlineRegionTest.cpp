@@ -923,6 +923,10 @@ TEST(InlineRegionTest, EndingCommitsTheRowsAboveAndLeavesTheCursorsLineLive)
         {"rows wrapped off the top join the rest", 2, 4, "abcdefghij\r\n$ ", {"abcdefghij"}, "$ ", 2},
         {"and leave with it", 2, 4, "abcdefghij\r\n$ \r\n", {"$"}, "", 0, {"abcdefghij"}},
         {"a wrapped line scrolled half off stays live", 2, 4, "abcdefghij", {}, "abcdefghij", 10},
+        // A space shows as nothing, but the row it wrapped onto is the line's:
+        // its length counts the rows it takes on the screen.
+        {"a wrap that wrote a space alone keeps its row", 4, 4, "ab   \r\n", {"ab   "}, "", 0},
+        {"and so when the line leaves at the top", 2, 4, "abcd \r\n$ \r\n", {"$"}, "", 0, {"abcd "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,6 +143,11 @@ TEST(ReadCutsTest, SmallStreamsEndTheSameWholeAndCut)
         // dropped line gives up.
         {"a prompt mark after a screen erase, then a command that clears the scrollback",
          "ab\n" + esc("[H") + esc("[2J") + a + "$ \n" + c + "X" + esc("[3J")},
+        // The fuzzer's find: a line whose last row a wrap reached with a
+        // space alone left the region as one row short, so the next region
+        // laid the screen's lines out a row too low.
+        {"a screen redrawn from the top after lines whose wrap ended in a space, line feeds keeping the column",
+         "\n" + esc("[H") + "1 5\",\n    \"1\",\n;    \"2\"4a    \"3\",\n    \"4\",\n  \n\n\n\r\n\n" + esc("[H"), 10, 7},
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
