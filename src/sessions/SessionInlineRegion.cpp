@@ -11,6 +11,7 @@
 #include "emulation/ColorQuery.h"
 #include "emulation/EscapeScan.h"
 #include "emulation/LineText.h"
+#include "emulation/SequenceFramer.h"
 #include "emulation/SessionEscapes.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadCheck.h"
@@ -251,9 +252,15 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
         ? std::vector<EscapeScan::Query>()
         : EscapeScan::findQueries(whole, carried, [this] { return m_session.m_altScreen.paintedColors(false); });
     // A longer unfinished sequence is let go: its rest arrives as text,
-    // which the extraction skips.
+    // which the extraction skips. A string goes on to its terminator, as in
+    // a terminal and as the region reads it: its introducer is kept, marked
+    // by a stray scalar (U+0080) as one whose content was dropped, so that
+    // the line model the region may hand it to goes on in the string too.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
         m_inlineSequenceCarry.assign(std::string_view(m_inlineSequenceInput).substr(cut));
+    else if (m_inlineSequenceInput.size() - cut >= 2 && m_inlineSequenceInput[cut] == '\x1b'
+             && framing::isStringIntroducer(static_cast<unsigned char>(m_inlineSequenceInput[cut + 1])))
+        m_inlineSequenceCarry.assign(m_inlineSequenceInput, cut, 2).append("\xc2\x80");
     else
         m_inlineSequenceCarry.clear();
 

@@ -399,6 +399,28 @@ TEST(ReadCutsTest, LinesBeforeAHomeInTheNextReadKeepTheRegion)
     EXPECT_TRUE(road.model() == feedWhole(stream.substr(0, secondHome - 20), 10, 6));
 }
 
+// A string left open in a prompt's region for longer than the region carries
+// across reads goes on to its terminator however the reads fall, as in a
+// terminal: the region ends, and the line model it hands the string to reads
+// on inside it.
+TEST(ReadCutsTest, AStringLeftOpenPastTheCarryInAPromptsRegionGoesOnToItsTerminator)
+{
+    const std::string open = esc("]133;A\x07") + "zsh$ " + esc("]133;C0") + std::string(4200, 'x');
+    for (const std::string& rest : {std::string("y"), std::string("y\x07ok")}) {
+        const std::string stream = open + rest;
+        const RoadModel whole = feedWhole(stream, 14, 5);
+        EXPECT_EQ(whole.liveLine.text(), rest == "y" ? "zsh$ " : "zsh$ ok");
+        for (const std::size_t at : {std::size_t(100), open.size() - 1, open.size(), open.size() + 1}) {
+            SCOPED_TRACE(at);
+            ReadCuts cuts;
+            cuts.ends = {at, stream.size()};
+            cuts.settles = {false, false};
+            const RoadModel cut = feedCut(stream, cuts, 14, 5);
+            EXPECT_TRUE(cut == whole) << cut.differences(whole);
+        }
+    }
+}
+
 // What the differential fuzz target kept, cut as it cuts them.
 TEST(ReadCutsTest, TheFuzzCorpusEndsTheSameCutAsItsHashCutsIt)
 {
