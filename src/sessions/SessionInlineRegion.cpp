@@ -258,7 +258,7 @@ std::optional<std::string> SessionInlineRegion::processInlinePiece(std::string_v
     // the line model the region may hand it to goes on in the string too.
     if (m_inlineSequenceInput.size() - cut <= InlineRegion::kMaxCarryScalars)
         m_inlineSequenceCarry.assign(std::string_view(m_inlineSequenceInput).substr(cut));
-    else if (m_inlineSequenceInput.size() - cut >= 2 && m_inlineSequenceInput[cut] == '\x1b'
+    else if (m_inlineSequenceInput[cut] == '\x1b'
              && framing::isStringIntroducer(static_cast<unsigned char>(m_inlineSequenceInput[cut + 1])))
         m_inlineSequenceCarry.assign(m_inlineSequenceInput, cut, 2).append("\xc2\x80");
     else
