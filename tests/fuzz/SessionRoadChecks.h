@@ -8,6 +8,30 @@
 
 namespace vantile::fuzz {
 
+// A full history drops its oldest lines. The committed lines still on the
+// screen count against the cap until a region redrawn in place takes them
+// back, so when the reads hand such rows to the main thread before the region
+// takes them back, the oldest lines go a little early: at most a screen's
+// rows fewer, all from the top, and nothing else different. Whether `shorter`
+// is `longer` so.
+inline bool differsOnlyByLinesDroppedEarlyAtTheCap(const test::RoadModel& shorter, const test::RoadModel& longer,
+                                                   std::size_t rows)
+{
+    const auto cap = std::size_t(PTYSession::Options{}.maxLines);
+    if (longer.lines.size() <= shorter.lines.size() || longer.lines.size() + rows - 1 < cap)
+        return false;
+    const std::size_t dropped = longer.lines.size() - shorter.lines.size();
+    if (dropped > rows - 1)
+        return false;
+    test::RoadModel trimmed = longer;
+    trimmed.lines.erase(trimmed.lines.begin(), trimmed.lines.begin() + std::ptrdiff_t(dropped));
+    trimmed.promptMarkers.clear();
+    for (const int marker : longer.promptMarkers)
+        if (marker >= int(dropped))
+            trimmed.promptMarkers.push_back(marker - int(dropped));
+    return trimmed == shorter;
+}
+
 // Whether a session fed `bytes` in reads cut as the input itself chooses
 // (a hash of it picks the terminal's size, the cuts and where the main
 // thread catches up) ends as one fed the whole stream in one read; what
@@ -39,7 +63,8 @@ inline std::string sessionRoadViolation(std::string_view bytes)
     }
     const test::RoadModel whole = test::feedWhole(bytes, cols, rows);
     const test::RoadModel cut = test::feedCut(bytes, cuts, cols, rows);
-    if (cut == whole)
+    if (cut == whole || differsOnlyByLinesDroppedEarlyAtTheCap(cut, whole, rows)
+        || differsOnlyByLinesDroppedEarlyAtTheCap(whole, cut, rows))
         return {};
     return std::to_string(cols) + "x" + std::to_string(rows) + ", " + std::to_string(cuts.ends.size())
            + " reads (cut, then whole):\n" + cut.differences(whole);

@@ -421,6 +421,38 @@ TEST(ReadCutsTest, AStringLeftOpenPastTheCarryInAPromptsRegionGoesOnToItsTermina
     }
 }
 
+// A full history: a region that takes back the screen's rows after a read
+// handed them over finds them committed, and the cap dropped as many of the
+// oldest lines; read whole, they were still waiting. The newest lines, the
+// region and all else agree; the fuzz check allows this and nothing more.
+TEST(ReadCutsTest, AtTheCapARegionTakingTheScreenBackLateDropsOnlyOldestLinesEarly)
+{
+    std::string lines;
+    for (int i = 0; i < 1010; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    const std::string stream = lines + "$ \x1b[5A\rX\x1b[5B";
+    const RoadModel whole = feedWhole(stream);
+    ReadCuts cuts;
+    cuts.ends.push_back(lines.size());
+    cuts.settles.push_back(true);
+    const RoadModel cut = feedCut(stream, cuts);
+    ASSERT_FALSE(cut == whole);
+    ASSERT_FALSE(whole.lines.empty());
+    EXPECT_EQ(whole.lines.front().text(), "line 0");
+    EXPECT_LT(cut.lines.size(), whole.lines.size());
+    EXPECT_TRUE(fuzz::differsOnlyByLinesDroppedEarlyAtTheCap(cut, whole, 24));
+    EXPECT_FALSE(fuzz::differsOnlyByLinesDroppedEarlyAtTheCap(whole, cut, 24));
+    // Anything else that differs still counts.
+    RoadModel changed = cut;
+    changed.lines.back().append("changed", TextStyle());
+    EXPECT_FALSE(fuzz::differsOnlyByLinesDroppedEarlyAtTheCap(changed, whole, 24));
+    changed = cut;
+    changed.liveLine.append("changed", TextStyle());
+    EXPECT_FALSE(fuzz::differsOnlyByLinesDroppedEarlyAtTheCap(changed, whole, 24));
+    // More than a screen's rows is more than a region can take back.
+    EXPECT_FALSE(fuzz::differsOnlyByLinesDroppedEarlyAtTheCap(cut, whole, 3));
+}
+
 // What the differential fuzz target kept, cut as it cuts them.
 TEST(ReadCutsTest, TheFuzzCorpusEndsTheSameCutAsItsHashCutsIt)
 {
