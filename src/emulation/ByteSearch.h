@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -72,6 +73,13 @@ template <typename... Bytes> std::size_t findAny(std::string_view text, std::siz
             return i;
     }
     return npos;
+}
+
+// Puts `to` wherever one of `bytes` stands.
+template <typename... Bytes> void replaceAny(std::string& text, char to, Bytes... bytes)
+{
+    for (std::size_t at = findAny(text, 0, bytes...); at != npos; at = findAny(text, at + 1, bytes...))
+        text[at] = to;
 }
 
 // findAny for a byte that is mostly a few bytes away (the ESC of the next

@@ -7,6 +7,7 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
+#include "emulation/ByteSearch.h"
 #include "emulation/Color.h"
 #include "emulation/CommandText.h"
 #include "emulation/LineText.h"
@@ -1263,8 +1264,14 @@ void SessionOutputRoad::ingest(const char* bytes, std::size_t length, std::optio
 {
     VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     m_moreOutputFollows = moreFollows;
-    if (m_utf8Decoder.decode(bytes, length, m_decoded))
+    if (m_utf8Decoder.decode(bytes, length, m_decoded)) {
+        // A vertical tab or a form feed moves down a row as a line feed does,
+        // in every terminal, and the normal screen's roads break lines at
+        // line feeds. Inside a sequence each acts as a line feed too; a
+        // control string drops any of them alike.
+        ByteSearch::replaceAny(m_decoded, '\n', '\v', '\f');
         m_router.collectAndAppendOutput(m_decoded, m_session);
+    }
     // Nothing follows for now: what waited is shown as it stands. Asked
     // only when something waits: the answer may take a look at the
     // descriptor.

@@ -421,6 +421,36 @@ TEST(ReadCutsTest, AStringLeftOpenPastTheCarryInAPromptsRegionGoesOnToItsTermina
     }
 }
 
+// Every terminal moves a vertical tab or a form feed down a row as it moves a
+// line feed, keeping the column; a file with page breaks shows its pages on
+// rows of their own. Inside a control sequence they act the same. Rows as
+// tmux shows them.
+TEST(ReadCutsTest, VerticalTabsAndFormFeedsMoveDownARowAsLineFeedsDo)
+{
+    const auto text = [](const std::vector<StyledText>& rows, std::size_t count) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < std::min(count, rows.size()); ++i)
+            out.push_back(rows[i].text());
+        return out;
+    };
+    const std::string pages = "page one\fpage two\r\n";
+    RoadModel model = feedWhole(pages);
+    EXPECT_EQ(text(model.lines, 3), (std::vector<std::string>{"page one", "        page two"}));
+    expectSameEveryWay(pages);
+
+    const std::string tabs = "a\v\nb";
+    model = feedWhole(tabs);
+    EXPECT_EQ(text(model.lines, 3), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(model.liveLine.text(), " b");
+    expectSameEveryWay(tabs);
+
+    // Redrawn in place: a region's rows.
+    const std::string redrawn = "a\v\f7" + esc("[H");
+    model = feedWhole(redrawn);
+    EXPECT_EQ(text(model.regionRows, 4), (std::vector<std::string>{"a", "", " 7", ""}));
+    expectSameEveryWay(redrawn);
+}
+
 // A full history: a region that takes back the screen's rows after a read
 // handed them over finds them committed, and the cap dropped as many of the
 // oldest lines; read whole, they were still waiting. The newest lines, the
