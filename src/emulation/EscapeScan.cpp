@@ -97,7 +97,8 @@ namespace {
 // when nothing does.
 std::size_t resumeAfterCancel(std::string_view text, const EscapeToken& token)
 {
-    if (token.kind != EscapeToken::Kind::CSI || token.valid)
+    // One still open may be cut short already: what follows cannot mend it.
+    if (token.kind != EscapeToken::Kind::CSI || (token.valid && token.complete))
         return std::string_view::npos;
     const std::size_t cancel = text.find_first_of("\x1b\x18\x1a", token.begin + 2);
     if (cancel >= token.end)

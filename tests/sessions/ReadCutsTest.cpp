@@ -451,6 +451,25 @@ TEST(ReadCutsTest, VerticalTabsAndFormFeedsMoveDownARowAsLineFeedsDo)
     expectSameEveryWay(redrawn);
 }
 
+// A line feed inside a control sequence moves down a row, and an ESC then
+// cuts the sequence short. A region that ends there hands the line model
+// only the ESC, not the sequence with the line feed it already took: the
+// next prompt's rows start one row down, as in tmux, not two.
+TEST(ReadCutsTest, ALineFeedInASequenceAnEscCutsShortMovesDownOnce)
+{
+    const std::string a = esc("]133;A\x07");
+    for (const std::string& stream :
+         {a + esc("[\n") + esc("") + a + "7" + esc("[H"), esc("]133;A") + esc("[") + esc("[\v\n") + esc("") + a + "7" + esc("[H")}) {
+        SCOPED_TRACE(::testing::PrintToString(stream));
+        const RoadModel model = feedWhole(stream);
+        const std::size_t row = stream.find('\v') == std::string::npos ? 1 : 2;
+        ASSERT_GT(model.regionRows.size(), row);
+        EXPECT_EQ(model.regionRows[row].text(), "7");
+        EXPECT_EQ(model.regionRows[row - 1].text(), "");
+        expectSameEveryWay(stream);
+    }
+}
+
 // A full history: a region that takes back the screen's rows after a read
 // handed them over finds them committed, and the cap dropped as many of the
 // oldest lines; read whole, they were still waiting. The newest lines, the
