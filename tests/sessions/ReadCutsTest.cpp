@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -21,6 +22,15 @@ namespace {
 std::string esc(std::string_view rest)
 {
     return "\x1b" + std::string(rest);
+}
+
+// The text of the first `count` rows.
+std::vector<std::string> texts(const std::vector<StyledText>& rows, std::size_t count = SIZE_MAX)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < std::min(count, rows.size()); ++i)
+        out.push_back(rows[i].text());
+    return out;
 }
 
 void expectSameEveryWay(const std::string& stream, std::uint16_t cols = 80, std::uint16_t rows = 24)
@@ -185,12 +195,6 @@ TEST(ReadCutsTest, CursorMovesUnderAPromptKeepToTheScreensRows)
         {"erases in a background from a prompt's top, above the bottom row",
          "ab\r\n" + a + esc("[42m") + esc("[J") + esc("[J") + "$ x", {"ab"},
          "$ x         ", {"$ x         ", std::string(12, ' ')}},
-    };
-    const auto texts = [](const std::vector<StyledText>& rows) {
-        std::vector<std::string> out;
-        for (const StyledText& row : rows)
-            out.push_back(row.text());
-        return out;
     };
     for (const auto& scene : cases) {
         SCOPED_TRACE(scene.name);
@@ -427,27 +431,21 @@ TEST(ReadCutsTest, AStringLeftOpenPastTheCarryInAPromptsRegionGoesOnToItsTermina
 // tmux shows them.
 TEST(ReadCutsTest, VerticalTabsAndFormFeedsMoveDownARowAsLineFeedsDo)
 {
-    const auto text = [](const std::vector<StyledText>& rows, std::size_t count) {
-        std::vector<std::string> out;
-        for (std::size_t i = 0; i < std::min(count, rows.size()); ++i)
-            out.push_back(rows[i].text());
-        return out;
-    };
     const std::string pages = "page one\fpage two\r\n";
     RoadModel model = feedWhole(pages);
-    EXPECT_EQ(text(model.lines, 3), (std::vector<std::string>{"page one", "        page two"}));
+    EXPECT_EQ(texts(model.lines, 3), (std::vector<std::string>{"page one", "        page two"}));
     expectSameEveryWay(pages);
 
     const std::string tabs = "a\v\nb";
     model = feedWhole(tabs);
-    EXPECT_EQ(text(model.lines, 3), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(texts(model.lines, 3), (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(model.liveLine.text(), " b");
     expectSameEveryWay(tabs);
 
     // Redrawn in place: a region's rows.
     const std::string redrawn = "a\v\f7" + esc("[H");
     model = feedWhole(redrawn);
-    EXPECT_EQ(text(model.regionRows, 4), (std::vector<std::string>{"a", "", " 7", ""}));
+    EXPECT_EQ(texts(model.regionRows, 4), (std::vector<std::string>{"a", "", " 7", ""}));
     expectSameEveryWay(redrawn);
 }
 
@@ -458,15 +456,18 @@ TEST(ReadCutsTest, VerticalTabsAndFormFeedsMoveDownARowAsLineFeedsDo)
 TEST(ReadCutsTest, ALineFeedInASequenceAnEscCutsShortMovesDownOnce)
 {
     const std::string a = esc("]133;A\x07");
-    for (const std::string& stream :
-         {a + esc("[\n") + esc("") + a + "7" + esc("[H"), esc("]133;A") + esc("[") + esc("[\v\n") + esc("") + a + "7" + esc("[H")}) {
-        SCOPED_TRACE(::testing::PrintToString(stream));
-        const RoadModel model = feedWhole(stream);
-        const std::size_t row = stream.find('\v') == std::string::npos ? 1 : 2;
-        ASSERT_GT(model.regionRows.size(), row);
-        EXPECT_EQ(model.regionRows[row].text(), "7");
-        EXPECT_EQ(model.regionRows[row - 1].text(), "");
-        expectSameEveryWay(stream);
+    const struct {
+        std::string stream;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {a + esc("[\n") + esc("") + a + "7" + esc("[H"), {"", "7", ""}},
+        // A vertical tab too, in a sequence an ESC began inside another.
+        {esc("]133;A") + esc("[") + esc("[\v\n") + esc("") + a + "7" + esc("[H"), {"", "", "7", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stream));
+        EXPECT_EQ(texts(feedWhole(c.stream).regionRows, c.rows.size()), c.rows);
+        expectSameEveryWay(c.stream);
     }
 }
 
