@@ -398,6 +398,7 @@ void SessionAltScreen::finishEnteringScreenBuffer(std::shared_ptr<ScreenBuffer> 
         if (marker >= int(later))
             marker += int(drained.size());
     m_session.m_outputRoad.noteLineIDsTaken(firstID + std::int64_t(drained.size()));
+    m_session.m_outputRoad.trimLinesPutAside();
     {
         // The newest live line the read queue handed over, which a flush
         // may not have taken yet.

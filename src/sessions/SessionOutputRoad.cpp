@@ -764,7 +764,28 @@ void SessionOutputRoad::putCommittedLinesAside(std::int64_t base)
     for (std::size_t i = 0; i < m_commitLines.size(); ++i)
         alt.m_savedLineIDs.push_back(base + std::int64_t(i));
     noteLineIDsTaken(base + std::int64_t(m_commitLines.size()));
+    trimLinesPutAside();
     placePromptMarkers();
+}
+
+bool SessionOutputRoad::trimLinesPutAside()
+{
+    // The normal screen put aside keeps the cap as the shown one does: the
+    // same lines committed a read later, after a switch, must not keep the
+    // oldest ones (and their prompt marks) the shown screen would drop.
+    SessionAltScreen& alt = m_session.m_altScreen;
+    if (alt.m_savedRawLines.size() <= std::size_t(m_maxLines))
+        return false;
+    const std::size_t excess = alt.m_savedRawLines.size() - std::size_t(m_maxLines);
+    m_trimmedLineIDsEnd = std::max(m_trimmedLineIDsEnd, alt.m_savedLineIDs[excess - 1] + 1);
+    alt.m_savedRawLines.erase(alt.m_savedRawLines.begin(), alt.m_savedRawLines.begin() + std::ptrdiff_t(excess));
+    alt.m_savedLineIDs.erase(alt.m_savedLineIDs.begin(), alt.m_savedLineIDs.begin() + std::ptrdiff_t(excess));
+    std::vector<int> kept;
+    for (const int marker : m_promptMarkers)
+        if (marker >= int(excess))
+            kept.push_back(marker - int(excess));
+    m_promptMarkers.swap(kept);
+    return true;
 }
 
 void SessionOutputRoad::trimFront(std::size_t excess, bool emptyOutOfStepLines)
@@ -1078,6 +1099,11 @@ void SessionOutputRoad::setNeedsReparse(bool value)
 void SessionOutputRoad::trimToMaxLines()
 {
     VANTILE_ASSERT_THREAD(MainThread::isMainThread());
+    if (m_session.m_altScreen.m_isAlternateScreen) {
+        if (trimLinesPutAside())
+            emit m_session.linesChanged();
+        return;
+    }
     if (m_rawLines.size() > std::size_t(m_maxLines)) {
         trimFront(m_rawLines.size() - std::size_t(m_maxLines), false);
         emit m_session.linesChanged();

@@ -200,6 +200,9 @@ private:
     void rebuildLinesNow();
     // Lines committed while the normal screen is put aside join it (main).
     void putCommittedLinesAside(std::int64_t base);
+    // Drops the oldest lines put aside past the cap, and their marks; whether
+    // any went.
+    bool trimLinesPutAside();
     // Latches the session's hasProducedOutput once anything is shown.
     void noteOutputProduced();
     void trimFront(std::size_t excess, bool emptyOutOfStepLines);

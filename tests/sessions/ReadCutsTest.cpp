@@ -503,6 +503,41 @@ TEST(ReadCutsTest, AtTheCapARegionTakingTheScreenBackLateDropsOnlyOldestLinesEar
     EXPECT_FALSE(fuzz::differsOnlyByLinesDroppedEarlyAtTheCap(cut, whole, 3));
 }
 
+// A switch to the alternate screen puts the normal screen aside with the lines
+// its read completed. They keep the cap, and drop the oldest lines and their
+// prompt marks, as when a read before the switch commits them.
+TEST(ReadCutsTest, LinesPutAsideByASwitchKeepTheCap)
+{
+    std::string lines = "\x1b]133;A\x07$ first\r\n";
+    for (int i = 0; i < 1000; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    for (const std::string& tail : {std::string("\x1b[?1049h"), std::string("\x1b[?1049hX\x1b[?1049l")}) {
+        SCOPED_TRACE(tail.size());
+        const std::string stream = lines + tail;
+        const RoadModel whole = feedWhole(stream);
+        ReadCuts cuts;
+        cuts.ends.push_back(lines.size());
+        cuts.settles.push_back(true);
+        EXPECT_EQ(feedCut(stream, cuts), whole) << feedCut(stream, cuts).differences(whole);
+        EXPECT_TRUE(whole.promptMarkers.empty());
+        if (!whole.alternateScreen) {
+            ASSERT_EQ(whole.lines.size(), 1000u);
+            EXPECT_EQ(whole.lines.front().text(), "line 0");
+        }
+    }
+    // A smaller cap set while the alternate screen shows applies to the
+    // lines put aside at once.
+    SessionRoad road;
+    road.read(lines + "\x1b[?1049h");
+    road.settle();
+    road.session().outputRoad().adjustMaxLines(300);
+    road.read("\x1b[?1049l");
+    road.settle();
+    const RoadModel left = road.model();
+    ASSERT_EQ(left.lines.size(), 300u);
+    EXPECT_EQ(left.lines.front().text(), "line 700");
+}
+
 // What the differential fuzz target kept, cut as it cuts them.
 TEST(ReadCutsTest, TheFuzzCorpusEndsTheSameCutAsItsHashCutsIt)
 {
@@ -513,3 +548,4 @@ TEST(ReadCutsTest, TheFuzzCorpusEndsTheSameCutAsItsHashCutsIt)
 }
 
 } // namespace
+
