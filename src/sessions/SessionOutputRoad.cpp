@@ -723,11 +723,7 @@ void SessionOutputRoad::commitBufferedOutput()
                 // m_lines already holds exactly the survivors.
                 noteFrontLinesTrimmed(excess);
                 m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(excess));
-                std::vector<int> kept;
-                for (int marker : m_promptMarkers)
-                    if (marker - std::int64_t(excess) >= 0)
-                        kept.push_back(marker - int(excess));
-                m_promptMarkers.swap(kept);
+                dropFrontPromptMarkers(excess);
             } else {
                 trimFrontBesideRaw(excess, inStepWithFresh, true);
             }
@@ -780,11 +776,7 @@ bool SessionOutputRoad::trimLinesPutAside()
     m_trimmedLineIDsEnd = std::max(m_trimmedLineIDsEnd, alt.m_savedLineIDs[excess - 1] + 1);
     alt.m_savedRawLines.erase(alt.m_savedRawLines.begin(), alt.m_savedRawLines.begin() + std::ptrdiff_t(excess));
     alt.m_savedLineIDs.erase(alt.m_savedLineIDs.begin(), alt.m_savedLineIDs.begin() + std::ptrdiff_t(excess));
-    std::vector<int> kept;
-    for (const int marker : m_promptMarkers)
-        if (marker >= int(excess))
-            kept.push_back(marker - int(excess));
-    m_promptMarkers.swap(kept);
+    dropFrontPromptMarkers(excess);
     return true;
 }
 
@@ -808,13 +800,14 @@ void SessionOutputRoad::trimFrontBesideRaw(std::size_t excess, bool wasInStep, b
     }
     noteFrontLinesTrimmed(excess);
     m_lineIDs.erase(m_lineIDs.begin(), m_lineIDs.begin() + std::ptrdiff_t(std::min(excess, m_lineIDs.size())));
-    if (!m_promptMarkers.empty()) {
-        std::vector<int> kept;
-        for (int marker : m_promptMarkers)
-            if (marker >= int(excess))
-                kept.push_back(marker - int(excess));
-        m_promptMarkers.swap(kept);
-    }
+    dropFrontPromptMarkers(excess);
+}
+
+void SessionOutputRoad::dropFrontPromptMarkers(std::size_t count)
+{
+    std::erase_if(m_promptMarkers, [count](int marker) { return marker < int(count); });
+    for (int& marker : m_promptMarkers)
+        marker -= int(count);
 }
 
 void SessionOutputRoad::noteFrontLinesTrimmed(std::size_t count)

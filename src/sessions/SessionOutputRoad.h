@@ -203,6 +203,8 @@ private:
     // Drops the oldest lines put aside past the cap, and their marks; whether
     // any went.
     bool trimLinesPutAside();
+    // Marks on the `count` oldest lines go; the rest move up with their lines.
+    void dropFrontPromptMarkers(std::size_t count);
     // Latches the session's hasProducedOutput once anything is shown.
     void noteOutputProduced();
     void trimFront(std::size_t excess, bool emptyOutOfStepLines);
