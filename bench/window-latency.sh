@@ -11,6 +11,9 @@
 # window's picture on the X server until it changes, then takes the character
 # away with BackSpace. Prints the median, p90, their ratios to xterm's and
 # every sample in milliseconds. Give Release builds (ROUNDS defaults to 20).
+# Two rows show the floor of any terminal built on Qt: a small Qt program
+# (bench/peers/qt-echo-floor.cpp) that reads its shell on the main thread and
+# draws one line, as a bare window painted at once and as one widget.
 # foot is Wayland-only: it cannot show a window under Xvfb and is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +32,8 @@ need_packages xvfb xauth xdotool xterm stterm libx11-dev libxext-dev libxtst-dev
 work=$(mktemp -d)
 trap 'rm -rf "$work" 2>/dev/null || true' EXIT
 cc -O2 -o "$work/key-to-pixel" bench/peers/key-to-pixel.c -lX11 -lXext -lXtst
+# shellcheck disable=SC2046 # pkg-config gives one flag a word
+c++ -O2 -std=c++20 -fPIC -o "$work/qt-echo-floor" bench/peers/qt-echo-floor.cpp $(pkg-config --cflags --libs Qt6Widgets) -lutil
 # The integration knows bash by its name.
 ln -s /bin/bash "$work/bash-plain"
 export WIDTH=${WIDTH:-1000} HEIGHT=${HEIGHT:-700}
@@ -62,6 +67,8 @@ xvfb-run -a -n "${DISPLAY_NUM:-99}" -s "-screen 0 1600x1000x24" bash -c '
       start "vantile $name, $panes, plain" "^Vantile$" "$work/bash-plain" $panes "$build/vantile"
     done
   done
+  start "Qt floor, bare window" "^qt-echo-floor$" /bin/bash 0 "$work/qt-echo-floor"
+  start "Qt floor, one widget" "^qt-echo-floor$" /bin/bash 0 "$work/qt-echo-floor" --widget
   start "xterm $(xterm -version | grep -o "[0-9]*" | head -n 1)" "." /bin/bash 0 xterm -geometry 100x30+0+0 -e bash
   start "st (stterm)" "." /bin/bash 0 stterm -g 100x30+0+0 -e bash
   sleep 4 # every shell at its prompt
