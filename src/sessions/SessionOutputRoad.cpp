@@ -1289,7 +1289,11 @@ void SessionOutputRoad::ingest(const char* bytes, std::size_t length, std::optio
         // line feeds. Inside a sequence each acts as a line feed too; a
         // control string drops any of them alike.
         ByteSearch::replaceAny(m_decoded, '\n', '\v', '\f');
-        m_router.collectAndAppendOutput(m_decoded, m_session);
+        // Then every control inside a control sequence goes ahead of it, as
+        // it acts; a sequence the read cut short waits for its rest.
+        m_sequenceControls.apply(m_decoded);
+        if (!m_decoded.empty())
+            m_router.collectAndAppendOutput(m_decoded, m_session);
     }
     // Nothing follows for now: what waited is shown as it stands. Asked
     // only when something waits: the answer may take a look at the

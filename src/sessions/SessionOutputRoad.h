@@ -2,6 +2,7 @@
 
 #include "emulation/AnnouncedCommand.h"
 #include "emulation/Color.h"
+#include "emulation/ControlsOutOfSequences.h"
 #include "emulation/LineBatch.h"
 #include "emulation/LineBatchList.h"
 #include "emulation/NormalScreenModel.h"
@@ -281,6 +282,7 @@ private:
 
     // Read queue state.
     UTF8StreamDecoder m_utf8Decoder;
+    ControlsOutOfSequences m_sequenceControls;
     std::string m_decoded;
     ScreenSwitchRouter m_router;
     OutputTap m_outputTap;

@@ -471,6 +471,35 @@ TEST(ReadCutsTest, ALineFeedInASequenceAnEscCutsShortMovesDownOnce)
     }
 }
 
+// A control inside a control sequence acts where it stands and the sequence
+// goes on, however the reads cut it. Rows as tmux shows them.
+TEST(ReadCutsTest, AControlInsideASequenceActsAndTheSequenceGoesOn)
+{
+    const struct {
+        std::string stream;
+        std::vector<std::string> lines; // committed, then the live line
+        std::vector<std::string> regionRows;
+    } cases[] = {
+        {"ab" + esc("[2\n;5H") + "X\r\n$ ", {"ab", "    X", "$ "}, {}},
+        {"a" + esc("[3\n1m") + "red" + esc("[m") + "\r\n$ ", {"a", " red", "$ "}, {}},
+        {"abc" + esc("[\r2C") + "X\r\n$ ", {"abX", "$ "}, {}},
+        // Back up to the first row: redrawn in place.
+        {"one" + esc("[1\r\n;2H") + "two\r\n$ ", {}, {"otwo", "$", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stream));
+        const RoadModel model = feedWhole(c.stream, 20, 6);
+        if (c.regionRows.empty()) {
+            std::vector<std::string> shown = texts(model.lines);
+            shown.push_back(model.liveLine.text());
+            EXPECT_EQ(shown, c.lines);
+        } else {
+            EXPECT_EQ(texts(model.regionRows, c.regionRows.size()), c.regionRows);
+        }
+        expectSameEveryWay(c.stream, 20, 6);
+    }
+}
+
 // A full history: a region that takes back the screen's rows after a read
 // handed them over finds them committed, and the cap dropped as many of the
 // oldest lines; read whole, they were still waiting. The newest lines, the
