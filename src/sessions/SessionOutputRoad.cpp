@@ -7,7 +7,6 @@
 #include "sessions/PTYSession.h"
 
 #include "emulation/ANSIParser.h"
-#include "emulation/ByteSearch.h"
 #include "emulation/Color.h"
 #include "emulation/CommandText.h"
 #include "emulation/LineText.h"
@@ -1284,14 +1283,10 @@ void SessionOutputRoad::ingest(const char* bytes, std::size_t length, std::optio
     VANTILE_ASSERT_THREAD(m_session.m_shell.m_process.isOnReadQueue());
     m_moreOutputFollows = moreFollows;
     if (m_utf8Decoder.decode(bytes, length, m_decoded)) {
-        // A vertical tab or a form feed moves down a row as a line feed does,
-        // in every terminal, and the normal screen's roads break lines at
-        // line feeds. Inside a sequence each acts as a line feed too; a
-        // control string drops any of them alike.
-        ByteSearch::replaceAny(m_decoded, '\n', '\v', '\f');
-        // Then every control inside a control sequence goes ahead of it, as
-        // it acts; a sequence the read cut short waits for its rest.
-        m_sequenceControls.apply(m_decoded);
+        // VT and FF read as LF, controls out of the control sequences they
+        // were written in, as they act; a sequence the read cut short waits
+        // for its rest.
+        m_outputControls.apply(m_decoded);
         if (!m_decoded.empty())
             m_router.collectAndAppendOutput(m_decoded, m_session);
     }

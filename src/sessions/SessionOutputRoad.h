@@ -2,7 +2,7 @@
 
 #include "emulation/AnnouncedCommand.h"
 #include "emulation/Color.h"
-#include "emulation/ControlsOutOfSequences.h"
+#include "emulation/OutputControls.h"
 #include "emulation/LineBatch.h"
 #include "emulation/LineBatchList.h"
 #include "emulation/NormalScreenModel.h"
@@ -282,7 +282,7 @@ private:
 
     // Read queue state.
     UTF8StreamDecoder m_utf8Decoder;
-    ControlsOutOfSequences m_sequenceControls;
+    OutputControls m_outputControls;
     std::string m_decoded;
     ScreenSwitchRouter m_router;
     OutputTap m_outputTap;

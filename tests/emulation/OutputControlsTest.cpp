@@ -1,4 +1,4 @@
-#include "emulation/ControlsOutOfSequences.h"
+#include "emulation/OutputControls.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct Handed {
 
 Handed apply(const std::vector<std::string>& reads)
 {
-    ControlsOutOfSequences hoist;
+    OutputControls hoist;
     Handed out;
     for (std::string read : reads) {
         hoist.apply(read);
@@ -29,7 +29,7 @@ Handed apply(const std::vector<std::string>& reads)
 
 } // namespace
 
-TEST(ControlsOutOfSequencesTest, ControlsGoAheadOfTheirSequenceInOrder)
+TEST(OutputControlsTest, ControlsGoAheadOfTheirSequenceInOrder)
 {
     const struct {
         const char* name;
@@ -37,6 +37,7 @@ TEST(ControlsOutOfSequencesTest, ControlsGoAheadOfTheirSequenceInOrder)
         std::string out;
     } cases[] = {
         {"a line feed", "ab\x1b[2\n;5HX", "ab\n\x1b[2;5HX"},
+        {"vertical tabs and form feeds, read as line feeds", "a\vb\f\x1b[1\v2H", "a\nb\n\n\x1b[12H"},
         {"several controls, in order", "\x1b[1\r;\n2\bH", "\r\n\b\x1b[1;2H"},
         {"in an intermediate", "\x1b[1 \tq", "\t\x1b[1 q"},
         {"in a sequence CAN cancels", "\x1b[3\n\x18x", "\n\x1b[3\x18x"},
@@ -59,9 +60,9 @@ TEST(ControlsOutOfSequencesTest, ControlsGoAheadOfTheirSequenceInOrder)
 
 // A read that ends inside a control sequence, or on an ESC that may begin
 // one, hands on what comes before it; the rest waits for the next read.
-TEST(ControlsOutOfSequencesTest, ASequenceTheReadCutsShortWaitsForItsRest)
+TEST(OutputControlsTest, ASequenceTheReadCutsShortWaitsForItsRest)
 {
-    ControlsOutOfSequences hoist;
+    OutputControls hoist;
     std::string read = "ab\x1b[3";
     hoist.apply(read);
     EXPECT_EQ(read, "ab");
@@ -76,7 +77,7 @@ TEST(ControlsOutOfSequencesTest, ASequenceTheReadCutsShortWaitsForItsRest)
     EXPECT_EQ(hoist.held(), "");
 
     // Past the bound, a sequence no program writes goes on as it stands.
-    const std::string endless = "\x1b[" + std::string(ControlsOutOfSequences::kLongestHeld, '1');
+    const std::string endless = "\x1b[" + std::string(OutputControls::kLongestHeld, '1');
     read = endless;
     hoist.apply(read);
     EXPECT_EQ(read, endless);
@@ -84,7 +85,7 @@ TEST(ControlsOutOfSequencesTest, ASequenceTheReadCutsShortWaitsForItsRest)
 }
 
 // However the reads cut a stream, the text handed on is the same.
-TEST(ControlsOutOfSequencesTest, EveryCutHandsOnTheSame)
+TEST(OutputControlsTest, EveryCutHandsOnTheSame)
 {
     const std::string stream = "one\x1b[1\r\n;2Htwo\x1b[\v3\x1b[m\x1b]2;x\n\x07\x1b[\t1C\x1b";
     const Handed whole = apply({stream});
