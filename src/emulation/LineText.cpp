@@ -457,7 +457,6 @@ private:
         }
     }
 
-
     // A TAB from the end of the line keeps being a TAB; one that starts over
     // written cells only moves over them, and the cells past them it passes
     // stay never written.
@@ -774,8 +773,9 @@ std::string droppingLongSequences(std::string_view line, std::size_t maxSequence
 std::size_t rowCount(std::string_view line, int columns)
 {
     const auto width = std::size_t(std::max(columns, 1));
-    // Most lines are short ASCII text: a row at most, whatever they hold.
-    if (line.size() <= width)
+    // Most lines are short text: a row at most, whatever they hold, unless a
+    // TAB spreads over more cells than its byte.
+    if (line.size() <= width && line.find('\t') == std::string_view::npos)
         return 1;
     std::size_t cells = 0;
     std::size_t rows = 1;
@@ -790,8 +790,11 @@ std::size_t rowCount(std::string_view line, int columns)
     EscapeToken token;
     while (scanner.next(token)) {
         if (token.kind == EscapeToken::Kind::Control) {
-            // A TAB moves to the next stop and never past the row's end.
-            cells = std::min(width, (cells / 8 + 1) * 8);
+            // A TAB moves to the next stop, held in the row's last column,
+            // and stays put with a wrap pending: as the screen and the view
+            // place it.
+            if (cells < width)
+                cells = std::max(cells, std::min(width - 1, (cells / 8 + 1) * 8));
             continue;
         }
         if (token.kind != EscapeToken::Kind::Text)

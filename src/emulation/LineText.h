@@ -62,8 +62,8 @@ void scanStyle(std::string_view line, SGRStyle& pen);
 std::string droppingLongSequences(std::string_view line, std::size_t maxSequenceBytes);
 
 // How many rows of `columns` cells a committed line takes on screen: its
-// characters by their widths, TABs to the next multiple of 8, sequences
-// none; at least one.
+// characters by their widths, TABs to the next multiple of 8 (at most the
+// row's last column), sequences none; at least one.
 std::size_t rowCount(std::string_view line, int columns);
 
 // At most maxUTF8Bytes of whole characters, then "…" (U+2026) when cut.

@@ -710,5 +710,35 @@ TEST(LineTextTest, BoundsAgreeWithAWalkFromTheFront)
     }
 }
 
+// Rows as the screen places the line: a TAB goes to the next stop, held in
+// the row's last column, and does nothing with a wrap pending.
+TEST(LineTextTest, RowCountPlacesTabsAsTheScreenDoes)
+{
+    const std::string twenty(20, 'a');
+    const struct {
+        const char* name;
+        std::string line;
+        int columns;
+        std::size_t rows;
+    } cases[] = {
+        {"empty", "", 24, 1},
+        {"a full row", std::string(24, 'a'), 24, 1},
+        {"a character past it", std::string(25, 'a'), 24, 2},
+        {"sequences take no cells", "\x1b[1;31m" + std::string(24, 'a') + "\x1b[m", 24, 1},
+        {"wide characters", std::string(23, 'a') + "\xe4\xb8\xad", 24, 2},
+        // Fewer bytes than cells: the TAB spreads the text onto a second row.
+        {"a TAB to the last column, then two more", twenty + "\tli1", 24, 2},
+        {"a TAB to the last column, then one more", twenty + "\tx", 24, 1},
+        {"a TAB on the last column", std::string(23, 'a') + "\tx", 24, 1},
+        {"a TAB with a wrap pending", std::string(24, 'a') + "\tx", 24, 2},
+        {"TABs on a later row", std::string(30, 'a') + "\t\t\tx", 24, 2},
+        {"TABs past a narrow row", "\t\tx", 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowCount(c.line, c.columns), c.rows);
+    }
+}
+
 } // namespace
 } // namespace vantile::LineText
