@@ -2,10 +2,10 @@
 
 #include "emulation/AnnouncedCommand.h"
 #include "emulation/Color.h"
-#include "emulation/OutputControls.h"
 #include "emulation/LineBatch.h"
 #include "emulation/LineBatchList.h"
 #include "emulation/NormalScreenModel.h"
+#include "emulation/OutputControls.h"
 #include "emulation/ScreenSwitchRouter.h"
 #include "emulation/StyledText.h"
 #include "emulation/UTF8StreamDecoder.h"
